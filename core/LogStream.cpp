@@ -1,0 +1,85 @@
+#include "core/LogStream.h"
+
+#include "platform/win32/DebugOutput.h"
+
+#include <cstring>
+
+namespace {
+constexpr int kLineBufferSize = 4096;
+char gLineBuffer[kLineBufferSize];
+} // namespace
+
+LogStream gLogStream(gLineBuffer, kLineBufferSize);
+
+// The last byte is kept back for the terminating zero.
+LogStream::LineBuffer::LineBuffer(char* buffer, int size)
+{
+    setp(buffer, buffer + (size > 0 ? size - 1 : 0));
+}
+
+LogStream::LogStream(char* buffer, int size)
+    : std::ostream(nullptr), mBuf(buffer, size), mLineBuffer(buffer), mSize(size)
+{
+    rdbuf(&mBuf);
+}
+
+LogStream::~LogStream()
+{
+    Close();
+    mLineBuffer = nullptr;
+    mLineCallback = nullptr;
+}
+
+void LogStream::Close()
+{
+    if (mFileOpen) {
+        mFile.close();
+        mFileOpen = false;
+    }
+}
+
+void LogStream::Open(const char* fileName)
+{
+    Close();
+    mFile.clear();
+    // Binary mode: line ends are written as CR LF by Flush, as in a text-mode
+    // file of the original platform.
+    mFile.open(fileName, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!mFile.is_open()) {
+        *this << "Unable to open the file [" << (fileName ? fileName : "") << "]" << "\n";
+        Flush();
+        return;
+    }
+    mFileOpen = true;
+}
+
+void LogStream::Flush()
+{
+    if (mLineBuffer == nullptr || mSize <= 0)
+        return;
+    // A line that ran past the buffer was cut at its end; it is still written
+    // and the stream accepts text again for the next line.
+    const std::streamsize used = mBuf.Used();
+    mLineBuffer[used] = '\0';
+
+    if (mFileOpen && mFile.good()) {
+        const char* start = mLineBuffer;
+        const char* end = mLineBuffer + std::strlen(mLineBuffer);
+        for (const char* p = mLineBuffer; p != end; ++p) {
+            if (*p == '\n') {
+                mFile.write(start, p - start);
+                mFile.write("\r\n", 2);
+                start = p + 1;
+            }
+        }
+        mFile.write(start, end - start);
+        mFile.flush();
+    }
+    if (mDebuggerOutput)
+        OutputDebugStringA(mLineBuffer);
+    if (mLineCallback != nullptr)
+        mLineCallback(mLineBuffer);
+
+    mBuf.Rewind();
+    clear();
+}

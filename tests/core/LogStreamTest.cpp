@@ -1,0 +1,122 @@
+#include "core/LogStream.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/win32/DebugOutput.h"
+
+namespace {
+
+std::vector<std::string> gDebugLines;
+void RecordDebug(const char* text) { gDebugLines.emplace_back(text); }
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class LogStreamTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mDir = std::filesystem::temp_directory_path() /
+               ("logtest_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(mDir);
+        gDebugLines.clear();
+        SetDebugOutputSink(RecordDebug);
+    }
+    void TearDown() override
+    {
+        SetDebugOutputSink(nullptr);
+        std::filesystem::remove_all(mDir);
+    }
+    std::filesystem::path mDir;
+    char mBuffer[4096];
+};
+
+TEST_F(LogStreamTest, LinesReachFileWithCrLfAndDebuggerOutput)
+{
+    LogStream log(mBuffer, sizeof mBuffer);
+    const auto file = (mDir / "Debug.txt").string();
+    log << "before open\n";
+    log.Flush();
+    log.Open(file.c_str());
+    log << "[ERROR] value " << 42 << " " << 1.5f << "\n";
+    log.Flush();
+    EXPECT_EQ(ReadAll(file), "[ERROR] value 42 1.5\r\n");
+    ASSERT_EQ(gDebugLines.size(), 2u);
+    EXPECT_EQ(gDebugLines[0], "before open\n");
+    EXPECT_EQ(gDebugLines[1], "[ERROR] value 42 1.5\n");
+}
+
+TEST_F(LogStreamTest, UnflushedTextJoinsNextLineAndEndlDoesNotFinishLine)
+{
+    LogStream log(mBuffer, sizeof mBuffer);
+    const auto file = (mDir / "Debug.txt").string();
+    log.Open(file.c_str());
+    log << "first" << std::endl;
+    EXPECT_EQ(ReadAll(file), "");
+    log << "second\n";
+    log.Flush();
+    log << "no newline";
+    log.Flush();
+    log << "third\n";
+    log.Flush();
+    EXPECT_EQ(ReadAll(file), "first\r\nsecond\r\nno newlinethird\r\n");
+}
+
+TEST_F(LogStreamTest, OpenTruncatesExistingFile)
+{
+    const auto file = (mDir / "Debug.txt").string();
+    std::ofstream(file) << "old content";
+    LogStream log(mBuffer, sizeof mBuffer);
+    log.Open(file.c_str());
+    EXPECT_EQ(ReadAll(file), "");
+}
+
+TEST_F(LogStreamTest, OpenFailureIsReportedToDebuggerOutputOnly)
+{
+    LogStream log(mBuffer, sizeof mBuffer);
+    const auto file = (mDir / "missing" / "Debug.txt").string();
+    log.Open(file.c_str());
+    EXPECT_FALSE(log.IsFileOpen());
+    ASSERT_EQ(gDebugLines.size(), 1u);
+    EXPECT_EQ(gDebugLines[0], "Unable to open the file [" + file + "]\n");
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(LogStreamTest, OverlongLineIsCutAndLoggingResumes)
+{
+    LogStream log(mBuffer, sizeof mBuffer);
+    const auto file = (mDir / "Debug.txt").string();
+    log.Open(file.c_str());
+    const std::string exact(4095, 'a');
+    log << exact;
+    log.Flush();
+    log << std::string(5000, 'b') << "tail\n";
+    log.Flush();
+    log << "after\n";
+    log.Flush();
+    const std::string expected = exact + std::string(4095, 'b') + "after\r\n";
+    EXPECT_EQ(ReadAll(file), expected);
+    ASSERT_EQ(gDebugLines.size(), 3u);
+    EXPECT_EQ(gDebugLines[1].size(), 4095u);
+}
+
+TEST_F(LogStreamTest, EmptyFlushSendsEmptyText)
+{
+    LogStream log(mBuffer, sizeof mBuffer);
+    log.Flush();
+    ASSERT_EQ(gDebugLines.size(), 1u);
+    EXPECT_EQ(gDebugLines[0], "");
+}
+
+} // namespace

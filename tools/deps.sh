@@ -1,0 +1,23 @@
+# Installs the Debian packages the build, the tests and the game need.
+# Sourced by tools/test.sh and tools/run.sh.
+brannoch_packages=(
+  build-essential cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libsdl2-dev libopenal-dev libopenal1
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  libfreetype-dev fonts-liberation zlib1g-dev libosmesa6-dev
+  imagemagick sox ffmpeg xvfb xauth
+)
+
+brannoch_install_deps() {
+  local missing=()
+  for p in "${brannoch_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
