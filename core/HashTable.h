@@ -1,0 +1,122 @@
+// Map from 32-bit object ids to object pointers: a fixed array of chained
+// buckets (bucket = id modulo the bucket count) plus a list of every stored
+// value, newest first, so that all objects can be walked without visiting
+// empty buckets. The table never deletes the objects.
+#pragma once
+
+#include "core/LogStream.h"
+
+#include <cstdint>
+#include <list>
+#include <new>
+
+template <typename T>
+class HashTable
+{
+public:
+    // The id of no object; never found.
+    static constexpr uint32_t kNoKey = 0xFFFFFFFFu;
+
+    struct ChainNode
+    {
+        uint32_t mKey;
+        T* mValue;
+        ChainNode* mNext;
+    };
+
+    explicit HashTable(uint32_t bucketCount) : mBucketCount(bucketCount ? bucketCount : 1)
+    {
+        mBuckets = new (std::nothrow) ChainNode*[mBucketCount]();
+        if (!mBuckets) {
+            gLogStream << "HashTable: no memory for " << mBucketCount << " buckets\n";
+            gLogStream.Flush();
+            mBucketCount = 0;
+        }
+    }
+
+    HashTable(const HashTable&) = delete;
+    HashTable& operator=(const HashTable&) = delete;
+
+    ~HashTable()
+    {
+        Clear();
+        delete[] mBuckets;
+    }
+
+    // Puts the pair at the front of its chain and the value at the front of
+    // the value list. No duplicate check. False, with nothing changed, when
+    // memory runs out.
+    bool Insert(uint32_t key, T* value)
+    {
+        if (!mBuckets)
+            return false;
+        ChainNode* node = new (std::nothrow) ChainNode{key, value, nullptr};
+        if (!node)
+            return false;
+        try {
+            mValues.push_front(value);
+        } catch (const std::bad_alloc&) {
+            delete node;
+            return false;
+        }
+        ChainNode*& head = mBuckets[key % mBucketCount];
+        node->mNext = head;
+        head = node;
+        return true;
+    }
+
+    // The value of the newest pair with the key, or null.
+    T* Find(uint32_t key) const
+    {
+        if (key == kNoKey || !mBuckets)
+            return nullptr;
+        for (ChainNode* n = mBuckets[key % mBucketCount]; n; n = n->mNext) {
+            if (n->mKey == key)
+                return n->mValue;
+        }
+        return nullptr;
+    }
+
+    // Unlinks the newest pair with the key and takes every list entry equal
+    // to its value out of the value list.
+    void Remove(uint32_t key)
+    {
+        if (!mBuckets)
+            return;
+        ChainNode** link = &mBuckets[key % mBucketCount];
+        for (ChainNode* n = *link; n; link = &n->mNext, n = n->mNext) {
+            if (n->mKey == key) {
+                *link = n->mNext;
+                mValues.remove(n->mValue);
+                delete n;
+                return;
+            }
+        }
+    }
+
+    void Clear()
+    {
+        if (mBuckets) {
+            for (uint32_t i = 0; i < mBucketCount; ++i) {
+                ChainNode* n = mBuckets[i];
+                while (n) {
+                    ChainNode* next = n->mNext;
+                    delete n;
+                    n = next;
+                }
+                mBuckets[i] = nullptr;
+            }
+        }
+        mValues.clear();
+    }
+
+    // Every inserted value, newest first.
+    const std::list<T*>& Values() const { return mValues; }
+    size_t Size() const { return mValues.size(); }
+    uint32_t BucketCount() const { return mBucketCount; }
+
+private:
+    uint32_t mBucketCount;
+    ChainNode** mBuckets = nullptr;
+    std::list<T*> mValues;
+};

@@ -1,0 +1,44 @@
+// The program's own additive lag generator (55 words, 30-bit outputs). Seeded
+// runs give the same numbers on every machine.
+#pragma once
+
+#include <cstdint>
+
+class RandomGenerator
+{
+public:
+    // Seeds with the millisecond tick count.
+    RandomGenerator();
+    explicit RandomGenerator(uint32_t seed) { Seed(seed); }
+
+    void Seed(uint32_t seed);
+    uint32_t GetSeed() const { return mSeed; }
+
+    // The next 30-bit value, 0 to 2^30 - 1.
+    uint32_t Next();
+    // Next() * 2^-30.
+    float NextFloat();
+    // Uniform between a and b, given in either order.
+    float UniformFloat(float a, float b);
+    // An integer from min(a, b) to max(a, b) inclusive; uniform for widths
+    // up to 2^17.
+    int UniformInt(int a, int b);
+    // An angle from -pi to just under pi.
+    float RandomAngle();
+    // True for the upper half of the 30-bit range.
+    bool RandomBool();
+    // Uniform from centre - range up to centre + range.
+    float Spread(float centre, float range);
+
+    static constexpr int kStateWords = 55;
+
+private:
+    uint32_t mSeed = 0;
+    uint32_t mState[kStateWords] = {};
+    int32_t mIndex = kStateWords - 1;
+};
+
+// The library's own static generator, built (and seeded from the tick count)
+// before the program's main entry; the screen quotes, one order kind and the
+// weapons draw from it. The game's main generator belongs to the application.
+extern RandomGenerator gStaticRandom;
