@@ -1,0 +1,337 @@
+#include "platform/sdl/SdlBackend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/sdl/KeyMap.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/DebugOutput.h"
+
+bool SdlBackend::Start()
+{
+    // The windowing layer handles SIGINT and SIGTERM itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        OutputDebugStringA((std::string("Windowing: SDL video cannot start: ") + SDL_GetError() + "\n").c_str());
+        return false;
+    }
+    mStarted = true;
+    SDL_StartTextInput();
+    return true;
+}
+
+SdlBackend::~SdlBackend()
+{
+    for (auto& entry : mWindows)
+        SDL_DestroyWindow(entry.second);
+    mWindows.clear();
+    if (mStarted)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+SDL_Window* SdlBackend::Lookup(HWND window) const
+{
+    auto it = mWindows.find(window);
+    return it == mWindows.end() ? nullptr : it->second;
+}
+
+HWND SdlBackend::WindowForId(unsigned id) const
+{
+    auto it = mWindowIds.find(id);
+    return it == mWindowIds.end() ? nullptr : it->second;
+}
+
+bool SdlBackend::CreateNativeWindow(HWND window, const std::string& title, const RECT& client, DWORD style,
+                                    DWORD /*exStyle*/)
+{
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (style & WS_THICKFRAME)
+        flags |= SDL_WINDOW_RESIZABLE;
+    if ((style & WS_CAPTION) != WS_CAPTION)
+        flags |= SDL_WINDOW_BORDERLESS;
+    const int width = std::max(1, static_cast<int>(client.right - client.left));
+    const int height = std::max(1, static_cast<int>(client.bottom - client.top));
+    SDL_Window* native = SDL_CreateWindow(Utf8FromCp1252(title).c_str(), client.left, client.top, width, height, flags);
+    if (native == nullptr) {
+        OutputDebugStringA((std::string("Windowing: SDL_CreateWindow failed: ") + SDL_GetError() + "\n").c_str());
+        return false;
+    }
+    mWindows[window] = native;
+    mWindowIds[SDL_GetWindowID(native)] = window;
+    return true;
+}
+
+void SdlBackend::DestroyNativeWindow(HWND window)
+{
+    SDL_Window* native = Lookup(window);
+    if (native == nullptr)
+        return;
+    mWindowIds.erase(SDL_GetWindowID(native));
+    mWindows.erase(window);
+    SDL_DestroyWindow(native);
+}
+
+void* SdlBackend::NativeWindow(HWND window)
+{
+    return Lookup(window);
+}
+
+void SdlBackend::SetNativeTitle(HWND window, const std::string& title)
+{
+    if (SDL_Window* native = Lookup(window))
+        SDL_SetWindowTitle(native, Utf8FromCp1252(title).c_str());
+}
+
+void SdlBackend::SetNativeClientRect(HWND window, const RECT& client)
+{
+    SDL_Window* native = Lookup(window);
+    if (native == nullptr)
+        return;
+    SDL_SetWindowPosition(native, client.left, client.top);
+    SDL_SetWindowSize(native, std::max(1, static_cast<int>(client.right - client.left)),
+                      std::max(1, static_cast<int>(client.bottom - client.top)));
+}
+
+void SdlBackend::SetNativeVisible(HWND window, bool visible)
+{
+    if (SDL_Window* native = Lookup(window)) {
+        if (visible)
+            SDL_ShowWindow(native);
+        else
+            SDL_HideWindow(native);
+    }
+}
+
+void SdlBackend::SetNativeMinimized(HWND window, bool minimized)
+{
+    if (SDL_Window* native = Lookup(window)) {
+        if (minimized)
+            SDL_MinimizeWindow(native);
+        else
+            SDL_RestoreWindow(native);
+    }
+}
+
+void SdlBackend::RaiseNative(HWND window)
+{
+    if (SDL_Window* native = Lookup(window))
+        SDL_RaiseWindow(native);
+}
+
+void SdlBackend::PumpEvents()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1)
+        Translate(event);
+}
+
+void SdlBackend::WaitForEvents(int milliseconds)
+{
+    SDL_WaitEventTimeout(nullptr, milliseconds);
+}
+
+void SdlBackend::Translate(const SDL_Event& event)
+{
+    PlatformInputEvent input;
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        const KeyMapping key = KeyMappingForScancode(static_cast<int>(event.key.keysym.scancode));
+        if (key.virtualKey == 0)
+            return;
+        input.kind = event.type == SDL_KEYDOWN ? PlatformInputEvent::kKeyDown : PlatformInputEvent::kKeyUp;
+        input.window = WindowForId(event.key.windowID);
+        input.virtualKey = key.virtualKey;
+        input.scanCode = key.scanCode;
+        input.extended = key.extended;
+        input.repeat = event.key.repeat != 0;
+        DeliverInputEvent(input);
+        return;
+    }
+    case SDL_TEXTINPUT: {
+        input.kind = PlatformInputEvent::kText;
+        input.window = WindowForId(event.text.windowID);
+        for (char c : Cp1252FromUtf8(event.text.text, 0)) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte == 0x7F)
+                continue; // control characters come from TranslateMessage
+            input.character = byte;
+            DeliverInputEvent(input);
+        }
+        return;
+    }
+    case SDL_MOUSEMOTION:
+        input.kind = PlatformInputEvent::kMouseMove;
+        input.window = WindowForId(event.motion.windowID);
+        input.x = event.motion.x;
+        input.y = event.motion.y;
+        DeliverInputEvent(input);
+        return;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        switch (event.button.button) {
+        case SDL_BUTTON_LEFT: input.button = VK_LBUTTON; break;
+        case SDL_BUTTON_RIGHT: input.button = VK_RBUTTON; break;
+        case SDL_BUTTON_MIDDLE: input.button = VK_MBUTTON; break;
+        default: return;
+        }
+        input.kind = event.type == SDL_MOUSEBUTTONDOWN ? PlatformInputEvent::kMouseButtonDown
+                                                        : PlatformInputEvent::kMouseButtonUp;
+        input.window = WindowForId(event.button.windowID);
+        input.x = event.button.x;
+        input.y = event.button.y;
+        input.clicks = event.button.clicks;
+        DeliverInputEvent(input);
+        return;
+    case SDL_MOUSEWHEEL: {
+        int notches = event.wheel.y;
+        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+            notches = -notches;
+        if (notches == 0)
+            return;
+        input.kind = PlatformInputEvent::kMouseWheel;
+        input.window = WindowForId(event.wheel.windowID);
+        SDL_GetMouseState(&input.x, &input.y);
+        input.wheelDelta = notches * WHEEL_DELTA;
+        DeliverInputEvent(input);
+        return;
+    }
+    case SDL_WINDOWEVENT:
+        input.window = WindowForId(event.window.windowID);
+        if (input.window == nullptr)
+            return;
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_MOVED:
+            input.kind = PlatformInputEvent::kWindowMoved;
+            input.x = event.window.data1;
+            input.y = event.window.data2;
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            input.kind = PlatformInputEvent::kWindowResized;
+            input.width = event.window.data1;
+            input.height = event.window.data2;
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED: input.kind = PlatformInputEvent::kWindowMinimized; break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: input.kind = PlatformInputEvent::kWindowRestored; break;
+        case SDL_WINDOWEVENT_EXPOSED: input.kind = PlatformInputEvent::kWindowExposed; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: input.kind = PlatformInputEvent::kFocusGained; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: input.kind = PlatformInputEvent::kFocusLost; break;
+        case SDL_WINDOWEVENT_CLOSE: input.kind = PlatformInputEvent::kCloseRequested; break;
+        default: return;
+        }
+        DeliverInputEvent(input);
+        return;
+    default:
+        // SDL_QUIT follows the close request of the last window, which has
+        // already become WM_CLOSE.
+        return;
+    }
+}
+
+void SdlBackend::GetScreenSize(int* width, int* height)
+{
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        *width = mode.w;
+        *height = mode.h;
+    } else {
+        *width = 640;
+        *height = 480;
+    }
+}
+
+int SdlBackend::ShowMessageBox(const char* text, const char* caption, UINT type)
+{
+    struct Button
+    {
+        int id;
+        const char* label;
+    };
+    std::vector<Button> buttons;
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}; break;
+    case MB_ABORTRETRYIGNORE: buttons = {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}}; break;
+    case MB_YESNOCANCEL: buttons = {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}}; break;
+    case MB_YESNO: buttons = {{IDYES, "Yes"}, {IDNO, "No"}}; break;
+    case MB_RETRYCANCEL: buttons = {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}}; break;
+    default: buttons = {{IDOK, "OK"}}; break;
+    }
+    const int defaultAnswer = DefaultMessageBoxAnswer(type);
+    std::vector<SDL_MessageBoxButtonData> data;
+    for (const Button& button : buttons) {
+        SDL_MessageBoxButtonData entry{};
+        entry.buttonid = button.id;
+        entry.text = button.label;
+        if (button.id == defaultAnswer)
+            entry.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (button.id == IDCANCEL || (buttons.size() == 1))
+            entry.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        data.push_back(entry);
+    }
+    Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+    const UINT icon = type & MB_ICONMASK;
+    if (icon == MB_ICONERROR)
+        flags = SDL_MESSAGEBOX_ERROR;
+    else if (icon == MB_ICONWARNING)
+        flags = SDL_MESSAGEBOX_WARNING;
+    const std::string title = Utf8FromCp1252(caption);
+    const std::string message = Utf8FromCp1252(text);
+    SDL_MessageBoxData box{};
+    box.flags = flags;
+    box.title = title.c_str();
+    box.message = message.c_str();
+    box.numbuttons = static_cast<int>(data.size());
+    box.buttons = data.data();
+    int answer = defaultAnswer;
+    if (SDL_ShowMessageBox(&box, &answer) != 0) {
+        WriteMessageBoxToStandardError(text, caption);
+        return defaultAnswer;
+    }
+    // Closing the box without a button answers as Escape would.
+    return answer < 0 ? defaultAnswer : answer;
+}
+
+void SdlBackend::WarpCursor(HWND window, int clientX, int clientY, int screenX, int screenY)
+{
+    if (SDL_Window* native = Lookup(window))
+        SDL_WarpMouseInWindow(native, clientX, clientY);
+    else
+        SDL_WarpMouseGlobal(screenX, screenY);
+}
+
+void SdlBackend::SetCursorVisible(bool visible)
+{
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void SdlBackend::SetMouseCapture(bool capture)
+{
+    SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+}
+
+bool SdlBackend::SetClipboardText(const std::string& text)
+{
+    return SDL_SetClipboardText(Utf8FromCp1252(text).c_str()) == 0;
+}
+
+bool SdlBackend::GetClipboardText(std::string* text)
+{
+    char* utf8 = SDL_GetClipboardText();
+    if (utf8 == nullptr)
+        return false;
+    *text = Cp1252FromUtf8(utf8, '?');
+    SDL_free(utf8);
+    return true;
+}
+
+std::unique_ptr<WindowBackend> CreateSdlBackend()
+{
+    auto backend = std::make_unique<SdlBackend>();
+    if (!backend->Start())
+        return nullptr;
+    return backend;
+}
