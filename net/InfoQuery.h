@@ -1,0 +1,27 @@
+// A joining machine's endpoint for information queries: sends time-stamped
+// queries (1013) and hands the replies (1012) to the decoder it was given.
+#pragma once
+
+#include "net/Connection.h"
+#include "net/MessageDispatcher.h"
+
+#include <memory>
+
+class InfoQuery : public MessageDispatcher
+{
+public:
+    InfoQuery(const NetworkAddress& localAddress, MessageDecoder replyDecoder, int8_t channel);
+    ~InfoQuery() override;
+
+    void Shutdown() override;
+    void Poll() override;
+    bool IsOpen() const override;
+
+    // Sends a query stamped with the current millisecond clock.
+    bool Send(const NetworkAddress& address);
+
+    Connection* Link() const { return mLink.get(); }
+
+private:
+    std::unique_ptr<Connection> mLink;
+};
