@@ -1,0 +1,477 @@
+#include "app/GameApp.h"
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include "app/Clock.h"
+#include "app/LanguageManager.h"
+#include "app/LoadProgress.h"
+#include "app/Options.h"
+#include "app/PathManager.h"
+#include "app/ProgramEntry.h"
+#include "app/RegistryAccess.h"
+#include "core/FastSqrt.h"
+#include "core/LogStream.h"
+#include "core/Parser.h"
+#include "core/RandomGenerator.h"
+#include "core/ResourceFileList.h"
+#include "platform/win32/ErrorText.h"
+#include "platform/win32/FileSystem.h"
+
+namespace {
+
+const String kMiscTextsFile("\\MiscStrings.txt");
+const String kErrorTextsFile("\\ErrorStrings.txt");
+const String kDisconnectTextsFile("\\NetworkDisconnectText.txt");
+const String kObjectiveTextsFile("\\ObjectivesStrTable.txt");
+
+template <typename T>
+void DeleteMember(T*& member)
+{
+    delete member;
+    member = nullptr;
+}
+
+bool IsServerHostChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.';
+}
+
+bool IsNumberSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The text after the first '=' at or after the position, cut at its first
+// blank; false when there is no '='.
+bool TextAfterEquals(const char* from, std::string& text)
+{
+    const char* equals = std::strchr(from, '=');
+    if (equals == nullptr)
+        return false;
+    text = equals + 1;
+    const size_t blank = text.find(' ');
+    if (blank != std::string::npos)
+        text.resize(blank);
+    return true;
+}
+
+void LogLine(const char* text)
+{
+    gLogStream << text << "\n";
+    gLogStream.Flush();
+}
+
+// Defined after the texts above so that it is destroyed before them.
+GameApp gTheApp;
+
+} // namespace
+
+GameApp* gGameApp = &gTheApp;
+
+GameApp::GameApp()
+    : mFlags(kAppInitialFlags), mDisplay(nullptr), mSoundManager(nullptr), mMainCamera(nullptr), mTerrain(nullptr),
+      mObserver(nullptr), mClock(nullptr), mRegistry(nullptr), mInputHandler(nullptr), mObjectManager(nullptr),
+      mJournalManager(nullptr), mControlPanel(nullptr), mKitLibrary(nullptr), mArbiter(nullptr),
+      mMoviePlayer(nullptr), mScreenSwitcher(nullptr), mOptions(nullptr), mPathManager(nullptr),
+      mLanguageManager(nullptr), mFontManager(nullptr), mResourceFiles(nullptr), mRulesEngine(nullptr),
+      mStrategicView(nullptr), mSession(nullptr), mStartMode(kStartNormal), mRandom(nullptr),
+      mLoadProgress(nullptr), mTerrainScale(1.0f), mStarted(false), mPaused(false), mMinimized(false),
+      mStartMissionRequested(false), mJournalLoadPending(false), mState(kStateShell), mViewMode(0), mPauseCount(0),
+      mEndDelay(0.0f), mStartUpSteps(MakeStartUpSteps())
+{
+    // WinMain shows error text 0 whenever it has a buffer, so a start-up that
+    // fails before the texts are loaded shows an empty box.
+    for (String& text : mErrorTexts)
+        text = "";
+}
+
+GameApp::~GameApp()
+{
+    Shutdown();
+}
+
+std::vector<GameApp::StartUpStep> GameApp::MakeStartUpSteps()
+{
+    return {
+        {"PathManager", &GameApp::CreatePathManager},
+        {"LanguageManager", &GameApp::CreateLanguageManager},
+        {"Paths", &GameApp::RunSetUpPaths},
+        // Winsock starts here; its failure is ignored.
+        {"Options", &GameApp::CreateOptions},
+        // The rules engine and its objective texts come here.
+        {"TextTables", &GameApp::LoadTextTables},
+        // The display; then the sound manager, its sound folder and limits.
+        {"FrontEndState", &GameApp::EnterFrontEndState},
+        {"Clock", &GameApp::CreateClock},
+        {"RandomGenerator", &GameApp::CreateRandomGenerator},
+        {"LoadProgress", &GameApp::CreateLoadProgress},
+        {"RegistryAccess", &GameApp::CreateRegistryAccess},
+        // The input handler, the strategic view, the arbiter and the font
+        // manager.
+        {"ResourceFiles", &GameApp::CreateResourceFileList},
+        // The movie player, the splash movie or the first screen, and last the
+        // kit library.
+    };
+}
+
+bool GameApp::Initialize(HINSTANCE instance, char* commandLine, int showCommand)
+{
+    char empty[1] = {'\0'};
+    if (!ParseCommandLine(commandLine != nullptr ? commandLine : empty))
+        return false;
+    InitSqrtTables();
+    if (!StartUp(instance, showCommand))
+        return false;
+    mStarted = true;
+    LogLine("GameApp: start-up complete");
+    // The mission named on the command line is selected through the arbiter
+    // once it exists.
+    StartSelectedMode();
+    return true;
+}
+
+bool GameApp::StartUp(HINSTANCE instance, int showCommand)
+{
+    for (const StartUpStep& step : mStartUpSteps) {
+        if (!step.mRun || !step.mRun(*this, instance, showCommand))
+            return false;
+    }
+    return true;
+}
+
+bool GameApp::CreatePathManager(HINSTANCE, int)
+{
+    mPathManager = new (std::nothrow) PathManager;
+    return mPathManager != nullptr;
+}
+
+bool GameApp::CreateLanguageManager(HINSTANCE, int)
+{
+    mLanguageManager = new (std::nothrow) LanguageManager;
+    return mLanguageManager != nullptr;
+}
+
+bool GameApp::RunSetUpPaths(HINSTANCE, int)
+{
+    SetUpPaths();
+    return true;
+}
+
+bool GameApp::CreateOptions(HINSTANCE, int)
+{
+    mOptions = new (std::nothrow) Options(mPathManager->mInstallFolder);
+    if (mOptions == nullptr)
+        return false;
+    // The language comes from the ini file or the registry, either of which a
+    // user can edit: keep it inside the list so every reader may index it.
+    const int language = mLanguageManager->ClampIndex(mOptions->mLanguage);
+    if (language != mOptions->mLanguage) {
+        gLogStream << "OPTIONS: Language " << mOptions->mLanguage << " is not in the language list; using "
+                   << language << "\n";
+        gLogStream.Flush();
+        mOptions->mLanguage = language;
+    }
+    if (mOptions->mUseHardware == 0)
+        mFlags |= kAppSoftwareRenderer;
+    return true;
+}
+
+bool GameApp::LoadTextTables(HINSTANCE, int)
+{
+    LoadDisconnectTexts();
+    LoadErrorTexts();
+    LoadMiscTexts();
+    return true;
+}
+
+bool GameApp::EnterFrontEndState(HINSTANCE, int)
+{
+    SetState(kStateShell);
+    return true;
+}
+
+bool GameApp::CreateClock(HINSTANCE, int)
+{
+    mClock = new (std::nothrow) Clock;
+    return mClock != nullptr;
+}
+
+bool GameApp::CreateRandomGenerator(HINSTANCE, int)
+{
+    mRandom = new (std::nothrow) RandomGenerator;
+    if (mRandom == nullptr)
+        return false;
+    // Wall-clock seconds: the real time counts from the program's start, so
+    // it would give nearly the same seed on every run.
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+    mRandom->Seed(static_cast<uint32_t>(seconds.count()));
+    return true;
+}
+
+bool GameApp::CreateLoadProgress(HINSTANCE, int)
+{
+    mLoadProgress = new (std::nothrow) LoadProgress;
+    return mLoadProgress != nullptr;
+}
+
+bool GameApp::CreateRegistryAccess(HINSTANCE, int)
+{
+    mRegistry = new (std::nothrow) RegistryAccess;
+    return mRegistry != nullptr;
+}
+
+bool GameApp::CreateResourceFileList(HINSTANCE, int)
+{
+    mResourceFiles = new (std::nothrow) ResourceFileList;
+    if (mResourceFiles == nullptr)
+        return false;
+    mResourceFiles->SetFolder(mPathManager->mInstallFolder);
+    mResourceFiles->Load(mPathManager->mInstallFolder + "\\resourcefiles.txt");
+    return true;
+}
+
+void GameApp::SetUpPaths()
+{
+    if (mPathManager == nullptr || mLanguageManager == nullptr)
+        return;
+
+    String folder;
+    char probe[1];
+    const DWORD needed = GetCurrentDirectoryA(1, probe);
+    bool ok = needed > 1;
+    if (ok) {
+        std::string buffer(needed, '\0');
+        const DWORD length = GetCurrentDirectoryA(needed, buffer.data());
+        ok = length > 0 && length < needed;
+        if (ok)
+            folder = buffer.c_str();
+    }
+    if (!ok) {
+        char reason[256] = {};
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, GetLastError(), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                       reason, sizeof reason, nullptr);
+        // The system's text ends in a line end of its own.
+        for (size_t n = std::strlen(reason); n > 0 && (reason[n - 1] == '\r' || reason[n - 1] == '\n'); --n)
+            reason[n - 1] = '\0';
+        gLogStream << "OPTIONS: Error getting current directory: " << reason << "\n";
+        gLogStream.Flush();
+        gLogStream << "OPTIONS: Using default of " << PathManager::kFallbackInstallFolder << "\n";
+        gLogStream.Flush();
+        folder = PathManager::kFallbackInstallFolder;
+    }
+
+    mPathManager->SetInstallFolder(folder);
+    mLanguageManager->Load(mPathManager->mTextFolder);
+    mLanguageManager->UseFirstFolderWhenEmpty(mPathManager->mTextFolder);
+}
+
+const String& GameApp::GetLanguageFolder() const
+{
+    static const String kNoFolder("");
+    if (mLanguageManager == nullptr)
+        return kNoFolder;
+    return mLanguageManager->GetFolder(mOptions != nullptr ? mOptions->mLanguage : 0);
+}
+
+String GameApp::GetLanguageFilePath(const char* fileName) const
+{
+    const String textFolder = mPathManager != nullptr ? mPathManager->mTextFolder : String("");
+    return textFolder + "\\" + GetLanguageFolder() + fileName;
+}
+
+bool GameApp::LoadTextTable(const char* fileName, String* table, int slots)
+{
+    const PathName path(GetLanguageFilePath(fileName));
+    std::ifstream file;
+    if (path.Exists() && FileExistsResolved(path))
+        file.open(ResolvePath(static_cast<const char*>(path)), std::ios::in | std::ios::binary);
+    if (!file.is_open() || file.fail())
+        return false;
+
+    Parser parser(file);
+    try {
+        for (int slot = 0; slot < slots && !parser.mAtEnd; ++slot) {
+            if (!parser.GetToken())
+                throw Parser::ReadException();
+            table[slot] = parser.GetTokenString();
+        }
+    } catch (const Parser::ReadException&) {
+        return false;
+    }
+    return true;
+}
+
+bool GameApp::LoadDisconnectTexts()
+{
+    return LoadTextTable(kDisconnectTextsFile, mDisconnectTexts, kDisconnectTextCount);
+}
+
+bool GameApp::LoadErrorTexts()
+{
+    return LoadTextTable(kErrorTextsFile, mErrorTexts, kErrorTextCount);
+}
+
+bool GameApp::LoadMiscTexts()
+{
+    return LoadTextTable(kMiscTextsFile, mMiscTexts, kMiscTextCount);
+}
+
+bool GameApp::Shutdown()
+{
+    mStarted = false;
+    // The order of the whole program: strategic view, journal manager,
+    // control panel (only cleared: the user interface owns it), observer,
+    // object manager, terrain, kit library, screen switcher, movie player,
+    // arbiter, rules engine, input handler, registry, sound manager, clock,
+    // random generator, main camera, display, options (which writes the ini
+    // file), session, language manager, path manager, font manager,
+    // resource files, loading progress; Winsock stops last.
+    mControlPanel = nullptr;
+    DeleteMember(mRegistry);
+    DeleteMember(mClock);
+    DeleteMember(mRandom);
+    DeleteMember(mOptions);
+    DeleteMember(mLanguageManager);
+    DeleteMember(mPathManager);
+    DeleteMember(mResourceFiles);
+    DeleteMember(mLoadProgress);
+    return true;
+}
+
+bool GameApp::ParseCommandLine(char* commandLine)
+{
+    for (char* p = commandLine; *p != '\0'; ++p) {
+        if (*p >= 'A' && *p <= 'Z')
+            *p = static_cast<char>(*p - 'A' + 'a');
+    }
+
+    if (std::strstr(commandLine, "window") != nullptr)
+        mFlags &= ~kAppFullScreen;
+    else
+        mFlags |= kAppFullScreen;
+    if (std::strstr(commandLine, "software") != nullptr)
+        mFlags |= kAppSoftwareRenderer;
+    else
+        mFlags &= ~kAppSoftwareRenderer;
+
+    if (std::strstr(commandLine, "gogogo") != nullptr)
+        mStartMode = kStartQuickBattle;
+    if (std::strstr(commandLine, "-server") != nullptr)
+        mStartMode = kStartServer;
+
+    if (const char* client = std::strstr(commandLine, "-client")) {
+        std::string address;
+        if (TextAfterEquals(client, address))
+            ParseServerAddress(address.c_str());
+    }
+
+    if (const char* mission = std::strstr(commandLine, "qvefile")) {
+        std::string name;
+        if (TextAfterEquals(mission, name))
+            mMissionFile = name.c_str();
+    }
+    return true;
+}
+
+// A host of lower-case letters, dots and digits, then optionally a colon and
+// a decimal port; without a port the join port. A host too long for the
+// address or a port outside 1 to 65535 is refused: the client start then
+// fails with its error text instead of joining some other address.
+void GameApp::ParseServerAddress(const char* text)
+{
+    size_t hostLength = 0;
+    while (IsServerHostChar(text[hostLength]))
+        ++hostLength;
+    if (hostLength == 0)
+        return;
+
+    mStartMode = kStartClient;
+    if (hostLength > static_cast<size_t>(kMaxServerHostLength)) {
+        mServerAddress.Clear();
+        LogLine("GameApp: the server address of the command line is too long");
+        return;
+    }
+
+    long long port = kDefaultServerPort;
+    const char* p = text + hostLength;
+    if (*p == ':') {
+        ++p;
+        while (IsNumberSpace(*p))
+            ++p;
+        bool negative = false;
+        if (*p == '+' || *p == '-')
+            negative = *p++ == '-';
+        if (*p >= '0' && *p <= '9') {
+            long long value = 0;
+            while (*p >= '0' && *p <= '9') {
+                if (value <= 65536)
+                    value = value * 10 + (*p - '0');
+                ++p;
+            }
+            port = negative ? -value : value;
+        }
+    }
+    if (port < 1 || port > 65535) {
+        mServerAddress.Clear();
+        LogLine("GameApp: the server port of the command line is not a port number");
+        return;
+    }
+    mServerAddress.Set(kAddressTcpIp, std::string(text, hostLength).c_str(), static_cast<uint16_t>(port));
+}
+
+void GameApp::StartSelectedMode()
+{
+    switch (mStartMode) {
+    case kStartClient:
+        if (!mServerAddress.IsValid()) {
+            LogLine("GameApp: no server to join");
+            FatalExit(mErrorTexts[2]);
+        }
+        // Joining the server waits for the network session.
+        break;
+    case kStartQuickBattle:
+    case kStartServer:
+        // The quick battle waits for the arbiter, the server for the network
+        // session.
+        break;
+    case kStartNormal:
+        break;
+    }
+}
+
+void GameApp::SetState(AppState state)
+{
+    // Quitting must always take effect, or the main loop could not end
+    // before the display has made its camera.
+    if (state == kStateQuit) {
+        mState = kStateQuit;
+        return;
+    }
+    // The states' render callbacks and input handlers need the renderer;
+    // without its main camera nothing changes.
+    if (mMainCamera == nullptr)
+        return;
+    mState = state;
+}
+
+void GameApp::Update()
+{
+    if (!mStarted || mClock == nullptr)
+        return;
+    mClock->Tick();
+    // The state's own step, the sound manager's step and the presentation of
+    // the frame follow here once those managers exist.
+}
+
+bool GameApp::HandleWindowMessage(HWND, UINT, WPARAM, LPARAM)
+{
+    // The user interface and the current input handler take their messages
+    // here once they exist; until then every message goes to the default
+    // procedure.
+    return false;
+}

@@ -1,0 +1,194 @@
+// The one application object: it owns every long-lived manager, holds the
+// application state and the command line's settings, builds the managers in
+// a fixed order at start-up and deletes them in a fixed order at shutdown.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "core/PathName.h"
+#include "core/String.h"
+#include "net/NetworkAddress.h"
+#include "platform/win32/WinTypes.h"
+
+class Arbiter;
+class Camera;
+class Clock;
+class ControlPanel;
+class Display;
+class FontManager;
+class InputHandler;
+class JournalManager;
+class KitLibrary;
+class LanguageManager;
+class LoadProgress;
+class MoviePlayer;
+class MultiplayerSession;
+class ObjectManager;
+class Observer;
+class Options;
+class PathManager;
+class RandomGenerator;
+class RegistryAccess;
+class ResourceFileList;
+class RulesEngine;
+class ScreenSwitcher;
+class StrategicView;
+class Terrain;
+class ZemvaraSoundManager;
+
+enum AppState : int32_t
+{
+    kStateMovie = 0,
+    kStateSplashMovie = 1,
+    kStateIntroMovie = 2,
+    kStateShell = 3,
+    kStateBattle = 4,
+    kStateQuit = 5,
+};
+
+enum StartMode : int32_t
+{
+    kStartNormal = 0,
+    kStartQuickBattle = 1,
+    kStartClient = 2,
+    kStartServer = 3,
+};
+
+// Bits of GameApp::mFlags.
+inline constexpr uint32_t kAppFullScreen = 0x02;
+inline constexpr uint32_t kAppSoftwareRenderer = 0x04;
+inline constexpr uint32_t kAppShowInterface = 0x08;
+inline constexpr uint32_t kAppShowBoundingBoxes = 0x10;
+inline constexpr uint32_t kAppShowAllObjects = 0x20;
+inline constexpr uint32_t kAppDamageEnabled = 0x40;
+inline constexpr uint32_t kAppInitialFlags = 0x6A;
+
+class GameApp
+{
+public:
+    static constexpr int kDisconnectTextCount = 10;
+    static constexpr int kErrorTextCount = 4;
+    static constexpr int kMiscTextCount = 14;
+    // The join port a "-client" address without a port gets.
+    static constexpr int kDefaultServerPort = 2346;
+    // Longest host a "-client" address may name.
+    static constexpr int kMaxServerHostLength = 255;
+
+    // One step of the start-up sequence. A step that returns false ends
+    // start-up; what was built so far stays until Shutdown.
+    struct StartUpStep
+    {
+        const char* mName;
+        std::function<bool(GameApp& app, HINSTANCE instance, int showCommand)> mRun;
+    };
+
+    GameApp();
+    virtual ~GameApp();
+
+    GameApp(const GameApp&) = delete;
+    GameApp& operator=(const GameApp&) = delete;
+
+    bool Initialize(HINSTANCE instance, char* commandLine, int showCommand);
+    // Runs mStartUpSteps in order; false at the first step that fails.
+    bool StartUp(HINSTANCE instance, int showCommand);
+    // Fills the path manager's folders from the current folder and loads the
+    // language list.
+    void SetUpPaths();
+    bool LoadDisconnectTexts();
+    bool LoadErrorTexts();
+    bool LoadMiscTexts();
+    // Deletes the managers in the shutdown order; safe to run again.
+    bool Shutdown();
+
+    // Lower-cases the line in place and records the display mode, the
+    // renderer, the start mode, the server address and the mission file.
+    // Always true.
+    bool ParseCommandLine(char* commandLine);
+
+    void SetState(AppState state);
+    // One turn of the main loop.
+    void Update();
+    // True when the message was consumed.
+    bool HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // The folder name of the language the options select ("" without a
+    // language list).
+    const String& GetLanguageFolder() const;
+    // The text folder, a backslash, the language folder and the file name
+    // (which starts with its own backslash).
+    String GetLanguageFilePath(const char* fileName) const;
+
+    uint32_t mFlags;
+    Display* mDisplay;
+    ZemvaraSoundManager* mSoundManager;
+    Camera* mMainCamera;
+    Terrain* mTerrain;
+    Observer* mObserver;
+    Clock* mClock;
+    RegistryAccess* mRegistry;
+    InputHandler* mInputHandler;
+    ObjectManager* mObjectManager;
+    JournalManager* mJournalManager;
+    ControlPanel* mControlPanel; // not owned
+    KitLibrary* mKitLibrary;
+    Arbiter* mArbiter;
+    MoviePlayer* mMoviePlayer;
+    ScreenSwitcher* mScreenSwitcher;
+    Options* mOptions;
+    PathManager* mPathManager;
+    LanguageManager* mLanguageManager;
+    FontManager* mFontManager;
+    ResourceFileList* mResourceFiles;
+    RulesEngine* mRulesEngine;
+    StrategicView* mStrategicView;
+    MultiplayerSession* mSession;
+    StartMode mStartMode;
+    NetworkAddress mServerAddress;
+    RandomGenerator* mRandom;
+    LoadProgress* mLoadProgress;
+    String mDisconnectTexts[kDisconnectTextCount];
+    String mErrorTexts[kErrorTextCount];
+    String mMiscTexts[kMiscTextCount];
+    float mTerrainScale;
+    bool mStarted;
+    bool mPaused;
+    bool mMinimized;
+    bool mStartMissionRequested;
+    bool mJournalLoadPending;
+    AppState mState;
+    String mMissionFile;
+    PathName mReplayFile;
+    int32_t mViewMode;
+    int32_t mPauseCount;
+    float mEndDelay;
+
+    // The start-up sequence in its order. Each manager's step stands at its
+    // place in this list.
+    std::vector<StartUpStep> mStartUpSteps;
+
+private:
+    static std::vector<StartUpStep> MakeStartUpSteps();
+
+    bool CreatePathManager(HINSTANCE instance, int showCommand);
+    bool CreateLanguageManager(HINSTANCE instance, int showCommand);
+    bool RunSetUpPaths(HINSTANCE instance, int showCommand);
+    bool CreateOptions(HINSTANCE instance, int showCommand);
+    bool LoadTextTables(HINSTANCE instance, int showCommand);
+    bool EnterFrontEndState(HINSTANCE instance, int showCommand);
+    bool CreateClock(HINSTANCE instance, int showCommand);
+    bool CreateRandomGenerator(HINSTANCE instance, int showCommand);
+    bool CreateLoadProgress(HINSTANCE instance, int showCommand);
+    bool CreateRegistryAccess(HINSTANCE instance, int showCommand);
+    bool CreateResourceFileList(HINSTANCE instance, int showCommand);
+
+    // Starts what the command line asked for, after start-up.
+    void StartSelectedMode();
+    // Reads one token per slot from a file of the language folder.
+    bool LoadTextTable(const char* fileName, String* table, int slots);
+    void ParseServerAddress(const char* text);
+};
+
+// The application object, which exists for the whole run.
+extern GameApp* gGameApp;

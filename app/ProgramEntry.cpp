@@ -1,0 +1,134 @@
+#include "app/ProgramEntry.h"
+
+#include "app/GameApp.h"
+#include "core/LogStream.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/Process.h"
+#include "platform/win32/SingleInstance.h"
+#include "platform/win32/Window.h"
+
+namespace {
+
+// Each set once and never cleared.
+bool gFatalExitCalled = false;
+bool gRendererFailed = false;
+
+} // namespace
+
+bool IsAlreadyRunning(HANDLE* handle)
+{
+    HANDLE marker = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, 32, kProductName);
+    const DWORD error = GetLastError();
+    if (handle != nullptr)
+        *handle = marker;
+    return marker != nullptr && error == ERROR_ALREADY_EXISTS;
+}
+
+void ShowWarningBox(const char* text)
+{
+    // A full-screen display mode is left here, through the renderer, once
+    // the renderer exists.
+    if (text == nullptr)
+        return;
+    MessageBoxA(nullptr, text, kProductName, MB_ICONWARNING);
+}
+
+void FatalExit(const char* text)
+{
+    if (gFatalExitCalled)
+        return;
+    gFatalExitCalled = true;
+    ShowWarningBox(text);
+    // A start that cannot go on is a failure, whatever the box said.
+    ExitProcess(1);
+}
+
+void QuitOnRendererFailure()
+{
+    if (gRendererFailed)
+        return;
+    gRendererFailed = true;
+    PostQuitMessage(0);
+}
+
+LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The renderer sees every message first once it exists.
+    switch (message) {
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case MM_MCINOTIFY:
+        // The CD-audio player continues its music here once the sound
+        // manager exists.
+        return 0;
+    default:
+        break;
+    }
+    if (gGameApp->HandleWindowMessage(window, message, wParam, lParam))
+        return 0;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR commandLine, int showCommand)
+{
+    HANDLE marker = nullptr;
+    if (IsAlreadyRunning(&marker))
+        return 1;
+
+    gLogStream.Open("Debug.txt");
+
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = kWindowClassRecordSize32;
+    windowClass.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.cbClsExtra = 0;
+    windowClass.cbWndExtra = 0;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, kProductName);
+    windowClass.hCursor = nullptr;
+    windowClass.hbrBackground = nullptr;
+    windowClass.lpszMenuName = nullptr;
+    windowClass.lpszClassName = kProductName;
+    windowClass.hIconSm =
+        static_cast<HICON>(static_cast<void*>(LoadImageA(instance, kProductName, IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR)));
+    if (RegisterClassExA(&windowClass) == 0) {
+        gLogStream << "RegisterClassEx() failed."
+                   << "\n";
+        gLogStream.Flush();
+        return 1;
+    }
+
+    if (!gGameApp->Initialize(instance, commandLine, showCommand)) {
+        const char* text = gGameApp->mErrorTexts[0];
+        if (text != nullptr)
+            ShowWarningBox(text);
+        // What was built is taken down now, while the log is still open,
+        // rather than by the application object's destructor at exit.
+        gGameApp->Shutdown();
+        return 1;
+    }
+
+    while (gGameApp->mState != kStateQuit) {
+        gGameApp->Update();
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+            if (message.message == WM_QUIT) {
+                gGameApp->SetState(kStateQuit);
+                break;
+            }
+        }
+        // With no frame to present (no display yet, or a minimised one) the
+        // turn would only spin.
+        if (gGameApp->mState != kStateQuit && (gGameApp->mDisplay == nullptr || gGameApp->mMinimized))
+            Sleep(kIdleTurnMilliseconds);
+    }
+
+    gGameApp->Shutdown();
+    return CloseHandle(marker) ? 0 : 1;
+}

@@ -1,0 +1,306 @@
+// Scratch folders, environment and current-folder guards, log capture and a
+// child-process runner for the application shell's tests.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "core/LogStream.h"
+#include "platform/win32/DebugOutput.h"
+#include "platform/win32/FileSystem.h"
+
+namespace apptest {
+
+class TempDir
+{
+public:
+    TempDir()
+    {
+        static std::atomic<int> counter{0};
+        mPath = std::filesystem::canonical(std::filesystem::temp_directory_path()) /
+                ("brannoch-app-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(mPath);
+        std::filesystem::create_directories(mPath);
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        std::filesystem::permissions(mPath, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ec);
+        std::filesystem::remove_all(mPath, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return mPath; }
+    std::string Posix(const std::string& relative = "") const
+    {
+        return relative.empty() ? mPath.string() : (mPath / relative).string();
+    }
+    // The folder (or a file below it) in the game's Windows spelling.
+    std::string Win(const std::string& relative = "") const { return ToWindowsPath(Posix(relative)); }
+
+    void MakeDir(const std::string& relative) const { std::filesystem::create_directories(mPath / relative); }
+    void Write(const std::string& relative, const std::string& bytes) const
+    {
+        const auto file = mPath / relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    std::string Read(const std::string& relative) const
+    {
+        std::ifstream in(mPath / relative, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    bool Exists(const std::string& relative) const { return std::filesystem::exists(mPath / relative); }
+
+private:
+    std::filesystem::path mPath;
+};
+
+// Sets (or with nullopt removes) an environment variable for one scope.
+class EnvGuard
+{
+public:
+    EnvGuard(const char* name, std::optional<std::string> value) : mName(name)
+    {
+        if (const char* old = std::getenv(name))
+            mOld = old;
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    ~EnvGuard()
+    {
+        if (mOld)
+            ::setenv(mName.c_str(), mOld->c_str(), 1);
+        else
+            ::unsetenv(mName.c_str());
+    }
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+
+private:
+    std::string mName;
+    std::optional<std::string> mOld;
+};
+
+class CurrentFolderGuard
+{
+public:
+    explicit CurrentFolderGuard(const std::filesystem::path& folder) : mSaved(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~CurrentFolderGuard()
+    {
+        std::error_code ec;
+        std::filesystem::current_path(mSaved, ec);
+    }
+    CurrentFolderGuard(const CurrentFolderGuard&) = delete;
+    CurrentFolderGuard& operator=(const CurrentFolderGuard&) = delete;
+
+private:
+    std::filesystem::path mSaved;
+};
+
+// Collects the log lines written while it lives (through the debugger
+// output, which receives every line).
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        Lines().clear();
+        SetDebugOutputSink(&LogCapture::Sink);
+    }
+    ~LogCapture() { SetDebugOutputSink(nullptr); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    const std::vector<std::string>& Get() const { return Lines(); }
+    std::string Joined() const
+    {
+        std::string all;
+        for (const std::string& line : Lines())
+            all += line;
+        return all;
+    }
+    bool Contains(const std::string& text) const { return Joined().find(text) != std::string::npos; }
+
+private:
+    static std::vector<std::string>& Lines()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    static void Sink(const char* text) { Lines().push_back(text ? text : ""); }
+};
+
+inline std::string SourceDir() { return BRANNOCH_SOURCE_DIR; }
+inline std::string BinaryDir() { return BRANNOCH_BINARY_DIR; }
+
+inline std::string ReadFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+// A file of the source tree, by its path below the source folder.
+inline std::string ReadSourceFile(const std::string& relative)
+{
+    return ReadFile(std::filesystem::path(SourceDir()) / relative);
+}
+
+// Copies the bundled install folder into dir/data.
+inline std::filesystem::path CopyBundledData(const TempDir& dir)
+{
+    const auto target = dir.Path() / "data";
+    std::filesystem::copy(std::filesystem::path(SourceDir()) / "data", target,
+                          std::filesystem::copy_options::recursive);
+    return target;
+}
+
+// A program started with its own folder, environment and standard error.
+class ChildProcess
+{
+public:
+    // Starts the program in the folder with the environment of this process
+    // changed by the overrides (an empty value removes the variable).
+    ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::filesystem::path& folder, const std::map<std::string, std::string>& overrides,
+                 const std::filesystem::path& standardError)
+    {
+        std::map<std::string, std::string> environment;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            const size_t equals = entry.find('=');
+            if (equals != std::string::npos)
+                environment[entry.substr(0, equals)] = entry.substr(equals + 1);
+        }
+        for (const auto& [name, value] : overrides) {
+            if (value.empty())
+                environment.erase(name);
+            else
+                environment[name] = value;
+        }
+        std::vector<std::string> envText;
+        for (const auto& [name, value] : environment)
+            envText.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& entry : envText)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        std::vector<std::string> argText{program};
+        argText.insert(argText.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& arg : argText)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+
+        const std::string folderText = folder.string();
+        const std::string errorText = standardError.string();
+        mPid = ::fork();
+        if (mPid == 0) {
+            // Only async-signal-safe calls between fork and exec.
+            if (::chdir(folderText.c_str()) != 0)
+                ::_exit(127);
+            const int err = ::open(errorText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int null = ::open("/dev/null", O_RDWR);
+            if (err < 0 || null < 0)
+                ::_exit(127);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(err, 2);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        mStarted = std::chrono::steady_clock::now();
+    }
+    ~ChildProcess()
+    {
+        if (mPid > 0 && !mExitCode) {
+            ::kill(mPid, SIGKILL);
+            int status = 0;
+            ::waitpid(mPid, &status, 0);
+        }
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool Started() const { return mPid > 0; }
+    void Signal(int signalNumber) const
+    {
+        if (mPid > 0 && !mExitCode)
+            ::kill(mPid, signalNumber);
+    }
+    // The exit code (-1 for an end by signal), or nullopt when the program
+    // still runs after the timeout.
+    std::optional<int> Wait(std::chrono::milliseconds timeout)
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (!mExitCode) {
+            int status = 0;
+            rusage usage{};
+            const pid_t done = ::wait4(mPid, &status, WNOHANG, &usage);
+            if (done == mPid) {
+                mExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                mCpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+                mWallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - mStarted).count();
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= end)
+                return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return mExitCode;
+    }
+    // Processor time and lifetime of the ended program, in seconds.
+    double CpuSeconds() const { return mCpuSeconds; }
+    double WallSeconds() const { return mWallSeconds; }
+
+private:
+    pid_t mPid = -1;
+    std::optional<int> mExitCode;
+    std::chrono::steady_clock::time_point mStarted;
+    double mCpuSeconds = 0;
+    double mWallSeconds = 0;
+};
+
+// Waits until the file holds the text; false after the timeout.
+inline bool WaitForText(const std::filesystem::path& file, const std::string& text,
+                        std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (content.find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+} // namespace apptest

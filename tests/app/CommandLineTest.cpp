@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/GameApp.h"
+#include "AppTestSupport.h"
+
+namespace {
+
+struct CommandLineCase
+{
+    std::string line;
+    bool fullScreen;
+    bool software;
+    StartMode mode;
+    // Host and port of the server address; an empty host means no valid
+    // address.
+    std::string host;
+    int port;
+    std::string mission;
+};
+
+std::string Repeat(char c, int n)
+{
+    return std::string(static_cast<size_t>(n), c);
+}
+
+class CommandLineTest : public ::testing::TestWithParam<CommandLineCase>
+{
+};
+
+TEST_P(CommandLineTest, RecordsWhatTheLineAsksFor)
+{
+    const CommandLineCase& c = GetParam();
+    apptest::LogCapture log;
+    GameApp app;
+    std::vector<char> line(c.line.begin(), c.line.end());
+    line.push_back('\0');
+
+    EXPECT_TRUE(app.ParseCommandLine(line.data()));
+
+    EXPECT_EQ((app.mFlags & kAppFullScreen) != 0, c.fullScreen);
+    EXPECT_EQ((app.mFlags & kAppSoftwareRenderer) != 0, c.software);
+    EXPECT_EQ(app.mStartMode, c.mode);
+    if (c.host.empty()) {
+        EXPECT_FALSE(app.mServerAddress.IsValid());
+    } else {
+        ASSERT_TRUE(app.mServerAddress.IsValid());
+        EXPECT_EQ(app.mServerAddress.Kind(), kAddressTcpIp);
+        EXPECT_EQ(std::string(app.mServerAddress.Host()), c.host);
+        EXPECT_EQ(app.mServerAddress.Port(), c.port);
+    }
+    const char* mission = app.mMissionFile;
+    EXPECT_EQ(std::string(mission ? mission : "<none>"), c.mission);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CommandLineTest,
+    ::testing::Values(
+        CommandLineCase{"", true, false, kStartNormal, "", 0, "<none>"},
+        CommandLineCase{"WiNdOw", false, false, kStartNormal, "", 0, "<none>"},
+        // Words match inside longer words and need no separators.
+        CommandLineCase{"windowedsoftwarerenderer", false, true, kStartNormal, "", 0, "<none>"},
+        CommandLineCase{"gogogo", true, false, kStartQuickBattle, "", 0, "<none>"},
+        // A later word of the table wins, whatever the order on the line.
+        CommandLineCase{"-server gogogo", true, false, kStartServer, "", 0, "<none>"},
+        CommandLineCase{"-client=10.0.0.5 -server", true, false, kStartClient, "10.0.0.5", 2346, "<none>"},
+        CommandLineCase{"-client=host.example.org:3000", true, false, kStartClient, "host.example.org", 3000,
+                        "<none>"},
+        // The address is cut at its blank, so the words after it still count.
+        CommandLineCase{"-client=10.1.2.3:3000 software window", false, true, kStartClient, "10.1.2.3", 3000,
+                        "<none>"},
+        CommandLineCase{"-CLIENT=Server.LAN", true, false, kStartClient, "server.lan", 2346, "<none>"},
+        CommandLineCase{"-client=1234", true, false, kStartClient, "1234", 2346, "<none>"},
+        CommandLineCase{"-client=host:", true, false, kStartClient, "host", 2346, "<none>"},
+        // A hyphen ends the host; the colon is then missing.
+        CommandLineCase{"-client=my-host:3000", true, false, kStartClient, "my", 2346, "<none>"},
+        // Nothing to read after the '=': the word is ignored and the earlier
+        // start word stays.
+        CommandLineCase{"-server -client= host", true, false, kStartServer, "", 0, "<none>"},
+        CommandLineCase{"gogogo -client=:3000", true, false, kStartQuickBattle, "", 0, "<none>"},
+        CommandLineCase{"-client", true, false, kStartNormal, "", 0, "<none>"},
+        // Without an '=' of its own, "-client" reads the one of "qvefile".
+        CommandLineCase{"-client qvefile=maps\\Desert.QVE", true, false, kStartClient, "maps", 2346,
+                        "maps\\desert.qve"},
+        CommandLineCase{"QVEFILE=Missions\\Alpha.qve window", false, false, kStartNormal, "", 0,
+                        "missions\\alpha.qve"},
+        CommandLineCase{"qvefile= alpha.qve", true, false, kStartNormal, "", 0, ""},
+        CommandLineCase{"qvefile", true, false, kStartNormal, "", 0, "<none>"},
+        // The longest host the address takes.
+        CommandLineCase{"-client=" + Repeat('a', 255) + ":4000", true, false, kStartClient, Repeat('a', 255), 4000,
+                        "<none>"},
+        // Refused addresses: the client start fails instead of joining a
+        // cut host or a wrapped port.
+        CommandLineCase{"-client=" + Repeat('a', 300), true, false, kStartClient, "", 0, "<none>"},
+        CommandLineCase{"-server -client=" + Repeat('7', 256) + ":2346", true, false, kStartClient, "", 0, "<none>"},
+        CommandLineCase{"-client=host:70000", true, false, kStartClient, "", 0, "<none>"},
+        CommandLineCase{"-client=host:65536", true, false, kStartClient, "", 0, "<none>"},
+        CommandLineCase{"-client=host:99999999999999999999", true, false, kStartClient, "", 0, "<none>"},
+        CommandLineCase{"-client=host:0", true, false, kStartClient, "", 0, "<none>"},
+        CommandLineCase{"-client=host:-5", true, false, kStartClient, "", 0, "<none>"},
+        CommandLineCase{"-client=host:65535", true, false, kStartClient, "host", 65535, "<none>"}));
+
+TEST(CommandLine, LowerCasesTheCallersLineInPlace)
+{
+    GameApp app;
+    char line[] = "Window QVEFILE=Maps\\Big.QVE \xC4X";
+    app.ParseCommandLine(line);
+    // Only A to Z change; other bytes stay as they are.
+    EXPECT_STREQ(line, "window qvefile=maps\\big.qve \xC4x");
+}
+
+TEST(CommandLine, KeepsTheFlagBitsItDoesNotOwn)
+{
+    GameApp app;
+    app.mFlags = kAppShowInterface | kAppDamageEnabled | kAppSoftwareRenderer;
+    char line[] = "window";
+    app.ParseCommandLine(line);
+    EXPECT_EQ(app.mFlags, kAppShowInterface | kAppDamageEnabled);
+}
+
+TEST(CommandLine, RefusedAddressIsLogged)
+{
+    apptest::LogCapture log;
+    GameApp app;
+    std::string text = "-client=" + Repeat('b', 400);
+    std::vector<char> line(text.begin(), text.end());
+    line.push_back('\0');
+    app.ParseCommandLine(line.data());
+    EXPECT_TRUE(log.Contains("too long"));
+}
+
+} // namespace

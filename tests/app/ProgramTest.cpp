@@ -1,0 +1,178 @@
+// Runs the built program as the user would: in a copy of the bundled
+// install folder, headless, with run-time and configuration folders of its
+// own.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class ProgramTest : public ::testing::Test
+{
+protected:
+    ProgramTest() : mData(apptest::CopyBundledData(mDir))
+    {
+        mDir.MakeDir("runtime");
+        mDir.MakeDir("config");
+    }
+
+    std::string Program() const { return apptest::BinaryDir() + "/brannoch"; }
+    std::string FailureProgram() const { return apptest::BinaryDir() + "/tests/StartUpFailure_main"; }
+
+    std::map<std::string, std::string> Environment() const
+    {
+        return {{"BRANNOCH_HEADLESS", "1"},
+                {"XDG_RUNTIME_DIR", mDir.Posix("runtime")},
+                {"XDG_CONFIG_HOME", mDir.Posix("config")},
+                {"BRANNOCH_REGISTRY", ""},
+                {"BRANNOCH_QUIET_DEBUG", ""}};
+    }
+    std::unique_ptr<apptest::ChildProcess> Start(const std::string& program, const std::vector<std::string>& args,
+                                                 const std::filesystem::path& folder, const std::string& errorFile)
+    {
+        EXPECT_TRUE(std::filesystem::exists(program)) << program << " is not built";
+        return std::make_unique<apptest::ChildProcess>(program, args, folder, Environment(), mDir.Path() / errorFile);
+    }
+    // Starts the program in the data copy and waits until its start-up is
+    // complete.
+    std::unique_ptr<apptest::ChildProcess> StartRunning(const std::vector<std::string>& args = {"window"})
+    {
+        auto child = Start(Program(), args, mData, "stderr.txt");
+        EXPECT_TRUE(apptest::WaitForText(mData / "Debug.txt", "GameApp: start-up complete", 20s))
+            << apptest::ReadFile(mDir.Path() / "stderr.txt");
+        return child;
+    }
+    // Text number index of the bundled error texts: the quoted lines in
+    // their order.
+    std::string ErrorText(int index) const
+    {
+        std::istringstream file(apptest::ReadFile(mData / "text" / "english" / "ErrorStrings.txt"));
+        std::string line;
+        int number = 0;
+        while (std::getline(file, line)) {
+            if (line.empty() || line[0] != '"')
+                continue;
+            if (number++ == index)
+                return line.substr(1, line.find('"', 1) - 1);
+        }
+        ADD_FAILURE() << "no error text " << index;
+        return "<none>";
+    }
+
+    apptest::TempDir mDir;
+    std::filesystem::path mData;
+};
+
+TEST_F(ProgramTest, RunLogsWritesTheOptionsAndEndsWithZeroOnTerminate)
+{
+    auto child = StartRunning();
+    std::this_thread::sleep_for(1s);
+    child->Signal(SIGTERM);
+    const auto code = child->Wait(20s);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0) << apptest::ReadFile(mDir.Path() / "stderr.txt");
+
+    const std::string log = apptest::ReadFile(mData / "Debug.txt");
+    // A first run creates the registry's language value.
+    EXPECT_NE(log.find("RegQueryValueEx() failed...  setting default value\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("GameApp: start-up complete\r\n"), std::string::npos) << log;
+
+    EXPECT_EQ(apptest::ReadFile(mData / "Brannoch.ini"),
+              apptest::ReadSourceFile("tests/app/golden/DefaultBrannoch.ini"));
+    struct stat info{};
+    ASSERT_EQ(::stat((mData / "Brannoch.ini").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    // The registry stand-in lives in the user's configuration folder.
+    EXPECT_TRUE(std::filesystem::exists(mDir.Path() / "config" / "brannoch" / "registry"));
+
+    // Waiting for a quit, the loop rests instead of spinning a core.
+    EXPECT_LT(child->CpuSeconds(), 0.5 * child->WallSeconds())
+        << child->CpuSeconds() << " s of processor time in " << child->WallSeconds() << " s";
+}
+
+TEST_F(ProgramTest, SecondCopyEndsAtOnceWithOneAndWritesNothing)
+{
+    auto first = StartRunning();
+    const std::string firstLog = apptest::ReadFile(mData / "Debug.txt");
+
+    // The second copy starts in the same folder and in another one.
+    mDir.MakeDir("other");
+    for (const auto& folder : {mData, mDir.Path() / "other"}) {
+        auto second = Start(Program(), {"window"}, folder, "second.txt");
+        const auto code = second->Wait(10s);
+        ASSERT_TRUE(code.has_value());
+        EXPECT_EQ(*code, 1);
+        EXPECT_EQ(apptest::ReadFile(mDir.Path() / "second.txt"), "");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(mDir.Path() / "other"));
+    EXPECT_EQ(apptest::ReadFile(mData / "Debug.txt"), firstLog);
+    EXPECT_FALSE(std::filesystem::exists(mData / "Brannoch.ini"));
+
+    first->Signal(SIGTERM);
+    const auto code = first->Wait(20s);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+}
+
+TEST_F(ProgramTest, HandSetOptionsSurviveARun)
+{
+    std::ofstream(mData / "Brannoch.ini") << "[Brannoch]\nUseAlternateColors=1\nTreadMarks=0\nScreenWidth=800\n";
+    auto child = StartRunning();
+    child->Signal(SIGTERM);
+    ASSERT_EQ(child->Wait(20s), std::optional<int>(0));
+    const std::string ini = apptest::ReadFile(mData / "Brannoch.ini");
+    EXPECT_EQ(ini.rfind("[Brannoch]\nUseAlternateColors=1\nTreadMarks=0\nScreenWidth=800\n", 0), 0u) << ini;
+    EXPECT_NE(ini.find("\nInfoPort=2348\n"), std::string::npos);
+}
+
+TEST_F(ProgramTest, FailedStartUpStepShowsErrorTextZeroAndEndsWithOne)
+{
+    auto child = Start(FailureProgram(), {"Clock", "window"}, mData, "failure.txt");
+    const auto code = child->Wait(20s);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 1);
+    const std::string shown = apptest::ReadFile(mDir.Path() / "failure.txt");
+    EXPECT_NE(shown.find("Brannoch: " + ErrorText(0)), std::string::npos) << shown;
+    // What was built before the failure is taken down: the options are saved.
+    EXPECT_TRUE(std::filesystem::exists(mData / "Brannoch.ini"));
+}
+
+TEST_F(ProgramTest, StartUpFailureBeforeTheTextsShowsAnEmptyBox)
+{
+    std::filesystem::remove(mData / "text" / "english" / "ErrorStrings.txt");
+    auto child = Start(FailureProgram(), {"RandomGenerator"}, mData, "failure.txt");
+    const auto code = child->Wait(20s);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 1);
+    const std::string shown = apptest::ReadFile(mDir.Path() / "failure.txt");
+    EXPECT_NE(shown.find("Brannoch: \n"), std::string::npos) << shown;
+}
+
+TEST_F(ProgramTest, RefusedServerAddressEndsWithErrorTextTwo)
+{
+    const std::vector<std::string> lines = {
+        "-client=" + std::string(300, 'h'),
+        "-client=10.0.0.1:70000",
+    };
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line.substr(0, 30));
+        auto child = Start(Program(), {"window", line}, mData, "client.txt");
+        const auto code = child->Wait(20s);
+        ASSERT_TRUE(code.has_value());
+        EXPECT_EQ(*code, 1);
+        const std::string shown = apptest::ReadFile(mDir.Path() / "client.txt");
+        EXPECT_NE(shown.find("Brannoch: " + ErrorText(2)), std::string::npos) << shown;
+    }
+}
+
+} // namespace
