@@ -229,3 +229,8 @@ struct RGBQUAD
 };
 
 inline constexpr DWORD BI_RGB = 0;
+
+// Wide (UTF-16) text of the interfaces that take it.
+using WCHAR = char16_t;
+using LPWSTR = WCHAR*;
+using LPCWSTR = const WCHAR*;

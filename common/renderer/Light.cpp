@@ -1,0 +1,10 @@
+#include "common/renderer/Light.h"
+
+Light::~Light()
+{
+    mName = nullptr;
+}
+
+void Light::BeginObject(const Vector3&, const Quat&, float) {}
+
+void Light::EndObject() {}

@@ -1,0 +1,1085 @@
+#include "platform/ddraw/Rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/ddraw/D3D.h"
+
+namespace {
+
+constexpr int32_t kColorMax = 255 << 16;
+constexpr int64_t kDepthMax = int64_t{65535} << 16;
+// Texel coordinates are kept inside +-2^21 texels, so that they and their
+// differences fit 24.8 fixed point in 32 bits.
+constexpr float kTexelLimit = 2097152.0f;
+
+int64_t FloorDiv(int64_t a, int64_t b)   // b > 0
+{
+    int64_t q = a / b;
+    if (a % b != 0 && a < 0)
+        --q;
+    return q;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b)   // b > 0
+{
+    return -FloorDiv(-a, b);
+}
+
+// Pixel row or column of the first centre at or after a 1/16-pixel position.
+int64_t Ceil16(int64_t value)
+{
+    return CeilDiv(value, 16);
+}
+
+// Clamps to lo..hi (a value that is not a number gives lo) and converts.
+int32_t ClampToInt(float value, float lo, float hi)
+{
+    value = value > lo ? value : lo;
+    value = value < hi ? value : hi;
+    return static_cast<int32_t>(value);
+}
+
+float ClampFloat(float value, float lo, float hi)
+{
+    value = value > lo ? value : lo;
+    return value < hi ? value : hi;
+}
+
+int Wrap(int i, int mask, int size)
+{
+    if (mask >= 0)
+        return i & mask;
+    const int m = i % size;
+    return m < 0 ? m + size : m;
+}
+
+// A colour value (0..255) and a depth (0..1) as the spans' fixed point.
+int32_t FixedColor(float value)
+{
+    return std::min(ClampToInt(value * 65536.0f, 0.0f, static_cast<float>(kColorMax)), kColorMax);
+}
+
+int64_t FixedDepth(float value)
+{
+    double v = static_cast<double>(value) * (65535.0 * 65536.0);
+    v = v > 0.0 ? v : 0.0;
+    return static_cast<int64_t>(v < static_cast<double>(kDepthMax) ? v : static_cast<double>(kDepthMax));
+}
+
+// A value of a primitive as a plane in fixed point over pixel positions:
+// value at (x, current row) = rowValue + dx * x.
+struct FixedPlane
+{
+    int64_t rowValue = 0;
+    int64_t dx = 0;
+    int64_t dy = 0;
+
+    // value0 at (x0, y0) with gradients gx, gy, scaled, at the given row.
+    void Set(double value0, double gx, double gy, double x0, double y0, int64_t row, double scale)
+    {
+        // Bounds keep every later sum and product inside 64 bits; a value
+        // that is not a number ends at the low bound.
+        auto fix = [](double v, double limit) {
+            v = v > -limit ? v : -limit;
+            return static_cast<int64_t>(v < limit ? v : limit);
+        };
+        dx = fix(gx * scale, 1099511627776.0);
+        dy = fix(gy * scale, 1099511627776.0);
+        rowValue = fix((value0 - gx * x0 + gy * (static_cast<double>(row) - y0)) * scale, 1125899906842624.0);
+    }
+
+    void NextRow() { rowValue += dy; }
+};
+
+// Start and step of a ramp over n pixels from column x with both ends kept
+// in 0..max.
+template <typename T>
+void Ramp(const FixedPlane& plane, int64_t x, int n, int64_t max, T* start, T* step)
+{
+    int64_t s = plane.rowValue + plane.dx * x;
+    s = s < 0 ? 0 : (s > max ? max : s);
+    int64_t d = 0;
+    if (n > 1) {
+        d = plane.dx;
+        const int64_t end = s + d * (n - 1);
+        if (end < 0 || end > max)
+            d = ((end < 0 ? 0 : max) - s) / (n - 1);
+    }
+    *start = static_cast<T>(s);
+    *step = static_cast<T>(d);
+}
+
+uint32_t Load(const uint8_t* p, int bytes)
+{
+    switch (bytes) {
+    case 2: {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case 3: return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+    case 4: {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    default: return p[0];
+    }
+}
+
+void Store(uint8_t* p, int bytes, uint32_t value)
+{
+    switch (bytes) {
+    case 2: {
+        const uint16_t v = static_cast<uint16_t>(value);
+        std::memcpy(p, &v, 2);
+        break;
+    }
+    case 3:
+        p[0] = static_cast<uint8_t>(value);
+        p[1] = static_cast<uint8_t>(value >> 8);
+        p[2] = static_cast<uint8_t>(value >> 16);
+        break;
+    case 4: std::memcpy(p, &value, 4); break;
+    default: p[0] = static_cast<uint8_t>(value); break;
+    }
+}
+
+// A 5-6-5 value with its channels spread apart, so that one multiplication
+// weighs all three (green in bits 21-26, red 11-15, blue 0-4).
+inline uint32_t Spread565(uint32_t p)
+{
+    return (p | p << 16) & 0x07E0F81Fu;
+}
+
+inline uint32_t Gather565(uint32_t c)
+{
+    return (c & 0xF81Fu) | ((c >> 16) & 0x07E0u);
+}
+
+// Bilinear mix of four 5-6-5 texels with 5-bit weights fu, fv (0..31).
+inline uint32_t Mix565(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t fu, uint32_t fv)
+{
+    const uint32_t top = ((Spread565(c00) * (32 - fu) + Spread565(c10) * fu) >> 5) & 0x07E0F81Fu;
+    const uint32_t bottom = ((Spread565(c01) * (32 - fu) + Spread565(c11) * fu) >> 5) & 0x07E0F81Fu;
+    return Gather565(((top * (32 - fv) + bottom * fv) >> 5) & 0x07E0F81Fu);
+}
+
+inline uint32_t Texel16(const RasterTexture::Level& level, int x, int y)
+{
+    uint16_t v;
+    std::memcpy(&v, level.pixels + static_cast<std::ptrdiff_t>(y) * level.pitch + x * 2, 2);
+    return v;
+}
+
+inline uint16_t Load16(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+inline void Store16(uint8_t* p, uint16_t v)
+{
+    std::memcpy(p, &v, 2);
+}
+
+// a x b / 255 for 8-bit values (exact at 0 and 255).
+inline int32_t Mul8(int32_t a, int32_t b)
+{
+    return (a * (b + 1)) >> 8;
+}
+
+bool Compare(uint8_t func, int32_t value, int32_t reference)
+{
+    switch (func) {
+    case D3DCMP_NEVER: return false;
+    case D3DCMP_LESS: return value < reference;
+    case D3DCMP_EQUAL: return value == reference;
+    case D3DCMP_LESSEQUAL: return value <= reference;
+    case D3DCMP_GREATER: return value > reference;
+    case D3DCMP_NOTEQUAL: return value != reference;
+    case D3DCMP_GREATEREQUAL: return value >= reference;
+    default: return true;
+    }
+}
+
+// One blend factor for one channel (0..255).
+int32_t BlendFactor(uint8_t factor, int32_t sourceChannel, int32_t sourceAlpha, int32_t destChannel,
+                    int32_t destAlpha, bool alphaChannel)
+{
+    switch (factor) {
+    case D3DBLEND_ZERO: return 0;
+    case D3DBLEND_ONE: return 255;
+    case D3DBLEND_SRCCOLOR: return sourceChannel;
+    case D3DBLEND_INVSRCCOLOR: return 255 - sourceChannel;
+    case D3DBLEND_SRCALPHA: return sourceAlpha;
+    case D3DBLEND_INVSRCALPHA: return 255 - sourceAlpha;
+    case D3DBLEND_DESTALPHA: return destAlpha;
+    case D3DBLEND_INVDESTALPHA: return 255 - destAlpha;
+    case D3DBLEND_DESTCOLOR: return destChannel;
+    case D3DBLEND_INVDESTCOLOR: return 255 - destChannel;
+    case D3DBLEND_SRCALPHASAT: return alphaChannel ? 255 : std::min(sourceAlpha, 255 - destAlpha);
+    default: return 255;
+    }
+}
+
+// (source x f + dest x g) / 255, rounded and saturated.
+inline int32_t BlendChannel(int32_t source, int32_t f, int32_t dest, int32_t g)
+{
+    const int32_t sum = source * f + dest * g + 128;
+    return std::min<int32_t>(255, (sum + (sum >> 8)) >> 8);
+}
+
+struct Edge
+{
+    int64_t q = 0;   // column of the first pixel centre at or right of the edge
+    int64_t r = 0;
+    int64_t qs = 0;
+    int64_t rs = 0;
+    int64_t d = 1;
+
+    // Edge from a to b (ya < yb, 1/16-pixel units) at pixel row `row`.
+    void Start(int64_t xa, int64_t ya, int64_t xb, int64_t yb, int64_t row)
+    {
+        const int64_t dy = yb - ya;
+        const int64_t dx = xb - xa;
+        d = 16 * dy;
+        const int64_t n = xa * dy + (16 * row - ya) * dx;
+        q = CeilDiv(n, d);
+        r = n - q * d;
+        const int64_t s = 16 * dx;
+        qs = FloorDiv(s, d);
+        rs = s - qs * d;
+    }
+
+    void Step()
+    {
+        q += qs;
+        r += rs;
+        if (r > 0) {
+            ++q;
+            r -= d;
+        }
+    }
+};
+
+enum Attribute
+{
+    kRed,
+    kGreen,
+    kBlue,
+    kAlpha,
+    kSpecularRed,
+    kSpecularGreen,
+    kSpecularBlue,
+    kFog,
+    kS,
+    kT,
+    kQ,
+    kAttributeCount
+};
+
+} // namespace
+
+bool Rasterizer::Begin(const RasterTarget& target, const RasterState& state, const RasterTexture* texture)
+{
+    mTarget = target;
+    mState = state;
+    mPixelsWritten = 0;
+    mTexture = texture != nullptr && texture->Bound() ? texture : nullptr;
+    mTextured = mTexture != nullptr && mState.textureBlend != RasterTextureBlend::kNone;
+    if (!mTextured)
+        mState.textureBlend = RasterTextureBlend::kNone;
+    if (mTarget.depth == nullptr || (mTarget.depthBytes != 2 && mTarget.depthBytes != 3 && mTarget.depthBytes != 4)) {
+        mTarget.depth = nullptr;
+        mState.zTest = false;
+        mState.zWrite = false;
+    }
+    mUseDepth = mState.zTest || mState.zWrite;
+    mNeedColor = mState.textureBlend != RasterTextureBlend::kDecal || mState.alphaBlend || mState.alphaTest;
+
+    // Which fused loop serves this state, if any.
+    mFastDepth = -1;
+    mFastTexture = -1;
+    if (mTarget.rgb565 && !mState.alphaBlend && !mState.alphaTest && !mState.specular) {
+        if (!mUseDepth)
+            mFastDepth = 0;
+        else if (mTarget.depthBytes == 2 && mState.zTest && mState.zFunc == D3DCMP_LESSEQUAL)
+            mFastDepth = mState.zWrite ? 1 : 2;
+        if (!mTextured) {
+            mFastTexture = 0;
+        } else {
+            // The fused loops wrap coordinates with masks: every level's
+            // sides must be powers of two.
+            bool plain = mTexture->GetKind() == RasterTexture::Kind::kRgb565 && !(mState.colorKey && mTexture->HasKey());
+            for (int level = 0; level < mTexture->LevelCount(); ++level)
+                plain = plain && mTexture->GetLevel(level).maskU >= 0 && mTexture->GetLevel(level).maskV >= 0;
+            if (plain) {
+                switch (mState.textureBlend) {
+                case RasterTextureBlend::kModulate:
+                case RasterTextureBlend::kModulateAlpha: mFastTexture = 1; break;
+                case RasterTextureBlend::kDecal:
+                case RasterTextureBlend::kDecalAlpha: mFastTexture = 3; break;   // no texel alpha: the texel
+                default: break;
+                }
+            }
+        }
+    }
+
+    if (mTarget.pixels == nullptr || mTarget.channels.bytes < 2 || mTarget.channels.bytes > 4)
+        return false;
+    mTarget.clipLeft = std::max(mTarget.clipLeft, 0);
+    mTarget.clipTop = std::max(mTarget.clipTop, 0);
+    mTarget.clipRight = std::min(mTarget.clipRight, mTarget.width);
+    mTarget.clipBottom = std::min(mTarget.clipBottom, mTarget.height);
+    return mTarget.clipLeft < mTarget.clipRight && mTarget.clipTop < mTarget.clipBottom;
+}
+
+void Rasterizer::Fill(uint8_t* pixels, int pitch, int bytes, int left, int top, int right, int bottom, uint32_t value)
+{
+    if (left >= right || top >= bottom)
+        return;
+    const size_t count = static_cast<size_t>(right - left);
+    for (int y = top; y < bottom; ++y) {
+        uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * pitch + static_cast<std::ptrdiff_t>(left) * bytes;
+        switch (bytes) {
+        case 2:
+            if ((value & 0xFF) == ((value >> 8) & 0xFF)) {
+                std::memset(row, static_cast<int>(value & 0xFF), count * 2);
+            } else {
+                const uint16_t v = static_cast<uint16_t>(value);
+                for (size_t i = 0; i < count; ++i)
+                    std::memcpy(row + i * 2, &v, 2);
+            }
+            break;
+        case 4:
+            if (value == 0 || value == 0xFFFFFFFFu) {
+                std::memset(row, static_cast<int>(value & 0xFF), count * 4);
+            } else {
+                for (size_t i = 0; i < count; ++i)
+                    std::memcpy(row + i * 4, &value, 4);
+            }
+            break;
+        default:
+            for (size_t i = 0; i < count; ++i)
+                Store(row + i * bytes, bytes, value);
+            break;
+        }
+    }
+}
+
+void Rasterizer::ChooseSpanFunction()
+{
+    mSpanFunction = nullptr;
+    if (mFastDepth < 0 || mFastTexture < 0)
+        return;
+    const int texture = mFastTexture == 0 ? 0 : mFastTexture + (mSampling.linear ? 1 : 0);
+    // [depth][texture][fog]
+    static constexpr SpanFunction kTable[3][5][2] = {
+        {{&Rasterizer::FastSpan<0, 0, false>, &Rasterizer::FastSpan<0, 0, true>},
+         {&Rasterizer::FastSpan<0, 1, false>, &Rasterizer::FastSpan<0, 1, true>},
+         {&Rasterizer::FastSpan<0, 2, false>, &Rasterizer::FastSpan<0, 2, true>},
+         {&Rasterizer::FastSpan<0, 3, false>, &Rasterizer::FastSpan<0, 3, true>},
+         {&Rasterizer::FastSpan<0, 4, false>, &Rasterizer::FastSpan<0, 4, true>}},
+        {{&Rasterizer::FastSpan<1, 0, false>, &Rasterizer::FastSpan<1, 0, true>},
+         {&Rasterizer::FastSpan<1, 1, false>, &Rasterizer::FastSpan<1, 1, true>},
+         {&Rasterizer::FastSpan<1, 2, false>, &Rasterizer::FastSpan<1, 2, true>},
+         {&Rasterizer::FastSpan<1, 3, false>, &Rasterizer::FastSpan<1, 3, true>},
+         {&Rasterizer::FastSpan<1, 4, false>, &Rasterizer::FastSpan<1, 4, true>}},
+        {{&Rasterizer::FastSpan<2, 0, false>, &Rasterizer::FastSpan<2, 0, true>},
+         {&Rasterizer::FastSpan<2, 1, false>, &Rasterizer::FastSpan<2, 1, true>},
+         {&Rasterizer::FastSpan<2, 2, false>, &Rasterizer::FastSpan<2, 2, true>},
+         {&Rasterizer::FastSpan<2, 3, false>, &Rasterizer::FastSpan<2, 3, true>},
+         {&Rasterizer::FastSpan<2, 4, false>, &Rasterizer::FastSpan<2, 4, true>}},
+    };
+    mSpanFunction = kTable[mFastDepth][texture][mState.fog ? 1 : 0];
+}
+
+void Rasterizer::ChooseSampling(float ratio, const float* u, const float* v, int vertexCount, float* su, float* sv)
+{
+    int level = 0;
+    const int levels = mTexture->LevelCount();
+    if (mState.mipMaps && levels > 1 && ratio > 2.0f) {
+        // A quarter of the texels per level; ratio compares areas.
+        float r = ratio;
+        while (r > 2.0f && level < levels - 1) {
+            r *= 0.25f;
+            ++level;
+        }
+    }
+    const RasterTexture::Level& chosen = mTexture->GetLevel(level);
+    mSampling.level = &chosen;
+    mSampling.linear = ratio > 1.0f ? mState.linearMin : mState.linearMag;
+
+    // Shift the coordinates by whole repeats towards 0 so that they stay
+    // small; the texture repeats, so the texels are the same.
+    float cu[3], cv[3];
+    float minU = 0.0f, minV = 0.0f;
+    for (int i = 0; i < vertexCount; ++i) {
+        cu[i] = std::fabs(u[i]) < 8388608.0f ? u[i] : 0.0f;
+        cv[i] = std::fabs(v[i]) < 8388608.0f ? v[i] : 0.0f;
+        minU = i == 0 ? cu[i] : std::min(minU, cu[i]);
+        minV = i == 0 ? cv[i] : std::min(minV, cv[i]);
+    }
+    const float baseU = std::floor(minU);
+    const float baseV = std::floor(minV);
+    float lowU = kTexelLimit, highU = -kTexelLimit, lowV = kTexelLimit, highV = -kTexelLimit;
+    for (int i = 0; i < vertexCount; ++i) {
+        su[i] = ClampFloat((cu[i] - baseU) * static_cast<float>(chosen.width), -kTexelLimit, kTexelLimit);
+        sv[i] = ClampFloat((cv[i] - baseV) * static_cast<float>(chosen.height), -kTexelLimit, kTexelLimit);
+        lowU = std::min(lowU, su[i]);
+        highU = std::max(highU, su[i]);
+        lowV = std::min(lowV, sv[i]);
+        highV = std::max(highV, sv[i]);
+    }
+    // Interpolated coordinates stay between the corners' up to rounding.
+    mSampling.uLow = std::max(lowU - 1.0f, -kTexelLimit);
+    mSampling.uHigh = std::min(highU + 1.0f, kTexelLimit);
+    mSampling.vLow = std::max(lowV - 1.0f, -kTexelLimit);
+    mSampling.vHigh = std::min(highV + 1.0f, kTexelLimit);
+}
+
+void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+{
+    const RasterVertex* in[3] = {&a, &b, &c};
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i) {
+        if (!(std::fabs(in[i]->x) <= kMaxCoordinate) || !(std::fabs(in[i]->y) <= kMaxCoordinate))
+            return;
+        X[i] = std::lrint(in[i]->x * 16.0f);
+        Y[i] = std::lrint(in[i]->y * 16.0f);
+    }
+    // Sort by row (then column) so that every edge is walked downwards.
+    int o[3] = {0, 1, 2};
+    auto before = [&](int p, int q) { return Y[p] < Y[q] || (Y[p] == Y[q] && X[p] < X[q]); };
+    if (before(o[1], o[0]))
+        std::swap(o[0], o[1]);
+    if (before(o[2], o[1]))
+        std::swap(o[1], o[2]);
+    if (before(o[1], o[0]))
+        std::swap(o[0], o[1]);
+    const int64_t x0 = X[o[0]], y0 = Y[o[0]];
+    const int64_t x1 = X[o[1]], y1 = Y[o[1]];
+    const int64_t x2 = X[o[2]], y2 = Y[o[2]];
+    // side > 0: the middle vertex lies right of the long edge.
+    const int64_t side = (x1 - x0) * (y2 - y0) - (y1 - y0) * (x2 - x0);
+    if (side == 0)
+        return;
+    const int64_t yTop = Ceil16(y0);
+    const int64_t yMid = Ceil16(y1);
+    const int64_t yBottom = Ceil16(y2);
+    const int64_t rowStart = std::max<int64_t>(yTop, mTarget.clipTop);
+    const int64_t rowEnd = std::min<int64_t>(yBottom, mTarget.clipBottom);
+    if (rowStart >= rowEnd)
+        return;
+    const int64_t minX = std::min({x0, x1, x2}), maxX = std::max({x0, x1, x2});
+    if (Ceil16(maxX) <= mTarget.clipLeft || Ceil16(minX) >= mTarget.clipRight)
+        return;
+
+    // Attribute planes from the snapped positions.
+    const RasterVertex* v[3] = {in[o[0]], in[o[1]], in[o[2]]};
+    const float px0 = static_cast<float>(x0) * (1.0f / 16.0f), py0 = static_cast<float>(y0) * (1.0f / 16.0f);
+    const float ex1 = static_cast<float>(x1 - x0) * (1.0f / 16.0f), ey1 = static_cast<float>(y1 - y0) * (1.0f / 16.0f);
+    const float ex2 = static_cast<float>(x2 - x0) * (1.0f / 16.0f), ey2 = static_cast<float>(y2 - y0) * (1.0f / 16.0f);
+    // The doubled area, exact from the integers.
+    const double area = static_cast<double>(side) / 256.0;
+    const float inverse = static_cast<float>(1.0 / area);
+
+    float values[3][kAttributeCount] = {};
+    bool used[kAttributeCount] = {};
+    for (int i = 0; i < 3; ++i) {
+        values[i][kRed] = v[i]->r;
+        values[i][kGreen] = v[i]->g;
+        values[i][kBlue] = v[i]->b;
+        values[i][kAlpha] = v[i]->a;
+        values[i][kSpecularRed] = v[i]->sr;
+        values[i][kSpecularGreen] = v[i]->sg;
+        values[i][kSpecularBlue] = v[i]->sb;
+        values[i][kFog] = v[i]->fog;
+    }
+    used[kRed] = used[kGreen] = used[kBlue] = used[kAlpha] = mNeedColor;
+    used[kSpecularRed] = used[kSpecularGreen] = used[kSpecularBlue] = mState.specular;
+    used[kFog] = mState.fog;
+    if (mTextured) {
+        const float u[3] = {v[0]->u, v[1]->u, v[2]->u};
+        const float w[3] = {v[0]->v, v[1]->v, v[2]->v};
+        const RasterTexture::Level& top = mTexture->GetLevel(0);
+        const double texelArea = std::fabs((static_cast<double>(u[1]) - u[0]) * (static_cast<double>(w[2]) - w[0]) -
+                                           (static_cast<double>(u[2]) - u[0]) * (static_cast<double>(w[1]) - w[0])) *
+                                 top.width * top.height;
+        const double ratio = texelArea / std::fabs(area);
+        float su[3], sv[3];
+        ChooseSampling(ratio < 1e30 ? static_cast<float>(ratio) : 1e30f, u, w, 3, su, sv);
+        bool perspective = mState.perspective;
+        for (int i = 0; i < 3; ++i)
+            if (!(v[i]->rhw > 0.0f) || !(v[i]->rhw < 1e30f))
+                perspective = false;
+        // Where w hardly changes across the triangle, straight
+        // interpolation is as good and needs no division.
+        if (perspective) {
+            const float low = std::min({v[0]->rhw, v[1]->rhw, v[2]->rhw});
+            const float high = std::max({v[0]->rhw, v[1]->rhw, v[2]->rhw});
+            if (high <= low * (1.0f + 1.0f / 128.0f))
+                perspective = false;
+        }
+        mSampling.perspective = perspective;
+        for (int i = 0; i < 3; ++i) {
+            const float q = perspective ? v[i]->rhw : 1.0f;
+            values[i][kS] = su[i] * q;
+            values[i][kT] = sv[i] * q;
+            values[i][kQ] = q;
+        }
+        used[kS] = used[kT] = used[kQ] = true;
+    }
+    ChooseSpanFunction();
+    float gx[kAttributeCount] = {}, gy[kAttributeCount] = {};
+    FixedPlane planes[kS];
+    int fixedAttributes[kS];
+    int fixedCount = 0;
+    for (int k = 0; k < kAttributeCount; ++k) {
+        if (!used[k])
+            continue;
+        const float d1 = values[1][k] - values[0][k];
+        const float d2 = values[2][k] - values[0][k];
+        gx[k] = (d1 * ey2 - ey1 * d2) * inverse;
+        gy[k] = (ex1 * d2 - d1 * ex2) * inverse;
+        if (k < kS) {
+            planes[k].Set(values[0][k], gx[k], gy[k], px0, py0, rowStart, 65536.0);
+            fixedAttributes[fixedCount++] = k;
+        }
+    }
+    FixedPlane depthPlane;
+    if (mUseDepth) {
+        const double zd1 = static_cast<double>(v[1]->z) - v[0]->z;
+        const double zd2 = static_cast<double>(v[2]->z) - v[0]->z;
+        depthPlane.Set(v[0]->z, (zd1 * ey2 - ey1 * zd2) / area, (ex1 * zd2 - zd1 * ex2) / area, px0, py0, rowStart,
+                       65535.0 * 65536.0);
+    }
+
+    Edge longEdge, shortEdge;
+    longEdge.Start(x0, y0, x2, y2, rowStart);
+    bool lower = rowStart >= yMid;
+    if (lower)
+        shortEdge.Start(x1, y1, x2, y2, rowStart);
+    else
+        shortEdge.Start(x0, y0, x1, y1, rowStart);
+    const bool longIsLeft = side > 0;
+
+    Span span{};
+    for (int64_t row = rowStart; row < rowEnd; ++row) {
+        if (!lower && row >= yMid) {
+            lower = true;
+            shortEdge.Start(x1, y1, x2, y2, row);
+        }
+        int64_t left = longIsLeft ? longEdge.q : shortEdge.q;
+        int64_t right = longIsLeft ? shortEdge.q : longEdge.q;
+        left = std::max<int64_t>(left, mTarget.clipLeft);
+        right = std::min<int64_t>(right, mTarget.clipRight);
+        if (left < right) {
+            const int n = static_cast<int>(right - left);
+            const float dxs = static_cast<float>(left) - px0;
+            const float dys = static_cast<float>(row) - py0;
+            span.x = static_cast<int>(left);
+            span.y = static_cast<int>(row);
+            span.count = n;
+            if (mUseDepth)
+                Ramp(depthPlane, left, n, kDepthMax, &span.z, &span.dz);
+            for (int a = 0; a < fixedCount; ++a) {
+                const int k = fixedAttributes[a];
+                Ramp(planes[k], left, n, kColorMax, &span.c[k], &span.dc[k]);
+            }
+            if (mTextured) {
+                span.s = values[0][kS] + gx[kS] * dxs + gy[kS] * dys;
+                span.t = values[0][kT] + gx[kT] * dxs + gy[kT] * dys;
+                span.q = values[0][kQ] + gx[kQ] * dxs + gy[kQ] * dys;
+                span.ds = gx[kS];
+                span.dt = gx[kT];
+                span.dq = gx[kQ];
+            }
+            ShadeSpan(span);
+        }
+        longEdge.Step();
+        shortEdge.Step();
+        depthPlane.NextRow();
+        for (int a = 0; a < fixedCount; ++a)
+            planes[fixedAttributes[a]].NextRow();
+    }
+}
+
+void Rasterizer::DrawLine(const RasterVertex& a, const RasterVertex& b)
+{
+    if (!(std::fabs(a.x) <= kMaxCoordinate) || !(std::fabs(a.y) <= kMaxCoordinate) ||
+        !(std::fabs(b.x) <= kMaxCoordinate) || !(std::fabs(b.y) <= kMaxCoordinate))
+        return;
+    const long ax = std::lrint(a.x), ay = std::lrint(a.y);
+    const long bx = std::lrint(b.x), by = std::lrint(b.y);
+    const long steps = std::max(std::labs(bx - ax), std::labs(by - ay));
+    // Only the part of the line near the clip rectangle is walked.
+    if (std::max(ax, bx) < mTarget.clipLeft || std::min(ax, bx) >= mTarget.clipRight ||
+        std::max(ay, by) < mTarget.clipTop || std::min(ay, by) >= mTarget.clipBottom)
+        return;
+    const bool perspective = mTextured && mState.perspective && a.rhw > 0.0f && b.rhw > 0.0f &&
+                             a.rhw < 1e30f && b.rhw < 1e30f;
+    for (long i = 0; i <= steps; ++i) {
+        const float t = steps == 0 ? 0.0f : static_cast<float>(i) / static_cast<float>(steps);
+        const long x = std::lrint(a.x + (b.x - a.x) * t);
+        const long y = std::lrint(a.y + (b.y - a.y) * t);
+        if (x < mTarget.clipLeft || x >= mTarget.clipRight || y < mTarget.clipTop || y >= mTarget.clipBottom)
+            continue;
+        RasterVertex p;
+        auto mix = [t](float p0, float p1) { return p0 + (p1 - p0) * t; };
+        p.x = static_cast<float>(x);
+        p.y = static_cast<float>(y);
+        p.z = mix(a.z, b.z);
+        p.rhw = 1.0f;
+        p.r = mix(a.r, b.r);
+        p.g = mix(a.g, b.g);
+        p.b = mix(a.b, b.b);
+        p.a = mix(a.a, b.a);
+        p.sr = mix(a.sr, b.sr);
+        p.sg = mix(a.sg, b.sg);
+        p.sb = mix(a.sb, b.sb);
+        p.fog = mix(a.fog, b.fog);
+        if (perspective) {
+            const float q = mix(a.rhw, b.rhw);
+            p.u = mix(a.u * a.rhw, b.u * b.rhw) / q;
+            p.v = mix(a.v * a.rhw, b.v * b.rhw) / q;
+        } else {
+            p.u = mix(a.u, b.u);
+            p.v = mix(a.v, b.v);
+        }
+        DrawPoint(p);
+    }
+}
+
+void Rasterizer::DrawPoint(const RasterVertex& p)
+{
+    if (!(std::fabs(p.x) <= kMaxCoordinate) || !(std::fabs(p.y) <= kMaxCoordinate))
+        return;
+    const long x = std::lrint(p.x), y = std::lrint(p.y);
+    if (x < mTarget.clipLeft || x >= mTarget.clipRight || y < mTarget.clipTop || y >= mTarget.clipBottom)
+        return;
+    Span span{};
+    span.x = static_cast<int>(x);
+    span.y = static_cast<int>(y);
+    span.count = 1;
+    span.z = FixedDepth(p.z);
+    const float values[8] = {p.r, p.g, p.b, p.a, p.sr, p.sg, p.sb, p.fog};
+    for (int k = 0; k < 8; ++k)
+        span.c[k] = FixedColor(values[k]);
+    if (mTextured) {
+        float su, sv;
+        ChooseSampling(0.0f, &p.u, &p.v, 1, &su, &sv);
+        mSampling.perspective = false;
+        mSampling.uLow = mSampling.vLow = -kTexelLimit;
+        mSampling.uHigh = mSampling.vHigh = kTexelLimit;
+        span.s = su;
+        span.t = sv;
+        span.q = 1.0f;
+    }
+    ChooseSpanFunction();
+    ShadeSpan(span);
+}
+
+void Rasterizer::ShadeSpan(const Span& span)
+{
+    if (mSpanFunction != nullptr) {
+        (this->*mSpanFunction)(span);
+        return;
+    }
+    for (int start = 0; start < span.count; start += kChunk)
+        ShadeChunk(span, start, std::min(kChunk, span.count - start));
+}
+
+void Rasterizer::TexelCoordinates(const Span& span, int start, int count, int32_t* u, int32_t* v) const
+{
+    const Sampling& sampling = mSampling;
+    auto at = [&span, &sampling](int pixel, int32_t* cu, int32_t* cv) {
+        const float p = static_cast<float>(pixel);
+        float s = span.s + span.ds * p;
+        float t = span.t + span.dt * p;
+        if (sampling.perspective) {
+            const float w = 1.0f / (span.q + span.dq * p);
+            s *= w;
+            t *= w;
+        }
+        *cu = static_cast<int32_t>(ClampFloat(s, sampling.uLow, sampling.uHigh) * 256.0f);
+        *cv = static_cast<int32_t>(ClampFloat(t, sampling.vLow, sampling.vHigh) * 256.0f);
+    };
+    // Exact every kSegment pixels of the span (chunks start on a segment),
+    // straight lines between.
+    int32_t u0 = 0, v0 = 0;
+    at(start, &u0, &v0);
+    for (int i = 0; i < count;) {
+        const int p0 = start + i;
+        const int n = std::min(kSegment, count - i);
+        int p1, length;
+        if (p0 + kSegment < span.count) {
+            p1 = p0 + kSegment;
+            length = kSegment;
+        } else {
+            p1 = span.count - 1;
+            length = p1 - p0;
+        }
+        int32_t u1 = u0, v1 = v0;
+        if (length > 0)
+            at(p1, &u1, &v1);
+        const int32_t du = length > 0 ? (u1 - u0) / length : 0;
+        const int32_t dv = length > 0 ? (v1 - v0) / length : 0;
+        for (int k = 0; k < n; ++k) {
+            u[i + k] = u0 + du * k;
+            v[i + k] = v0 + dv * k;
+        }
+        i += n;
+        u0 = u1;
+        v0 = v1;
+    }
+}
+
+template <int kDepth, int kTexture, bool kFogged>
+void Rasterizer::FastSpan(const Span& span)
+{
+    // kDepth: 0 none, 1 less-or-equal test and write, 2 test only.
+    // kTexture: 0 none, 1 modulate, 2 modulate linear, 3 decal, 4 decal linear.
+    constexpr bool kModulate = kTexture == 1 || kTexture == 2;
+    constexpr bool kLinear = kTexture == 2 || kTexture == 4;
+    uint8_t* colorRow = mTarget.pixels + static_cast<std::ptrdiff_t>(span.y) * mTarget.pitch +
+                        static_cast<std::ptrdiff_t>(span.x) * 2;
+    uint8_t* depthRow = nullptr;
+    if constexpr (kDepth != 0)
+        depthRow = mTarget.depth + static_cast<std::ptrdiff_t>(span.y) * mTarget.depthPitch +
+                   static_cast<std::ptrdiff_t>(span.x) * 2;
+    const RasterTexture::Level* level = mSampling.level;
+    int64_t z = span.z;
+    const int64_t dz = span.dz;
+    int32_t r = span.c[kRed], g = span.c[kGreen], b = span.c[kBlue], f = span.c[kFog];
+    const int32_t dr = span.dc[kRed], dg = span.dc[kGreen], db = span.dc[kBlue], df = span.dc[kFog];
+    const int32_t fr = mState.fogRed, fg = mState.fogGreen, fb = mState.fogBlue;
+    int32_t us[kChunk], vs[kChunk];
+    uint64_t written = 0;
+    for (int start = 0; start < span.count; start += kChunk) {
+        const int n = std::min(kChunk, span.count - start);
+        if constexpr (kTexture != 0)
+            TexelCoordinates(span, start, n, us, vs);
+        for (int i = 0; i < n; ++i, z += dz, r += dr, g += dg, b += db, f += df) {
+            const int p = start + i;
+            uint16_t depth = 0;
+            if constexpr (kDepth != 0) {
+                depth = static_cast<uint16_t>(z >> 16);
+                if (depth > Load16(depthRow + p * 2))
+                    continue;
+            }
+            int32_t cr, cg, cb;
+            if constexpr (kTexture != 0) {
+                uint32_t texel;
+                if constexpr (kLinear) {
+                    const int32_t lu = us[i] - 128, lv = vs[i] - 128;
+                    const int xa = (lu >> 8) & level->maskU, xb = ((lu >> 8) + 1) & level->maskU;
+                    const int ya = (lv >> 8) & level->maskV, yb = ((lv >> 8) + 1) & level->maskV;
+                    texel = Mix565(Texel16(*level, xa, ya), Texel16(*level, xb, ya), Texel16(*level, xa, yb),
+                                   Texel16(*level, xb, yb), static_cast<uint32_t>(lu >> 3) & 31,
+                                   static_cast<uint32_t>(lv >> 3) & 31);
+                } else {
+                    texel = Texel16(*level, (us[i] >> 8) & level->maskU, (vs[i] >> 8) & level->maskV);
+                }
+                const int32_t tr = RasterTexture::kExpand5[texel >> 11];
+                const int32_t tg = RasterTexture::kExpand6[(texel >> 5) & 63];
+                const int32_t tb = RasterTexture::kExpand5[texel & 31];
+                if constexpr (kModulate) {
+                    cr = Mul8(tr, r >> 16);
+                    cg = Mul8(tg, g >> 16);
+                    cb = Mul8(tb, b >> 16);
+                } else {
+                    cr = tr;
+                    cg = tg;
+                    cb = tb;
+                }
+            } else {
+                cr = r >> 16;
+                cg = g >> 16;
+                cb = b >> 16;
+            }
+            if constexpr (kFogged) {
+                const int32_t fog = f >> 16;
+                const int32_t weight = fog + (fog >> 7);
+                cr = fr + (((cr - fr) * weight) >> 8);
+                cg = fg + (((cg - fg) * weight) >> 8);
+                cb = fb + (((cb - fb) * weight) >> 8);
+            }
+            Store16(colorRow + p * 2, static_cast<uint16_t>((cr >> 3) << 11 | (cg >> 2) << 5 | (cb >> 3)));
+            if constexpr (kDepth == 1)
+                Store16(depthRow + p * 2, depth);
+            ++written;
+        }
+    }
+    mPixelsWritten += written;
+}
+
+int Rasterizer::TestDepth(int x, int y, int count, int64_t z, int64_t dz, uint8_t* live, uint32_t* depth) const
+{
+    const int bytes = mTarget.depthBytes;
+    const int down = bytes == 2 ? 16 : (bytes == 3 ? 8 : 0);
+    for (int i = 0; i < count; ++i)
+        depth[i] = static_cast<uint32_t>((z + dz * i) >> down);
+    if (!mState.zTest) {
+        std::memset(live, 1, static_cast<size_t>(count));
+        return count;
+    }
+    const uint8_t* row = mTarget.depth + static_cast<std::ptrdiff_t>(y) * mTarget.depthPitch +
+                         static_cast<std::ptrdiff_t>(x) * bytes;
+    int alive = 0;
+    auto run = [&](auto test) {
+        for (int i = 0; i < count; ++i) {
+            const uint32_t stored = Load(row + i * bytes, bytes);
+            live[i] = test(depth[i], stored) ? 1 : 0;
+            alive += live[i];
+        }
+    };
+    switch (mState.zFunc) {
+    case D3DCMP_NEVER: std::memset(live, 0, static_cast<size_t>(count)); break;
+    case D3DCMP_LESS: run([](uint32_t n, uint32_t s) { return n < s; }); break;
+    case D3DCMP_EQUAL: run([](uint32_t n, uint32_t s) { return n == s; }); break;
+    case D3DCMP_LESSEQUAL: run([](uint32_t n, uint32_t s) { return n <= s; }); break;
+    case D3DCMP_GREATER: run([](uint32_t n, uint32_t s) { return n > s; }); break;
+    case D3DCMP_NOTEQUAL: run([](uint32_t n, uint32_t s) { return n != s; }); break;
+    case D3DCMP_GREATEREQUAL: run([](uint32_t n, uint32_t s) { return n >= s; }); break;
+    default:
+        std::memset(live, 1, static_cast<size_t>(count));
+        alive = count;
+        break;
+    }
+    return alive;
+}
+
+int Rasterizer::SampleTexture(const Span& span, int start, int count, uint8_t* live, int32_t* r, int32_t* g,
+                              int32_t* b, int32_t* a) const
+{
+    const RasterTexture& texture = *mTexture;
+    const RasterTexture::Level& level = *mSampling.level;
+    const bool keyed = mState.colorKey && texture.HasKey();
+    const bool is565 = texture.GetKind() == RasterTexture::Kind::kRgb565;
+    int32_t us[kChunk], vs[kChunk];
+    TexelCoordinates(span, start, count, us, vs);
+    int alive = 0;
+    for (int i = 0; i < count; ++i) {
+        // Pixels already dropped still pass through the blend loops.
+        r[i] = g[i] = b[i] = a[i] = 0;
+        if (!live[i])
+            continue;
+        const uint32_t raw = texture.Raw(level, Wrap(us[i] >> 8, level.maskU, level.width),
+                                         Wrap(vs[i] >> 8, level.maskV, level.height));
+        if (keyed && texture.IsKey(raw)) {
+            live[i] = 0;
+            continue;
+        }
+        uint32_t texel;
+        if (mSampling.linear) {
+            const int32_t lu = us[i] - 128, lv = vs[i] - 128;
+            const int xa = Wrap(lu >> 8, level.maskU, level.width), xb = Wrap((lu >> 8) + 1, level.maskU, level.width);
+            const int ya = Wrap(lv >> 8, level.maskV, level.height), yb = Wrap((lv >> 8) + 1, level.maskV, level.height);
+            const uint32_t fu = static_cast<uint32_t>(lu >> 3) & 31, fv = static_cast<uint32_t>(lv >> 3) & 31;
+            uint32_t corner[4] = {texture.Raw(level, xa, ya), texture.Raw(level, xb, ya), texture.Raw(level, xa, yb),
+                                  texture.Raw(level, xb, yb)};
+            // Keyed neighbours take the sampled texel's value: no fringe of the key colour.
+            if (keyed)
+                for (uint32_t& c : corner)
+                    c = texture.IsKey(c) ? raw : c;
+            if (is565) {
+                texel = RasterTexture::Decode565(Mix565(corner[0], corner[1], corner[2], corner[3], fu, fv));
+            } else {
+                uint32_t decoded[4];
+                for (int k = 0; k < 4; ++k)
+                    decoded[k] = texture.Decode(corner[k]);
+                texel = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const uint32_t top = (((decoded[0] >> shift) & 0xFF) * (32 - fu) + ((decoded[1] >> shift) & 0xFF) * fu) >> 5;
+                    const uint32_t bottom =
+                        (((decoded[2] >> shift) & 0xFF) * (32 - fu) + ((decoded[3] >> shift) & 0xFF) * fu) >> 5;
+                    texel |= ((top * (32 - fv) + bottom * fv) >> 5) << shift;
+                }
+            }
+        } else {
+            texel = texture.Decode(raw);
+        }
+        a[i] = static_cast<int32_t>(texel >> 24);
+        r[i] = static_cast<int32_t>((texel >> 16) & 0xFF);
+        g[i] = static_cast<int32_t>((texel >> 8) & 0xFF);
+        b[i] = static_cast<int32_t>(texel & 0xFF);
+        ++alive;
+    }
+    return alive;
+}
+
+void Rasterizer::ShadeChunk(const Span& span, int start, int count)
+{
+    const int x = span.x + start;
+    uint8_t live[kChunk];
+    uint32_t depth[kChunk];
+    int alive = count;
+    if (mUseDepth)
+        alive = TestDepth(x, span.y, count, span.z + span.dz * start, span.dz, live, depth);
+    else
+        std::memset(live, 1, static_cast<size_t>(count));
+    if (alive == 0)
+        return;
+
+    int32_t tr[kChunk], tg[kChunk], tb[kChunk], ta[kChunk];
+    if (mTextured) {
+        alive = SampleTexture(span, start, count, live, tr, tg, tb, ta);
+        if (alive == 0)
+            return;
+    }
+
+    // Texture blend with the vertex colour.
+    int32_t r[kChunk], g[kChunk], b[kChunk], a[kChunk];
+    const int32_t r0 = span.c[kRed] + span.dc[kRed] * start, dr = span.dc[kRed];
+    const int32_t g0 = span.c[kGreen] + span.dc[kGreen] * start, dg = span.dc[kGreen];
+    const int32_t b0 = span.c[kBlue] + span.dc[kBlue] * start, db = span.dc[kBlue];
+    const int32_t a0 = span.c[kAlpha] + span.dc[kAlpha] * start, da = span.dc[kAlpha];
+    const bool textureAlpha = mTextured && mTexture->HasAlpha();
+    switch (mState.textureBlend) {
+    case RasterTextureBlend::kNone:
+        for (int i = 0; i < count; ++i) {
+            r[i] = (r0 + dr * i) >> 16;
+            g[i] = (g0 + dg * i) >> 16;
+            b[i] = (b0 + db * i) >> 16;
+            a[i] = (a0 + da * i) >> 16;
+        }
+        break;
+    case RasterTextureBlend::kDecal:
+        for (int i = 0; i < count; ++i) {
+            r[i] = tr[i];
+            g[i] = tg[i];
+            b[i] = tb[i];
+            a[i] = ta[i];
+        }
+        break;
+    case RasterTextureBlend::kModulate:
+        for (int i = 0; i < count; ++i) {
+            r[i] = Mul8(tr[i], (r0 + dr * i) >> 16);
+            g[i] = Mul8(tg[i], (g0 + dg * i) >> 16);
+            b[i] = Mul8(tb[i], (b0 + db * i) >> 16);
+            a[i] = textureAlpha ? ta[i] : (a0 + da * i) >> 16;
+        }
+        break;
+    case RasterTextureBlend::kModulateAlpha:
+        for (int i = 0; i < count; ++i) {
+            r[i] = Mul8(tr[i], (r0 + dr * i) >> 16);
+            g[i] = Mul8(tg[i], (g0 + dg * i) >> 16);
+            b[i] = Mul8(tb[i], (b0 + db * i) >> 16);
+            a[i] = Mul8(ta[i], (a0 + da * i) >> 16);
+        }
+        break;
+    case RasterTextureBlend::kDecalAlpha:
+        for (int i = 0; i < count; ++i) {
+            const int32_t weight = ta[i] + (ta[i] >> 7);
+            const int32_t vr = (r0 + dr * i) >> 16, vg = (g0 + dg * i) >> 16, vb = (b0 + db * i) >> 16;
+            r[i] = vr + (((tr[i] - vr) * weight) >> 8);
+            g[i] = vg + (((tg[i] - vg) * weight) >> 8);
+            b[i] = vb + (((tb[i] - vb) * weight) >> 8);
+            a[i] = (a0 + da * i) >> 16;
+        }
+        break;
+    case RasterTextureBlend::kAdd:
+        for (int i = 0; i < count; ++i) {
+            r[i] = std::min(255, tr[i] + ((r0 + dr * i) >> 16));
+            g[i] = std::min(255, tg[i] + ((g0 + dg * i) >> 16));
+            b[i] = std::min(255, tb[i] + ((b0 + db * i) >> 16));
+            a[i] = (a0 + da * i) >> 16;
+        }
+        break;
+    }
+
+    if (mState.specular) {
+        const int32_t s0 = span.c[kSpecularRed] + span.dc[kSpecularRed] * start, ds0 = span.dc[kSpecularRed];
+        const int32_t s1 = span.c[kSpecularGreen] + span.dc[kSpecularGreen] * start, ds1 = span.dc[kSpecularGreen];
+        const int32_t s2 = span.c[kSpecularBlue] + span.dc[kSpecularBlue] * start, ds2 = span.dc[kSpecularBlue];
+        for (int i = 0; i < count; ++i) {
+            r[i] = std::min(255, r[i] + ((s0 + ds0 * i) >> 16));
+            g[i] = std::min(255, g[i] + ((s1 + ds1 * i) >> 16));
+            b[i] = std::min(255, b[i] + ((s2 + ds2 * i) >> 16));
+        }
+    }
+
+    if (mState.fog) {
+        const int32_t f0 = span.c[kFog] + span.dc[kFog] * start, df = span.dc[kFog];
+        const int32_t fr = mState.fogRed, fg = mState.fogGreen, fb = mState.fogBlue;
+        for (int i = 0; i < count; ++i) {
+            const int32_t f = (f0 + df * i) >> 16;
+            const int32_t weight = f + (f >> 7);   // 0..256
+            r[i] = fr + (((r[i] - fr) * weight) >> 8);
+            g[i] = fg + (((g[i] - fg) * weight) >> 8);
+            b[i] = fb + (((b[i] - fb) * weight) >> 8);
+        }
+    }
+
+    if (mState.alphaTest) {
+        alive = 0;
+        for (int i = 0; i < count; ++i) {
+            if (live[i] && !Compare(mState.alphaFunc, a[i], mState.alphaRef))
+                live[i] = 0;
+            alive += live[i];
+        }
+        if (alive == 0)
+            return;
+    }
+
+    WritePixels(x, span.y, count, live, depth, r, g, b, a);
+}
+
+void Rasterizer::WritePixels(int x, int y, int count, const uint8_t* live, const uint32_t* depth, const int32_t* r,
+                             const int32_t* g, const int32_t* b, const int32_t* a)
+{
+    const int bytes = mTarget.channels.bytes;
+    uint8_t* row = mTarget.pixels + static_cast<ptrdiff_t>(y) * mTarget.pitch + static_cast<ptrdiff_t>(x) * bytes;
+    uint8_t* depthRow = nullptr;
+    if (mState.zWrite)
+        depthRow = mTarget.depth + static_cast<ptrdiff_t>(y) * mTarget.depthPitch +
+                   static_cast<ptrdiff_t>(x) * mTarget.depthBytes;
+    const bool blend = mState.alphaBlend;
+    const bool destHasAlpha = mTarget.channels.width[0] != 0;
+    uint8_t sourceFactor = mState.sourceBlend;
+    uint8_t destFactor = mState.destBlend;
+    if (sourceFactor == D3DBLEND_BOTHSRCALPHA) {
+        sourceFactor = D3DBLEND_SRCALPHA;
+        destFactor = D3DBLEND_INVSRCALPHA;
+    } else if (sourceFactor == D3DBLEND_BOTHINVSRCALPHA) {
+        sourceFactor = D3DBLEND_INVSRCALPHA;
+        destFactor = D3DBLEND_SRCALPHA;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!live[i])
+            continue;
+        int32_t outR = r[i], outG = g[i], outB = b[i], outA = a[i];
+        uint8_t* p = row + i * bytes;
+        if (blend) {
+            const uint32_t stored = Load(p, bytes);
+            const uint32_t dest = mTarget.rgb565 ? RasterTexture::Decode565(stored)
+                                                 : RasterTexture::DecodeChannels(mTarget.channels, stored);
+            const int32_t dA = destHasAlpha ? static_cast<int32_t>(dest >> 24) : 255;
+            const int32_t dR = static_cast<int32_t>((dest >> 16) & 0xFF);
+            const int32_t dG = static_cast<int32_t>((dest >> 8) & 0xFF);
+            const int32_t dB = static_cast<int32_t>(dest & 0xFF);
+            outR = BlendChannel(r[i], BlendFactor(sourceFactor, r[i], a[i], dR, dA, false), dR,
+                                BlendFactor(destFactor, r[i], a[i], dR, dA, false));
+            outG = BlendChannel(g[i], BlendFactor(sourceFactor, g[i], a[i], dG, dA, false), dG,
+                                BlendFactor(destFactor, g[i], a[i], dG, dA, false));
+            outB = BlendChannel(b[i], BlendFactor(sourceFactor, b[i], a[i], dB, dA, false), dB,
+                                BlendFactor(destFactor, b[i], a[i], dB, dA, false));
+            outA = BlendChannel(a[i], BlendFactor(sourceFactor, a[i], a[i], dA, dA, true), dA,
+                                BlendFactor(destFactor, a[i], a[i], dA, dA, true));
+        }
+        uint32_t packed;
+        if (mTarget.rgb565)
+            packed = static_cast<uint32_t>((outR >> 3) << 11 | (outG >> 2) << 5 | (outB >> 3));
+        else
+            packed = RasterTexture::EncodeChannels(mTarget.channels, outA, outR, outG, outB);
+        Store(p, bytes, packed);
+        if (depthRow != nullptr)
+            Store(depthRow + i * mTarget.depthBytes, mTarget.depthBytes, depth[i]);
+        ++mPixelsWritten;
+    }
+}

@@ -1,0 +1,529 @@
+#include "platform/dsound/AudioVoice.h"
+
+#include <AL/al.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+// Segments of a ring queued ahead of the play cursor.
+constexpr size_t kQueuedSegments = 4;
+// Longest segment, in sample frames.
+constexpr uint32_t kSegmentFrames = 1024;
+constexpr float kPi = 3.14159265358979f;
+
+ALenum AlFormat(const WAVEFORMATEX& f)
+{
+    if (f.nChannels == 1)
+        return f.wBitsPerSample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
+    return f.wBitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
+}
+
+float Distance(const DS3DVECTOR& a, const DS3DVECTOR& b)
+{
+    float dx = a.x - b.x;
+    float dy = a.y - b.y;
+    float dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+}
+
+AudioVoice::AudioVoice(AudioDevice& device, std::shared_ptr<AudioSampleData> data, DWORD flags)
+    : mDevice(device), mData(std::move(data)), mFlags(flags), mRing((flags & DSBCAPS_STATIC) == 0)
+{
+    mDevice.AddVoice(this);
+}
+
+AudioVoice::~AudioVoice()
+{
+    mPlaying = false;
+    ReleaseSource();
+    if (mData.use_count() == 1 && mData->alBuffer)
+    {
+        mDevice.RetireBuffer(mData->alBuffer);
+        mData->alBuffer = 0;
+    }
+    mDevice.RemoveVoice(this);
+}
+
+// ---- source ----------------------------------------------------------------
+
+bool AudioVoice::AcquireSource()
+{
+    if (mSource)
+        return true;
+    mSource = mDevice.TakeSource();
+    if (!mSource)
+        return false;
+    mBoundBuffer = 0;
+    ApplyAll();
+    return true;
+}
+
+void AudioVoice::ReleaseSource()
+{
+    if (!mSource)
+        return;
+    mDevice.ReturnSource(mSource);
+    mSource = 0;
+    mBoundBuffer = 0;
+    for (const Segment& segment : mQueue)
+        mDevice.ReturnBuffer(segment.buffer);
+    mQueue.clear();
+}
+
+void AudioVoice::ApplyAll()
+{
+    ApplyPitch();
+    ApplyPlacement();
+    ApplyGain();
+}
+
+void AudioVoice::ApplyPitch()
+{
+    if (!mSource)
+        return;
+    float pitch = static_cast<float>(Frequency()) / static_cast<float>(mData->format.nSamplesPerSec);
+    alSourcef(mSource, AL_PITCH, std::clamp(pitch, 0.01f, 10.0f));
+}
+
+void AudioVoice::ApplyPlacement()
+{
+    if (!mSource)
+        return;
+    if (!Is3D() || mApplied.mode == DS3DMODE_DISABLE)
+    {
+        // Plain sound: fixed in front of the listener, turned by the pan.
+        float angle = static_cast<float>(mPan) / 10000.0f * (kPi / 2.0f);
+        alSourcei(mSource, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(mSource, AL_POSITION, std::sin(angle), 0.0f, -std::cos(angle));
+        alSource3f(mSource, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+        alSourcef(mSource, AL_ROLLOFF_FACTOR, 0.0f);
+        return;
+    }
+    const Params3D& p = mApplied;
+    alSourcei(mSource, AL_SOURCE_RELATIVE, p.mode == DS3DMODE_HEADRELATIVE ? AL_TRUE : AL_FALSE);
+    alSource3f(mSource, AL_POSITION, p.position.x, p.position.y, -p.position.z);
+    alSource3f(mSource, AL_VELOCITY, p.velocity.x, p.velocity.y, -p.velocity.z);
+    alSourcef(mSource, AL_REFERENCE_DISTANCE, p.minDistance);
+    alSourcef(mSource, AL_MAX_DISTANCE, p.maxDistance);
+    alSourcef(mSource, AL_ROLLOFF_FACTOR, mDevice.Listener().rolloffFactor);
+}
+
+void AudioVoice::ApplyGain()
+{
+    if (!mSource)
+        return;
+    float gain = mVolume <= DSBVOLUME_MIN ? 0.0f : static_cast<float>(std::pow(10.0, mVolume / 2000.0));
+    if (Is3D() && (mFlags & DSBCAPS_MUTE3DATMAXDISTANCE) && mApplied.mode != DS3DMODE_DISABLE)
+    {
+        DS3DVECTOR origin{0.0f, 0.0f, 0.0f};
+        const DS3DVECTOR& from = mApplied.mode == DS3DMODE_HEADRELATIVE ? origin : mDevice.Listener().position;
+        if (Distance(mApplied.position, from) > mApplied.maxDistance)
+            gain = 0.0f;
+    }
+    alSourcef(mSource, AL_GAIN, gain);
+}
+
+bool AudioVoice::UploadStatic()
+{
+    AudioSampleData& d = *mData;
+    if (d.alBuffer && d.uploaded == d.version)
+        return true;
+    uint32_t block = d.format.nBlockAlign ? d.format.nBlockAlign : 1;
+    size_t bytes = d.bytes.size() / block * block;
+    if (bytes == 0)
+        return false;
+    uint32_t buffer = mDevice.TakeBuffer();
+    if (!buffer)
+        return false;
+    alGetError();
+    alBufferData(buffer, AlFormat(d.format), d.bytes.data(), static_cast<ALsizei>(bytes),
+                 static_cast<ALsizei>(d.format.nSamplesPerSec));
+    if (alGetError() != AL_NO_ERROR)
+    {
+        mDevice.RetireBuffer(buffer);
+        return false;
+    }
+    if (d.alBuffer)
+    {
+        if (mBoundBuffer == d.alBuffer && mSource)
+        {
+            alSourceStop(mSource);
+            alSourcei(mSource, AL_BUFFER, 0);
+            mBoundBuffer = 0;
+        }
+        // Duplicates may still play the old copy; it goes once they let go.
+        mDevice.RetireBuffer(d.alBuffer);
+    }
+    d.alBuffer = buffer;
+    d.uploaded = d.version;
+    return true;
+}
+
+// ---- play and stop ---------------------------------------------------------
+
+HRESULT AudioVoice::Play(bool looping)
+{
+    if (mPlaying)
+    {
+        // Playing already: only the looping flag changes.
+        mLooping = looping;
+        if (!mRing && mSource)
+            alSourcei(mSource, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
+        if (mRing)
+            mEndAbs = looping ? std::numeric_limits<uint64_t>::max()
+                              : (mCursorAbs / Bytes() + 1) * static_cast<uint64_t>(Bytes());
+        return DS_OK;
+    }
+    if (!AcquireSource())
+        return DSERR_OUTOFMEMORY;
+    mLooping = looping;
+    if (!mRing)
+    {
+        if (!UploadStatic())
+        {
+            ReleaseSource();
+            return DSERR_GENERIC;
+        }
+        if (mBoundBuffer != mData->alBuffer)
+        {
+            alSourceStop(mSource);
+            alSourcei(mSource, AL_BUFFER, static_cast<ALint>(mData->alBuffer));
+            mBoundBuffer = mData->alBuffer;
+        }
+        alSourcei(mSource, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
+        alSourcei(mSource, AL_BYTE_OFFSET, static_cast<ALint>(mStoppedPosition));
+        alSourcePlay(mSource);
+        mPlaying = true;
+        return DS_OK;
+    }
+
+    uint32_t block = mData->format.nBlockAlign;
+    mSegmentBytes = std::max<uint32_t>(block, std::min<uint32_t>(Bytes() / 8, kSegmentFrames * block) / block * block);
+    mHeadAbs = mNextAbs = mCursorAbs = mStoppedPosition;
+    mEndAbs = looping ? std::numeric_limits<uint64_t>::max() : Bytes();
+    QueueAhead();
+    if (mQueue.empty())
+    {
+        ReleaseSource();
+        return DSERR_GENERIC;
+    }
+    alSourcePlay(mSource);
+    mPlaying = true;
+    return DS_OK;
+}
+
+HRESULT AudioVoice::Stop()
+{
+    if (!mPlaying)
+        return DS_OK;
+    mStoppedPosition = PlayCursor();
+    mPlaying = false;
+    ReleaseSource();
+    FireStop();
+    return DS_OK;
+}
+
+void AudioVoice::Finish()
+{
+    mPlaying = false;
+    mStoppedPosition = 0;
+    ReleaseSource();
+    FireStop();
+}
+
+bool AudioVoice::IsPlaying()
+{
+    Service();
+    return mPlaying;
+}
+
+DWORD AudioVoice::PlayCursor()
+{
+    if (!mPlaying || !mSource)
+        return mStoppedPosition;
+    if (mRing)
+    {
+        UpdateCursor();
+        return static_cast<DWORD>(mCursorAbs % Bytes());
+    }
+    ALint offset = 0;
+    alGetSourcei(mSource, AL_BYTE_OFFSET, &offset);
+    if (offset < 0 || static_cast<DWORD>(offset) >= Bytes())
+        offset = 0;
+    return static_cast<DWORD>(offset);
+}
+
+DWORD AudioVoice::WriteCursor()
+{
+    DWORD play = PlayCursor();
+    if (!mPlaying)
+        return play;
+    if (mRing)
+        return static_cast<DWORD>(mNextAbs % Bytes());
+    // A static buffer is read as it plays: keep about 10 ms clear.
+    DWORD lead = mData->format.nAvgBytesPerSec / 100 / mData->format.nBlockAlign * mData->format.nBlockAlign;
+    return static_cast<DWORD>((static_cast<uint64_t>(play) + lead) % Bytes());
+}
+
+HRESULT AudioVoice::SetPosition(DWORD position)
+{
+    if (position >= Bytes())
+        return DSERR_INVALIDPARAM;
+    position -= position % mData->format.nBlockAlign;
+    if (!mPlaying)
+    {
+        mStoppedPosition = position;
+        return DS_OK;
+    }
+    if (!mRing)
+    {
+        alSourcei(mSource, AL_BYTE_OFFSET, static_cast<ALint>(position));
+        return DS_OK;
+    }
+    // Restart the queue at the new place; nothing between is notified.
+    alSourceStop(mSource);
+    alSourcei(mSource, AL_BUFFER, 0);
+    for (const Segment& segment : mQueue)
+        mDevice.ReturnBuffer(segment.buffer);
+    mQueue.clear();
+    mHeadAbs = mNextAbs = mCursorAbs = position;
+    if (mEndAbs != std::numeric_limits<uint64_t>::max())
+        mEndAbs = Bytes();
+    QueueAhead();
+    if (!mQueue.empty())
+        alSourcePlay(mSource);
+    return DS_OK;
+}
+
+// ---- memory ----------------------------------------------------------------
+
+HRESULT AudioVoice::Lock(DWORD offset, DWORD bytes, void** first, DWORD* firstBytes, void** second,
+                         DWORD* secondBytes)
+{
+    DWORD size = Bytes();
+    if (!first || !firstBytes || offset >= size || bytes == 0 || bytes > size)
+        return DSERR_INVALIDPARAM;
+    uint8_t* base = mData->bytes.data();
+    DWORD head = std::min(bytes, size - offset);
+    DWORD tail = bytes - head;
+    if (tail && (!second || !secondBytes))
+        return DSERR_INVALIDPARAM;
+    *first = base + offset;
+    *firstBytes = head;
+    mLocked.push_back({base + offset, head});
+    if (second)
+        *second = tail ? base : nullptr;
+    if (secondBytes)
+        *secondBytes = tail;
+    if (tail)
+        mLocked.push_back({base, tail});
+    return DS_OK;
+}
+
+HRESULT AudioVoice::Unlock(void* first, DWORD firstBytes, void* second, DWORD secondBytes)
+{
+    bool found = false;
+    for (void* pointer : {first, second})
+    {
+        if (!pointer)
+            continue;
+        auto it = std::find_if(mLocked.begin(), mLocked.end(),
+                               [&](const LockedRange& r) { return r.pointer == pointer; });
+        if (it == mLocked.end())
+            return DSERR_INVALIDPARAM;
+        mLocked.erase(it);
+        found = true;
+    }
+    if (!found)
+        return DSERR_INVALIDPARAM;
+    if (firstBytes + secondBytes > 0)
+        ++mData->version;
+    return DS_OK;
+}
+
+bool AudioVoice::OverlapsLock(DWORD offset, DWORD bytes) const
+{
+    const uint8_t* begin = mData->bytes.data() + offset;
+    const uint8_t* end = begin + bytes;
+    for (const LockedRange& r : mLocked)
+        if (r.pointer < end && begin < r.pointer + r.bytes)
+            return true;
+    return false;
+}
+
+// ---- settings --------------------------------------------------------------
+
+void AudioVoice::SetVolume(LONG volume)
+{
+    mVolume = volume;
+    ApplyGain();
+}
+
+void AudioVoice::SetPan(LONG pan)
+{
+    mPan = pan;
+    ApplyPlacement();
+}
+
+void AudioVoice::SetFrequency(DWORD frequency)
+{
+    mFrequency = frequency;
+    ApplyPitch();
+}
+
+void AudioVoice::Change3D(const std::function<void(Params3D&)>& change, bool deferred)
+{
+    change(mPending);
+    if (deferred)
+    {
+        mHasPending = true;
+        return;
+    }
+    change(mApplied);
+    ApplyPlacement();
+    ApplyGain();
+}
+
+void AudioVoice::CommitDeferred()
+{
+    if (!mHasPending)
+        return;
+    mApplied = mPending;
+    mHasPending = false;
+    ApplyPlacement();
+    ApplyGain();
+}
+
+void AudioVoice::ListenerChanged()
+{
+    if (!mSource || !Is3D() || mApplied.mode == DS3DMODE_DISABLE)
+        return;
+    alSourcef(mSource, AL_ROLLOFF_FACTOR, mDevice.Listener().rolloffFactor);
+    ApplyGain();
+}
+
+void AudioVoice::CopySettingsFrom(const AudioVoice& other)
+{
+    mVolume = other.mVolume;
+    mPan = other.mPan;
+    mFrequency = other.mFrequency;
+    mApplied = other.mApplied;
+    mPending = other.mPending;
+    mHasPending = other.mHasPending;
+}
+
+HRESULT AudioVoice::SetNotifications(const std::vector<DSBPOSITIONNOTIFY>& positions)
+{
+    if (mPlaying)
+        return DSERR_INVALIDCALL;
+    for (const DSBPOSITIONNOTIFY& p : positions)
+        if (!p.hEventNotify || (p.dwOffset != DSBPN_OFFSETSTOP && p.dwOffset >= Bytes()))
+            return DSERR_INVALIDPARAM;
+    mNotifications = positions;
+    return DS_OK;
+}
+
+// ---- service ---------------------------------------------------------------
+
+void AudioVoice::FireCrossed(uint64_t from, uint64_t to)
+{
+    uint64_t size = Bytes();
+    for (const DSBPOSITIONNOTIFY& n : mNotifications)
+    {
+        if (n.dwOffset == DSBPN_OFFSETSTOP)
+            continue;
+        // The first place after 'from' where the cursor is at this offset.
+        uint64_t o = n.dwOffset;
+        uint64_t hit = from >= o ? ((from - o) / size + 1) * size + o : o;
+        if (hit <= to)
+            n.hEventNotify->Set();
+    }
+}
+
+void AudioVoice::FireStop()
+{
+    for (const DSBPOSITIONNOTIFY& n : mNotifications)
+        if (n.dwOffset == DSBPN_OFFSETSTOP)
+            n.hEventNotify->Set();
+}
+
+void AudioVoice::UpdateCursor()
+{
+    ALint processed = 0;
+    alGetSourcei(mSource, AL_BUFFERS_PROCESSED, &processed);
+    while (processed-- > 0 && !mQueue.empty())
+    {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(mSource, 1, &buffer);
+        mHeadAbs += mQueue.front().bytes;
+        mDevice.ReturnBuffer(mQueue.front().buffer);
+        mQueue.pop_front();
+    }
+    uint64_t queued = 0;
+    for (const Segment& segment : mQueue)
+        queued += segment.bytes;
+    ALint offset = 0;
+    if (!mQueue.empty())
+        alGetSourcei(mSource, AL_BYTE_OFFSET, &offset);
+    uint64_t cursor = mHeadAbs + std::min<uint64_t>(static_cast<uint64_t>(std::max(offset, 0)), queued);
+    if (cursor > mCursorAbs)
+    {
+        FireCrossed(mCursorAbs, cursor);
+        mCursorAbs = cursor;
+    }
+}
+
+void AudioVoice::QueueAhead()
+{
+    const WAVEFORMATEX& f = mData->format;
+    uint64_t size = Bytes();
+    while (mQueue.size() < kQueuedSegments && mNextAbs < mEndAbs)
+    {
+        DWORD offset = static_cast<DWORD>(mNextAbs % size);
+        uint64_t length = std::min<uint64_t>({mSegmentBytes, mEndAbs - mNextAbs, size - offset});
+        // The game is still writing there: try again on the next step.
+        if (OverlapsLock(offset, static_cast<DWORD>(length)))
+            break;
+        uint32_t buffer = mDevice.TakeBuffer();
+        if (!buffer)
+            break;
+        alBufferData(buffer, AlFormat(f), mData->bytes.data() + offset, static_cast<ALsizei>(length),
+                     static_cast<ALsizei>(f.nSamplesPerSec));
+        ALuint b = buffer;
+        alSourceQueueBuffers(mSource, 1, &b);
+        mQueue.push_back({buffer, static_cast<uint32_t>(length)});
+        mNextAbs += length;
+    }
+}
+
+void AudioVoice::Service()
+{
+    if (!mPlaying || !mSource)
+        return;
+    ALint state = 0;
+    if (!mRing)
+    {
+        alGetSourcei(mSource, AL_SOURCE_STATE, &state);
+        if (state == AL_STOPPED)
+            Finish();
+        return;
+    }
+    UpdateCursor();
+    if (mCursorAbs >= mEndAbs)
+    {
+        Finish();
+        return;
+    }
+    QueueAhead();
+    alGetSourcei(mSource, AL_SOURCE_STATE, &state);
+    if (state != AL_PLAYING && !mQueue.empty())
+    {
+        // The queue ran dry before it was topped up: a gap in the sound.
+        mDevice.NoteUnderrun();
+        alSourcePlay(mSource);
+    }
+}

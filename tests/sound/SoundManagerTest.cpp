@@ -1,0 +1,583 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fixtures/WaveWriter.h"
+#include "platform/dsound/SoundTempFiles.h"
+#include "platform/mci/Mci.h"
+#include "platform/win32/DebugOutput.h"
+#include "sound/Sound3DBuffer.h"
+#include "sound/SoundRandom.h"
+#include "sound/SoundTestSupport.h"
+#include "sound/ZemvaraSoundManager.h"
+
+namespace
+{
+using soundtest::LoopbackOutput;
+using soundtest::Rms;
+using soundtest::TempDir;
+
+constexpr int kRate = 22050;
+
+std::mutex gLinesMutex;
+std::vector<std::string> gLines;
+
+void RecordLine(const char* text)
+{
+    std::lock_guard<std::mutex> lock(gLinesMutex);
+    gLines.emplace_back(text);
+}
+
+bool Logged(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(gLinesMutex);
+    return std::any_of(gLines.begin(), gLines.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+class SoundManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(gLinesMutex);
+            gLines.clear();
+        }
+        SetDebugOutputSink(RecordLine);
+        SetCdAudioFolder(mDir.Path().string().c_str());
+        WriteTone("tone.wav", 1.0);
+        WriteTone("boom.wav", 0.1);
+        WriteTone("loop.wav", 0.5);
+        std::filesystem::create_directories(mDir.Path() / "Environmental");
+        WriteTone("Environmental/amb.wav", 0.5);
+        WriteTone("Environmental/e1.wav", 0.1);
+        WriteTone("Environmental/e2.wav", 0.1);
+    }
+
+    void TearDown() override
+    {
+        mManager.reset();
+        SetDebugOutputSink(nullptr);
+        SetCdAudioFolder(".");
+    }
+
+    void WriteTone(const std::string& name, double seconds)
+    {
+        fixtures::WaveLayout layout;
+        layout.sampleRate = kRate;
+        ASSERT_TRUE(fixtures::WriteWaveFile(mDir.Path() / name, layout,
+                                            fixtures::SineWave16(kRate, seconds, 440.0, 0.5)));
+    }
+
+    ZemvaraSoundManager& Start(int tableSize = 613)
+    {
+        mManager = std::make_unique<ZemvaraSoundManager>();
+        mManager->SetSoundFolder((mDir.Path().string() + "/").c_str());
+        EXPECT_TRUE(mManager->Initialize(nullptr, true, tableSize, 0));
+        mManager->SetDistanceFactor(1.0f);
+        mManager->SetRolloffFactor(1.0f);
+        mManager->SetDopplerFactor(1.0f);
+        return *mManager;
+    }
+
+    Sound3DBuffer* Make3D(const char* name, const Vector3& where)
+    {
+        auto* sound = static_cast<Sound3DBuffer*>(mManager->CreateSound(name, 0, true, false, false));
+        EXPECT_NE(sound, nullptr);
+        if (sound)
+        {
+            sound->SetMinDistance(25.0f, true);
+            sound->SetMaxDistance(2000.0f, true);
+            sound->SetPosition(where, true);
+        }
+        return sound;
+    }
+
+    LoopbackOutput mOutput{kRate};
+    TempDir mDir;
+    std::unique_ptr<ZemvaraSoundManager> mManager;
+};
+
+TEST_F(SoundManagerTest, InitializeTakesTheFirstGoodDeviceAndSaysSo)
+{
+    ZemvaraSoundManager& m = Start();
+    EXPECT_TRUE(m.IsInitialized());
+    EXPECT_TRUE(m.IsDeviceFound());
+    EXPECT_TRUE(m.IsThreeD());
+    EXPECT_FALSE(m.IsEaxSupported());
+    EXPECT_TRUE(Logged("Selecting sound device Loopback output"));
+    EXPECT_TRUE(Logged("   driver is openal"));
+    EXPECT_TRUE(Logged("EAX Support not available"));
+    ASSERT_NE(m.GetCDAudio(), nullptr);
+    EXPECT_EQ(m.GetCDAudio()->GetTrackCount(), 0);
+    const float front[3] = {m.GetListener()->GetFront().x, m.GetListener()->GetFront().y,
+                            m.GetListener()->GetFront().z};
+    EXPECT_EQ(front[0], 1.0f);
+    EXPECT_EQ(m.GetListener()->GetTop().z, 1.0f);
+
+    // The stored device is opened when enumeration is off; an unknown one
+    // falls back to the default device.
+    ZemvaraSoundManager second;
+    second.mEnumerateDevices = false;
+    second.mDeviceGuid = GUID{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+    EXPECT_TRUE(second.Initialize(nullptr, false, 17, 0));
+    EXPECT_TRUE(Logged("   error code is "));
+    EXPECT_FALSE(second.IsThreeD());
+    EXPECT_FALSE(second.SetRolloffFactor(1.0f));
+}
+
+TEST_F(SoundManagerTest, NothingHappensBeforeInitialize)
+{
+    ZemvaraSoundManager m;
+    EXPECT_EQ(m.CreateSound("tone.wav", 0, false, false, false), nullptr);
+    EXPECT_FALSE(m.PlayNamed("tone.wav", 100.0f, false));
+    EXPECT_FALSE(m.Play(nullptr, 100.0f, false));
+    m.Update(0.1f, true);
+    EXPECT_FALSE(m.SetDopplerFactor(1.0f));
+}
+
+TEST_F(SoundManagerTest, IdleInstancesAreHandedOutAgain)
+{
+    ZemvaraSoundManager& m = Start();
+    EXPECT_EQ(m.CreateSound("", 0, false, false, false), nullptr);
+    EXPECT_EQ(m.CreateSound("missing.wav", 0, false, false, false), nullptr);
+    SoundBuffer* a = m.CreateSound("boom.wav", 0, false, false, false);
+    SoundBuffer* b = m.CreateSound("boom.wav", 0, false, false, false);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a->GetName(), "boom.wav");
+    ASSERT_TRUE(m.Play(a, 100.0f, false));
+    EXPECT_EQ(m.GetPlaying2D().size(), 1u);
+    // Still playing: not handed out.
+    SoundBuffer* c = m.CreateSound("Boom.WAV", 0, false, false, false);
+    EXPECT_NE(c, a);
+    EXPECT_NE(c, b);
+    mOutput.RenderSeconds(0.15);
+    m.Update(0.15f, false);
+    EXPECT_TRUE(m.GetPlaying2D().empty());
+    // The same list whatever the letter case; the reaped instance comes back.
+    EXPECT_EQ(m.CreateSound("BOOM.wav", 0, false, false, false), a);
+    // A 3D request never gets a plain instance, nor one without the flags.
+    m.ReleaseSound(b);
+    SoundBuffer* threeD = m.CreateSound("boom.wav", 0, true, false, false);
+    ASSERT_NE(threeD, nullptr);
+    EXPECT_TRUE(threeD->Is3D());
+    EXPECT_NE(m.CreateSound("boom.wav", DSBCAPS_CTRLFREQUENCY, false, false, false), b);
+    EXPECT_EQ(m.CreateSound("boom.wav", 0, false, false, false), b);
+    EXPECT_EQ(m.GetLoadedSoundBytes(false), 5 * static_cast<int64_t>(kRate * 2 / 10));
+}
+
+TEST_F(SoundManagerTest, NearerSoundTakesTheFarthestVoiceAndTheLooperComesBack)
+{
+    ZemvaraSoundManager& m = Start();
+    m.mMaxVoices = 16;
+    std::vector<Sound3DBuffer*> sounds;
+    for (int i = 0; i < 16; ++i)
+    {
+        sounds.push_back(Make3D("loop.wav", Vector3(10.0f * (i + 1), 0.0f, 0.0f)));
+        ASSERT_TRUE(m.Play(sounds.back(), 100.0f, true));
+    }
+    EXPECT_EQ(m.GetWaitingVoices().size(), 16u);
+    m.Update(0.02f, false);
+    EXPECT_EQ(m.GetActiveVoices().size(), 16u);
+    EXPECT_TRUE(m.GetWaitingVoices().empty());
+    Sound3DBuffer* farthest = sounds.back();
+    EXPECT_TRUE(farthest->IsPlaying());
+
+    Sound3DBuffer* near = Make3D("loop.wav", Vector3(5.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(m.Play(near, 100.0f, true));
+    m.Update(0.02f, false);
+    EXPECT_EQ(m.GetActiveVoices().size(), 16u);
+    EXPECT_EQ(m.GetActiveVoices().front(), near);
+    EXPECT_TRUE(near->IsPlaying());
+    EXPECT_FALSE(farthest->IsPlaying());
+    ASSERT_EQ(m.GetWaitingVoices().size(), 1u);
+    EXPECT_EQ(m.GetWaitingVoices().front(), farthest);
+
+    // The intruder moves away: the displaced looper gets its voice back.
+    near->SetPosition(Vector3(900.0f, 0.0f, 0.0f), true);
+    m.Update(0.02f, false);
+    EXPECT_TRUE(farthest->IsPlaying());
+    EXPECT_FALSE(near->IsPlaying());
+    EXPECT_EQ(m.GetWaitingVoices().front(), near);
+
+    // A one-shot that does not win a voice is dropped without a sound.
+    Sound3DBuffer* oneShot = Make3D("boom.wav", Vector3(950.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(m.Play(oneShot, 100.0f, false));
+    m.Update(0.02f, false);
+    EXPECT_FALSE(oneShot->IsPlaying());
+    EXPECT_EQ(std::count(m.GetWaitingVoices().begin(), m.GetWaitingVoices().end(), oneShot), 0);
+    EXPECT_FALSE(oneShot->mInUse);
+}
+
+TEST_F(SoundManagerTest, SixteenNearestOfTwentyLoopsFollowTheListener)
+{
+    ZemvaraSoundManager& m = Start();
+    m.mMaxVoices = 16;
+    std::vector<Sound3DBuffer*> sounds;
+    for (int i = 0; i < 20; ++i)
+    {
+        sounds.push_back(Make3D("loop.wav", Vector3(50.0f * i, 0.0f, 0.0f)));
+        ASSERT_TRUE(m.Play(sounds.back(), 100.0f, true));
+    }
+    // Which sounds should have a voice for a listener at x.
+    auto expectNearest = [&](float x) {
+        std::vector<std::pair<float, int>> order;
+        for (int i = 0; i < 20; ++i)
+        {
+            float d = std::fabs(50.0f * i - x);
+            if (d <= m.mAudibleDistance)
+                order.push_back({d, i});
+        }
+        std::sort(order.begin(), order.end());
+        order.resize(std::min<size_t>(order.size(), 16));
+        std::set<int> want;
+        for (auto& [d, i] : order)
+            want.insert(i);
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(sounds[i]->IsPlaying(), want.count(i) == 1) << "sound " << i << " listener at " << x;
+        EXPECT_EQ(m.GetActiveVoices().size(), want.size());
+    };
+    for (float x : {0.0f, 300.0f, 950.0f, 700.0f})
+    {
+        m.SetListenerPosition(Vector3(x, 0.0f, 0.0f));
+        m.Update(0.02f, false);
+        expectNearest(x);
+    }
+    mOutput.RenderSeconds(0.05);
+    EXPECT_GT(Rms(mOutput.RenderSeconds(0.1), 0), 0.01);
+
+    // Far away every sound falls silent; each waits for its way back.
+    m.SetListenerPosition(Vector3(5000.0f, 0.0f, 0.0f));
+    m.Update(0.02f, false);
+    EXPECT_TRUE(m.GetActiveVoices().empty());
+    EXPECT_EQ(m.GetWaitingVoices().size(), 20u);
+    mOutput.RenderSeconds(0.05);
+    EXPECT_EQ(soundtest::Peak(mOutput.RenderSeconds(0.1)), 0.0);
+    m.SetListenerPosition(Vector3(1900.0f, 0.0f, 0.0f));
+    m.Update(0.02f, false);
+    expectNearest(1900.0f);
+    EXPECT_TRUE(sounds[19]->IsPlaying());
+    m.SetListenerPosition(Vector3(0.0f, 0.0f, 0.0f));
+    m.Update(0.02f, false);
+    expectNearest(0.0f);
+}
+
+TEST_F(SoundManagerTest, ListenerFacingXHearsNegativeYOnTheRight)
+{
+    ZemvaraSoundManager& m = Start();
+    m.SetListenerPosition(Vector3(0.0f, 0.0f, 0.0f));
+    m.SetListenerOrientation(Transform());
+    Sound3DBuffer* sound = Make3D("tone.wav", Vector3(0.0f, -10.0f, 0.0f));
+    ASSERT_TRUE(m.Play(sound, 100.0f, true));
+    m.Update(0.01f, false);
+    mOutput.RenderSeconds(0.02);
+    auto out = mOutput.RenderSeconds(0.2);
+    EXPECT_GT(Rms(out, 1), 2.0 * Rms(out, 0));
+}
+
+TEST_F(SoundManagerTest, ListenerFactorsAreRangeChecked)
+{
+    ZemvaraSoundManager& m = Start();
+    EXPECT_FALSE(m.SetRolloffFactor(11.0f));
+    EXPECT_TRUE(m.SetRolloffFactor(10.0f));
+    EXPECT_FALSE(m.SetRolloffFactor(-0.5f));
+    EXPECT_FALSE(m.SetDopplerFactor(10.5f));
+    EXPECT_TRUE(m.SetDopplerFactor(0.0f));
+    EXPECT_TRUE(m.SetDistanceFactor(3.28f));
+}
+
+TEST_F(SoundManagerTest, NewStreamOfTheSameNameReplacesTheOldOneSafely)
+{
+    ZemvaraSoundManager& m = Start();
+    SoundBuffer* first = m.CreateSound("tone.wav", 0, false, true, false);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->Play(100.0f, false));
+    EXPECT_EQ(m.GetStreamSlot(0), first);
+    SoundBuffer* second = m.CreateSound("TONE.wav", 0, false, true, false);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    // The caller still holding the first stream holds a stopped, empty one.
+    EXPECT_FALSE(first->IsPlaying());
+    EXPECT_FALSE(first->Play(100.0f, false));
+    EXPECT_TRUE(first->Stop() || !first->IsPlaying());
+    EXPECT_TRUE(second->Play(100.0f, false));
+    int slots = 0;
+    for (int i = 0; i < SoundManager::kStreamSlots; ++i)
+        slots += m.GetStreamSlot(i) != nullptr;
+    EXPECT_EQ(slots, 1);
+    m.DeleteStreamedSounds();
+    EXPECT_FALSE(second->IsPlaying());
+    EXPECT_FALSE(second->Play(100.0f, false));
+}
+
+TEST_F(SoundManagerTest, SixthStreamTakesTheSlotOfAFinishedOneOrIsRefused)
+{
+    ZemvaraSoundManager& m = Start();
+    std::vector<SoundBuffer*> streams;
+    for (int i = 0; i < 5; ++i)
+    {
+        std::string name = "s" + std::to_string(i) + ".wav";
+        WriteTone(name, 1.0);
+        streams.push_back(m.CreateSound(name.c_str(), 0, false, true, false));
+        ASSERT_NE(streams.back(), nullptr);
+        ASSERT_TRUE(streams.back()->Play(100.0f, false));
+    }
+    WriteTone("s5.wav", 1.0);
+    EXPECT_EQ(m.CreateSound("s5.wav", 0, false, true, false), nullptr);
+    EXPECT_TRUE(Logged("cannot stream s5.wav"));
+    streams[2]->Stop();
+    SoundBuffer* sixth = m.CreateSound("s5.wav", 0, false, true, false);
+    ASSERT_NE(sixth, nullptr);
+    EXPECT_EQ(m.GetStreamSlot(2), sixth);
+    EXPECT_FALSE(streams[2]->IsPlaying());
+}
+
+TEST_F(SoundManagerTest, BudgetReleasesOldSoundsThreeAtATime)
+{
+    ZemvaraSoundManager& m = Start();
+    m.mMemoryMode = SoundManager::kMemoryBudgetRelease;
+    m.mMemoryBudget = 1;
+    m.mSoundsOnCd = false;
+    std::vector<SoundBuffer*> sounds;
+    for (int i = 0; i < 5; ++i)
+    {
+        std::string name = "m" + std::to_string(i) + ".wav";
+        WriteTone(name, 0.1);
+        sounds.push_back(m.CreateSound(name.c_str(), 0, false, false, false));
+        ASSERT_NE(sounds.back(), nullptr);
+    }
+    SoundBuffer* keep = sounds[0];
+    keep->mReleasable = false;
+    const int64_t size = kRate * 2 / 10;
+    EXPECT_EQ(m.GetMemoryUsed(), 5 * size);
+    m.Update(10.0f, true);  // not old enough yet
+    EXPECT_EQ(m.GetMemoryUsed(), 5 * size);
+    m.Update(6.0f, true);
+    EXPECT_EQ(m.GetMemoryUsed(), 2 * size);
+    m.Update(0.6f, true);
+    EXPECT_EQ(m.GetMemoryUsed(), size);
+    EXPECT_FALSE(keep->IsDataReleased());
+    EXPECT_EQ(m.GetLoadedSoundBytes(false), size);
+    EXPECT_EQ(m.GetLoadedSoundBytes(true), 5 * size);
+    // Played again, a released sound counts again.
+    ASSERT_TRUE(m.Play(sounds[3], 100.0f, false));
+    EXPECT_EQ(m.GetMemoryUsed(), 2 * size);
+}
+
+TEST_F(SoundManagerTest, IdleSoundsAreReleasedWithACopyForSoundsFromTheCd)
+{
+    ZemvaraSoundManager& m = Start();
+    m.mMemoryMode = SoundManager::kMemoryIdleRelease;
+    SoundBuffer* sound = m.CreateSound("tone.wav", 0, false, false, false);
+    ASSERT_NE(sound, nullptr);
+    ASSERT_TRUE(m.Play(sound, 100.0f, false));
+    mOutput.RenderSeconds(1.05);
+    // Idle time grows by a frame's time at each check, twice a second.
+    for (int i = 0; i < 40 && !sound->IsDataReleased(); ++i)
+        m.Update(0.5f, true);
+    ASSERT_TRUE(sound->IsDataReleased());
+    EXPECT_NE(sound->GetTempPath()[0], '\0');
+    EXPECT_EQ(m.GetMemoryUsed(), 0);
+}
+
+TEST_F(SoundManagerTest, FullNameTableRefusesNewNames)
+{
+    ZemvaraSoundManager& m = Start(3);
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav"})
+        WriteTone(name, 0.05);
+    EXPECT_NE(m.CreateSound("a.wav", 0, false, false, true), nullptr);
+    EXPECT_NE(m.CreateSound("b.wav", 0, false, false, true), nullptr);
+    EXPECT_NE(m.CreateSound("c.wav", 0, false, false, true), nullptr);
+    EXPECT_EQ(m.CreateSound("d.wav", 0, false, false, true), nullptr);
+    EXPECT_TRUE(Logged("sound table full"));
+    // Known names still get instances.
+    EXPECT_NE(m.CreateSound("A.wav", 0, false, false, true), nullptr);
+}
+
+TEST_F(SoundManagerTest, NamesStayInsideTheSoundFolder)
+{
+    ZemvaraSoundManager& m = Start();
+    std::filesystem::create_directories(mDir.Path() / "English");
+    WriteTone("English/vo.wav", 0.05);
+    TempDir other;
+    ASSERT_TRUE(fixtures::WriteWaveBytes(other.Path() / "outside.wav",
+                                     fixtures::BuildWave(fixtures::WaveLayout{}, fixtures::Constant16(10, 1))));
+    EXPECT_NE(m.CreateSound("English\\vo.wav", 0, false, false, false), nullptr);
+    EXPECT_NE(m.CreateSound("english/VO.wav", 0, false, true, false), nullptr);
+    std::string sibling = other.Path().filename().string();
+    std::string up = "..\\" + sibling + "\\outside.wav";
+    std::string deeper = "English\\..\\..\\" + sibling + "\\outside.wav";
+    std::string absolute = (other.Path() / "outside.wav").string();
+    for (const std::string& name : {up, deeper, std::string("C:\\outside.wav"), absolute})
+    {
+        EXPECT_EQ(m.CreateSound(name.c_str(), 0, false, false, false), nullptr) << name;
+        EXPECT_EQ(m.CreateSound(name.c_str(), 0, false, true, false), nullptr) << name;
+    }
+    EXPECT_TRUE(Logged("refusing sound name outside the sound folder"));
+}
+
+TEST(SoundWithoutDevice, StartsOnTheSilentOutput)
+{
+    std::string program = std::string(BRANNOCH_BINARY_DIR) + "/tests/NoSoundDevice_main";
+    if (!std::filesystem::exists(program))
+        GTEST_SKIP() << program << " is not built";
+    EXPECT_EQ(std::system((program + " >/dev/null").c_str()), 0);
+}
+
+TEST(SoundNameTable, HashStaysInTheTableForAnyBytes)
+{
+    SoundNameTable table(613);
+    const char* names[] = {"boom.wav", "\xE9t\xE9.wav", "\xFF\xFF\xFF\xFF", "a", "english\\vo_ack1.wav"};
+    for (const char* name : names)
+    {
+        int h = table.Hash(name);
+        EXPECT_GE(h, 0) << name;
+        EXPECT_LT(h, 613) << name;
+        int index = table.Insert(name);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(table.Find(name), index);
+    }
+    // (length x sum) modulo the size, as documented.
+    EXPECT_EQ(table.Hash("ab"), (2 * ('a' + 'b')) % 613);
+    EXPECT_EQ(table.Find("unknown"), -1);
+    // Colliding names probe onwards and wrap round.
+    SoundNameTable small(2);
+    EXPECT_GE(small.Insert("ab"), 0);
+    EXPECT_GE(small.Insert("ba"), 0);
+    EXPECT_EQ(small.Insert("xy"), -1);
+    EXPECT_NE(small.Find("ab"), small.Find("ba"));
+}
+
+TEST_F(SoundManagerTest, PlayNamedPlaysOnceAndReapsTheInstance)
+{
+    ZemvaraSoundManager& m = Start();
+    EXPECT_FALSE(m.PlayNamed("missing.wav", 100.0f, false));
+    ASSERT_TRUE(m.PlayNamed("boom.wav", 80.0f, false));
+    ASSERT_EQ(m.GetPlaying2D().size(), 1u);
+    SoundBuffer* sound = m.GetPlaying2D().front();
+    EXPECT_FLOAT_EQ(sound->GetVolume(), 80.0f);
+    mOutput.RenderSeconds(0.15);
+    m.Update(0.15f, false);
+    EXPECT_TRUE(m.GetPlaying2D().empty());
+    EXPECT_FALSE(sound->mInUse);
+}
+
+TEST_F(SoundManagerTest, EnvironmentalSoundsFollowTheMissionTimer)
+{
+    ZemvaraSoundManager& m = Start();
+    EnvironmentSoundSettings env;
+    env.ambientName = "amb.wav";
+    env.ambientVolume = 50.0f;
+    env.soundName[0] = "e1.wav";
+    env.soundName[1] = "e2.wav";
+    env.soundVolume[0] = 100.0f;
+    env.soundVolume[1] = 100.0f;
+    env.interval = 1.0f;
+    env.spread = 0.0f;
+    m.SetEnvironment(env);
+    m.Set2DSoundVolume(80.0f);
+    SoundRandom().Seed(7);
+    m.StartEnvironmentalSounds();
+    ASSERT_NE(m.GetAmbientSound(), nullptr);
+    EXPECT_TRUE(m.GetAmbientSound()->IsPlaying());
+    EXPECT_TRUE(m.GetAmbientSound()->GetLoop());
+    EXPECT_FLOAT_EQ(m.GetAmbientSound()->GetVolume(), 40.0f);
+    EXPECT_FLOAT_EQ(m.GetEnvironmentTimer(), 1.0f);
+
+    // Outside a battle, and while it is paused, nothing counts down.
+    m.Update(2.0f, false);
+    EXPECT_FLOAT_EQ(m.GetEnvironmentTimer(), 1.0f);
+    m.SetBattleState(true, true);
+    m.Update(2.0f, false);
+    EXPECT_FLOAT_EQ(m.GetEnvironmentTimer(), 1.0f);
+
+    m.SetBattleState(true, false);
+    m.Update(0.6f, false);
+    EXPECT_EQ(m.GetPlaying2D().size(), 1u);
+    m.Update(0.6f, false);
+    ASSERT_EQ(m.GetPlaying2D().size(), 2u);
+    const String& name = m.GetPlaying2D().front()->GetName();
+    EXPECT_TRUE(name == "environmental\\e1.wav" || name == "environmental\\e2.wav");
+    EXPECT_FLOAT_EQ(m.GetPlaying2D().front()->GetVolume(), 80.0f);
+    EXPECT_FLOAT_EQ(m.GetEnvironmentTimer(), 1.0f);
+
+    // The ambient volume follows the option every frame.
+    m.Set2DSoundVolume(20.0f);
+    m.Update(0.01f, false);
+    EXPECT_FLOAT_EQ(m.GetAmbientSound()->GetVolume(), 10.0f);
+
+    // Deleting every sound forgets the ambient loop too.
+    m.DeleteAllSounds();
+    EXPECT_EQ(m.GetAmbientSound(), nullptr);
+    m.Update(0.5f, false);
+    EXPECT_TRUE(Logged("Deleting sound "));
+    EXPECT_TRUE(Logged("-- name environmental\\amb.wav"));
+}
+
+TEST_F(SoundManagerTest, StartUpDeletesNothingOfAnybodyElse)
+{
+    // Point the system's temporary folder at a folder of the test's own.
+    RemoveSoundTempFolder();
+    TempDir tmp;
+    const char* old = std::getenv("TMPDIR");
+    std::string saved = old ? old : "";
+    setenv("TMPDIR", tmp.Path().c_str(), 1);
+    std::filesystem::create_directories(tmp.Path() / "TEMP");
+    ASSERT_TRUE(fixtures::WriteWaveBytes(tmp.Path() / "other.TMP", {1, 2, 3}));
+    ASSERT_TRUE(fixtures::WriteWaveBytes(tmp.Path() / "TEMP" / "other.TMP", {1, 2, 3}));
+    {
+        ZemvaraSoundManager& m = Start();
+        SoundBuffer* sound = m.CreateSound("tone.wav", 0, false, false, false);
+        ASSERT_NE(sound, nullptr);
+        ASSERT_TRUE(sound->Unload(true));
+        std::string folder = GetSoundTempFolder();
+        EXPECT_EQ(std::filesystem::path(folder).parent_path(), tmp.Path());
+        EXPECT_TRUE(std::filesystem::exists(sound->GetTempPath()));
+        mManager.reset();
+        EXPECT_FALSE(std::filesystem::exists(folder));
+    }
+    EXPECT_TRUE(std::filesystem::exists(tmp.Path() / "other.TMP"));
+    EXPECT_TRUE(std::filesystem::exists(tmp.Path() / "TEMP" / "other.TMP"));
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
+TEST_F(SoundManagerTest, ReleaseSoundStopsAndFreesTheInstance)
+{
+    ZemvaraSoundManager& m = Start();
+    m.mMaxVoices = 4;
+    Sound3DBuffer* waiting = Make3D("loop.wav", Vector3(10.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(m.Play(waiting, 100.0f, true));
+    m.ReleaseSound(waiting);
+    EXPECT_TRUE(m.GetWaitingVoices().empty());
+    EXPECT_FALSE(waiting->mInUse);
+
+    Sound3DBuffer* active = Make3D("loop.wav", Vector3(10.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(m.Play(active, 100.0f, true));
+    m.Update(0.01f, false);
+    ASSERT_TRUE(active->IsPlaying());
+    m.ReleaseSound(active);
+    EXPECT_FALSE(active->IsPlaying());
+    EXPECT_TRUE(m.GetActiveVoices().empty());
+    EXPECT_FALSE(active->mInUse);
+
+    SoundBuffer* plain = m.CreateSound("loop.wav", 0, false, false, false);
+    ASSERT_TRUE(m.Play(plain, 100.0f, true));
+    m.ReleaseSound(plain);
+    EXPECT_FALSE(plain->IsPlaying());
+    EXPECT_TRUE(m.GetPlaying2D().empty());
+    m.ReleaseSound(nullptr);
+}
+}
