@@ -332,6 +332,13 @@ private:
     // Everything of DirectX the renderer holds, whatever its state: the
     // clean-up of a set-up that failed before the renderer became ready.
     void ReleaseDirectX();
+    // Around a switch of display mode or window: every texture's and cached
+    // bitmap's surface given up, and loaded again once the new back buffer
+    // and device exist (the reload throws RendererError).
+    void ReleaseResourceSurfaces();
+    void ReloadResourceSurfaces();
+    // Every loaded texture's handle for the current device; throws.
+    void FetchTextureHandles();
     // The catch of Fullscreen and Window.
     bool FailDisplaySwitch(const char* prefix, const RendererError& error);
 };

@@ -7,6 +7,9 @@
 #include "common/renderer/Renderer.h"
 #include "common/renderer/RendererError.h"
 #include "common/renderer/RendererTrace.h"
+#include "common/renderer/SurfaceCache.h"
+#include "common/renderer/Texture.h"
+#include "common/renderer/TextureManager.h"
 #include "common/renderer/Viewport.h"
 #include "core/LogStream.h"
 #include "platform/win32/Window.h"
@@ -59,6 +62,7 @@ bool Renderer::Fullscreen(int width, int height, int bitDepth)
             ClearBuffers();
         DeleteViewport(mDefaultViewport);
         mDefaultViewport = nullptr;
+        ReleaseResourceSurfaces();
         ReleaseDisplayObjects();
         if (!mFullScreen) {
             mSavedWindowWidth = mCurrentWidth;
@@ -82,6 +86,7 @@ bool Renderer::Fullscreen(int width, int height, int bitDepth)
             THROW_RENDERER_ERROR("CreateDevice() : CreateViewport()", 0);
         mDefaultViewport = viewport;
         mCurrentViewport = viewport;
+        ReloadResourceSurfaces();
         if (!CallDeviceCreateCallback(width, height))
             THROW_RENDERER_ERROR("CallDeviceCreateCallback()", 0);
         SetRenderState();
@@ -111,6 +116,7 @@ bool Renderer::Window(int width, int height)
             ClearBuffers();
         DeleteViewport(mDefaultViewport);
         mDefaultViewport = nullptr;
+        ReleaseResourceSurfaces();
         ReleaseDisplayObjects();
         if (wasFullScreen)
             RestoreDisplayMode();
@@ -127,6 +133,7 @@ bool Renderer::Window(int width, int height)
             THROW_RENDERER_ERROR("CreateDevice() : CreateViewport()", 0);
         mDefaultViewport = viewport;
         mCurrentViewport = viewport;
+        ReloadResourceSurfaces();
         if (!CallDeviceCreateCallback(mBufferWidth, mBufferHeight))
             THROW_RENDERER_ERROR("CallDeviceCreateCallback()", 0);
         SetRenderState();
@@ -145,8 +152,41 @@ bool Renderer::FailDisplaySwitch(const char* prefix, const RendererError& error)
     // The viewport of a device that is going away goes with it.
     DeleteViewport(mDefaultViewport);
     mDefaultViewport = nullptr;
+    ReleaseResourceSurfaces();
     ReleaseDisplayObjects();
     return false;
+}
+
+void Renderer::ReleaseResourceSurfaces()
+{
+    if (mTextureManager != nullptr)
+        mTextureManager->ReleaseAllTextures();
+    if (mSurfaceCache != nullptr)
+        mSurfaceCache->ReleaseAll();
+}
+
+void Renderer::ReloadResourceSurfaces()
+{
+    // Textures first: LoadAllTextures throws, and the catch of the switch
+    // then releases the cached bitmaps with everything else.
+    if (mTextureManager != nullptr)
+        mTextureManager->LoadAllTextures();
+    if (mSurfaceCache != nullptr)
+        mSurfaceCache->RestoreAll();
+}
+
+void Renderer::FetchTextureHandles()
+{
+    if (mTextureManager == nullptr || mCurrentDevice == nullptr || !mCurrentDevice->mHasTextures)
+        return;
+    for (MappingPair<String, Texture*>& entry : mTextureManager->mTextures) {
+        Texture* texture = entry.mValue;
+        // A texture left unloaded (it did not fit into video memory) has no
+        // handle to fetch; asking would fail and take the whole display down.
+        if (texture->mTexture == nullptr)
+            continue;
+        texture->GetHandle();
+    }
 }
 
 void Renderer::SetWindowClientSize(HWND window, int width, int height)
@@ -587,6 +627,8 @@ bool Renderer::HandleWM_SIZE(LRESULT* result, UINT message, WPARAM wParam, LPARA
                 THROW_RENDERER_ERROR("CreateDevice() : CreateViewport()", 0);
             mDefaultViewport = viewport;
             mCurrentViewport = viewport;
+            // Texture handles belong to the device just replaced.
+            FetchTextureHandles();
         } else {
             RestoreLostSurfaces();
         }
@@ -668,6 +710,26 @@ bool Renderer::RestoreLostSurfaces()
         } catch (const RendererError& error) {
             mLastResult = error.mResult;
             RendererTrace(error.mStep, error.mResult);
+            return false;
+        }
+    }
+    if (mTextureManager == nullptr)
+        return true;
+    for (MappingPair<String, Texture*>& entry : mTextureManager->mTextures) {
+        Texture* texture = entry.mValue;
+        IDirectDrawSurface* surface = texture->mSurface;
+        if (surface == nullptr || surface->IsLost() != DDERR_SURFACELOST)
+            continue;
+        const HRESULT hr = surface->Restore();
+        if (FAILED(hr)) {
+            mLastResult = hr;
+            RendererTrace("Restoring texture failed.", hr);
+            return false;
+        }
+        // A restored surface holds no image until it is loaded again.
+        if (!mTextureManager->ReloadTextureSurface(texture)) {
+            gLogStream << "ReloadTextureSurface() failed for texture " << texture->mFileName << "\n";
+            gLogStream.Flush();
             return false;
         }
     }
