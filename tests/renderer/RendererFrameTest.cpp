@@ -169,6 +169,8 @@ TEST_F(FrameTest, FrameRateLineCountsFortyFramesOverTheirTime)
 
 TEST_F(FrameTest, TextLinesArePlacedOnceAndDrawnWhilePending)
 {
+    // The renderer is global: start from an empty line list.
+    gRenderer.mTextLines = DynamicArray<TextItem>(1);
     TextItem& item = gRenderer.SetTextLine("hello", 2, 0xFFFFFF);
     EXPECT_EQ(item.mX, 4);
     EXPECT_EQ(item.mY, 40);
