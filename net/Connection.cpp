@@ -52,16 +52,11 @@ bool Connection::OpenSocket(const NetworkAddress& address, uint16_t receiveSize,
     return true;
 }
 
-bool Connection::OpenTcp(const NetworkAddress& address)
-{
-    return OpenTcp(address, kDefaultBufferSize, kDefaultBufferSize);
-}
-
-bool Connection::OpenTcp(const NetworkAddress& address, uint16_t receiveSize, uint16_t sendSize)
+bool Connection::OpenKind(int kind, const NetworkAddress& address, uint16_t receiveSize, uint16_t sendSize)
 {
     if (!IsOpen())
         return false;
-    if (address.Kind() != kAddressTcpIp) {
+    if (address.Kind() != kind) {
         mLastError = kConnectionBadAddress;
         return false;
     }
@@ -72,6 +67,16 @@ bool Connection::OpenTcp(const NetworkAddress& address, uint16_t receiveSize, ui
     }
     mLastError = kConnectionOk;
     return true;
+}
+
+bool Connection::OpenTcp(const NetworkAddress& address)
+{
+    return OpenTcp(address, kDefaultBufferSize, kDefaultBufferSize);
+}
+
+bool Connection::OpenTcp(const NetworkAddress& address, uint16_t receiveSize, uint16_t sendSize)
+{
+    return OpenKind(kAddressTcpIp, address, receiveSize, sendSize);
 }
 
 bool Connection::OpenUdp(const NetworkAddress& address)
@@ -81,19 +86,7 @@ bool Connection::OpenUdp(const NetworkAddress& address)
 
 bool Connection::OpenUdp(const NetworkAddress& address, uint16_t receiveSize, uint16_t sendSize)
 {
-    if (!IsOpen())
-        return false;
-    if (address.Kind() != kAddressUdp) {
-        mLastError = kConnectionBadAddress;
-        return false;
-    }
-    Close();
-    if (!OpenSocket(address, receiveSize, sendSize)) {
-        mLastError = kConnectionOpenFailed;
-        return false;
-    }
-    mLastError = kConnectionOk;
-    return true;
+    return OpenKind(kAddressUdp, address, receiveSize, sendSize);
 }
 
 void Connection::Close()
@@ -160,7 +153,7 @@ bool Connection::Enqueue(const NetworkAddress* destination)
     return true;
 }
 
-bool Connection::Send(const NetworkMessage* message)
+bool Connection::Encode(const NetworkMessage* message, bool datagram)
 {
     if (!IsOpen()) {
         mLastError = kConnectionNotOpen;
@@ -178,7 +171,7 @@ bool Connection::Send(const NetworkMessage* message)
         mLastError = kConnectionNotOpen;
         return false;
     }
-    if (mSocket->IsDatagram()) {
+    if (mSocket->IsDatagram() != datagram) {
         mLastError = kConnectionNotAllowed;
         return false;
     }
@@ -188,38 +181,17 @@ bool Connection::Send(const NetworkMessage* message)
         mLastError = kConnectionNoMessage;
         return false;
     }
-    return Enqueue(nullptr);
+    return true;
+}
+
+bool Connection::Send(const NetworkMessage* message)
+{
+    return Encode(message, false) && Enqueue(nullptr);
 }
 
 bool Connection::Send(const NetworkAddress& destination, const NetworkMessage* message)
 {
-    if (!IsOpen()) {
-        mLastError = kConnectionNotOpen;
-        return false;
-    }
-    if (!mOutputAllowed) {
-        mLastError = kConnectionNotAllowed;
-        return false;
-    }
-    if (message == nullptr) {
-        mLastError = kConnectionNoMessage;
-        return false;
-    }
-    if (!mSocket) {
-        mLastError = kConnectionNotOpen;
-        return false;
-    }
-    if (!mSocket->IsDatagram()) {
-        mLastError = kConnectionNotAllowed;
-        return false;
-    }
-    if (!message->Write(mEncoder)) {
-        gLogStream << "Connection::Send: Unable to convert message to CommBuffer\n";
-        gLogStream.Flush();
-        mLastError = kConnectionNoMessage;
-        return false;
-    }
-    return Enqueue(&destination);
+    return Encode(message, true) && Enqueue(&destination);
 }
 
 void Connection::Flush()

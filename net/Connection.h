@@ -84,6 +84,11 @@ public:
 
 private:
     bool OpenSocket(const NetworkAddress& address, uint16_t receiveSize, uint16_t sendSize);
+    // Replaces the socket with one for an address of the given kind.
+    bool OpenKind(int kind, const NetworkAddress& address, uint16_t receiveSize, uint16_t sendSize);
+    // Checks a send on a link of that kind and writes the message into the
+    // encoder; false with the reason in mLastError.
+    bool Encode(const NetworkMessage* message, bool datagram);
     bool Enqueue(const NetworkAddress* destination);
     void Flush();
     void Receive();

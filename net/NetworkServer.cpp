@@ -208,26 +208,25 @@ bool NetworkServer::SendUnreliable(const NetworkMessage* message, int peerId)
     return slot.link->Send(message);
 }
 
-bool NetworkServer::SendToSet(const NetworkMessage* message, const PlayerIdSet& ids)
+bool NetworkServer::SendToEach(const NetworkMessage* message, const PlayerIdSet& ids, SendFunction send)
 {
     if (!IsOpen() || message == nullptr)
         return false;
     for (int8_t id : ids) {
-        if (!Send(message, id))
+        if (!(this->*send)(message, id))
             return false;
     }
     return true;
 }
 
+bool NetworkServer::SendToSet(const NetworkMessage* message, const PlayerIdSet& ids)
+{
+    return SendToEach(message, ids, &NetworkServer::Send);
+}
+
 bool NetworkServer::SendUnreliableToSet(const NetworkMessage* message, const PlayerIdSet& ids)
 {
-    if (!IsOpen() || message == nullptr)
-        return false;
-    for (int8_t id : ids) {
-        if (!SendUnreliable(message, id))
-            return false;
-    }
-    return true;
+    return SendToEach(message, ids, &NetworkServer::SendUnreliable);
 }
 
 void NetworkServer::SetClientDataAddress(int clientId, const NetworkAddress& address)

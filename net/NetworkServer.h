@@ -62,6 +62,9 @@ protected:
     void ServiceSlot(int index, bool dispatch);
     void EmptySlot(int index);
     int UsableLimit() const;
+    // Sends to each id of the set in turn; false at the first that fails.
+    using SendFunction = bool (NetworkServer::*)(const NetworkMessage*, int);
+    bool SendToEach(const NetworkMessage* message, const PlayerIdSet& ids, SendFunction send);
 
     NetworkAddress mListenAddress;
     std::unique_ptr<TcpListenPort> mListenPort;

@@ -406,9 +406,7 @@ void VButton::Read(Parser& parser)
     mPressedColor = LayoutDump::ReadColor(parser);
     mDisabledColor = LayoutDump::ReadColor(parser);
     mBackgroundColor = LayoutDump::ReadColor(parser);
-    VUIManager* manager = Manager();
-    FontManager* fonts = manager ? manager->GetFontManager() : nullptr;
-    SetFont(fonts && fontIndex >= 0 ? fonts->Get(fontIndex) : nullptr, fontIndex);
+    SetFont(LayoutFont(fontIndex), fontIndex);
     if (mFont && spacing != -1)
         mFont->mSpacing = spacing;
 }
@@ -444,10 +442,8 @@ bool VButton::ParseKeyword(const String& text, int memberIndex, int reserved)
         return true;
     }
     if (line.Is("set_font")) {
-        const String name = line.ReadString();
-        FontManager* fonts = manager ? manager->GetFontManager() : nullptr;
-        const int index = fonts ? fonts->FindFont(name) : -1;
-        SetFont(index >= 0 ? fonts->Get(index) : nullptr, index);
+        const int index = LayoutFontIndex(line.ReadString());
+        SetFont(LayoutFont(index), index);
         if (mFont && line.Next())
             mFont->mSpacing = Parser::ToInt(line.Token());
         return true;

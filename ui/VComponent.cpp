@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "common/renderer/FontManager.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Surface.h"
 #include "core/Parser.h"
@@ -39,6 +40,20 @@ VComponent::~VComponent()
 VUIManager* VComponent::Manager()
 {
     return VUIManager::Current();
+}
+
+BitmapFont* VComponent::LayoutFont(int index)
+{
+    VUIManager* manager = Manager();
+    FontManager* fonts = manager ? manager->GetFontManager() : nullptr;
+    return fonts && index >= 0 ? fonts->Get(index) : nullptr;
+}
+
+int VComponent::LayoutFontIndex(const String& name)
+{
+    VUIManager* manager = Manager();
+    FontManager* fonts = manager ? manager->GetFontManager() : nullptr;
+    return fonts ? fonts->FindFont(name) : -1;
 }
 
 const String& VComponent::GetClassName() const

@@ -10,6 +10,7 @@
 #include "platform/win32/WinTypes.h"
 #include "ui/UIMessage.h"
 
+class BitmapFont;
 class Parser;
 class Surface;
 class VUIManager;
@@ -174,6 +175,10 @@ public:
 protected:
     // The manager that owns the tree (the process-wide current one).
     static VUIManager* Manager();
+    // The manager's font in a slot and the slot of a font file: null and -1
+    // without a manager, its fonts or such a font.
+    static BitmapFont* LayoutFont(int index);
+    static int LayoutFontIndex(const String& name);
     // Fills the inclusive rectangle (mX, mY) .. (mX + mWidth - 1, mY + mHeight - 1).
     void FillOwnRect(Surface* target, uint32_t color, bool inclusive);
     // The bitmap surface of a file through the renderer's cache (null when

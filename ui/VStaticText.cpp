@@ -110,9 +110,7 @@ void VStaticText::Read(Parser& parser)
     const int fontIndex = LayoutDump::ReadInt(parser);
     mTextColor = LayoutDump::ReadColor(parser);
     mDisabledTextColor = LayoutDump::ReadColor(parser);
-    VUIManager* manager = Manager();
-    FontManager* fonts = manager ? manager->GetFontManager() : nullptr;
-    SetFont(fonts && fontIndex >= 0 ? fonts->Get(fontIndex) : nullptr, fontIndex);
+    SetFont(LayoutFont(fontIndex), fontIndex);
 }
 
 bool VStaticText::ParseKeyword(const String& text, int memberIndex, int reserved)
@@ -129,10 +127,8 @@ bool VStaticText::ParseKeyword(const String& text, int memberIndex, int reserved
         return true;
     }
     if (line.Is("set_font")) {
-        const String name = line.ReadString();
-        FontManager* fonts = manager ? manager->GetFontManager() : nullptr;
-        const int index = fonts ? fonts->FindFont(name) : -1;
-        SetFont(index >= 0 ? fonts->Get(index) : nullptr, index);
+        const int index = LayoutFontIndex(line.ReadString());
+        SetFont(LayoutFont(index), index);
         if (mFont && line.Next())
             mFont->mSpacing = Parser::ToInt(line.Token());
         return true;

@@ -715,9 +715,7 @@ void VTextComponent::Read(Parser& parser)
         value = value < 0 ? 0 : (value > length ? length : value);
         mLineStarts.mData[i] = value;
     }
-    VUIManager* manager = Manager();
-    FontManager* fonts = manager ? manager->GetFontManager() : nullptr;
-    BitmapFont* font = fonts && fontIndex >= 0 ? fonts->Get(fontIndex) : nullptr;
+    BitmapFont* font = LayoutFont(fontIndex);
     if (mFont != font)
         delete mFont;
     mFont = font;
@@ -739,11 +737,9 @@ bool VTextComponent::ParseKeyword(const String& text, int memberIndex, int reser
         return true;
     }
     if (line.Is("set_font")) {
-        const String name = line.ReadString();
-        FontManager* fonts = manager ? manager->GetFontManager() : nullptr;
-        mFontIndex = fonts ? fonts->FindFont(name) : -1;
+        mFontIndex = LayoutFontIndex(line.ReadString());
         if (mFontIndex != -1) {
-            SetFont(fonts->Get(mFontIndex));
+            SetFont(LayoutFont(mFontIndex));
             if (!mFont)
                 mFontIndex = -1;
         }

@@ -37,11 +37,83 @@ float Length(const DS3DVECTOR& v)
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
 
+// Shared by a buffer's 3D settings and the listener's, through their
+// Read and Change.
+template <typename Settings, typename State, typename T>
+HRESULT GetSetting(Settings& settings, T* out, T State::*field)
+{
+    if (!out)
+        return DSERR_INVALIDPARAM;
+    return settings.Read([&](const State& state) { *out = state.*field; });
+}
+
+template <typename Settings, typename State>
+HRESULT SetVector(Settings& settings, float x, float y, float z, DWORD apply, DS3DVECTOR State::*field)
+{
+    if (!Finite(x) || !Finite(y) || !Finite(z))
+        return DSERR_INVALIDPARAM;
+    return settings.Change(apply, [=](State& state) { state.*field = Vec(x, y, z); });
+}
+
+template <typename Settings, typename State>
+HRESULT SetFloat(Settings& settings, bool valid, float value, DWORD apply, float State::*field)
+{
+    if (!valid)
+        return DSERR_INVALIDPARAM;
+    return settings.Change(apply, [=](State& state) { state.*field = value; });
+}
+
+// GetFormat for both buffer kinds: the size alone when no room is given.
+HRESULT CopyFormat(const WAVEFORMATEX& source, LPWAVEFORMATEX format, DWORD sizeAllocated, DWORD* sizeWritten)
+{
+    if (sizeWritten)
+        *sizeWritten = sizeof(WAVEFORMATEX);
+    if (!format)
+        return sizeWritten ? DS_OK : DSERR_INVALIDPARAM;
+    if (sizeAllocated < sizeof(WAVEFORMATEX))
+        return DSERR_INVALIDPARAM;
+    *format = source;
+    return DS_OK;
+}
+
+// An object's own reference count; the last Release deletes it.
+template <typename Interface>
+class RefCounted : public Interface
+{
+public:
+    ULONG AddRef() override { return ++mRefs; }
+    ULONG Release() override
+    {
+        ULONG refs = --mRefs;
+        if (refs == 0)
+            delete this;
+        return refs;
+    }
+
+private:
+    std::atomic<ULONG> mRefs{1};
+};
+
+// A further interface of an object, sharing its owner's reference count.
+template <typename Interface, typename Owner>
+struct Facet : Interface
+{
+    explicit Facet(Owner* owner) : mOwner(owner) {}
+    HRESULT QueryInterface(REFIID riid, void** object) override
+    {
+        return mOwner->QueryInterface(riid, object);
+    }
+    ULONG AddRef() override { return mOwner->AddRef(); }
+    ULONG Release() override { return mOwner->Release(); }
+
+    Owner* mOwner;
+};
+
 class DsDevice;
 
 // ---- secondary buffers -----------------------------------------------------
 
-class DsBuffer final : public IDirectSoundBuffer
+class DsBuffer final : public RefCounted<IDirectSoundBuffer>
 {
 public:
     DsBuffer(std::shared_ptr<AudioDevice> device, std::shared_ptr<AudioSampleData> data, DWORD flags)
@@ -80,16 +152,6 @@ public:
         return S_OK;
     }
 
-    ULONG AddRef() override { return ++mRefs; }
-
-    ULONG Release() override
-    {
-        ULONG refs = --mRefs;
-        if (refs == 0)
-            delete this;
-        return refs;
-    }
-
     HRESULT GetCaps(DWORD* flags, DWORD* bufferBytes) override
     {
         if (flags)
@@ -111,14 +173,7 @@ public:
 
     HRESULT GetFormat(LPWAVEFORMATEX format, DWORD sizeAllocated, DWORD* sizeWritten) override
     {
-        if (sizeWritten)
-            *sizeWritten = sizeof(WAVEFORMATEX);
-        if (!format)
-            return sizeWritten ? DS_OK : DSERR_INVALIDPARAM;
-        if (sizeAllocated < sizeof(WAVEFORMATEX))
-            return DSERR_INVALIDPARAM;
-        *format = mVoice->Data()->format;
-        return DS_OK;
+        return CopyFormat(mVoice->Data()->format, format, sizeAllocated, sizeWritten);
     }
 
     HRESULT GetVolume(LONG* volume) override
@@ -234,12 +289,10 @@ public:
 
 private:
     // The interfaces below share the buffer's reference count.
-    struct ThreeD final : IDirectSound3DBuffer
+    struct ThreeD final : Facet<IDirectSound3DBuffer, DsBuffer>
     {
-        explicit ThreeD(DsBuffer* owner) : mOwner(owner) {}
-        HRESULT QueryInterface(REFIID riid, void** object) override { return mOwner->QueryInterface(riid, object); }
-        ULONG AddRef() override { return mOwner->AddRef(); }
-        ULONG Release() override { return mOwner->Release(); }
+        using Facet::Facet;
+        using Params = AudioVoice::Params3D;
 
         template <typename Get>
         HRESULT Read(Get get)
@@ -249,7 +302,7 @@ private:
             return DS_OK;
         }
 
-        HRESULT Change(DWORD apply, const std::function<void(AudioVoice::Params3D&)>& change)
+        HRESULT Change(DWORD apply, const std::function<void(Params&)>& change)
         {
             bool deferred = false;
             if (!ApplyFlag(apply, &deferred))
@@ -259,76 +312,52 @@ private:
             return DS_OK;
         }
 
-        HRESULT GetMode(DWORD* mode) override
-        {
-            if (!mode)
-                return DSERR_INVALIDPARAM;
-            return Read([&](const AudioVoice::Params3D& p) { *mode = p.mode; });
-        }
+        HRESULT GetMode(DWORD* mode) override { return GetSetting(*this, mode, &Params::mode); }
         HRESULT GetPosition(DS3DVECTOR* position) override
         {
-            if (!position)
-                return DSERR_INVALIDPARAM;
-            return Read([&](const AudioVoice::Params3D& p) { *position = p.position; });
+            return GetSetting(*this, position, &Params::position);
         }
         HRESULT GetVelocity(DS3DVECTOR* velocity) override
         {
-            if (!velocity)
-                return DSERR_INVALIDPARAM;
-            return Read([&](const AudioVoice::Params3D& p) { *velocity = p.velocity; });
+            return GetSetting(*this, velocity, &Params::velocity);
         }
         HRESULT GetMinDistance(float* distance) override
         {
-            if (!distance)
-                return DSERR_INVALIDPARAM;
-            return Read([&](const AudioVoice::Params3D& p) { *distance = p.minDistance; });
+            return GetSetting(*this, distance, &Params::minDistance);
         }
         HRESULT GetMaxDistance(float* distance) override
         {
-            if (!distance)
-                return DSERR_INVALIDPARAM;
-            return Read([&](const AudioVoice::Params3D& p) { *distance = p.maxDistance; });
+            return GetSetting(*this, distance, &Params::maxDistance);
         }
         HRESULT SetMode(DWORD mode, DWORD apply) override
         {
             if (mode > DS3DMODE_DISABLE)
                 return DSERR_INVALIDPARAM;
-            return Change(apply, [=](AudioVoice::Params3D& p) { p.mode = mode; });
+            return Change(apply, [=](Params& p) { p.mode = mode; });
         }
         HRESULT SetPosition(float x, float y, float z, DWORD apply) override
         {
-            if (!Finite(x) || !Finite(y) || !Finite(z))
-                return DSERR_INVALIDPARAM;
-            return Change(apply, [=](AudioVoice::Params3D& p) { p.position = Vec(x, y, z); });
+            return SetVector(*this, x, y, z, apply, &Params::position);
         }
         HRESULT SetVelocity(float x, float y, float z, DWORD apply) override
         {
-            if (!Finite(x) || !Finite(y) || !Finite(z))
-                return DSERR_INVALIDPARAM;
-            return Change(apply, [=](AudioVoice::Params3D& p) { p.velocity = Vec(x, y, z); });
+            return SetVector(*this, x, y, z, apply, &Params::velocity);
         }
         HRESULT SetMinDistance(float distance, DWORD apply) override
         {
-            if (!Finite(distance) || distance <= 0.0f)
-                return DSERR_INVALIDPARAM;
-            return Change(apply, [=](AudioVoice::Params3D& p) { p.minDistance = distance; });
+            const bool valid = Finite(distance) && distance > 0.0f;
+            return SetFloat(*this, valid, distance, apply, &Params::minDistance);
         }
         HRESULT SetMaxDistance(float distance, DWORD apply) override
         {
-            if (!Finite(distance) || distance <= 0.0f)
-                return DSERR_INVALIDPARAM;
-            return Change(apply, [=](AudioVoice::Params3D& p) { p.maxDistance = distance; });
+            const bool valid = Finite(distance) && distance > 0.0f;
+            return SetFloat(*this, valid, distance, apply, &Params::maxDistance);
         }
-
-        DsBuffer* mOwner;
     };
 
-    struct Notify final : IDirectSoundNotify
+    struct Notify final : Facet<IDirectSoundNotify, DsBuffer>
     {
-        explicit Notify(DsBuffer* owner) : mOwner(owner) {}
-        HRESULT QueryInterface(REFIID riid, void** object) override { return mOwner->QueryInterface(riid, object); }
-        ULONG AddRef() override { return mOwner->AddRef(); }
-        ULONG Release() override { return mOwner->Release(); }
+        using Facet::Facet;
 
         HRESULT SetNotificationPositions(DWORD count, LPCDSBPOSITIONNOTIFY positions) override
         {
@@ -340,17 +369,12 @@ private:
             std::lock_guard<std::mutex> lock(mOwner->mDevice->Mutex());
             return mOwner->mVoice->SetNotifications(list);
         }
-
-        DsBuffer* mOwner;
     };
 
     // No environmental reverb here: every property set is unsupported.
-    struct Properties final : IKsPropertySet
+    struct Properties final : Facet<IKsPropertySet, DsBuffer>
     {
-        explicit Properties(DsBuffer* owner) : mOwner(owner) {}
-        HRESULT QueryInterface(REFIID riid, void** object) override { return mOwner->QueryInterface(riid, object); }
-        ULONG AddRef() override { return mOwner->AddRef(); }
-        ULONG Release() override { return mOwner->Release(); }
+        using Facet::Facet;
 
         HRESULT Get(REFGUID, ULONG, LPVOID, ULONG, LPVOID, ULONG, ULONG* returned) override
         {
@@ -365,11 +389,8 @@ private:
                 *support = 0;
             return E_NOTIMPL;
         }
-
-        DsBuffer* mOwner;
     };
 
-    std::atomic<ULONG> mRefs{1};
     std::shared_ptr<AudioDevice> mDevice;
     std::unique_ptr<AudioVoice> mVoice;
     ThreeD m3D;
@@ -379,7 +400,7 @@ private:
 
 // ---- primary buffer and listener -------------------------------------------
 
-class DsPrimaryBuffer final : public IDirectSoundBuffer
+class DsPrimaryBuffer final : public RefCounted<IDirectSoundBuffer>
 {
 public:
     DsPrimaryBuffer(DsDevice* owner, std::shared_ptr<AudioDevice> device, DWORD flags);
@@ -400,14 +421,6 @@ public:
         return S_OK;
     }
 
-    ULONG AddRef() override { return ++mRefs; }
-    ULONG Release() override
-    {
-        ULONG refs = --mRefs;
-        if (refs == 0)
-            delete this;
-        return refs;
-    }
 
     HRESULT GetCaps(DWORD* flags, DWORD* bufferBytes) override
     {
@@ -427,14 +440,7 @@ public:
     }
     HRESULT GetFormat(LPWAVEFORMATEX format, DWORD sizeAllocated, DWORD* sizeWritten) override
     {
-        if (sizeWritten)
-            *sizeWritten = sizeof(WAVEFORMATEX);
-        if (!format)
-            return sizeWritten ? DS_OK : DSERR_INVALIDPARAM;
-        if (sizeAllocated < sizeof(WAVEFORMATEX))
-            return DSERR_INVALIDPARAM;
-        *format = mFormat;
-        return DS_OK;
+        return CopyFormat(mFormat, format, sizeAllocated, sizeWritten);
     }
     HRESULT GetVolume(LONG* volume) override
     {
@@ -488,12 +494,9 @@ public:
     }
 
 private:
-    struct Listener final : IDirectSound3DListener
+    struct Listener final : Facet<IDirectSound3DListener, DsPrimaryBuffer>
     {
-        explicit Listener(DsPrimaryBuffer* owner) : mOwner(owner) {}
-        HRESULT QueryInterface(REFIID riid, void** object) override { return mOwner->QueryInterface(riid, object); }
-        ULONG AddRef() override { return mOwner->AddRef(); }
-        ULONG Release() override { return mOwner->Release(); }
+        using Facet::Facet;
 
         AudioDevice& Device() { return *mOwner->mDevice; }
 
@@ -517,9 +520,7 @@ private:
 
         HRESULT GetPosition(DS3DVECTOR* position) override
         {
-            if (!position)
-                return DSERR_INVALIDPARAM;
-            return Read([&](const AudioListenerState& l) { *position = l.position; });
+            return GetSetting(*this, position, &AudioListenerState::position);
         }
         HRESULT GetOrientation(DS3DVECTOR* front, DS3DVECTOR* top) override
         {
@@ -532,27 +533,19 @@ private:
         }
         HRESULT GetDistanceFactor(float* factor) override
         {
-            if (!factor)
-                return DSERR_INVALIDPARAM;
-            return Read([&](const AudioListenerState& l) { *factor = l.distanceFactor; });
+            return GetSetting(*this, factor, &AudioListenerState::distanceFactor);
         }
         HRESULT GetDopplerFactor(float* factor) override
         {
-            if (!factor)
-                return DSERR_INVALIDPARAM;
-            return Read([&](const AudioListenerState& l) { *factor = l.dopplerFactor; });
+            return GetSetting(*this, factor, &AudioListenerState::dopplerFactor);
         }
         HRESULT GetRolloffFactor(float* factor) override
         {
-            if (!factor)
-                return DSERR_INVALIDPARAM;
-            return Read([&](const AudioListenerState& l) { *factor = l.rolloffFactor; });
+            return GetSetting(*this, factor, &AudioListenerState::rolloffFactor);
         }
         HRESULT SetPosition(float x, float y, float z, DWORD apply) override
         {
-            if (!Finite(x) || !Finite(y) || !Finite(z))
-                return DSERR_INVALIDPARAM;
-            return Change(apply, [=](AudioListenerState& l) { l.position = Vec(x, y, z); });
+            return SetVector(*this, x, y, z, apply, &AudioListenerState::position);
         }
         HRESULT SetOrientation(float fx, float fy, float fz, float tx, float ty, float tz, DWORD apply) override
         {
@@ -569,27 +562,22 @@ private:
         }
         HRESULT SetVelocity(float x, float y, float z, DWORD apply) override
         {
-            if (!Finite(x) || !Finite(y) || !Finite(z))
-                return DSERR_INVALIDPARAM;
-            return Change(apply, [=](AudioListenerState& l) { l.velocity = Vec(x, y, z); });
+            return SetVector(*this, x, y, z, apply, &AudioListenerState::velocity);
         }
         HRESULT SetDistanceFactor(float factor, DWORD apply) override
         {
-            if (!(factor >= DS3D_MINDISTANCEFACTOR && factor <= DS3D_MAXDISTANCEFACTOR))
-                return DSERR_INVALIDPARAM;
-            return Change(apply, [=](AudioListenerState& l) { l.distanceFactor = factor; });
+            const bool valid = factor >= DS3D_MINDISTANCEFACTOR && factor <= DS3D_MAXDISTANCEFACTOR;
+            return SetFloat(*this, valid, factor, apply, &AudioListenerState::distanceFactor);
         }
         HRESULT SetDopplerFactor(float factor, DWORD apply) override
         {
-            if (!(factor >= DS3D_MINDOPPLERFACTOR && factor <= DS3D_MAXDOPPLERFACTOR))
-                return DSERR_INVALIDPARAM;
-            return Change(apply, [=](AudioListenerState& l) { l.dopplerFactor = factor; });
+            const bool valid = factor >= DS3D_MINDOPPLERFACTOR && factor <= DS3D_MAXDOPPLERFACTOR;
+            return SetFloat(*this, valid, factor, apply, &AudioListenerState::dopplerFactor);
         }
         HRESULT SetRolloffFactor(float factor, DWORD apply) override
         {
-            if (!(factor >= DS3D_MINROLLOFFFACTOR && factor <= DS3D_MAXROLLOFFFACTOR))
-                return DSERR_INVALIDPARAM;
-            return Change(apply, [=](AudioListenerState& l) { l.rolloffFactor = factor; });
+            const bool valid = factor >= DS3D_MINROLLOFFFACTOR && factor <= DS3D_MAXROLLOFFFACTOR;
+            return SetFloat(*this, valid, factor, apply, &AudioListenerState::rolloffFactor);
         }
         HRESULT CommitDeferredSettings() override
         {
@@ -597,11 +585,8 @@ private:
             Device().CommitDeferred();
             return DS_OK;
         }
-
-        DsPrimaryBuffer* mOwner;
     };
 
-    std::atomic<ULONG> mRefs{1};
     DsDevice* mOwner;
     std::shared_ptr<AudioDevice> mDevice;
     DWORD mFlags;
@@ -613,7 +598,7 @@ private:
 
 // ---- the device object -----------------------------------------------------
 
-class DsDevice final : public IDirectSound
+class DsDevice final : public RefCounted<IDirectSound>
 {
 public:
     explicit DsDevice(std::shared_ptr<AudioDevice> device) : mDevice(std::move(device)) {}
@@ -628,14 +613,6 @@ public:
         *object = static_cast<IDirectSound*>(this);
         AddRef();
         return S_OK;
-    }
-    ULONG AddRef() override { return ++mRefs; }
-    ULONG Release() override
-    {
-        ULONG refs = --mRefs;
-        if (refs == 0)
-            delete this;
-        return refs;
     }
 
     DWORD Level() const { return mLevel; }
@@ -735,7 +712,6 @@ public:
     }
 
 private:
-    std::atomic<ULONG> mRefs{1};
     std::shared_ptr<AudioDevice> mDevice;
     DWORD mLevel = 0;
     DsPrimaryBuffer* mPrimary = nullptr;

@@ -272,6 +272,30 @@ LSTATUS SaveRegistry(const ProfileDocument& document, const std::string& path)
     return Status(error == EACCES || error == EPERM || error == EROFS ? ERROR_ACCESS_DENIED : ERROR_CANTWRITE);
 }
 
+// The key a create or open call names below root.
+LSTATUS SubKeyPath(HKEY root, LPCSTR subKey, PHKEY result, std::string* parent, std::string* path)
+{
+    REGSAM parentAccess = 0;
+    if (result == nullptr)
+        return Status(ERROR_INVALID_PARAMETER);
+    if (!KeyPath(root, parent, &parentAccess))
+        return Status(ERROR_INVALID_HANDLE);
+    if (!JoinPath(*parent, subKey, path))
+        return Status(ERROR_INVALID_PARAMETER);
+    return Status(ERROR_SUCCESS);
+}
+
+// The key of a value call, opened with the access right it needs.
+LSTATUS ValueKeyPath(HKEY key, REGSAM needed, std::string* path)
+{
+    REGSAM access = 0;
+    if (!KeyPath(key, path, &access))
+        return Status(ERROR_INVALID_HANDLE);
+    if ((access & needed) == 0)
+        return Status(ERROR_ACCESS_DENIED);
+    return Status(ERROR_SUCCESS);
+}
+
 } // namespace
 
 std::string RegistryFilePath()
@@ -287,14 +311,10 @@ LSTATUS RegCreateKeyExA(HKEY root, LPCSTR subKey, DWORD /*reserved*/, LPSTR /*cl
                         REGSAM sam, LPSECURITY_ATTRIBUTES /*security*/, PHKEY result, LPDWORD disposition)
 {
     std::string parent;
-    REGSAM parentAccess = 0;
-    if (result == nullptr)
-        return Status(ERROR_INVALID_PARAMETER);
-    if (!KeyPath(root, &parent, &parentAccess))
-        return Status(ERROR_INVALID_HANDLE);
     std::string path;
-    if (!JoinPath(parent, subKey, &path))
-        return Status(ERROR_INVALID_PARAMETER);
+    const LSTATUS checked = SubKeyPath(root, subKey, result, &parent, &path);
+    if (checked != Status(ERROR_SUCCESS))
+        return checked;
     ProfileDocument document;
     std::string file;
     LSTATUS status = Status(ERROR_SUCCESS);
@@ -317,14 +337,10 @@ LSTATUS RegCreateKeyExA(HKEY root, LPCSTR subKey, DWORD /*reserved*/, LPSTR /*cl
 LSTATUS RegOpenKeyExA(HKEY root, LPCSTR subKey, DWORD /*options*/, REGSAM sam, PHKEY result)
 {
     std::string parent;
-    REGSAM parentAccess = 0;
-    if (result == nullptr)
-        return Status(ERROR_INVALID_PARAMETER);
-    if (!KeyPath(root, &parent, &parentAccess))
-        return Status(ERROR_INVALID_HANDLE);
     std::string path;
-    if (!JoinPath(parent, subKey, &path))
-        return Status(ERROR_INVALID_PARAMETER);
+    const LSTATUS checked = SubKeyPath(root, subKey, result, &parent, &path);
+    if (checked != Status(ERROR_SUCCESS))
+        return checked;
     ProfileDocument document;
     std::string file;
     LSTATUS status = Status(ERROR_SUCCESS);
@@ -342,11 +358,9 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD /*reserved*/, LPDWO
                          LPDWORD dataSize)
 {
     std::string path;
-    REGSAM access = 0;
-    if (!KeyPath(key, &path, &access))
-        return Status(ERROR_INVALID_HANDLE);
-    if ((access & KEY_QUERY_VALUE) == 0)
-        return Status(ERROR_ACCESS_DENIED);
+    const LSTATUS checked = ValueKeyPath(key, KEY_QUERY_VALUE, &path);
+    if (checked != Status(ERROR_SUCCESS))
+        return checked;
     if (data != nullptr && dataSize == nullptr)
         return Status(ERROR_INVALID_PARAMETER);
     ProfileDocument document;
@@ -386,11 +400,9 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD /*reserved*/, DWORD typ
                        DWORD dataSize)
 {
     std::string path;
-    REGSAM access = 0;
-    if (!KeyPath(key, &path, &access))
-        return Status(ERROR_INVALID_HANDLE);
-    if ((access & KEY_SET_VALUE) == 0)
-        return Status(ERROR_ACCESS_DENIED);
+    const LSTATUS checked = ValueKeyPath(key, KEY_SET_VALUE, &path);
+    if (checked != Status(ERROR_SUCCESS))
+        return checked;
     if ((data == nullptr && dataSize != 0) || dataSize > kRegistryMaxValueBytes)
         return Status(ERROR_INVALID_PARAMETER);
     ProfileDocument document;
@@ -405,11 +417,9 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD /*reserved*/, DWORD typ
 LSTATUS RegDeleteValueA(HKEY key, LPCSTR valueName)
 {
     std::string path;
-    REGSAM access = 0;
-    if (!KeyPath(key, &path, &access))
-        return Status(ERROR_INVALID_HANDLE);
-    if ((access & KEY_SET_VALUE) == 0)
-        return Status(ERROR_ACCESS_DENIED);
+    const LSTATUS checked = ValueKeyPath(key, KEY_SET_VALUE, &path);
+    if (checked != Status(ERROR_SUCCESS))
+        return checked;
     ProfileDocument document;
     std::string file;
     LSTATUS status = Status(ERROR_SUCCESS);

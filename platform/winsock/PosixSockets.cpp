@@ -179,6 +179,24 @@ std::optional<NameLookupHooks> LookupHooks()
     return gLookupHooks;
 }
 
+// The socket options the game sets and reads, in their POSIX spelling.
+bool MapOption(int level, int name, int* posixLevel, int* posixName)
+{
+    if (level == kWinSolSocket && name == kWinSoBroadcast) {
+        *posixLevel = SOL_SOCKET;
+        *posixName = SO_BROADCAST;
+    } else if (level == kWinSolSocket && name == kWinSoReuseAddr) {
+        *posixLevel = SOL_SOCKET;
+        *posixName = SO_REUSEADDR;
+    } else if (level == kWinProtoTcp && name == kWinTcpNoDelay) {
+        *posixLevel = IPPROTO_TCP;
+        *posixName = TCP_NODELAY;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int Open(int family, int type, int protocol)
@@ -217,18 +235,8 @@ int SetOption(int fd, int level, int name, int value)
 {
     int posixLevel;
     int posixName;
-    if (level == kWinSolSocket && name == kWinSoBroadcast) {
-        posixLevel = SOL_SOCKET;
-        posixName = SO_BROADCAST;
-    } else if (level == kWinSolSocket && name == kWinSoReuseAddr) {
-        posixLevel = SOL_SOCKET;
-        posixName = SO_REUSEADDR;
-    } else if (level == kWinProtoTcp && name == kWinTcpNoDelay) {
-        posixLevel = IPPROTO_TCP;
-        posixName = TCP_NODELAY;
-    } else {
+    if (!MapOption(level, name, &posixLevel, &posixName))
         return -kWsaEnoprotoopt;
-    }
     const int v = value != 0 ? 1 : 0;
     if (::setsockopt(fd, posixLevel, posixName, &v, sizeof v) != 0)
         return Fail();
@@ -247,18 +255,8 @@ int GetOption(int fd, int level, int name, int& value)
     }
     int posixLevel;
     int posixName;
-    if (level == kWinSolSocket && name == kWinSoBroadcast) {
-        posixLevel = SOL_SOCKET;
-        posixName = SO_BROADCAST;
-    } else if (level == kWinSolSocket && name == kWinSoReuseAddr) {
-        posixLevel = SOL_SOCKET;
-        posixName = SO_REUSEADDR;
-    } else if (level == kWinProtoTcp && name == kWinTcpNoDelay) {
-        posixLevel = IPPROTO_TCP;
-        posixName = TCP_NODELAY;
-    } else {
+    if (!MapOption(level, name, &posixLevel, &posixName))
         return -kWsaEnoprotoopt;
-    }
     int v = 0;
     socklen_t len = sizeof v;
     if (::getsockopt(fd, posixLevel, posixName, &v, &len) != 0)

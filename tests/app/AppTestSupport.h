@@ -24,57 +24,17 @@
 #include <vector>
 
 #include "core/LogStream.h"
+#include "fixtures/TempFolder.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/FileSystem.h"
 
 namespace apptest {
 
-class TempDir
+// A scratch folder named for the application shell's tests.
+class TempDir : public TempFolder
 {
 public:
-    TempDir()
-    {
-        static std::atomic<int> counter{0};
-        mPath = std::filesystem::canonical(std::filesystem::temp_directory_path()) /
-                ("brannoch-app-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(mPath);
-        std::filesystem::create_directories(mPath);
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::permissions(mPath, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                     ec);
-        std::filesystem::remove_all(mPath, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& Path() const { return mPath; }
-    std::string Posix(const std::string& relative = "") const
-    {
-        return relative.empty() ? mPath.string() : (mPath / relative).string();
-    }
-    // The folder (or a file below it) in the game's Windows spelling.
-    std::string Win(const std::string& relative = "") const { return ToWindowsPath(Posix(relative)); }
-
-    void MakeDir(const std::string& relative) const { std::filesystem::create_directories(mPath / relative); }
-    void Write(const std::string& relative, const std::string& bytes) const
-    {
-        const auto file = mPath / relative;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
-    std::string Read(const std::string& relative) const
-    {
-        std::ifstream in(mPath / relative, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    bool Exists(const std::string& relative) const { return std::filesystem::exists(mPath / relative); }
-
-private:
-    std::filesystem::path mPath;
+    TempDir() : TempFolder("brannoch-app-") {}
 };
 
 // Sets (or with nullopt removes) an environment variable for one scope.
@@ -105,24 +65,7 @@ private:
     std::optional<std::string> mOld;
 };
 
-class CurrentFolderGuard
-{
-public:
-    explicit CurrentFolderGuard(const std::filesystem::path& folder) : mSaved(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(folder);
-    }
-    ~CurrentFolderGuard()
-    {
-        std::error_code ec;
-        std::filesystem::current_path(mSaved, ec);
-    }
-    CurrentFolderGuard(const CurrentFolderGuard&) = delete;
-    CurrentFolderGuard& operator=(const CurrentFolderGuard&) = delete;
-
-private:
-    std::filesystem::path mSaved;
-};
+using ::CurrentFolderGuard;
 
 // Collects the log lines written while it lives (through the debugger
 // output, which receives every line).

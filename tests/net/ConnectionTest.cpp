@@ -76,6 +76,16 @@ struct StreamPair
         server = std::make_unique<Connection>(std::move(accepted), serverChannel);
         return PumpUntil([&] { return client->LinkState() == kLinkConnected; }, [&] { client->Service(); });
     }
+
+    // Services both ends until the server's side holds count packets.
+    bool DeliverUntil(size_t count)
+    {
+        return PumpUntil([&] { return server->ReceivedCount() == count; },
+                         [&] {
+                             client->Service();
+                             server->Service();
+                         });
+    }
 };
 
 } // namespace
@@ -224,11 +234,7 @@ TEST(Connection, MessagesLargerThanTheSendBufferAreRefused)
     // The queue is not blocked by it.
     const BlobMessage fits(200, 0x44);
     ASSERT_TRUE(pair.client->Send(&fits));
-    ASSERT_TRUE(PumpUntil([&] { return pair.server->ReceivedCount() == 1; },
-                          [&] {
-                              pair.client->Service();
-                              pair.server->Service();
-                          }));
+    ASSERT_TRUE(pair.DeliverUntil(1));
 }
 
 TEST(Connection, APeerThatDoesNotReadIsClosedWhileOtherLinksGoOn)
@@ -252,11 +258,7 @@ TEST(Connection, APeerThatDoesNotReadIsClosedWhileOtherLinksGoOn)
 
     const BlobMessage hello(4, 0x66);
     ASSERT_TRUE(healthy.client->Send(&hello));
-    ASSERT_TRUE(PumpUntil([&] { return healthy.server->ReceivedCount() == 1; },
-                          [&] {
-                              healthy.client->Service();
-                              healthy.server->Service();
-                          }));
+    ASSERT_TRUE(healthy.DeliverUntil(1));
 }
 
 TEST(Connection, ReceivedPacketsAreCappedAndNothingIsLost)
@@ -267,14 +269,18 @@ TEST(Connection, ReceivedPacketsAreCappedAndNothingIsLost)
     size_t queued = 0;
     size_t received = 0;
     std::vector<uint16_t> order;
+    // Keeps up to 50 packets waiting on the client's side.
+    auto queueMore = [&] {
+        while (queued < total && pair.client->OutgoingCount() < 50) {
+            const BlobMessage m(2, static_cast<uint8_t>(queued & 0xFF));
+            ASSERT_TRUE(pair.client->Send(&m));
+            ++queued;
+        }
+    };
     // First nobody takes the packets: the queue stops at its limit.
     ASSERT_TRUE(PumpUntil([&] { return pair.server->ReceivedCount() == Connection::kMaxQueuedPackets; },
                           [&] {
-                              while (queued < total && pair.client->OutgoingCount() < 50) {
-                                  const BlobMessage m(2, static_cast<uint8_t>(queued & 0xFF));
-                                  ASSERT_TRUE(pair.client->Send(&m));
-                                  ++queued;
-                              }
+                              queueMore();
                               pair.client->Service();
                               pair.server->Service();
                           },
@@ -288,11 +294,7 @@ TEST(Connection, ReceivedPacketsAreCappedAndNothingIsLost)
     // Then everything arrives, in order.
     ASSERT_TRUE(PumpUntil([&] { return received == total; },
                           [&] {
-                              while (queued < total && pair.client->OutgoingCount() < 50) {
-                                  const BlobMessage m(2, static_cast<uint8_t>(queued & 0xFF));
-                                  ASSERT_TRUE(pair.client->Send(&m));
-                                  ++queued;
-                              }
+                              queueMore();
                               pair.client->Service();
                               pair.server->Service();
                               std::unique_ptr<ReceivedPacket> packet;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -105,15 +107,35 @@ uint16_t UnusedPort()
     return port;
 }
 
+// Polls the managers in turn until done holds.
+template <typename... Managers>
+bool PollUntil(const std::function<bool()>& done, Managers&... managers)
+{
+    return PumpUntil(done, [&] { (managers.Poll(), ...); });
+}
+
 bool ConnectClient(TestServer& server, TestClient& client)
 {
     if (!client.Connect(Tcp(server.Port())))
         return false;
-    return PumpUntil([&] { return client.ReliableLink() && client.ReliableLink()->LinkState() == kLinkConnected; },
-                     [&] {
-                         client.Poll();
-                         server.Poll();
-                     });
+    return PollUntil(
+        [&] { return client.ReliableLink() && client.ReliableLink()->LinkState() == kLinkConnected; }, client,
+        server);
+}
+
+// Connects the clients in turn and waits until the server holds them all.
+testing::AssertionResult ConnectAll(TestServer& server, std::initializer_list<TestClient*> clients)
+{
+    int number = 0;
+    for (TestClient* client : clients) {
+        ++number;
+        if (!ConnectClient(server, *client))
+            return testing::AssertionFailure() << "client " << number << " did not connect";
+    }
+    const int count = static_cast<int>(clients.size());
+    if (!PollUntil([&] { return server.ClientCount() == count; }, server))
+        return testing::AssertionFailure() << "the server holds " << server.ClientCount() << " clients";
+    return testing::AssertionSuccess();
 }
 
 } // namespace
@@ -124,7 +146,7 @@ TEST(NetworkClient, RefusedConnectionReportsOneFailure)
     TestClient client(kPlainHost, &log, "c");
     ASSERT_TRUE(client.Connect(Tcp(UnusedPort())));
     EXPECT_TRUE(client.IsOpen());
-    ASSERT_TRUE(PumpUntil([&] { return !log.empty(); }, [&] { client.Poll(); }));
+    ASSERT_TRUE(PollUntil([&] { return !log.empty(); }, client));
     for (int i = 0; i < 20; ++i)
         client.Poll();
     EXPECT_EQ(log, EventLog({"c failed -1"}));
@@ -155,11 +177,7 @@ TEST(NetworkClient, SendsOnlyToTheServer)
     EXPECT_FALSE(client.Send(&m, 1));
     EXPECT_TRUE(client.Send(&m, kChannelServerLink));
     EXPECT_FALSE(client.Connect(Tcp(server.Port()))); // already open
-    ASSERT_TRUE(PumpUntil([&] { return client.echoes.size() == 1; },
-                          [&] {
-                              client.Poll();
-                              server.Poll();
-                          }));
+    ASSERT_TRUE(PollUntil([&] { return client.echoes.size() == 1; }, client, server));
     EXPECT_EQ(client.echoes[0], 8U);
     EXPECT_EQ(log, EventLog({"c connected -1"}));
 }
@@ -171,7 +189,7 @@ TEST(NetworkClient, WithoutADataPortNoDataPortMessageIsSent)
     RawTcp server;
     ASSERT_TRUE(client.Connect(Tcp(server.Listen())));
     ASSERT_TRUE(server.Accept());
-    ASSERT_TRUE(PumpUntil([&] { return !log.empty(); }, [&] { client.Poll(); }));
+    ASSERT_TRUE(PollUntil([&] { return !log.empty(); }, client));
     for (int i = 0; i < 20; ++i)
         client.Poll();
     EXPECT_TRUE(server.Receive(100).empty());
@@ -188,20 +206,12 @@ TEST(NetworkClient, DataPortIsReportedAndUsedForUnreliableSends)
     ASSERT_TRUE(ConnectClient(server, client));
     ASSERT_NE(client.UnreliableLink(), nullptr);
     ASSERT_TRUE(client.UnreliableLink()->IsFiltering());
-    ASSERT_TRUE(PumpUntil([&] { return server.Slot(0).dataAddressKnown; },
-                          [&] {
-                              client.Poll();
-                              server.Poll();
-                          }));
+    ASSERT_TRUE(PollUntil([&] { return server.Slot(0).dataAddressKnown; }, client, server));
     EXPECT_EQ(server.Slot(0).dataAddress.Port(), client.UnreliableLink()->Socket()->LocalAddress().Port());
 
     const EchoMessage ping(41, "ping");
     ASSERT_TRUE(client.Send(&ping, kChannelServerLink));
-    ASSERT_TRUE(PumpUntil([&] { return client.echoes.size() == 1; },
-                          [&] {
-                              client.Poll();
-                              server.Poll();
-                          }));
+    ASSERT_TRUE(PollUntil([&] { return client.echoes.size() == 1; }, client, server));
     EXPECT_EQ(client.echoes[0], 42U);
     // The answer came by datagram: nothing went over the reliable link.
     EXPECT_EQ(server.DataLink()->OutgoingCount(), 0U);
@@ -216,11 +226,7 @@ TEST(NetworkServer, UnreliableSendWithoutADataAddressUsesTheReliableLink)
     ASSERT_TRUE(ConnectClient(server, client));
     const EchoMessage ping(1, "ping");
     ASSERT_TRUE(client.Send(&ping, kChannelServerLink));
-    ASSERT_TRUE(PumpUntil([&] { return client.echoes.size() == 1; },
-                          [&] {
-                              client.Poll();
-                              server.Poll();
-                          }));
+    ASSERT_TRUE(PollUntil([&] { return client.echoes.size() == 1; }, client, server));
     EXPECT_FALSE(server.Slot(0).dataAddressKnown);
 }
 
@@ -236,19 +242,12 @@ TEST(NetworkServer, DataPortOfAnotherHostIsRefused)
     const DataPortMessage wrongKind(Tcp(4000, "127.0.0.1"));
     ASSERT_TRUE(client.Send(&foreign, kChannelServerLink));
     ASSERT_TRUE(client.Send(&wrongKind, kChannelServerLink));
-    ASSERT_TRUE(PumpUntil([&] { return logLines.Count("refused data port of client 1") == 2; },
-                          [&] {
-                              client.Poll();
-                              server.Poll();
-                          }));
+    ASSERT_TRUE(
+        PollUntil([&] { return logLines.Count("refused data port of client 1") == 2; }, client, server));
     EXPECT_FALSE(server.Slot(0).dataAddressKnown);
     const DataPortMessage own(Udp(4000, "127.0.0.1"));
     ASSERT_TRUE(client.Send(&own, kChannelServerLink));
-    ASSERT_TRUE(PumpUntil([&] { return server.Slot(0).dataAddressKnown; },
-                          [&] {
-                              client.Poll();
-                              server.Poll();
-                          }));
+    ASSERT_TRUE(PollUntil([&] { return server.Slot(0).dataAddressKnown; }, client, server));
 }
 
 TEST(NetworkServer, LimitOfThreeRefusesAFourthAndReusesFreedIds)
@@ -260,28 +259,21 @@ TEST(NetworkServer, LimitOfThreeRefusesAFourthAndReusesFreedIds)
     TestClient c2(kPlainHost, &log, "c2");
     TestClient c3(kPlainHost, &log, "c3");
     TestClient c4(kPlainHost, &log, "c4");
-    ASSERT_TRUE(ConnectClient(server, c1));
-    ASSERT_TRUE(ConnectClient(server, c2));
-    ASSERT_TRUE(ConnectClient(server, c3));
-    ASSERT_TRUE(PumpUntil([&] { return server.ClientCount() == 3; }, [&] { server.Poll(); }));
+    ASSERT_TRUE(ConnectAll(server, {&c1, &c2, &c3}));
     EXPECT_EQ(server.events, EventLog({"connected 1", "connected 2", "connected 3"}));
 
     // The fourth gets in at the transport level and is closed at once.
     ASSERT_TRUE(c4.Connect(Tcp(server.Port())));
-    ASSERT_TRUE(PumpUntil([&] { return !c4.IsOpen(); },
-                          [&] {
-                              c4.Poll();
-                              server.Poll();
-                          }));
+    ASSERT_TRUE(PollUntil([&] { return !c4.IsOpen(); }, c4, server));
     EXPECT_EQ(server.ClientCount(), 3);
     EXPECT_EQ(server.events.size(), 3U);
 
     c2.Disconnect();
-    ASSERT_TRUE(PumpUntil([&] { return server.ClientCount() == 2; }, [&] { server.Poll(); }));
+    ASSERT_TRUE(PollUntil([&] { return server.ClientCount() == 2; }, server));
     EXPECT_EQ(server.events.back(), "lost 2");
     TestClient c5(kPlainHost, &log, "c5");
     ASSERT_TRUE(ConnectClient(server, c5));
-    ASSERT_TRUE(PumpUntil([&] { return server.ClientCount() == 3; }, [&] { server.Poll(); }));
+    ASSERT_TRUE(PollUntil([&] { return server.ClientCount() == 3; }, server));
     EXPECT_EQ(server.events.back(), "connected 2");
 }
 
@@ -293,10 +285,7 @@ TEST(NetworkServer, SendToSetStopsAtTheFirstAbsentId)
     TestClient c1(kPlainHost, &log, "c1");
     TestClient c2(kPlainHost, &log, "c2");
     TestClient c3(kPlainHost, &log, "c3");
-    ASSERT_TRUE(ConnectClient(server, c1));
-    ASSERT_TRUE(ConnectClient(server, c2));
-    ASSERT_TRUE(ConnectClient(server, c3));
-    ASSERT_TRUE(PumpUntil([&] { return server.ClientCount() == 3; }, [&] { server.Poll(); }));
+    ASSERT_TRUE(ConnectAll(server, {&c1, &c2, &c3}));
     server.DropClient(1);
     EXPECT_EQ(server.ClientCount(), 2);
     const EchoMessage m(5, "set");
@@ -311,12 +300,7 @@ TEST(NetworkServer, SendToSetStopsAtTheFirstAbsentId)
     }
     EXPECT_TRUE(c3.echoes.empty());
     EXPECT_TRUE(server.SendToSet(&m, PlayerIdSet{0, 2, 3}));
-    ASSERT_TRUE(PumpUntil([&] { return c2.echoes.size() == 1 && c3.echoes.size() == 1; },
-                          [&] {
-                              server.Poll();
-                              c2.Poll();
-                              c3.Poll();
-                          }));
+    ASSERT_TRUE(PollUntil([&] { return c2.echoes.size() == 1 && c3.echoes.size() == 1; }, server, c2, c3));
 }
 
 TEST(NetworkServer, ServiceStartRotates)
@@ -327,10 +311,7 @@ TEST(NetworkServer, ServiceStartRotates)
     TestClient c1(kPlainHost, &log, "c1");
     TestClient c2(kPlainHost, &log, "c2");
     TestClient c3(kPlainHost, &log, "c3");
-    ASSERT_TRUE(ConnectClient(server, c1));
-    ASSERT_TRUE(ConnectClient(server, c2));
-    ASSERT_TRUE(ConnectClient(server, c3));
-    ASSERT_TRUE(PumpUntil([&] { return server.ClientCount() == 3; }, [&] { server.Poll(); }));
+    ASSERT_TRUE(ConnectAll(server, {&c1, &c2, &c3}));
     server.DropClient(2);
     // Slots 0 and 2 are in use.
     while (server.ServiceStart() != 0)
@@ -348,7 +329,7 @@ TEST(NetworkServer, DescribesClients)
     ASSERT_TRUE(server.StartOnLoopback());
     TestClient c1(kPlainHost, &log, "c1");
     ASSERT_TRUE(ConnectClient(server, c1));
-    ASSERT_TRUE(PumpUntil([&] { return server.ClientCount() == 1; }, [&] { server.Poll(); }));
+    ASSERT_TRUE(PollUntil([&] { return server.ClientCount() == 1; }, server));
     String text;
     server.DescribeClient(32, &text);
     EXPECT_TRUE(text == "Non-Client ID");
@@ -375,19 +356,19 @@ TEST(NetworkServer, HostilePeersAreDroppedWhileOthersKeepWorking)
     for (const auto& attack : attacks) {
         RawTcp bad;
         ASSERT_TRUE(bad.Connect(server.Port()));
-        ASSERT_TRUE(PumpUntil([&] { return server.ClientCount() == 2; }, [&] { server.Poll(); }));
+        ASSERT_TRUE(PollUntil([&] { return server.ClientCount() == 2; }, server));
         const EchoMessage before(value, "before");
         ASSERT_TRUE(good.Send(&before, kChannelServerLink));
         bad.SendAll(std::vector<uint8_t>(attack.begin(), attack.begin() + std::min<size_t>(attack.size(), 4096)));
         ASSERT_TRUE(PumpUntil([&] { return server.ClientCount() == 1; }, [&] { server.Poll(); }, 1000));
         EXPECT_EQ(server.events.back(), "lost 2");
         EXPECT_TRUE(bad.WaitClosed());
-        ASSERT_TRUE(PumpUntil([&] { return good.echoes.size() == server.received.size() && !good.echoes.empty() &&
-                                           good.echoes.back() == value + 1; },
-                              [&] {
-                                  server.Poll();
-                                  good.Poll();
-                              }));
+        ASSERT_TRUE(PollUntil(
+            [&] {
+                return good.echoes.size() == server.received.size() && !good.echoes.empty() &&
+                       good.echoes.back() == value + 1;
+            },
+            server, good));
         value += 10;
     }
     EXPECT_EQ(server.received, (std::vector<uint32_t>{100, 110}));
@@ -416,11 +397,7 @@ TEST(NetworkManager, ClientHandOverMovesTheLinkAndCallsTheHooksInOrder)
     EXPECT_EQ(second.BufferSize(), 3096);
     const EchoMessage m(1, "after");
     ASSERT_TRUE(second.Send(&m, kChannelServerLink));
-    ASSERT_TRUE(PumpUntil([&] { return second.echoes.size() == 1; },
-                          [&] {
-                              second.Poll();
-                              server.Poll();
-                          }));
+    ASSERT_TRUE(PollUntil([&] { return second.echoes.size() == 1; }, second, server));
 }
 
 TEST(NetworkManager, ServerHandOverMovesPortsAndClients)
@@ -430,9 +407,7 @@ TEST(NetworkManager, ServerHandOverMovesPortsAndClients)
     ASSERT_TRUE(first.StartOnLoopback());
     TestClient c1(kPlainHost, &log, "c1");
     TestClient c2(kPlainHost, &log, "c2");
-    ASSERT_TRUE(ConnectClient(first, c1));
-    ASSERT_TRUE(ConnectClient(first, c2));
-    ASSERT_TRUE(PumpUntil([&] { return first.ClientCount() == 2; }, [&] { first.Poll(); }));
+    ASSERT_TRUE(ConnectAll(first, {&c1, &c2}));
     const uint16_t port = first.Port();
     TestServer second(kPlainHost);
     EXPECT_EQ(first.HandOver(&second), &second);
@@ -444,16 +419,8 @@ TEST(NetworkManager, ServerHandOverMovesPortsAndClients)
     EXPECT_EQ(second.events, EventLog({"connected 1", "connected 2"}));
     const EchoMessage m(9, "again");
     ASSERT_TRUE(c2.Send(&m, kChannelServerLink));
-    ASSERT_TRUE(PumpUntil([&] { return c2.echoes.size() == 1; },
-                          [&] {
-                              c2.Poll();
-                              second.Poll();
-                          }));
+    ASSERT_TRUE(PollUntil([&] { return c2.echoes.size() == 1; }, c2, second));
     second.Shutdown();
     EXPECT_FALSE(second.IsOpen());
-    ASSERT_TRUE(PumpUntil([&] { return !c1.IsOpen() && !c2.IsOpen(); },
-                          [&] {
-                              c1.Poll();
-                              c2.Poll();
-                          }));
+    ASSERT_TRUE(PollUntil([&] { return !c1.IsOpen() && !c2.IsOpen(); }, c1, c2));
 }

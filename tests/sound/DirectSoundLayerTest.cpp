@@ -20,15 +20,14 @@ WAVEFORMATEX MonoFormat16(DWORD rate = kRate)
     return WAVEFORMATEX{WAVE_FORMAT_PCM, 1, rate, rate * 2, 2, 16, 0};
 }
 
-class DirectSoundLayer : public ::testing::Test
+class DirectSoundLayer : public soundtest::PrimaryBufferTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(DirectSoundCreate(nullptr, &mDs, nullptr), DS_OK);
-        ASSERT_EQ(mDs->SetCooperativeLevel(nullptr, DSSCL_PRIORITY), DS_OK);
-        DSBUFFERDESC desc{sizeof(DSBUFFERDESC), DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D, 0, 0, nullptr};
-        ASSERT_EQ(mDs->CreateSoundBuffer(&desc, &mPrimary, nullptr), DS_OK);
+        PrimaryBufferTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(mPrimary->QueryInterface(IID_IDirectSound3DListener, reinterpret_cast<void**>(&mListener)), S_OK);
     }
 
@@ -38,10 +37,7 @@ protected:
             object->Release();
         if (mListener)
             mListener->Release();
-        if (mPrimary)
-            mPrimary->Release();
-        if (mDs)
-            mDs->Release();
+        PrimaryBufferTest::TearDown();
     }
 
     // A buffer holding the samples, released at the end of the test.
@@ -75,8 +71,6 @@ protected:
     }
 
     LoopbackOutput mOutput{kRate};
-    IDirectSound* mDs = nullptr;
-    IDirectSoundBuffer* mPrimary = nullptr;
     IDirectSound3DListener* mListener = nullptr;
     std::vector<IUnknown*> mRelease;
 };

@@ -18,24 +18,9 @@ using soundtest::TempDir;
 
 constexpr int kRate = 22050;
 
-class SoundBufferTest : public ::testing::Test
+class SoundBufferTest : public soundtest::PrimaryBufferTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(DirectSoundCreate(nullptr, &mDs, nullptr), DS_OK);
-        ASSERT_EQ(mDs->SetCooperativeLevel(nullptr, DSSCL_PRIORITY), DS_OK);
-        DSBUFFERDESC desc{sizeof(DSBUFFERDESC), DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D, 0, 0, nullptr};
-        ASSERT_EQ(mDs->CreateSoundBuffer(&desc, &mPrimary, nullptr), DS_OK);
-    }
-    void TearDown() override
-    {
-        if (mPrimary)
-            mPrimary->Release();
-        if (mDs)
-            mDs->Release();
-    }
-
     std::string Tone(const char* name, double seconds = 1.0, double frequency = 1000.0)
     {
         fixtures::WaveLayout layout;
@@ -54,8 +39,6 @@ protected:
 
     LoopbackOutput mOutput{kRate};
     TempDir mDir;
-    IDirectSound* mDs = nullptr;
-    IDirectSoundBuffer* mPrimary = nullptr;
 };
 
 TEST_F(SoundBufferTest, VolumePercentBecomesHundredthsOfADecibel)

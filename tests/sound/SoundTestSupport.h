@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/TempFolder.h"
 #include "platform/dsound/AudioOutput.h"
+#include "platform/dsound/DirectSound.h"
 
 namespace soundtest
 {
@@ -22,38 +24,37 @@ inline const bool kNoSystemSoundBackends = [] {
     return true;
 }();
 
-// A fresh folder under the system's temporary folder, removed afterwards.
-class TempDir
+// A scratch folder named for the sound tests.
+class TempDir : public TempFolder
 {
 public:
-    TempDir()
-    {
-        std::random_device rd;
-        for (int attempt = 0; attempt < 100; ++attempt)
-        {
-            auto candidate = std::filesystem::temp_directory_path() /
-                             ("brannoch-sound-test-" + std::to_string(rd()) + std::to_string(attempt));
-            if (std::filesystem::create_directory(candidate))
-            {
-                mPath = candidate;
-                return;
-            }
-        }
-        ADD_FAILURE() << "no temporary folder";
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(mPath, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+    TempDir() : TempFolder("brannoch-sound-test-") {}
 
-    const std::filesystem::path& Path() const { return mPath; }
-    std::string File(const std::string& name) const { return (mPath / name).string(); }
+    std::string File(const std::string& name) const { return (Path() / name).string(); }
+};
 
-private:
-    std::filesystem::path mPath;
+// A device at priority level with its 3D primary buffer, both released
+// after the test.
+class PrimaryBufferTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(DirectSoundCreate(nullptr, &mDs, nullptr), DS_OK);
+        ASSERT_EQ(mDs->SetCooperativeLevel(nullptr, DSSCL_PRIORITY), DS_OK);
+        DSBUFFERDESC desc{sizeof(DSBUFFERDESC), DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D, 0, 0, nullptr};
+        ASSERT_EQ(mDs->CreateSoundBuffer(&desc, &mPrimary, nullptr), DS_OK);
+    }
+    void TearDown() override
+    {
+        if (mPrimary)
+            mPrimary->Release();
+        if (mDs)
+            mDs->Release();
+    }
+
+    IDirectSound* mDs = nullptr;
+    IDirectSoundBuffer* mPrimary = nullptr;
 };
 
 // Chooses the loopback output for the devices the test opens.

@@ -483,6 +483,9 @@ void UITest::SetUp()
     ASSERT_TRUE(mManager->Initialize());
     mManager->mFonts->mFontFolder = ToWindowsPath(mFolder->Path().string()).c_str();
     mManager->mResourceFolder = (ToWindowsPath(mFolder->Path().string()) + "\\").c_str();
+    // Converted-image caches go to the test's own folder, not the current one.
+    mSavedCacheFolder = gRenderer.mCacheFolder;
+    gRenderer.mCacheFolder = ToWindowsPath(mFolder->Path().string()).c_str();
 }
 
 void UITest::TearDown()
@@ -494,6 +497,7 @@ void UITest::TearDown()
     }
     mOwnCache = nullptr;
     gRenderer.Release();
+    gRenderer.mCacheFolder = mSavedCacheFolder;
     mFolder.reset();
     SetMillisecondSource(nullptr);
     SetDebugOutputSink(nullptr);

@@ -190,6 +190,7 @@ protected:
     std::unique_ptr<TempFolder> mFolder;
     std::unique_ptr<TestUIManager> mManager;
     ::SurfaceCache* mOwnCache = nullptr;
+    String mSavedCacheFolder;
 };
 
 } // namespace ui_test
