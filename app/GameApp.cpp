@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/Clock.h"
+#include "app/Display.h"
+#include "app/InputHandler.h"
 #include "app/LanguageManager.h"
 #include "app/LoadProgress.h"
 #include "app/Options.h"
@@ -18,6 +20,11 @@
 #include "core/Parser.h"
 #include "core/RandomGenerator.h"
 #include "core/ResourceFileList.h"
+#include "net/LocalHost.h"
+#include "common/renderer/FontManager.h"
+#include "common/renderer/KitLibrary.h"
+#include "sound/MoviePlayer.h"
+#include "sound/ZemvaraSoundManager.h"
 #include "platform/win32/ErrorText.h"
 #include "platform/win32/FileSystem.h"
 
@@ -100,21 +107,24 @@ std::vector<GameApp::StartUpStep> GameApp::MakeStartUpSteps()
         {"PathManager", &GameApp::CreatePathManager},
         {"LanguageManager", &GameApp::CreateLanguageManager},
         {"Paths", &GameApp::RunSetUpPaths},
-        // Winsock starts here; its failure is ignored.
+        {"Winsock", &GameApp::RunStartWinsock},
         {"Options", &GameApp::CreateOptions},
         // The rules engine and its objective texts come here.
         {"TextTables", &GameApp::LoadTextTables},
-        // The display; then the sound manager, its sound folder and limits.
+        {"Display", &GameApp::CreateDisplay},
+        {"SoundManager", &GameApp::CreateSoundManager},
         {"FrontEndState", &GameApp::EnterFrontEndState},
         {"Clock", &GameApp::CreateClock},
         {"RandomGenerator", &GameApp::CreateRandomGenerator},
         {"LoadProgress", &GameApp::CreateLoadProgress},
         {"RegistryAccess", &GameApp::CreateRegistryAccess},
-        // The input handler, the strategic view, the arbiter and the font
-        // manager.
+        {"InputHandler", &GameApp::InitializeInputHandler},
+        // The strategic view and the arbiter come here.
+        {"FontManager", &GameApp::CreateFontManager},
         {"ResourceFiles", &GameApp::CreateResourceFileList},
-        // The movie player, the splash movie or the first screen, and last the
-        // kit library.
+        {"MoviePlayer", &GameApp::CreateMoviePlayer},
+        {"Opening", &GameApp::OpenFrontEnd},
+        {"KitLibrary", &GameApp::CreateKitLibrary},
     };
 }
 
@@ -158,6 +168,13 @@ bool GameApp::CreateLanguageManager(HINSTANCE, int)
 bool GameApp::RunSetUpPaths(HINSTANCE, int)
 {
     SetUpPaths();
+    return true;
+}
+
+bool GameApp::RunStartWinsock(HINSTANCE, int)
+{
+    // Without Winsock the program still starts; network games fail later.
+    StartWinsock();
     return true;
 }
 
@@ -332,14 +349,23 @@ bool GameApp::Shutdown()
     // file), session, language manager, path manager, font manager,
     // resource files, loading progress; Winsock stops last.
     mControlPanel = nullptr;
+    DeleteMember(mKitLibrary);
+    DeleteMember(mMoviePlayer);
+    DeleteMember(mInputHandler);
     DeleteMember(mRegistry);
+    DeleteMember(mSoundManager);
     DeleteMember(mClock);
     DeleteMember(mRandom);
+    // The renderer lists the main camera too: it leaves that list first.
+    DeleteMainCamera();
+    DeleteMember(mDisplay);
     DeleteMember(mOptions);
     DeleteMember(mLanguageManager);
     DeleteMember(mPathManager);
+    DeleteMember(mFontManager);
     DeleteMember(mResourceFiles);
     DeleteMember(mLoadProgress);
+    StopWinsock();
     return true;
 }
 
@@ -442,36 +468,4 @@ void GameApp::StartSelectedMode()
     case kStartNormal:
         break;
     }
-}
-
-void GameApp::SetState(AppState state)
-{
-    // Quitting must always take effect, or the main loop could not end
-    // before the display has made its camera.
-    if (state == kStateQuit) {
-        mState = kStateQuit;
-        return;
-    }
-    // The states' render callbacks and input handlers need the renderer;
-    // without its main camera nothing changes.
-    if (mMainCamera == nullptr)
-        return;
-    mState = state;
-}
-
-void GameApp::Update()
-{
-    if (!mStarted || mClock == nullptr)
-        return;
-    mClock->Tick();
-    // The state's own step, the sound manager's step and the presentation of
-    // the frame follow here once those managers exist.
-}
-
-bool GameApp::HandleWindowMessage(HWND, UINT, WPARAM, LPARAM)
-{
-    // The user interface and the current input handler take their messages
-    // here once they exist; until then every message goes to the default
-    // procedure.
-    return false;
 }

@@ -107,11 +107,31 @@ public:
     // Always true.
     bool ParseCommandLine(char* commandLine);
 
+    // Replaces the input handler and the render callbacks by the state's;
+    // ignored without a main camera (quitting always takes effect).
     void SetState(AppState state);
     // One turn of the main loop.
     void Update();
+    // The per-state steps of Update; false: the frame is neither
+    // sound-updated nor presented.
+    bool UpdateMovie(float dt);
+    bool UpdateShell(float dt);
+    bool UpdateBattle(float dt);
     // True when the message was consumed.
     bool HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void OnActivateApp(HWND window, bool active);
+    void Pause();
+    void Resume();
+    // The size of the 3D view in pixels: the current viewport's, else the
+    // display's, else 0.
+    int GetViewWidth() const;
+    int GetViewHeight() const;
+    // Starts the front end's CD music when the options allow it.
+    void StartFrontEndMusic();
+    // Shows the loading picture on both buffers.
+    void ShowLoadingPicture();
+    // Loads layout file 0 into the user-interface manager.
+    bool LoadFrontEndLayout();
 
     // The folder name of the language the options select ("" without a
     // language list).
@@ -174,6 +194,7 @@ private:
     bool CreatePathManager(HINSTANCE instance, int showCommand);
     bool CreateLanguageManager(HINSTANCE instance, int showCommand);
     bool RunSetUpPaths(HINSTANCE instance, int showCommand);
+    bool RunStartWinsock(HINSTANCE instance, int showCommand);
     bool CreateOptions(HINSTANCE instance, int showCommand);
     bool LoadTextTables(HINSTANCE instance, int showCommand);
     bool EnterFrontEndState(HINSTANCE instance, int showCommand);
@@ -182,6 +203,15 @@ private:
     bool CreateLoadProgress(HINSTANCE instance, int showCommand);
     bool CreateRegistryAccess(HINSTANCE instance, int showCommand);
     bool CreateResourceFileList(HINSTANCE instance, int showCommand);
+    bool CreateDisplay(HINSTANCE instance, int showCommand);
+    bool CreateSoundManager(HINSTANCE instance, int showCommand);
+    bool InitializeInputHandler(HINSTANCE instance, int showCommand);
+    bool CreateFontManager(HINSTANCE instance, int showCommand);
+    bool CreateMoviePlayer(HINSTANCE instance, int showCommand);
+    bool OpenFrontEnd(HINSTANCE instance, int showCommand);
+    bool CreateKitLibrary(HINSTANCE instance, int showCommand);
+    // The CD folder text: "." unless the registry names one.
+    String GetCDFolder();
 
     // Starts what the command line asked for, after start-up.
     void StartSelectedMode();

@@ -1,11 +1,15 @@
 #include "app/ProgramEntry.h"
 
+#include "app/Display.h"
 #include "app/GameApp.h"
+#include "common/renderer/Renderer.h"
 #include "core/LogStream.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Process.h"
 #include "platform/win32/SingleInstance.h"
 #include "platform/win32/Window.h"
+#include "sound/CDAudio.h"
+#include "sound/ZemvaraSoundManager.h"
 
 namespace {
 
@@ -26,8 +30,9 @@ bool IsAlreadyRunning(HANDLE* handle)
 
 void ShowWarningBox(const char* text)
 {
-    // A full-screen display mode is left here, through the renderer, once
-    // the renderer exists.
+    // A full-screen display mode is left before the box shows.
+    if (gRenderer.mReady)
+        ReleaseRenderer();
     if (text == nullptr)
         return;
     MessageBoxA(nullptr, text, kProductName, MB_ICONWARNING);
@@ -47,13 +52,23 @@ void QuitOnRendererFailure()
 {
     if (gRendererFailed)
         return;
+    ReleaseRenderer();
     gRendererFailed = true;
     PostQuitMessage(0);
 }
 
 LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    // The renderer sees every message first once it exists.
+    // The renderer sees every message first.
+    bool handled = false;
+    LRESULT result = 0;
+    if (!gRenderer.HandleWindowMessage(&handled, &result, window, message, wParam, lParam)) {
+        QuitOnRendererFailure();
+        return 0;
+    }
+    if (handled)
+        return result;
+
     switch (message) {
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -61,10 +76,13 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         DestroyWindow(window);
         return 0;
-    case MM_MCINOTIFY:
-        // The CD-audio player continues its music here once the sound
-        // manager exists.
+    case MM_MCINOTIFY: {
+        CDAudio* player = gGameApp->mSoundManager != nullptr ? gGameApp->mSoundManager->GetCDAudio() : nullptr;
+        if (player != nullptr && wParam == MCI_NOTIFY_SUCCESSFUL &&
+            static_cast<MCIDEVICEID>(lParam) == player->GetDeviceId())
+            player->OnTrackEnd();
         return 0;
+    }
     default:
         break;
     }
@@ -123,9 +141,10 @@ int WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR commandLin
                 break;
             }
         }
-        // With no frame to present (no display yet, or a minimised one) the
-        // turn would only spin.
-        if (gGameApp->mState != kStateQuit && (gGameApp->mDisplay == nullptr || gGameApp->mMinimized))
+        // With no frame to present (no display yet, a minimised one, or no
+        // screen at all) the turn would only spin.
+        if (gGameApp->mState != kStateQuit &&
+            (gGameApp->mDisplay == nullptr || gGameApp->mMinimized || IsHeadlessWindowing()))
             Sleep(kIdleTurnMilliseconds);
     }
 

@@ -6,9 +6,8 @@ source tools/deps.sh
 brannoch_install_deps
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)"
-if [ ! -x build/brannoch ]; then
-  echo "The game program is not built yet: the foundation libraries and their tests are all there is."
-  exit 0
-fi
+# The pictures, fonts, layout and splash movie of data/ are drawn by the
+# project's own tool rather than kept in the repository.
+build/make_sample_data data
 cd data
 exec ../build/brannoch "${@:-window}"

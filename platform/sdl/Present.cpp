@@ -69,9 +69,16 @@ WindowPresentation* PresentationFor(SDL_Window* window)
         p.textureWidth = p.textureHeight = 0;
     }
     if (p.renderer == nullptr) {
-        p.renderer = current != nullptr ? current : SDL_CreateRenderer(window, -1, 0);
+        // Frames are made on the CPU, so SDL's software renderer is the
+        // quickest way to show them and keeps GL drivers (and their memory)
+        // out of the process; SDL_RENDER_DRIVER still picks another.
+        const bool chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+        if (!chosen && SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION) == nullptr)
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        const Uint32 first = chosen ? 0 : SDL_RENDERER_SOFTWARE;
+        p.renderer = current != nullptr ? current : SDL_CreateRenderer(window, -1, first);
         if (p.renderer == nullptr)
-            p.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+            p.renderer = SDL_CreateRenderer(window, -1, chosen ? SDL_RENDERER_SOFTWARE : 0);
         if (p.renderer == nullptr) {
             gPresentations.erase(window);
             return nullptr;

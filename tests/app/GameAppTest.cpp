@@ -10,6 +10,7 @@
 #include "app/LanguageManager.h"
 #include "app/Options.h"
 #include "app/PathManager.h"
+#include "app/ProgramEntry.h"
 #include "AppTestSupport.h"
 #include "core/ResourceFileList.h"
 #include "platform/win32/Registry.h"
@@ -17,6 +18,20 @@
 #include "platform/win32/Window.h"
 
 namespace {
+
+// Points the process-wide application pointer, through which the display
+// and the user interface reach the application, at a test's own object.
+class CurrentAppGuard
+{
+public:
+    explicit CurrentAppGuard(GameApp& app) : mSaved(gGameApp) { gGameApp = &app; }
+    ~CurrentAppGuard() { gGameApp = mSaved; }
+    CurrentAppGuard(const CurrentAppGuard&) = delete;
+    CurrentAppGuard& operator=(const CurrentAppGuard&) = delete;
+
+private:
+    GameApp* mSaved;
+};
 
 // Runs in a copy of the bundled install folder, with a registry of its own.
 class GameAppTest : public ::testing::Test
@@ -26,7 +41,17 @@ protected:
         : mRegistry("BRANNOCH_REGISTRY", mDir.Posix("registry")), mData(apptest::CopyBundledData(mDir)),
           mFolder(mData)
     {
+        // The display's window is of the program's class, which WinMain
+        // registers.
+        ResetWindowing();
+        WNDCLASSEXA windowClass{};
+        windowClass.cbSize = sizeof(WNDCLASSEXA);
+        windowClass.style = CS_DBLCLKS;
+        windowClass.lpfnWndProc = WindowProc;
+        windowClass.lpszClassName = kProductName;
+        RegisterClassExA(&windowClass);
     }
+    ~GameAppTest() override { ResetWindowing(); }
 
     // Keeps only the steps up to and including the named one.
     static void StopAfter(GameApp& app, const char* name)
@@ -91,6 +116,7 @@ TEST_F(GameAppTest, ConstructionGivesTheInitialState)
 TEST_F(GameAppTest, StartUpBuildsTheManagersFromTheInstallFolder)
 {
     GameApp app;
+    CurrentAppGuard current(app);
     ASSERT_TRUE(app.StartUp(nullptr, SW_SHOWNORMAL));
 
     ASSERT_NE(app.mPathManager, nullptr);
@@ -121,7 +147,14 @@ TEST_F(GameAppTest, StartUpBuildsTheManagersFromTheInstallFolder)
         EXPECT_GT(text.Length(), 0);
     for (const String& text : app.mMiscTexts)
         EXPECT_GT(text.Length(), 0);
-    // Without a renderer the state stays as constructed.
+    // The display, the sound and movie players and the kit library follow
+    // the tables; without a splash movie the front end opens at once.
+    EXPECT_NE(app.mDisplay, nullptr);
+    EXPECT_NE(app.mSoundManager, nullptr);
+    EXPECT_NE(app.mMoviePlayer, nullptr);
+    EXPECT_NE(app.mFontManager, nullptr);
+    EXPECT_NE(app.mKitLibrary, nullptr);
+    EXPECT_NE(app.mMainCamera, nullptr);
     EXPECT_EQ(app.mState, kStateShell);
 
     EXPECT_TRUE(app.Shutdown());
@@ -141,6 +174,7 @@ TEST_F(GameAppTest, StartUpBuildsTheManagersFromTheInstallFolder)
 TEST_F(GameAppTest, FailedStepEndsStartUpAndKeepsWhatWasBuilt)
 {
     GameApp app;
+    CurrentAppGuard current(app);
     MakeFail(app, "Clock");
     EXPECT_FALSE(app.StartUp(nullptr, SW_SHOWNORMAL));
     EXPECT_NE(app.mPathManager, nullptr);
@@ -160,6 +194,7 @@ TEST_F(GameAppTest, FailedStepEndsStartUpAndKeepsWhatWasBuilt)
 TEST_F(GameAppTest, InitializeFailsWithTheStartUp)
 {
     GameApp app;
+    CurrentAppGuard current(app);
     MakeFail(app, "RandomGenerator");
     char line[] = "Window";
     EXPECT_FALSE(app.Initialize(nullptr, line, SW_SHOWNORMAL));
@@ -257,6 +292,7 @@ TEST_F(GameAppTest, MissingTablesLeaveTheirSlotsAndStartUpGoesOn)
     std::filesystem::remove(TextFile("english/ErrorStrings.txt"));
     std::filesystem::remove(TextFile("english/MiscStrings.txt"));
     GameApp app;
+    CurrentAppGuard current(app);
     ASSERT_TRUE(app.StartUp(nullptr, SW_SHOWNORMAL));
     EXPECT_FALSE(app.LoadErrorTexts());
     for (const String& text : app.mErrorTexts)

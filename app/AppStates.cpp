@@ -1,0 +1,342 @@
+// The application's states: the change of state with its input handler and
+// render callbacks, the per-frame update and its per-state steps, the
+// routing of window messages to the user interface and the input handler,
+// activation, pause and the size of the 3D view.
+#include <cstdio>
+#include <new>
+
+#include "app/Clock.h"
+#include "app/Display.h"
+#include "app/GameApp.h"
+#include "app/InputHandler.h"
+#include "app/MovieInputHandler.h"
+#include "app/Options.h"
+#include "app/RenderCallbacks.h"
+#include "app/ShellInputHandler.h"
+#include "common/renderer/Camera.h"
+#include "common/renderer/Renderer.h"
+#include "common/renderer/Surface.h"
+#include "common/renderer/Viewport.h"
+#include "core/LogStream.h"
+#include "core/ResourceFileList.h"
+#include "platform/win32/FileSystem.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/Process.h"
+#include "platform/win32/Window.h"
+#include "screens/UIManager.h"
+#include "ui/VComponent.h"
+#include "sound/CDAudio.h"
+#include "sound/MoviePlayer.h"
+#include "sound/ZemvaraSoundManager.h"
+
+namespace {
+
+void LogLine(const char* text)
+{
+    gLogStream << text << "\n";
+    gLogStream.Flush();
+}
+
+// The first CD track of the front end's music; tracks 2 and 5 may play.
+constexpr int kCDTrackBase = 0;
+constexpr int kFrontEndFirstTrack = 2;
+constexpr int kFrontEndSecondTrack = 5;
+
+} // namespace
+
+void GameApp::SetState(AppState state)
+{
+    auto install = [this](Renderer::SceneCallback scene, Renderer::OverlayCallback overlay) {
+        gRenderer.SetSceneCallback(scene);
+        gRenderer.SetOverlayCallback(overlay);
+        mMainCamera->mSceneCallback = scene;
+    };
+
+    // Quitting must always take effect, or the main loop could not end
+    // before the display has made its camera.
+    if (state == kStateQuit) {
+        if (mMainCamera != nullptr)
+            install(RenderEmptyScene, DoNothing);
+        mState = kStateQuit;
+        return;
+    }
+    // The states' render callbacks and input handlers need the renderer;
+    // without its main camera nothing changes.
+    if (mMainCamera == nullptr)
+        return;
+
+    InputHandler* handler = nullptr;
+    switch (state) {
+    case kStateMovie:
+    case kStateSplashMovie:
+        install(RenderEmptyScene, RenderMovieOverlay);
+        delete mInputHandler;
+        mInputHandler = nullptr;
+        handler = new (std::nothrow) MovieInputHandler;
+        break;
+    case kStateIntroMovie:
+        // The splash movie's handler and callbacks stay.
+        mState = state;
+        return;
+    case kStateShell:
+        if (mState == kStateSplashMovie || mState == kStateIntroMovie) {
+            ShowLoadingPicture();
+            LoadFrontEndLayout();
+        }
+        install(RenderEmptyScene, RenderShellOverlay);
+        delete mInputHandler;
+        mInputHandler = nullptr;
+        handler = new (std::nothrow) ShellInputHandler;
+        break;
+    default:
+        // The battle: the tactical view's callbacks and the battle's input
+        // handler come with the battle itself. Until then the battle state
+        // has no handler.
+        delete mInputHandler;
+        mInputHandler = nullptr;
+        break;
+    }
+
+    mInputHandler = handler;
+    if (mInputHandler != nullptr)
+        mInputHandler->Initialize();
+    mState = state;
+}
+
+void GameApp::Update()
+{
+    if (!mStarted || mClock == nullptr)
+        return;
+    mClock->Tick();
+    const float dt = mClock->mSpeed * mClock->mGameStep;
+
+    bool present = true;
+    switch (mState) {
+    case kStateMovie:
+    case kStateSplashMovie:
+    case kStateIntroMovie:
+        present = UpdateMovie(dt);
+        break;
+    case kStateShell:
+        present = UpdateShell(dt);
+        break;
+    case kStateBattle:
+        present = UpdateBattle(dt);
+        break;
+    default:
+        break;
+    }
+    if (!present)
+        return;
+
+    if (mSoundManager != nullptr)
+        mSoundManager->Update(mClock->mRealStep, true);
+    if (!mMinimized && mDisplay != nullptr)
+        mDisplay->Present();
+}
+
+bool GameApp::UpdateMovie(float)
+{
+    if (mMoviePlayer == nullptr)
+        return true;
+    if (mMoviePlayer->IsOpen() && mMoviePlayer->IsRunning())
+        return true;
+
+    switch (mState) {
+    case kStateSplashMovie: {
+        const PathName intro(mMoviePlayer->GetFolder() + "intro.mpg");
+        if (FileExistsResolved(intro)) {
+            SetState(kStateIntroMovie);
+            mMoviePlayer->Open("intro.mpg");
+            // A player that could not open the file reports true here and
+            // ends the intro in the next frame.
+            if (mMoviePlayer->Play())
+                return true;
+            // The state stays 2: the next frame completes the change.
+        } else {
+            mMoviePlayer->Close();
+            StartFrontEndMusic();
+            SetState(kStateShell);
+        }
+        break;
+    }
+    case kStateIntroMovie:
+        mMoviePlayer->Close();
+        StartFrontEndMusic();
+        SetState(kStateShell);
+        break;
+    case kStateMovie:
+        mMoviePlayer->Close();
+        // The after-action report follows a movie shown during play, through
+        // the screen switcher.
+        SetState(kStateShell);
+        if (mDisplay != nullptr)
+            mDisplay->mShowCursor = true;
+        return true;
+    default:
+        break;
+    }
+    // The screen switcher shows the main menu here once the front-end
+    // screens exist.
+    return true;
+}
+
+bool GameApp::UpdateShell(float)
+{
+    // A front-end screen's request to start the selected mission or to load
+    // a saved game, the arbiter's and the network session's steps and the
+    // screens' own step run here once the screens, the arbiter and the
+    // sessions exist.
+    return true;
+}
+
+bool GameApp::UpdateBattle(float)
+{
+    // The end of the battle, the network game, the journal, the world, the
+    // arbiter, the sound listener, the in-game panels and the terrain or
+    // strategic view step here once they exist.
+    if (mState == kStateShell)
+        return false;
+    if (mInputHandler != nullptr)
+        mInputHandler->Poll();
+    return true;
+}
+
+bool GameApp::HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if ((mState == kStateShell || mState == kStateBattle || mState == kStateQuit) && mDisplay != nullptr &&
+        mDisplay->mUIManager != nullptr) {
+        if (mDisplay->mUIManager->HandleWindowMessage(message, wParam, lParam))
+            return true;
+    }
+    if (mInputHandler == nullptr)
+        return false;
+
+    const int x = LOWORD(static_cast<uintptr_t>(lParam));
+    const int y = HIWORD(static_cast<uintptr_t>(lParam));
+    const bool shift = (wParam & MK_SHIFT) != 0;
+    const bool control = (wParam & MK_CONTROL) != 0;
+    switch (message) {
+    case WM_ACTIVATEAPP:
+        OnActivateApp(window, wParam != 0);
+        return false;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+        const bool released = message == WM_KEYUP || message == WM_SYSKEYUP;
+        const KeyEvent key = MakeKeyEvent(static_cast<int32_t>(wParam), InputHandler::IsShiftDown(),
+                                          InputHandler::IsControlDown(), InputHandler::IsAltDown(), released);
+        return mInputHandler->HandleKey(key);
+    }
+    case WM_MOUSEMOVE:
+        return mInputHandler->MouseMove(x, y, shift, control, InputHandler::IsAltDown());
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: {
+        const int button = message == WM_LBUTTONDOWN ? 1 : (message == WM_RBUTTONDOWN ? 2 : 4);
+        SetFocus(window);
+        return mInputHandler->MouseDown(x, y, button, shift, control, InputHandler::IsAltDown());
+    }
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP: {
+        const int button = message == WM_LBUTTONUP ? 1 : (message == WM_RBUTTONUP ? 2 : 4);
+        SetFocus(window);
+        return mInputHandler->MouseUp(x, y, button, shift, control, InputHandler::IsAltDown());
+    }
+    case WM_LBUTTONDBLCLK:
+        return mInputHandler->DoubleClick(x, y, WM_LBUTTONDBLCLK, shift, control, InputHandler::IsAltDown());
+    default:
+        return false;
+    }
+}
+
+void GameApp::OnActivateApp(HWND window, bool active)
+{
+    // Every game is a single-player one until network sessions exist.
+    const bool networked = false;
+    if (active) {
+        LogLine("Reactivating!");
+        if (mInputHandler != nullptr)
+            SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
+        if (mFlags & kAppFullScreen) {
+            ShowWindow(window, SW_RESTORE);
+            gRenderer.RestoreLostSurfaces();
+            mMinimized = false;
+        }
+        // While the in-game message box is open the game stays paused.
+        const UIManager* ui = mDisplay != nullptr ? mDisplay->mUIManager : nullptr;
+        if (!networked && ui != nullptr && ui->mRootDialog != nullptr && !ui->mRootDialog->IsShownInHierarchy())
+            Resume();
+    } else {
+        LogLine("Deactivating!");
+        if (!networked)
+            Pause();
+        if (mInputHandler != nullptr)
+            SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
+        if (mFlags & kAppFullScreen) {
+            ShowWindow(window, SW_MINIMIZE);
+            mMinimized = true;
+        }
+    }
+}
+
+void GameApp::Pause()
+{
+    mPaused = true;
+    if (mClock != nullptr)
+        mClock->mPaused = true;
+    // The observer's camera motion stops here once battles have one.
+}
+
+void GameApp::Resume()
+{
+    mPauseCount = 0;
+    mPaused = false;
+    if (mClock != nullptr)
+        mClock->mPaused = false;
+}
+
+int GameApp::GetViewWidth() const
+{
+    if (gRenderer.mCurrentViewport != nullptr)
+        return static_cast<int>(gRenderer.mCurrentViewport->mData.dwWidth);
+    return mDisplay != nullptr ? mDisplay->mWidth : 0;
+}
+
+int GameApp::GetViewHeight() const
+{
+    if (gRenderer.mCurrentViewport != nullptr)
+        return static_cast<int>(gRenderer.mCurrentViewport->mData.dwHeight);
+    return mDisplay != nullptr ? mDisplay->mHeight : 0;
+}
+
+void GameApp::StartFrontEndMusic()
+{
+    if (mOptions == nullptr || mOptions->mMusicOn == 0 || mSoundManager == nullptr)
+        return;
+    CDAudio* player = mSoundManager->GetCDAudio();
+    if (player == nullptr)
+        return;
+    player->AllowedTracks().mCount = 0;
+    player->AddAllowedTrack(kFrontEndFirstTrack);
+    player->AddAllowedTrack(kFrontEndSecondTrack);
+    player->PlayTrack(kCDTrackBase + kFrontEndFirstTrack, CDAudio::kModeNext);
+}
+
+void GameApp::ShowLoadingPicture()
+{
+    Surface* picture = gRenderer.LoadBitmapSurface("BRNLoading.Bmp", 0);
+    if (picture == nullptr)
+        return;
+    picture->BlitFastClip(&gRenderer.mFrontBuffer, 0, 0, nullptr);
+    picture->BlitFastClip(&gRenderer.mBackBuffer, 0, 0, nullptr);
+}
+
+bool GameApp::LoadFrontEndLayout()
+{
+    if (mDisplay == nullptr || mDisplay->mUIManager == nullptr || mResourceFiles == nullptr)
+        return false;
+    return mDisplay->mUIManager->LoadLayout(mResourceFiles->GetPath(0));
+}

@@ -1,0 +1,118 @@
+#include "app/InputHandler.h"
+
+#include "platform/win32/Messages.h"
+#include "platform/win32/Window.h"
+
+namespace {
+
+// Down is the high bit of the state; Windows also sets bit 7 with it.
+bool KeyIsDown(int virtualKey)
+{
+    return (static_cast<uint16_t>(GetKeyState(virtualKey)) & 0x8080u) != 0;
+}
+
+} // namespace
+
+InputHandler::InputHandler() : mInitialized(false), mFrontEndStatus(0) {}
+
+InputHandler::~InputHandler() = default;
+
+bool InputHandler::AddDefaultBindings()
+{
+    return true;
+}
+
+bool InputHandler::HandleKey(const KeyEvent& key)
+{
+    const auto found = mBindings.find(key);
+    if (found == mBindings.end())
+        return false;
+    HandleCommand(found->second);
+    return true;
+}
+
+bool InputHandler::MouseMove(int, int, bool, bool, bool)
+{
+    return false;
+}
+
+bool InputHandler::MouseDown(int, int, int, bool, bool, bool)
+{
+    return false;
+}
+
+bool InputHandler::MouseUp(int, int, int, bool, bool, bool)
+{
+    return false;
+}
+
+bool InputHandler::DoubleClick(int, int, int, bool, bool, bool)
+{
+    return false;
+}
+
+void InputHandler::GetAnchorPosition(float& x, float& y)
+{
+    x = -1.0f;
+    y = -1.0f;
+}
+
+void InputHandler::GetMousePosition(float& x, float& y)
+{
+    x = -1.0f;
+    y = -1.0f;
+}
+
+bool InputHandler::IsDragging()
+{
+    return false;
+}
+
+void InputHandler::Poll() {}
+
+bool InputHandler::AddBinding(int command, const KeyEvent& key, bool replace)
+{
+    const auto found = mBindings.find(key);
+    if (found != mBindings.end()) {
+        if (!replace)
+            return false;
+        mBindings.erase(found);
+    }
+    mBindings.emplace(key, command);
+    return true;
+}
+
+void InputHandler::AnswerDialog(bool yes)
+{
+    if (!yes)
+        return;
+    switch (mFrontEndStatus) {
+    case 3:
+        // Leaving the battle: the local force (or, on the host, every force)
+        // is declared defeated through the rules engine and the arbiter; a
+        // networked client shuts its session down instead. Those objects
+        // arrive with the game-rules and network sessions.
+        break;
+    case 5:
+        // A network disconnection notice: the session is shut down once the
+        // application holds one.
+        break;
+    default:
+        break;
+    }
+}
+
+bool InputHandler::IsShiftDown()
+{
+    return KeyIsDown(VK_SHIFT);
+}
+
+bool InputHandler::IsControlDown()
+{
+    return KeyIsDown(VK_CONTROL);
+}
+
+bool InputHandler::IsAltDown()
+{
+    return KeyIsDown(VK_MENU);
+}

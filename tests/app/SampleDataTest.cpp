@@ -1,0 +1,214 @@
+// The sample data that tools/make_sample_data draws must be what the game's
+// own readers accept: pictures, cursors and fonts of the sizes the code
+// expects, the materials file, the front end's layout with its texts, and
+// a movie the movie player plays.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "ScreenTestSupport.h"
+#include "app/Cursor.h"
+#include "common/renderer/BitmapFont.h"
+#include "common/renderer/BitmapImage.h"
+#include "common/renderer/FontManager.h"
+#include "common/renderer/MaterialFileReader.h"
+#include "core/Parser.h"
+#include "screens/UIManager.h"
+#include "sound/MoviePlayer.h"
+#include "ui/VContainer.h"
+#include "ui/VStaticText.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Tool()
+{
+    return apptest::BinaryDir() + "/make_sample_data";
+}
+
+bool RunTool(const fs::path& folder)
+{
+    const std::string command = "'" + Tool() + "' '" + folder.string() + "' > /dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+bool ReadBmp(const fs::path& file, BitmapImage& image)
+{
+    std::ifstream in(file, std::ios::binary);
+    return in && image.Read(in) == BitmapImage::kOk;
+}
+
+// The tool runs once; every test reads what it wrote.
+class SampleDataTest : public screentest::ScreenTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        sData = new apptest::TempDir;
+        sWritten = fs::exists(Tool()) && RunTool(sData->Path());
+    }
+    static void TearDownTestSuite()
+    {
+        delete sData;
+        sData = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(sWritten) << Tool() << " is not built or failed"; }
+
+    static fs::path Data() { return sData->Path(); }
+    static std::string DataWin() { return sData->Win(); }
+
+    static apptest::TempDir* sData;
+    static bool sWritten;
+};
+
+apptest::TempDir* SampleDataTest::sData = nullptr;
+bool SampleDataTest::sWritten = false;
+
+TEST_F(SampleDataTest, LoadingPictureFillsTheFrontEndScreen)
+{
+    BitmapImage image;
+    ASSERT_TRUE(ReadBmp(Data() / "Bitmaps" / "Shell" / "BRNLoading.Bmp", image));
+    EXPECT_EQ(image.mInfoHeader.biWidth, 640);
+    EXPECT_EQ(image.mInfoHeader.biHeight, 480);
+    EXPECT_EQ(image.mInfoHeader.biBitCount, 24);
+}
+
+TEST_F(SampleDataTest, EveryCursorKindHasAPictureAroundItsHotSpot)
+{
+    for (int kind = 0; kind < Cursor::kKindCount; ++kind) {
+        const Cursor::KindInfo& info = Cursor::kKinds[kind];
+        SCOPED_TRACE(info.mFileName);
+        BitmapImage image;
+        ASSERT_TRUE(ReadBmp(Data() / "Bitmaps" / "Interface" / info.mFileName, image));
+        const int width = image.mInfoHeader.biWidth;
+        int frameHeight = image.mInfoHeader.biHeight;
+        if (Cursor::IsAnimatedKind(kind)) {
+            EXPECT_EQ(frameHeight % Cursor::kAnimationFrames, 0);
+            frameHeight /= Cursor::kAnimationFrames;
+        }
+        EXPECT_LT(info.mHotSpotX, width);
+        EXPECT_LT(info.mHotSpotY, frameHeight);
+        // The cursor's saved area covers the picture wherever it is drawn.
+        EXPECT_LE(width + 3, Cursor::kSaveWidth);
+        EXPECT_LE(frameHeight, Cursor::kSaveHeight);
+    }
+}
+
+TEST_F(SampleDataTest, CursorsLoadThroughTheDisplaysFolders)
+{
+    apptest::CurrentFolderGuard inData(Data());
+    ASSERT_TRUE(StartDisplay());
+    Cursor* cursor = TheDisplay().mCursor;
+    ASSERT_NE(cursor, nullptr);
+    for (int kind = 0; kind < Cursor::kKindCount; ++kind)
+        EXPECT_NE(cursor->mImages[kind], nullptr) << Cursor::kKinds[kind].mFileName;
+}
+
+TEST_F(SampleDataTest, FontBitmapsMatchTheFontTable)
+{
+    ASSERT_TRUE(StartDisplay());
+    FontManager fonts;
+    fonts.mFontFolder = String((DataWin() + "\\text\\font").c_str());
+    for (int slot = 0; slot < FontManager::kSlotCount; ++slot) {
+        const FontTableEntry& row = FontManager::kFontTable[slot];
+        SCOPED_TRACE(row.mFileName);
+        BitmapImage image;
+        ASSERT_TRUE(ReadBmp(Data() / "text" / "font" / row.mFileName, image));
+        EXPECT_EQ(image.mInfoHeader.biWidth, row.mCellWidth);
+        EXPECT_EQ(image.mInfoHeader.biHeight, row.mCellHeight * (row.mLast - row.mFirst));
+
+        BitmapFont* font = fonts.Get(slot);
+        ASSERT_NE(font, nullptr);
+        EXPECT_TRUE(font->mReady);
+        EXPECT_GT(font->GetCharWidth('M'), 1);
+        EXPECT_GT(font->GetStringWidth("Print Screen"), 0);
+        delete font;
+    }
+    // The proportional default font has narrow and wide letters.
+    BitmapFont* font = fonts.Get(0);
+    ASSERT_NE(font, nullptr);
+    EXPECT_LT(font->GetCharWidth('i'), font->GetCharWidth('W'));
+    delete font;
+}
+
+TEST_F(SampleDataTest, MaterialsFileDescribesTheInterfacePictures)
+{
+    std::ifstream in(Data() / "Brannoch.CXP", std::ios::binary);
+    ASSERT_TRUE(in);
+    std::map<std::string, TextureDescription> found;
+    MaterialFileReader::Read(
+        in, [&](const String& name, const TextureDescription& description) { found[std::string(name)] = description; },
+        nullptr, false);
+    ASSERT_EQ(found.size(), 2u);
+    ASSERT_EQ(found.count("brnloading"), 1u);
+    EXPECT_FALSE(found["brnloading"].mFlip);
+    ASSERT_EQ(found.count("cursordefault"), 1u);
+    EXPECT_TRUE(found["cursordefault"].mColorKeyOn);
+    EXPECT_EQ(found["cursordefault"].mKeyRed, 255);
+}
+
+TEST_F(SampleDataTest, FrontEndLayoutShowsThePictureAndItsCaption)
+{
+    apptest::CurrentFolderGuard inData(Data());
+    ASSERT_TRUE(StartDisplay());
+    UIManager* ui = TheDisplay().mUIManager;
+    ui->mResourceFolder = String((DataWin() + "\\text\\english\\").c_str());
+    ASSERT_TRUE(ui->LoadLayout(String((DataWin() + "\\zemvara.rsf").c_str())));
+    auto* root = dynamic_cast<VContainer*>(ui->mRoot);
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(root->mName, "FrontEnd");
+    EXPECT_EQ(root->mWidth, 640);
+    ASSERT_NE(root->mSurface, nullptr);
+    EXPECT_EQ(root->mSurface->mWidth, 640);
+    auto* caption = dynamic_cast<VStaticText*>(root->FindChild("Caption"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_STREQ(caption->mText, "Print Screen saves a screenshot");
+}
+
+TEST_F(SampleDataTest, DialogTextsAreTenTexts)
+{
+    std::ifstream in(Data() / "text" / "english" / "DialogText.txt", std::ios::binary);
+    ASSERT_TRUE(in);
+    Parser parser(in);
+    int count = 0;
+    while (parser.GetToken())
+        ++count;
+    EXPECT_EQ(count, 10);
+}
+
+TEST_F(SampleDataTest, SplashMoviePlaysIntoTheBackBuffer)
+{
+    ASSERT_TRUE(StartDisplay());
+    screentest::FillSurface(gRenderer.mBackBuffer, 0);
+    MoviePlayer player;
+    player.SetFolder((DataWin() + "\\Videos\\").c_str());
+    ASSERT_TRUE(player.Open("splash.mpg"));
+    ASSERT_TRUE(player.Play());
+    EXPECT_TRUE(player.Update());
+    EXPECT_TRUE(player.IsRunning());
+    // The movie is as wide as the display and centred vertically.
+    const RECT& drawn = player.GetLastDestination();
+    EXPECT_EQ(drawn.right - drawn.left, 640);
+    EXPECT_NE(screentest::ReadPixel16(gRenderer.mBackBuffer, 320, 240), 0);
+    player.Close();
+}
+
+TEST_F(SampleDataTest, TheToolDrawsTheSameDataEveryTime)
+{
+    const fs::path again = mDir.Path() / "again";
+    ASSERT_TRUE(RunTool(again));
+    for (const auto& entry : fs::recursive_directory_iterator(again)) {
+        if (!entry.is_regular_file())
+            continue;
+        const fs::path relative = fs::relative(entry.path(), again);
+        SCOPED_TRACE(relative.string());
+        EXPECT_EQ(apptest::ReadFile(entry.path()), apptest::ReadFile(Data() / relative));
+    }
+}
+
+} // namespace
