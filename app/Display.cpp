@@ -570,58 +570,37 @@ void DrawLine16(const float from[2], const float to[2], unsigned short pixel, Su
     long dx = truncated(to[0] - from[0]);
     long dy = truncated(to[1] - from[1]);
     const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+    // One walk serves both slopes: along the major axis, stepping the minor
+    // one, with the axes swapped back at each plot.
+    long dMajor = xMajor ? dx : dy;
+    long dMinor = xMajor ? dy : dx;
     const float* start = from;
-    if (xMajor) {
-        if (dx < 0) {
-            start = to;
-            dx = -dx;
-            dy = -dy;
+    if (dMajor < 0) {
+        start = to;
+        dMajor = -dMajor;
+        dMinor = -dMinor;
+    }
+    long major = truncated(start[xMajor ? 0 : 1]);
+    long minor = truncated(start[xMajor ? 1 : 0]);
+    long step = 1;
+    if (dMinor < 0) {
+        step = -1;
+        dMinor = -dMinor;
+    }
+    auto plotAxes = [&](long a, long b) { xMajor ? plot(a, b) : plot(b, a); };
+    // Past the surface's far edge nothing more can be drawn.
+    const long limit = xMajor ? width : height;
+    long error = 2 * dMinor - dMajor;
+    plotAxes(major, minor);
+    for (long i = 0; i < dMajor && major < limit; ++i) {
+        if (error > 0) {
+            error += 2 * (dMinor - dMajor);
+            minor += step;
+        } else {
+            error += 2 * dMinor;
         }
-        long x = truncated(start[0]);
-        long y = truncated(start[1]);
-        long step = 1;
-        if (dy < 0) {
-            step = -1;
-            dy = -dy;
-        }
-        long error = 2 * dy - dx;
-        plot(x, y);
-        // Past the surface's far edge nothing more can be drawn.
-        for (long i = 0; i < dx && x < width; ++i) {
-            if (error > 0) {
-                error += 2 * (dy - dx);
-                y += step;
-            } else {
-                error += 2 * dy;
-            }
-            ++x;
-            plot(x, y);
-        }
-    } else {
-        if (dy < 0) {
-            start = to;
-            dx = -dx;
-            dy = -dy;
-        }
-        long x = truncated(start[0]);
-        long y = truncated(start[1]);
-        long step = 1;
-        if (dx < 0) {
-            step = -1;
-            dx = -dx;
-        }
-        long error = 2 * dx - dy;
-        plot(x, y);
-        for (long i = 0; i < dy && y < height; ++i) {
-            if (error > 0) {
-                error += 2 * (dx - dy);
-                x += step;
-            } else {
-                error += 2 * dx;
-            }
-            ++y;
-            plot(x, y);
-        }
+        ++major;
+        plotAxes(major, minor);
     }
     target->Unlock();
 }

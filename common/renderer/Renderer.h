@@ -339,6 +339,15 @@ private:
     void ReloadResourceSurfaces();
     // Every loaded texture's handle for the current device; throws.
     void FetchTextureHandles();
+    // The start of Fullscreen and Window: the device-destroy callback, then
+    // the default viewport, resource surfaces and display objects given up;
+    // throws.
+    void ReleaseForDisplaySwitch();
+    // Buffers, Z buffer, device and default viewport for a new size; throws.
+    void CreateDisplayObjects(int width, int height, bool fullScreen, DeviceInfo* device);
+    // The end of both: resource surfaces back, the device-create callback
+    // told this size, render states set and the renderer ready; throws.
+    void CompleteDisplaySwitch(int width, int height);
     // The catch of Fullscreen and Window.
     bool FailDisplaySwitch(const char* prefix, const RendererError& error);
 };

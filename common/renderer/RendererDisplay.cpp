@@ -56,14 +56,7 @@ bool Renderer::Fullscreen(int width, int height, int bitDepth)
         int deviceIndex = 0;
         int modeIndex = found;
         PickDriverAndMode(&deviceIndex, &modeIndex, false, width, height, bitDepth);
-        if (!CallDeviceDestroyCallback())
-            THROW_RENDERER_ERROR("CallDeviceDestroyCallback()", 0);
-        if (mFullScreen)
-            ClearBuffers();
-        DeleteViewport(mDefaultViewport);
-        mDefaultViewport = nullptr;
-        ReleaseResourceSurfaces();
-        ReleaseDisplayObjects();
+        ReleaseForDisplaySwitch();
         if (!mFullScreen) {
             mSavedWindowWidth = mCurrentWidth;
             mSavedWindowHeight = mCurrentHeight;
@@ -76,21 +69,8 @@ bool Renderer::Fullscreen(int width, int height, int bitDepth)
         mCurrentModeIndex = modeIndex;
         mCurrentMode = &mDisplayModes[modeIndex];
 
-        DeviceInfo* device = &mDevices[deviceIndex];
-        CreateBuffers(width, height, true, device->mIsHardware);
-        CheckForPalettized();
-        CreateZBuffer(width, height, device);
-        CreateDevice(device);
-        Viewport* viewport = CreateViewport(0, 0, width, height);
-        if (viewport == nullptr)
-            THROW_RENDERER_ERROR("CreateDevice() : CreateViewport()", 0);
-        mDefaultViewport = viewport;
-        mCurrentViewport = viewport;
-        ReloadResourceSurfaces();
-        if (!CallDeviceCreateCallback(width, height))
-            THROW_RENDERER_ERROR("CallDeviceCreateCallback()", 0);
-        SetRenderState();
-        mReady = true;
+        CreateDisplayObjects(width, height, true, &mDevices[deviceIndex]);
+        CompleteDisplaySwitch(width, height);
         return true;
     } catch (const RendererError& error) {
         return FailDisplaySwitch("Renderer::Fullscreen() failed during ", error);
@@ -110,38 +90,53 @@ bool Renderer::Window(int width, int height)
         int deviceIndex = 0;
         int modeIndex = 0;
         PickDriverAndMode(&deviceIndex, &modeIndex, true, width, height, 16);
-        if (!CallDeviceDestroyCallback())
-            THROW_RENDERER_ERROR("CallDeviceDestroyCallback()", 0);
-        if (wasFullScreen)
-            ClearBuffers();
-        DeleteViewport(mDefaultViewport);
-        mDefaultViewport = nullptr;
-        ReleaseResourceSurfaces();
-        ReleaseDisplayObjects();
+        ReleaseForDisplaySwitch();
         if (wasFullScreen)
             RestoreDisplayMode();
         SetCoopLevel(mWindow, false);
         SetWindowClientSize(mWindow, width, height);
 
-        DeviceInfo* device = &mDevices[deviceIndex];
-        CreateBuffers(width, height, false, device->mIsHardware);
-        CheckForPalettized();
-        CreateZBuffer(mBufferWidth, mBufferHeight, device);
-        CreateDevice(device);
-        Viewport* viewport = CreateViewport(0, 0, width, height);
-        if (viewport == nullptr)
-            THROW_RENDERER_ERROR("CreateDevice() : CreateViewport()", 0);
-        mDefaultViewport = viewport;
-        mCurrentViewport = viewport;
-        ReloadResourceSurfaces();
-        if (!CallDeviceCreateCallback(mBufferWidth, mBufferHeight))
-            THROW_RENDERER_ERROR("CallDeviceCreateCallback()", 0);
-        SetRenderState();
-        mReady = true;
+        CreateDisplayObjects(width, height, false, &mDevices[deviceIndex]);
+        CompleteDisplaySwitch(mBufferWidth, mBufferHeight);
         return true;
     } catch (const RendererError& error) {
         return FailDisplaySwitch("Renderer::Window() failed during ", error);
     }
+}
+
+void Renderer::ReleaseForDisplaySwitch()
+{
+    if (!CallDeviceDestroyCallback())
+        THROW_RENDERER_ERROR("CallDeviceDestroyCallback()", 0);
+    if (mFullScreen)
+        ClearBuffers();
+    DeleteViewport(mDefaultViewport);
+    mDefaultViewport = nullptr;
+    ReleaseResourceSurfaces();
+    ReleaseDisplayObjects();
+}
+
+void Renderer::CreateDisplayObjects(int width, int height, bool fullScreen, DeviceInfo* device)
+{
+    CreateBuffers(width, height, fullScreen, device->mIsHardware);
+    CheckForPalettized();
+    // The Z buffer takes the size the back buffer got.
+    CreateZBuffer(mBufferWidth, mBufferHeight, device);
+    CreateDevice(device);
+    Viewport* viewport = CreateViewport(0, 0, width, height);
+    if (viewport == nullptr)
+        THROW_RENDERER_ERROR("CreateDevice() : CreateViewport()", 0);
+    mDefaultViewport = viewport;
+    mCurrentViewport = viewport;
+}
+
+void Renderer::CompleteDisplaySwitch(int width, int height)
+{
+    ReloadResourceSurfaces();
+    if (!CallDeviceCreateCallback(width, height))
+        THROW_RENDERER_ERROR("CallDeviceCreateCallback()", 0);
+    SetRenderState();
+    mReady = true;
 }
 
 bool Renderer::FailDisplaySwitch(const char* prefix, const RendererError& error)
@@ -618,15 +613,7 @@ bool Renderer::HandleWM_SIZE(LRESULT* result, UINT message, WPARAM wParam, LPARA
             DeleteViewport(mDefaultViewport);
             mDefaultViewport = nullptr;
             ReleaseDisplayObjects();
-            CreateBuffers(width, height, false, device->mIsHardware);
-            CheckForPalettized();
-            CreateZBuffer(width, height, device);
-            CreateDevice(device);
-            Viewport* viewport = CreateViewport(0, 0, width, height);
-            if (viewport == nullptr)
-                THROW_RENDERER_ERROR("CreateDevice() : CreateViewport()", 0);
-            mDefaultViewport = viewport;
-            mCurrentViewport = viewport;
+            CreateDisplayObjects(width, height, false, device);
             // Texture handles belong to the device just replaced.
             FetchTextureHandles();
         } else {

@@ -518,17 +518,8 @@ void SoftwareDevicePipeline::DrawTriangle(int i0, int i1, int i2)
     const RasterVertex& c = mScreen[i2];
     if (CullsArea((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)))
         return;
-    if (mFill == D3DFILL_WIREFRAME) {
-        DrawEdge(i0, i1, i0);
-        DrawEdge(i1, i2, i0);
-        DrawEdge(i2, i0, i0);
-    } else if (mFill == D3DFILL_POINT) {
-        DrawVertexPoint(i0);
-        DrawVertexPoint(i1);
-        DrawVertexPoint(i2);
-    } else {
+    if (!DrawOutline(i0, i1, i2))
         RasterizeTriangle(a, b, c, i0);
-    }
 }
 
 void SoftwareDevicePipeline::DrawClippedTriangle(int i0, int i1, int i2)
@@ -584,18 +575,38 @@ void SoftwareDevicePipeline::DrawClippedTriangle(int i0, int i1, int i2)
     }
     if (CullsArea(area))
         return;
+    if (DrawOutline(i0, i1, i2))
+        return;
+    for (int k = 1; k + 1 < n; ++k)
+        RasterizeTriangle(screen[0], screen[k], screen[k + 1], i0);
+}
+
+void SoftwareDevicePipeline::TakeFlatColour(RasterVertex& v, const ClipVertex& from)
+{
+    v.r = from.r;
+    v.g = from.g;
+    v.b = from.b;
+    v.a = from.a;
+    v.sr = from.sr;
+    v.sg = from.sg;
+    v.sb = from.sb;
+}
+
+bool SoftwareDevicePipeline::DrawOutline(int i0, int i1, int i2)
+{
     if (mFill == D3DFILL_WIREFRAME) {
         DrawEdge(i0, i1, i0);
         DrawEdge(i1, i2, i0);
         DrawEdge(i2, i0, i0);
-    } else if (mFill == D3DFILL_POINT) {
+        return true;
+    }
+    if (mFill == D3DFILL_POINT) {
         DrawVertexPoint(i0);
         DrawVertexPoint(i1);
         DrawVertexPoint(i2);
-    } else {
-        for (int k = 1; k + 1 < n; ++k)
-            RasterizeTriangle(screen[0], screen[k], screen[k + 1], i0);
+        return true;
     }
+    return false;
 }
 
 void SoftwareDevicePipeline::RasterizeTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
@@ -607,15 +618,8 @@ void SoftwareDevicePipeline::RasterizeTriangle(const RasterVertex& a, const Rast
     }
     const ClipVertex& from = mClip[colorFrom];
     RasterVertex v[3] = {a, b, c};
-    for (RasterVertex& p : v) {
-        p.r = from.r;
-        p.g = from.g;
-        p.b = from.b;
-        p.a = from.a;
-        p.sr = from.sr;
-        p.sg = from.sg;
-        p.sb = from.sb;
-    }
+    for (RasterVertex& p : v)
+        TakeFlatColour(p, from);
     mRasterizer.DrawTriangle(v[0], v[1], v[2]);
 }
 
@@ -653,15 +657,8 @@ void SoftwareDevicePipeline::DrawEdge(int i0, int i1, int colorFrom)
     }
     if (mFlat) {
         const ClipVertex& from = mClip[colorFrom];
-        for (RasterVertex* p : {&a, &b}) {
-            p->r = from.r;
-            p->g = from.g;
-            p->b = from.b;
-            p->a = from.a;
-            p->sr = from.sr;
-            p->sg = from.sg;
-            p->sb = from.sb;
-        }
+        TakeFlatColour(a, from);
+        TakeFlatColour(b, from);
     }
     mRasterizer.DrawLine(a, b);
 }

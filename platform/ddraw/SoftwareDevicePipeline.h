@@ -67,6 +67,10 @@ private:
     void DrawEdge(int i0, int i1, int colorFrom);
     void DrawVertexPoint(int index);
     void RasterizeTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, int colorFrom);
+    // Wireframe and point fill of a triangle; false for solid fill.
+    bool DrawOutline(int i0, int i1, int i2);
+    // Flat shading: the colours of the vertex that gives them.
+    static void TakeFlatColour(RasterVertex& v, const ClipVertex& from);
     bool CullsArea(float area) const;
 
     Rasterizer mRasterizer;

@@ -1,7 +1,6 @@
 // The multimedia stream objects of AMStream.h over MediaReader.
 #include "platform/dshow/AMStream.h"
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -12,6 +11,7 @@
 #include "platform/dshow/MovieClock.h"
 #include "platform/dsound/AudioPushStream.h"
 #include "platform/win32/FileSystem.h"
+#include "platform/win32/RefCounted.h"
 
 namespace
 {
@@ -59,23 +59,6 @@ bool NarrowPath(LPCWSTR wide, std::string* out)
     }
     return !out->empty();
 }
-
-template <typename Interface>
-class RefCounted : public Interface
-{
-public:
-    ULONG AddRef() override { return ++mRefs; }
-    ULONG Release() override
-    {
-        ULONG refs = --mRefs;
-        if (refs == 0)
-            delete this;
-        return refs;
-    }
-
-protected:
-    std::atomic<ULONG> mRefs{1};
-};
 
 class DrawSample final : public RefCounted<IDirectDrawStreamSample>
 {

@@ -1,6 +1,5 @@
 #include "platform/dsound/DirectSound.h"
 
-#include <atomic>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -8,6 +7,7 @@
 
 #include "platform/dsound/AudioDevice.h"
 #include "platform/dsound/AudioVoice.h"
+#include "platform/win32/RefCounted.h"
 
 namespace
 {
@@ -75,24 +75,6 @@ HRESULT CopyFormat(const WAVEFORMATEX& source, LPWAVEFORMATEX format, DWORD size
     *format = source;
     return DS_OK;
 }
-
-// An object's own reference count; the last Release deletes it.
-template <typename Interface>
-class RefCounted : public Interface
-{
-public:
-    ULONG AddRef() override { return ++mRefs; }
-    ULONG Release() override
-    {
-        ULONG refs = --mRefs;
-        if (refs == 0)
-            delete this;
-        return refs;
-    }
-
-private:
-    std::atomic<ULONG> mRefs{1};
-};
 
 // A further interface of an object, sharing its owner's reference count.
 template <typename Interface, typename Owner>
