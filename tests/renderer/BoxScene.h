@@ -16,6 +16,7 @@
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Vertex.h"
 #include "common/renderer/Viewport.h"
+#include "DrawTestSupport.h"
 #include "fixtures/ImageWriter.h"
 #include "platform/win32/FileSystem.h"
 
@@ -122,5 +123,32 @@ inline void Finish(Scene& scene)
     std::error_code ignored;
     std::filesystem::remove_all(scene.folder, ignored);
 }
+
+// Fixture of the whole-pipeline tests: one box scene drawn by the frame's
+// scene callback, its files removed afterwards.
+class SceneTest : public draw_test::ReadyRendererTest
+{
+protected:
+    bool PrepareScene(const std::string& tag)
+    {
+        sCurrent = &mScene;
+        gRenderer.SetSceneCallback(DrawCurrent);
+        return Prepare(mScene, tag);
+    }
+
+    void TearDown() override
+    {
+        if (sCurrent != nullptr)
+            Finish(*sCurrent);
+        sCurrent = nullptr;
+        ReadyRendererTest::TearDown();
+    }
+
+    Scene mScene;
+
+private:
+    static void DrawCurrent(Camera*) { Draw(*sCurrent); }
+    static inline Scene* sCurrent = nullptr;
+};
 
 } // namespace box_scene

@@ -8,23 +8,8 @@
 
 namespace {
 
-box_scene::Scene* gScene = nullptr;
-
-void DrawBox(Camera*)
+class DeviceSceneTest : public box_scene::SceneTest
 {
-    box_scene::Draw(*gScene);
-}
-
-class DeviceSceneTest : public draw_test::ReadyRendererTest
-{
-protected:
-    void TearDown() override
-    {
-        if (gScene != nullptr)
-            box_scene::Finish(*gScene);
-        gScene = nullptr;
-        ReadyRendererTest::TearDown();
-    }
 };
 
 } // namespace
@@ -33,10 +18,7 @@ TEST_F(DeviceSceneTest, LitTexturedFoggedBoxMatchesItsReferenceImage)
 {
     Start(0, 64, 64);
     ASSERT_FALSE(gRenderer.mSoftwareRasterizer);
-    box_scene::Scene scene;
-    gScene = &scene;
-    ASSERT_TRUE(box_scene::Prepare(scene, "device"));
-    gRenderer.SetSceneCallback(DrawBox);
+    ASSERT_TRUE(PrepareScene("device"));
     ASSERT_TRUE(gRenderer.RenderFrame());
     EXPECT_EQ(gRenderer.mTrianglesDrawn, 12);
     golden::Check("Scene_DeviceBox", 64, 64, Pixels(gRenderer.mBackBuffer));

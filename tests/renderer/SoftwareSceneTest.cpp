@@ -12,23 +12,8 @@
 
 namespace {
 
-box_scene::Scene* gScene = nullptr;
-
-void DrawBox(Camera*)
+class SoftwareSceneTest : public box_scene::SceneTest
 {
-    box_scene::Draw(*gScene);
-}
-
-class SoftwareSceneTest : public draw_test::ReadyRendererTest
-{
-protected:
-    void TearDown() override
-    {
-        if (gScene != nullptr)
-            box_scene::Finish(*gScene);
-        gScene = nullptr;
-        ReadyRendererTest::TearDown();
-    }
 };
 
 } // namespace
@@ -37,12 +22,9 @@ TEST_F(SoftwareSceneTest, LitTexturedBoxMatchesItsReferenceImage)
 {
     Start(7, 64, 64);
     ASSERT_TRUE(gRenderer.mSoftwareRasterizer);
-    box_scene::Scene scene;
-    gScene = &scene;
-    ASSERT_TRUE(box_scene::Prepare(scene, "software"));
+    ASSERT_TRUE(PrepareScene("software"));
     // Vertex colours carry the light: the modulating drawers show it.
     gRenderer.mRasterizer->SetModulateEnable(true);
-    gRenderer.SetSceneCallback(DrawBox);
     ASSERT_TRUE(gRenderer.RenderFrame());
     EXPECT_EQ(gRenderer.mTrianglesDrawn, 12);
     EXPECT_EQ(gRenderer.mVerticesDrawn, 36);
