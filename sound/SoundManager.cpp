@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/LogStream.h"
+#include "platform/dsound/AudioOutput.h"
 #include "platform/dsound/SoundTempFiles.h"
 #include "platform/win32/DebugOutput.h"
 #include "sound/ContainedPath.h"
@@ -49,6 +50,17 @@ BOOL ChooseDevice(LPGUID guid, LPCSTR description, LPCSTR module, LPVOID context
     }
     ds->Release();
     return TRUE;
+}
+
+// What really plays: without a sound device that opens, the default
+// device is the silent output.
+void LogSoundOutput()
+{
+    if (GetAudioOutputMode() == AudioOutputMode::Silent)
+        gLogStream << "Sound is off: no sound device is open\n";
+    else
+        gLogStream << "Sound plays on " << GetAudioDeviceName() << "\n";
+    gLogStream.Flush();
 }
 
 template <typename T>
@@ -177,6 +189,7 @@ bool SoundManager::OpenDevice(HWND window, DWORD primaryFlags, bool threeD)
             return false;
         }
     }
+    LogSoundOutput();
 
     DSBUFFERDESC desc{sizeof(DSBUFFERDESC), primaryFlags | DSBCAPS_PRIMARYBUFFER | (threeD ? DSBCAPS_CTRL3D : 0u), 0,
                       0, nullptr};

@@ -136,12 +136,13 @@ int32_t WaveFile::OpenRead(const char* path, WAVEFORMATEX* format)
     if (!FindChunk(mFile, "data", length, &dataSize))
         return -1;
     long dataStart = std::ftell(mFile);
-    // Count only what the file holds, in whole sample frames.
-    int64_t present = static_cast<int64_t>(length) - dataStart;
-    int64_t size = std::min<int64_t>(dataSize, present);
-    size -= size % f.nBlockAlign;
-    if (size > kMaxDataBytes)
+    // The chunk's own size, read as the signed count the callers take: a
+    // size past 2 GB is negative and refused. A file that holds less than
+    // it claims shows up as a short read.
+    int64_t size = static_cast<int32_t>(dataSize);
+    if (size < 0 || size > kMaxDataBytes)
         return -1;
+    size -= size % f.nBlockAlign;
 
     *format = f;
     mDataStart = dataStart;

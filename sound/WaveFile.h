@@ -23,8 +23,9 @@ public:
     // number of sample bytes; the read position is then the first sample.
     // -1 when the file is already open, cannot be read, is no WAVE file or
     // holds a format other than 8- or 16-bit PCM with one or two channels.
-    // A data chunk that runs past the end of the file counts only the bytes
-    // present; one above kMaxDataBytes is refused.
+    // The size is the data chunk's own, in whole sample frames, even when
+    // the file ends sooner (Read then comes up short); a size that is
+    // negative as a 32-bit count or above kMaxDataBytes is refused.
     int32_t OpenRead(const char* path, WAVEFORMATEX* format);
     // Creates the file and writes the headers; 0, or -1 on failure.
     int32_t OpenWrite(const char* path, const WAVEFORMATEX* format);

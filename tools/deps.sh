@@ -3,10 +3,10 @@
 brannoch_packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libsdl2-dev libopenal-dev libopenal1
+  libsdl2-dev libx11-dev libopenal-dev libopenal1 libasound2-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libfreetype-dev fonts-liberation zlib1g-dev libosmesa6-dev
-  imagemagick sox ffmpeg xvfb xauth
+  imagemagick sox ffmpeg xvfb xauth xdotool
 )
 
 brannoch_install_deps() {

@@ -36,29 +36,20 @@ String PlainFileName(const String& name)
 } // namespace
 
 LayoutReader::LayoutReader(VUIManager& manager, const String& path)
-    : mManager(manager), mPath(path), mLineNumber(0), mInComment(false), mRolesBefore(manager.mRoles.mCount),
+    : mManager(manager), mPath(path), mLineNumber(0), mRolesBefore(manager.mRoles.mCount),
       mLastGroupBefore(manager.mLastGroup)
 {
 }
 
 LayoutReader::~LayoutReader() = default;
 
-std::string LayoutReader::StripComments(const std::string& line, bool& inComment)
+std::string LayoutReader::StripComments(const std::string& line)
 {
     std::string out;
     out.reserve(line.size());
     size_t i = 0;
     const size_t n = line.size();
     while (i < n) {
-        if (inComment) {
-            const size_t end = line.find("*/", i);
-            if (end == std::string::npos)
-                return out;
-            inComment = false;
-            i = end + 2;
-            out += ' ';
-            continue;
-        }
         const char c = line[i];
         if (IsBlank(c)) {
             out += c;
@@ -69,8 +60,11 @@ std::string LayoutReader::StripComments(const std::string& line, bool& inComment
         if (c == '/' && i + 1 < n && line[i + 1] == '/')
             return out;
         if (c == '/' && i + 1 < n && line[i + 1] == '*') {
-            inComment = true;
-            i += 2;
+            const size_t end = line.find("*/", i + 2);
+            if (end == std::string::npos)
+                return out;
+            i = end + 2;
+            out += ' ';
             continue;
         }
         if (c == '"') {
@@ -145,7 +139,7 @@ bool LayoutReader::ReadFrom(std::istream& in)
                 result = Fail("line longer than 511 characters");
                 break;
             }
-            result = HandleLine(StripComments(line, mInComment));
+            result = HandleLine(StripComments(line));
         }
         if (result == LineResult::kNext) {
             if (mLineNumber >= VUIManager::kMaxLayoutLines)

@@ -33,10 +33,11 @@ public:
     // Reads layout lines from a stream (the path only names it in the log).
     bool ReadFrom(std::istream& in);
 
-    // Removes comments from one line: "//" ends the line and "/* ... */" may
-    // span lines, both only where a token could start (as the text Parser
-    // has them); inComment carries an open block comment to the next line.
-    static std::string StripComments(const std::string& line, bool& inComment);
+    // Removes comments from one line: "//" ends the line and "/* ... */" is
+    // dropped, both only where a token could start (as the text Parser has
+    // them). Each line is tokenised on its own, so a "/*" left open ends with
+    // its line and the next line is read as usual.
+    static std::string StripComments(const std::string& line);
 
 private:
     enum class LineResult
@@ -59,7 +60,6 @@ private:
     VUIManager& mManager;
     String mPath;
     int mLineNumber;
-    bool mInComment;
     int mRolesBefore;
     int mLastGroupBefore;
     // Open parents, innermost at the front.

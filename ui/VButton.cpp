@@ -195,15 +195,27 @@ bool VButton::OnButtonUp(const UIMessage& msg)
         return false;
     if (IsToggle())
         return false;
+    // Only a button that is pressed activates: one whose press began on
+    // another component (released after sliding here) is not.
+    const bool pressed = IsAttribute(kAttrPressed);
     SetAttribute(kAttrPressed, false);
     Invalidate();
-    VComponent::OnButtonUp(msg);
+    if (pressed)
+        VComponent::OnButtonUp(msg);
     return true;
 }
 
 bool VButton::OnDoubleClick(const UIMessage&)
 {
-    if (IsAttribute(kAttrEnabled) && !(mStyle & kStyleNoMouseClick) && mParent)
+    if (!IsAttribute(kAttrEnabled) || (mStyle & kStyleNoMouseClick))
+        return false;
+    // The second press of a double click presses as the first did, so that
+    // its release activates too.
+    if (!IsToggle()) {
+        SetAttribute(kAttrPressed, true);
+        Invalidate();
+    }
+    if (mParent)
         mParent->HandleMessage(UIMessage(kUIDoubleClicked, 0, 0, this));
     return false;
 }
@@ -223,7 +235,11 @@ bool VButton::OnMouseEnter(const UIMessage&)
             parent->BringToFront(this);
         result = true;
     }
-    if (!IsToggle() && (GetAsyncKeyState(VK_LBUTTON) & 0x8000)) {
+    // Sliding back onto the button that took the press presses it again;
+    // a press that began elsewhere presses nothing here.
+    VUIManager* manager = Manager();
+    const bool ownPress = !manager || manager->PressHolder() == this;
+    if (!IsToggle() && ownPress && (GetAsyncKeyState(VK_LBUTTON) & 0x8000)) {
         SetAttribute(kAttrPressed, true);
         if (!invalidated)
             Invalidate();

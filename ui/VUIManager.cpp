@@ -34,7 +34,7 @@ void VUIManager::SetCurrent(VUIManager* manager)
 VUIManager::VUIManager()
     : mRoot(nullptr), mRoles(1), mMetaKey(0), mMetaDown(false), mShiftDown(false), mControlDown(false),
       mAltDown(false), mCurrent(nullptr), mWindow(nullptr), mWheelMessage(0), mFullRedraw(true),
-      mSoundVolume(100.0f), mLastGroup(-1), mDestroyed(0)
+      mSoundVolume(100.0f), mLastGroup(-1), mDestroyed(0), mPressHolder(nullptr)
 {
     mWheelMessage = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
     SetCurrent(this);
@@ -184,6 +184,8 @@ void VUIManager::ForgetComponent(VComponent* component)
     if (!component)
         return;
     ++mDestroyed;
+    if (mPressHolder == component)
+        mPressHolder = nullptr;
     for (int i = 0; i < mRoles.mCount; ++i) {
         if (mRoles.mData[i] == component)
             mRoles.mData[i] = nullptr;
@@ -279,6 +281,7 @@ bool VUIManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_LBUTTONDOWN: {
         VComponent* hit = hitTest();
+        mPressHolder = hit;
         if (!hit)
             return false;
         const bool result = hit->OnButtonDown(UIMessage(kUIDown, lParam, 0));
@@ -289,6 +292,7 @@ bool VUIManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONUP: {
         VComponent* hit = hitTest();
         bool result = false;
+        mPressHolder = nullptr;
         if (VComponent* drag = GetRoleComponent(kRoleDrag)) {
             if (hit) {
                 drag->OnDropped(hit);
@@ -307,6 +311,7 @@ bool VUIManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_LBUTTONDBLCLK: {
         VComponent* hit = hitTest();
+        mPressHolder = hit;
         if (!hit)
             return false;
         const bool result = hit->OnDoubleClick(UIMessage(kUIUp, lParam, 0));

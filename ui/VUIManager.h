@@ -82,6 +82,12 @@ public:
     // may have deleted the widget.
     uint32_t DestroyedCount() const { return mDestroyed; }
 
+    // The component that took the left press now held (a press or the
+    // second press of a double click); null while the left button is up or
+    // when the press hit nothing. A button pressed by sliding onto it checks
+    // that the press was its own.
+    VComponent* PressHolder() const { return mPressHolder; }
+
     static VUIManager* Current();
     static void SetCurrent(VUIManager* manager);
 
@@ -122,6 +128,7 @@ private:
     // The number of components destroyed so far: a handler that deletes
     // part of the tree makes the dispatcher stop touching what it held.
     uint32_t mDestroyed;
+    VComponent* mPressHolder;
     std::vector<RoleBlock> mRoleBlocks;
     // Emptied slots of dropped groups that still lie before live ones.
     std::set<int> mDroppedRoles;

@@ -10,6 +10,10 @@ using namespace ImageStream;
 
 namespace {
 
+// The file header and the classic info header.
+constexpr int64_t kInfoHeaderSize = 40;
+constexpr int64_t kHeadersSize = 14 + kInfoHeaderSize;
+
 int Refuse(const char* why, int result)
 {
     gLogStream << "BitmapImage::Read() failed: " << why << "\n";
@@ -77,11 +81,29 @@ int BitmapImage::Read(std::istream& in)
     const int64_t rowBytes = w * bytesPerPixel;
     const int64_t stride = static_cast<int64_t>(mInfoHeader.biSizeImage) / h;
     const int64_t padding = stride > rowBytes ? (4 - rowBytes % 4) % 4 : 0;
-    // The last row's padding may be missing; everything else must be there.
-    const int64_t needed = paletteCount * 4 + h * rowBytes + (h - 1) * padding;
     const int64_t remaining = RemainingBytes(in);
+    if (remaining < 0)
+        return Refuse("stream size unknown", kBadStream);
+    int64_t extraHeader = 0;
+    int64_t gap = 0;
+    if (info.biSize > kInfoHeaderSize) {
+        // Larger headers (108 and 124 bytes, as ImageMagick writes) are
+        // followed by the palette, and the rows start at bfOffBits. A
+        // 40-byte header keeps its rows right after the palette, whatever
+        // bfOffBits says.
+        extraHeader = static_cast<int64_t>(info.biSize) - kInfoHeaderSize;
+        const int64_t rowsAt = static_cast<int64_t>(file.bfOffBits) - kHeadersSize;
+        if (rowsAt > remaining)
+            return Refuse("pixel offset outside the file", kBadStream);
+        gap = rowsAt - extraHeader - paletteCount * 4;
+        if (gap < 0)
+            return Refuse("pixel offset inside the headers", kBadStream);
+    }
+    // The last row's padding may be missing; everything else must be there.
+    const int64_t needed = extraHeader + paletteCount * 4 + gap + h * rowBytes + (h - 1) * padding;
     if (remaining < needed)
         return Refuse("file too short for its header", kBadStream);
+    in.ignore(static_cast<std::streamsize>(extraHeader));
 
     mPaletteCount = static_cast<int32_t>(paletteCount);
     std::memset(mPalette, 0, sizeof(mPalette));
@@ -91,6 +113,8 @@ int BitmapImage::Read(std::istream& in)
             return Refuse("short palette", kBadStream);
         mPalette[i] = RGBQUAD{quad[0], quad[1], quad[2], quad[3]};
     }
+
+    in.ignore(static_cast<std::streamsize>(gap));
 
     mPixels.clear();
     mPixels.shrink_to_fit();

@@ -26,9 +26,11 @@ public:
     BitmapImage(const BitmapImage&) = delete;
     BitmapImage& operator=(const BitmapImage&) = delete;
 
-    // Reads headers, palette (8-bit) and the rows that follow them. Every
-    // header is checked against the bytes the stream holds before anything
-    // is allocated; a file that cannot hold what it claims is refused.
+    // Reads headers, palette (8-bit) and the rows that follow them; with an
+    // info header larger than 40 bytes the palette follows the whole header
+    // and the rows start at bfOffBits. Every header is checked against the
+    // bytes the stream holds before anything is allocated; a file that
+    // cannot hold what it claims is refused.
     int Read(std::istream& in);
     // Writes the headers as held, the palette (8-bit) and the pixel buffer
     // in buffer order; the caller fills the headers and orders the rows.

@@ -1,8 +1,10 @@
 // Direct3D immediate mode as the game uses it, on the DirectDraw stand-in.
 //
-// The device list offers one software device of our own under the RGB
-// emulation device's identifier. Its objects, states, viewports, materials
-// and texture handles are complete; see SoftwareDevice.h for what it draws.
+// The device list offers two devices of our own, both drawing through the
+// same pipeline: the RGB emulation device and a hardware device (a colour
+// model in its hardware description, surfaces in video memory). Their
+// objects, states, viewports, materials and texture handles are complete;
+// see SoftwareDevice.h for what they draw.
 #pragma once
 
 #include "platform/ddraw/DDraw.h"
@@ -200,6 +202,12 @@ inline constexpr DWORD D3DDEVCAPS_EXECUTESYSTEMMEMORY = 0x0004;
 inline constexpr DWORD D3DDEVCAPS_TLVERTEXSYSTEMMEMORY = 0x0008;
 inline constexpr DWORD D3DDEVCAPS_TEXTURESYSTEMMEMORY = 0x0010;
 inline constexpr DWORD D3DDEVCAPS_DRAWPRIMTLVERTEX = 0x0020;
+inline constexpr DWORD D3DDEVCAPS_TEXTUREVIDEOMEMORY = 0x0040;
+
+// D3DPRIMCAPS::dwMiscCaps
+inline constexpr DWORD D3DPMISCCAPS_CULLNONE = 0x0001;
+inline constexpr DWORD D3DPMISCCAPS_CULLCW = 0x0002;
+inline constexpr DWORD D3DPMISCCAPS_CULLCCW = 0x0004;
 
 // D3DPRIMCAPS::dwTextureCaps
 inline constexpr DWORD D3DPTEXTURECAPS_PERSPECTIVE = 0x0001;
@@ -214,20 +222,30 @@ inline constexpr DWORD D3DPSHADECAPS_COLORFLATRGB = 0x0001;
 inline constexpr DWORD D3DPSHADECAPS_COLORGOURAUDRGB = 0x0002;
 inline constexpr DWORD D3DPSHADECAPS_FOGGOURAUD = 0x0004;
 inline constexpr DWORD D3DPSHADECAPS_ALPHAFLATBLEND = 0x0008;
+inline constexpr DWORD D3DPSHADECAPS_ALPHAGOURAUDBLEND = 0x0010;
+inline constexpr DWORD D3DPSHADECAPS_SPECULARGOURAUDRGB = 0x0020;
 
 // D3DPRIMCAPS::dwTextureFilterCaps
 inline constexpr DWORD D3DPTFILTERCAPS_NEAREST = 0x0001;
 inline constexpr DWORD D3DPTFILTERCAPS_LINEAR = 0x0002;
+inline constexpr DWORD D3DPTFILTERCAPS_MIPNEAREST = 0x0004;
+inline constexpr DWORD D3DPTFILTERCAPS_MIPLINEAR = 0x0008;
+inline constexpr DWORD D3DPTFILTERCAPS_LINEARMIPNEAREST = 0x0010;
+inline constexpr DWORD D3DPTFILTERCAPS_LINEARMIPLINEAR = 0x0020;
 
 // D3DPRIMCAPS::dwTextureBlendCaps
 inline constexpr DWORD D3DPTBLENDCAPS_DECAL = 0x0001;
 inline constexpr DWORD D3DPTBLENDCAPS_MODULATE = 0x0002;
 inline constexpr DWORD D3DPTBLENDCAPS_COPY = 0x0004;
+inline constexpr DWORD D3DPTBLENDCAPS_DECALALPHA = 0x0008;
+inline constexpr DWORD D3DPTBLENDCAPS_MODULATEALPHA = 0x0010;
+inline constexpr DWORD D3DPTBLENDCAPS_ADD = 0x0020;
 
 // D3DPRIMCAPS::dwRasterCaps
 inline constexpr DWORD D3DPRASTERCAPS_ZTEST = 0x0001;
 inline constexpr DWORD D3DPRASTERCAPS_FOGVERTEX = 0x0002;
 inline constexpr DWORD D3DPRASTERCAPS_SUBPIXEL = 0x0004;
+inline constexpr DWORD D3DPRASTERCAPS_FOGTABLE = 0x0008;
 
 // ---- states ----------------------------------------------------------------
 

@@ -7,7 +7,10 @@ namespace {
 
 constexpr DWORD kDefaultDesktopWidth = 1024;
 constexpr DWORD kDefaultDesktopHeight = 768;
-constexpr DWORD kDefaultVideoMemory = 32u * 1024 * 1024;
+// What a 3D card of its time offered for frame buffers and textures together.
+constexpr DWORD kDefaultVideoMemory = 64u * 1024 * 1024;
+// Largest texture side the hardware device takes.
+constexpr DWORD kHardwareMaxTextureSide = 2048;
 
 D3DPRIMCAPS SoftwarePrimCaps()
 {
@@ -25,18 +28,36 @@ D3DPRIMCAPS SoftwarePrimCaps()
     return caps;
 }
 
-DeviceOffer SoftwareDeviceOffer()
+// Everything the pipeline draws: all culling, depth and alpha tests, blend
+// factors, shading, fog and texture filters and blends.
+D3DPRIMCAPS HardwarePrimCaps()
 {
-    DeviceOffer offer;
-    offer.guid = IID_IDirect3DRGBDevice;
-    offer.description = "Software rasterizer, RGB colour model";
-    offer.name = "RGB Emulation";
-    offer.hardware = DDrawSettings::SoftwareDeviceHardwareDesc();
-    offer.emulation = DDrawSettings::SoftwareDeviceEmulationDesc();
-    return offer;
+    D3DPRIMCAPS caps = SoftwarePrimCaps();
+    caps.dwMiscCaps = D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW | D3DPMISCCAPS_CULLCCW;
+    caps.dwRasterCaps |= D3DPRASTERCAPS_FOGTABLE;
+    caps.dwAlphaCmpCaps = 0xFF;
+    caps.dwShadeCaps |= D3DPSHADECAPS_ALPHAGOURAUDBLEND | D3DPSHADECAPS_SPECULARGOURAUDRGB;
+    caps.dwTextureCaps |= D3DPTEXTURECAPS_ALPHA;
+    caps.dwTextureFilterCaps |= D3DPTFILTERCAPS_MIPNEAREST | D3DPTFILTERCAPS_MIPLINEAR |
+                                D3DPTFILTERCAPS_LINEARMIPNEAREST | D3DPTFILTERCAPS_LINEARMIPLINEAR;
+    caps.dwTextureBlendCaps |= D3DPTBLENDCAPS_DECALALPHA | D3DPTBLENDCAPS_MODULATEALPHA | D3DPTBLENDCAPS_ADD;
+    return caps;
 }
 
 } // namespace
+
+DeviceOffer DDrawSettings::SoftwareDeviceOffer()
+{
+    return DeviceOffer{IID_IDirect3DRGBDevice, "Software rasterizer, RGB colour model", "RGB Emulation",
+                       SoftwareDeviceHardwareDesc(), SoftwareDeviceEmulationDesc()};
+}
+
+DeviceOffer DDrawSettings::HardwareDeviceOffer()
+{
+    // A hardware device emulates nothing: its emulation description is empty.
+    return DeviceOffer{IID_IDirect3DHALDevice, "Memory pipeline, hardware class", "Hardware", HardwareDeviceDesc(),
+                       SoftwareDeviceHardwareDesc()};
+}
 
 DDrawSettings& DDrawSettings::Get()
 {
@@ -60,7 +81,8 @@ void DDrawSettings::Reset()
     mDesktopFixed = false;
     mDesktopFormat = PixelFormat::Rgb565();
     mDrivers.clear();
-    mDevices = {SoftwareDeviceOffer()};
+    // In the order a driver lists them: emulation first, hardware last.
+    mDevices = {SoftwareDeviceOffer(), HardwareDeviceOffer()};
     mTextureFormats = {PixelFormat::Rgb565(), PixelFormat::Rgb555(), PixelFormat::Argb1555(),
                        PixelFormat::Argb4444(), PixelFormat::Palette8()};
     mVideoMemory = kDefaultVideoMemory;
@@ -204,6 +226,12 @@ D3DDEVICEDESC DDrawSettings::SoftwareDeviceEmulationDesc()
 D3DDEVICEDESC DDrawSettings::HardwareDeviceDesc()
 {
     D3DDEVICEDESC desc = SoftwareDeviceEmulationDesc();
+    desc.dwDevCaps = D3DDEVCAPS_FLOATTLVERTEX | D3DDEVCAPS_EXECUTESYSTEMMEMORY | D3DDEVCAPS_TLVERTEXSYSTEMMEMORY |
+                     D3DDEVCAPS_TEXTUREVIDEOMEMORY | D3DDEVCAPS_DRAWPRIMTLVERTEX;
+    desc.dpcLineCaps = HardwarePrimCaps();
+    desc.dpcTriCaps = HardwarePrimCaps();
     desc.dwDeviceRenderBitDepth = DDBD_16 | DDBD_32;
+    desc.dwMaxTextureWidth = kHardwareMaxTextureSide;
+    desc.dwMaxTextureHeight = kHardwareMaxTextureSide;
     return desc;
 }

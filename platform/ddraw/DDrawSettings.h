@@ -1,8 +1,10 @@
 // What the stand-in's display offers: display modes, the desktop, further
 // DirectDraw drivers, Direct3D devices, texture formats and video memory.
-// The defaults describe one plain 16-bit display with one software device;
-// tests replace parts of it to reach the game's other paths (a secondary 3D
-// card, a hardware device, 8-bit modes, many texture formats).
+// The defaults describe one plain 16-bit display with 64 MB of video memory
+// and two Direct3D devices over the same pipeline: the RGB emulation device
+// and a hardware device. Tests replace parts of it to reach the game's other
+// paths (a secondary 3D card, one device only, 8-bit modes, many texture
+// formats, little video memory).
 #pragma once
 
 #include <mutex>
@@ -69,8 +71,12 @@ public:
     // 16-bit targets, 16-bit Z, perspective textures, 1024 vertices a call).
     static D3DDEVICEDESC SoftwareDeviceHardwareDesc();
     static D3DDEVICEDESC SoftwareDeviceEmulationDesc();
-    // A description with a colour model, as a 3D card reports it.
+    // The hardware device's description, as a 3D card reports it: a colour
+    // model and what the pipeline can do, textures in video memory.
     static D3DDEVICEDESC HardwareDeviceDesc();
+    // The two default devices.
+    static DeviceOffer SoftwareDeviceOffer();
+    static DeviceOffer HardwareDeviceOffer();
 
     // Largest surface the stand-in makes: each side and the whole size.
     static constexpr DWORD kMaxSurfaceSide = 16384;

@@ -1,5 +1,7 @@
 // The Direct3D device the device list offers under the RGB emulation
-// device's identifier: a device of our own drawing into memory surfaces.
+// device's identifier and under the hardware device's: a device of our own
+// drawing into memory surfaces. The two differ only in the descriptions
+// they report; the hardware one draws into video-memory surfaces.
 //
 // Its objects and state are complete: render and light states, the three
 // transforms, scenes, viewports (with Clear), texture and material handles,

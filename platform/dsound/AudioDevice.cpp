@@ -3,14 +3,15 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/dsound/AudioVoice.h"
-#include "platform/win32/DebugOutput.h"
 
 namespace
 {
@@ -33,6 +34,21 @@ OutputChoice& Choice()
 {
     static OutputChoice choice;
     return choice;
+}
+
+// The sound library and ALSA below it report every device that fails to open
+// on standard error (nine lines on a machine without a sound card). Whether
+// a device opened is the sound manager's to log, so both are kept quiet; a
+// log level set by the user is left alone.
+void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietSoundLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        setenv("ALSOFT_LOGLEVEL", "0", 0);
+        snd_lib_error_set_handler(DropAlsaMessage);
+    });
 }
 
 bool HeadlessRun()
@@ -116,6 +132,12 @@ bool RenderAudioLoopback(float* out, int frames)
     return device->RenderLocked(out, frames);
 }
 
+std::string GetAudioDeviceName()
+{
+    auto device = AudioDevice::Current();
+    return device ? device->Name() : std::string();
+}
+
 int GetAudioOutputRate()
 {
     auto device = AudioDevice::Current();
@@ -135,6 +157,7 @@ int GetAudioUnderrunCount()
 
 std::vector<AudioDevice::Entry> AudioDevice::ListDevices()
 {
+    QuietSoundLibrary();
     AudioOutputMode mode;
     {
         OutputChoice& c = Choice();
@@ -148,11 +171,10 @@ std::vector<AudioDevice::Entry> AudioDevice::ListDevices()
         entries.push_back({kLoopbackName, GuidFromName(kLoopbackName)});
     else
     {
+        // Only devices that exist: without one, the default device of the
+        // automatic choice is the silent output.
         for (const std::string& name : SystemDeviceNames())
             entries.push_back({name, GuidFromName(name)});
-        // Without any device the game still runs, silently.
-        if (entries.empty() && mode == AudioOutputMode::Automatic)
-            entries.push_back({kSilentName, GuidFromName(kSilentName)});
     }
     return entries;
 }
@@ -166,6 +188,7 @@ std::shared_ptr<AudioDevice> AudioDevice::Current()
 
 std::shared_ptr<AudioDevice> AudioDevice::Acquire(const std::string& name)
 {
+    QuietSoundLibrary();
     OutputChoice& c = Choice();
     std::lock_guard<std::mutex> lock(c.mutex);
     if (auto open = c.open.lock())
@@ -176,13 +199,10 @@ std::shared_ptr<AudioDevice> AudioDevice::Acquire(const std::string& name)
     bool opened = false;
     if (mode == AudioOutputMode::Automatic)
     {
-        opened = name != kSilentName && device->OpenOutput(AudioOutputMode::Device, name, c.rate);
-        if (!opened)
-        {
-            if (name != kSilentName)
-                OutputDebugStringA("Sound: no sound device could be opened; sound plays silently\n");
-            opened = device->OpenOutput(AudioOutputMode::Silent, "", c.rate);
-        }
+        // A device asked for by name is that device or none; only the
+        // default falls back to the silent output.
+        opened = device->OpenOutput(AudioOutputMode::Device, name, c.rate) ||
+                 (name.empty() && device->OpenOutput(AudioOutputMode::Silent, "", c.rate));
     }
     else
         opened = device->OpenOutput(mode, mode == AudioOutputMode::Device ? name : std::string(), c.rate);
@@ -325,6 +345,7 @@ void AudioDevice::ReturnSource(uint32_t source)
     alSourceStop(s);
     alSourcei(s, AL_BUFFER, 0);
     alSourcei(s, AL_LOOPING, AL_FALSE);
+    alSourcei(s, AL_DIRECT_CHANNELS_SOFT, AL_FALSE);
     mFreeSources.push_back(source);
 }
 

@@ -1,12 +1,15 @@
-// Where the sound layer's output goes. The game never calls these; start-up
-// uses the automatic choice and tests pick the loopback output to measure
-// what was played.
+// Where the sound layer's output goes. Start-up uses the automatic choice
+// and only asks which output opened, for its log; tests pick the loopback
+// output to measure what was played.
 #pragma once
+
+#include <string>
 
 enum class AudioOutputMode
 {
     // The silent output when BRANNOCH_HEADLESS is set; otherwise the system's
-    // sound device, and the silent output when there is none.
+    // sound device, and the silent output when the default device cannot be
+    // opened (a device asked for by name is that device or none).
     Automatic,
     // The system's sound device only; opening fails without one.
     Device,
@@ -28,6 +31,10 @@ AudioOutputMode GetAudioOutputMode();
 
 // Whether a sound device is open at the moment.
 bool IsAudioDeviceOpen();
+
+// The name of the open device as the enumeration lists it ("Silent output"
+// for the silent one); empty when none is open.
+std::string GetAudioDeviceName();
 
 // Mixes the next frames of the open loopback device into out as interleaved
 // stereo floats (2 x frames values). False, and out untouched, when no

@@ -1,6 +1,7 @@
 #include "platform/dsound/AudioVoice.h"
 
 #include <AL/al.h>
+#include <AL/alext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,13 +13,50 @@ namespace
 constexpr size_t kQueuedSegments = 4;
 // Longest segment, in sample frames.
 constexpr uint32_t kSegmentFrames = 1024;
-constexpr float kPi = 3.14159265358979f;
 
 ALenum AlFormat(const WAVEFORMATEX& f)
 {
     if (f.nChannels == 1)
         return f.wBitsPerSample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
     return f.wBitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
+}
+
+// Hundredths of a decibel to an amplitude factor; DSBVOLUME_MIN and below
+// are silence.
+float Attenuation(LONG hundredths)
+{
+    if (hundredths <= DSBVOLUME_MIN)
+        return 0.0f;
+    return static_cast<float>(std::pow(10.0, hundredths / 2000.0));
+}
+
+int32_t Sample(const uint8_t* p, uint16_t bits)
+{
+    if (bits == 8)
+        return (static_cast<int32_t>(p[0]) - 128) * 256;
+    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+}
+
+int16_t Scaled(int32_t sample, float gain)
+{
+    long v = std::lround(static_cast<float>(sample) * gain);
+    return static_cast<int16_t>(std::clamp<long>(v, -32768, 32767));
+}
+
+// 16-bit stereo frames of PCM samples, each output channel scaled by its
+// gain; mono samples go to both channels.
+void ToStereo16(const uint8_t* samples, size_t frames, const WAVEFORMATEX& f, AudioVoice::ChannelGains gains,
+                std::vector<int16_t>& out)
+{
+    out.resize(2 * frames);
+    size_t width = f.wBitsPerSample / 8;
+    size_t second = f.nChannels == 2 ? width : 0;
+    for (size_t i = 0; i < frames; ++i)
+    {
+        const uint8_t* frame = samples + i * f.nBlockAlign;
+        out[2 * i] = Scaled(Sample(frame, f.wBitsPerSample), gains.left);
+        out[2 * i + 1] = Scaled(Sample(frame + second, f.wBitsPerSample), gains.right);
+    }
 }
 
 float Distance(const DS3DVECTOR& a, const DS3DVECTOR& b)
@@ -30,8 +68,21 @@ float Distance(const DS3DVECTOR& a, const DS3DVECTOR& b)
 }
 }
 
+AudioVoice::ChannelGains AudioVoice::PanGains(LONG pan)
+{
+    // A pan to the left (negative) attenuates the right channel, and the
+    // other way round.
+    if (pan < 0)
+        return {1.0f, Attenuation(pan)};
+    return {Attenuation(-pan), 1.0f};
+}
+
 AudioVoice::AudioVoice(AudioDevice& device, std::shared_ptr<AudioSampleData> data, DWORD flags)
-    : mDevice(device), mData(std::move(data)), mFlags(flags), mRing((flags & DSBCAPS_STATIC) == 0)
+    : mDevice(device),
+      mData(std::move(data)),
+      mFlags(flags),
+      mRing((flags & DSBCAPS_STATIC) == 0),
+      mPlain((flags & DSBCAPS_CTRL3D) == 0)
 {
     mDevice.AddVoice(this);
 }
@@ -40,6 +91,7 @@ AudioVoice::~AudioVoice()
 {
     mPlaying = false;
     ReleaseSource();
+    mDevice.RetireBuffer(mPlainBuffer);
     if (mData.use_count() == 1 && mData->alBuffer)
     {
         mDevice.RetireBuffer(mData->alBuffer);
@@ -93,12 +145,14 @@ void AudioVoice::ApplyPlacement()
 {
     if (!mSource)
         return;
-    if (!Is3D() || mApplied.mode == DS3DMODE_DISABLE)
+    // Plain channels go straight to the output channels.
+    alSourcei(mSource, AL_DIRECT_CHANNELS_SOFT, mPlain ? AL_TRUE : AL_FALSE);
+    if (mPlain || mApplied.mode == DS3DMODE_DISABLE)
     {
-        // Plain sound: fixed in front of the listener, turned by the pan.
-        float angle = static_cast<float>(mPan) / 10000.0f * (kPi / 2.0f);
+        // A 3D buffer with its 3D processing off stays in front of the
+        // listener.
         alSourcei(mSource, AL_SOURCE_RELATIVE, AL_TRUE);
-        alSource3f(mSource, AL_POSITION, std::sin(angle), 0.0f, -std::cos(angle));
+        alSource3f(mSource, AL_POSITION, 0.0f, 0.0f, mPlain ? 0.0f : -1.0f);
         alSource3f(mSource, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
         alSourcef(mSource, AL_ROLLOFF_FACTOR, 0.0f);
         return;
@@ -116,7 +170,7 @@ void AudioVoice::ApplyGain()
 {
     if (!mSource)
         return;
-    float gain = mVolume <= DSBVOLUME_MIN ? 0.0f : static_cast<float>(std::pow(10.0, mVolume / 2000.0));
+    float gain = Attenuation(mVolume);
     if (Is3D() && (mFlags & DSBCAPS_MUTE3DATMAXDISTANCE) && mApplied.mode != DS3DMODE_DISABLE)
     {
         DS3DVECTOR origin{0.0f, 0.0f, 0.0f};
@@ -127,40 +181,77 @@ void AudioVoice::ApplyGain()
     alSourcef(mSource, AL_GAIN, gain);
 }
 
-bool AudioVoice::UploadStatic()
+uint32_t AudioVoice::NewBuffer(const uint8_t* samples, size_t bytes)
 {
-    AudioSampleData& d = *mData;
-    if (d.alBuffer && d.uploaded == d.version)
-        return true;
-    uint32_t block = d.format.nBlockAlign ? d.format.nBlockAlign : 1;
-    size_t bytes = d.bytes.size() / block * block;
-    if (bytes == 0)
-        return false;
+    const WAVEFORMATEX& f = mData->format;
+    ALenum format = AlFormat(f);
+    if (mPlain)
+    {
+        ToStereo16(samples, bytes / f.nBlockAlign, f, PanGains(mPan), mConverted);
+        samples = reinterpret_cast<const uint8_t*>(mConverted.data());
+        bytes = mConverted.size() * sizeof(int16_t);
+        format = AL_FORMAT_STEREO16;
+    }
     uint32_t buffer = mDevice.TakeBuffer();
     if (!buffer)
-        return false;
+        return 0;
     alGetError();
-    alBufferData(buffer, AlFormat(d.format), d.bytes.data(), static_cast<ALsizei>(bytes),
-                 static_cast<ALsizei>(d.format.nSamplesPerSec));
+    alBufferData(buffer, format, samples, static_cast<ALsizei>(bytes), static_cast<ALsizei>(f.nSamplesPerSec));
     if (alGetError() != AL_NO_ERROR)
     {
         mDevice.RetireBuffer(buffer);
-        return false;
+        return 0;
     }
-    if (d.alBuffer)
+    return buffer;
+}
+
+void AudioVoice::ReplaceBuffer(uint32_t& slot, uint32_t fresh)
+{
+    if (slot)
     {
-        if (mBoundBuffer == d.alBuffer && mSource)
+        if (mBoundBuffer == slot && mSource)
         {
             alSourceStop(mSource);
             alSourcei(mSource, AL_BUFFER, 0);
             mBoundBuffer = 0;
         }
         // Duplicates may still play the old copy; it goes once they let go.
-        mDevice.RetireBuffer(d.alBuffer);
+        mDevice.RetireBuffer(slot);
     }
-    d.alBuffer = buffer;
-    d.uploaded = d.version;
+    slot = fresh;
+}
+
+bool AudioVoice::UploadStatic()
+{
+    AudioSampleData& d = *mData;
+    // A plain buffer's stereo copy depends on its pan as well, so it is the
+    // voice's own; the others share one copy of the samples.
+    uint32_t& slot = mPlain ? mPlainBuffer : d.alBuffer;
+    uint32_t& uploaded = mPlain ? mPlainVersion : d.uploaded;
+    if (slot && uploaded == d.version && (!mPlain || mPlainPan == mPan))
+        return true;
+    size_t bytes = d.bytes.size() / d.format.nBlockAlign * d.format.nBlockAlign;
+    uint32_t buffer = bytes ? NewBuffer(d.bytes.data(), bytes) : 0;
+    if (!buffer)
+        return false;
+    ReplaceBuffer(slot, buffer);
+    uploaded = d.version;
+    mPlainPan = mPan;
     return true;
+}
+
+// A playing static plain buffer whose pan changed goes on from where it is
+// with a new copy.
+void AudioVoice::RestartStatic()
+{
+    DWORD position = PlayCursor();
+    if (!UploadStatic() || mBoundBuffer == StaticBuffer())
+        return;
+    alSourcei(mSource, AL_BUFFER, static_cast<ALint>(StaticBuffer()));
+    mBoundBuffer = StaticBuffer();
+    alSourcei(mSource, AL_LOOPING, mLooping ? AL_TRUE : AL_FALSE);
+    alSourcei(mSource, AL_SAMPLE_OFFSET, static_cast<ALint>(position / mData->format.nBlockAlign));
+    alSourcePlay(mSource);
 }
 
 // ---- play and stop ---------------------------------------------------------
@@ -188,14 +279,14 @@ HRESULT AudioVoice::Play(bool looping)
             ReleaseSource();
             return DSERR_GENERIC;
         }
-        if (mBoundBuffer != mData->alBuffer)
+        if (mBoundBuffer != StaticBuffer())
         {
             alSourceStop(mSource);
-            alSourcei(mSource, AL_BUFFER, static_cast<ALint>(mData->alBuffer));
-            mBoundBuffer = mData->alBuffer;
+            alSourcei(mSource, AL_BUFFER, static_cast<ALint>(StaticBuffer()));
+            mBoundBuffer = StaticBuffer();
         }
         alSourcei(mSource, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
-        alSourcei(mSource, AL_BYTE_OFFSET, static_cast<ALint>(mStoppedPosition));
+        alSourcei(mSource, AL_SAMPLE_OFFSET, static_cast<ALint>(mStoppedPosition / mData->format.nBlockAlign));
         alSourcePlay(mSource);
         mPlaying = true;
         return DS_OK;
@@ -250,11 +341,11 @@ DWORD AudioVoice::PlayCursor()
         UpdateCursor();
         return static_cast<DWORD>(mCursorAbs % Bytes());
     }
-    ALint offset = 0;
-    alGetSourcei(mSource, AL_BYTE_OFFSET, &offset);
-    if (offset < 0 || static_cast<DWORD>(offset) >= Bytes())
-        offset = 0;
-    return static_cast<DWORD>(offset);
+    // Sample frames, since a plain buffer plays a converted copy.
+    ALint frame = 0;
+    alGetSourcei(mSource, AL_SAMPLE_OFFSET, &frame);
+    uint64_t offset = static_cast<uint64_t>(std::max(frame, 0)) * mData->format.nBlockAlign;
+    return offset < Bytes() ? static_cast<DWORD>(offset) : 0;
 }
 
 DWORD AudioVoice::WriteCursor()
@@ -281,7 +372,7 @@ HRESULT AudioVoice::SetPosition(DWORD position)
     }
     if (!mRing)
     {
-        alSourcei(mSource, AL_BYTE_OFFSET, static_cast<ALint>(position));
+        alSourcei(mSource, AL_SAMPLE_OFFSET, static_cast<ALint>(position / mData->format.nBlockAlign));
         return DS_OK;
     }
     // Restart the queue at the new place; nothing between is notified.
@@ -366,7 +457,12 @@ void AudioVoice::SetVolume(LONG volume)
 void AudioVoice::SetPan(LONG pan)
 {
     mPan = pan;
-    ApplyPlacement();
+    if (!mPlain || mRing)
+        return;
+    // A sound that has just ended is not started again.
+    Service();
+    if (mPlaying)
+        RestartStatic();
 }
 
 void AudioVoice::SetFrequency(DWORD frequency)
@@ -466,10 +562,11 @@ void AudioVoice::UpdateCursor()
     uint64_t queued = 0;
     for (const Segment& segment : mQueue)
         queued += segment.bytes;
-    ALint offset = 0;
+    ALint frame = 0;
     if (!mQueue.empty())
-        alGetSourcei(mSource, AL_BYTE_OFFSET, &offset);
-    uint64_t cursor = mHeadAbs + std::min<uint64_t>(static_cast<uint64_t>(std::max(offset, 0)), queued);
+        alGetSourcei(mSource, AL_SAMPLE_OFFSET, &frame);
+    uint64_t offset = static_cast<uint64_t>(std::max(frame, 0)) * mData->format.nBlockAlign;
+    uint64_t cursor = mHeadAbs + std::min(offset, queued);
     if (cursor > mCursorAbs)
     {
         FireCrossed(mCursorAbs, cursor);
@@ -479,7 +576,6 @@ void AudioVoice::UpdateCursor()
 
 void AudioVoice::QueueAhead()
 {
-    const WAVEFORMATEX& f = mData->format;
     uint64_t size = Bytes();
     while (mQueue.size() < kQueuedSegments && mNextAbs < mEndAbs)
     {
@@ -488,11 +584,9 @@ void AudioVoice::QueueAhead()
         // The game is still writing there: try again on the next step.
         if (OverlapsLock(offset, static_cast<DWORD>(length)))
             break;
-        uint32_t buffer = mDevice.TakeBuffer();
+        uint32_t buffer = NewBuffer(mData->bytes.data() + offset, static_cast<size_t>(length));
         if (!buffer)
             break;
-        alBufferData(buffer, AlFormat(f), mData->bytes.data() + offset, static_cast<ALsizei>(length),
-                     static_cast<ALsizei>(f.nSamplesPerSec));
         ALuint b = buffer;
         alSourceQueueBuffers(mSource, 1, &b);
         mQueue.push_back({buffer, static_cast<uint32_t>(length)});

@@ -6,6 +6,14 @@
 // copied a little ahead of the play cursor, so that the game can rewrite the
 // part behind the cursor while it plays, and the notification positions are
 // checked against the play cursor on every service step.
+//
+// 3D buffers are placed by OpenAL from their position. Plain buffers follow
+// DirectSound's pan law instead: the volume applies to both channels and a
+// pan attenuates only the far one. They play a stereo copy of the samples
+// (mono on both channels) with the pan's channel gains applied, straight to
+// the output channels; a static buffer keeps its copy, a ring converts each
+// segment as it is queued, so a new pan reaches a ring after the segments
+// already queued (at most about 0.1 s).
 #pragma once
 
 #include <cstdint>
@@ -38,6 +46,14 @@ public:
         float minDistance = 1.0f;
         float maxDistance = 1.0e9f;
     };
+
+    // Gains of the two output channels of a plain buffer at a pan.
+    struct ChannelGains
+    {
+        float left;
+        float right;
+    };
+    static ChannelGains PanGains(LONG pan);
 
     AudioVoice(AudioDevice& device, std::shared_ptr<AudioSampleData> data, DWORD flags);
     ~AudioVoice() override;
@@ -98,6 +114,10 @@ private:
     void ApplyPlacement();
     void ApplyPitch();
     bool UploadStatic();
+    uint32_t StaticBuffer() const { return mPlain ? mPlainBuffer : mData->alBuffer; }
+    void ReplaceBuffer(uint32_t& slot, uint32_t fresh);
+    uint32_t NewBuffer(const uint8_t* samples, size_t bytes);
+    void RestartStatic();
     void QueueAhead();
     void UpdateCursor();
     void FireCrossed(uint64_t from, uint64_t to);
@@ -109,6 +129,14 @@ private:
     std::shared_ptr<AudioSampleData> mData;
     DWORD mFlags;
     bool mRing;
+    bool mPlain;
+
+    // Plain static buffers: the stereo copy and what it was made from.
+    uint32_t mPlainBuffer = 0;
+    uint32_t mPlainVersion = 0;
+    LONG mPlainPan = 0;
+    // Room for the stereo frames on their way to OpenAL.
+    std::vector<int16_t> mConverted;
 
     LONG mVolume = 0;
     LONG mPan = 0;

@@ -255,10 +255,12 @@ struct DeviceTable
     MCIDEVICEID next = 1;
 };
 
+// Never destroyed: at exit() the players' threads may still run, and a
+// player closed after the table would join through freed memory.
 DeviceTable& Devices()
 {
-    static DeviceTable table;
-    return table;
+    static DeviceTable* table = new DeviceTable;
+    return *table;
 }
 }
 

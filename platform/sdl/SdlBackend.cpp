@@ -3,19 +3,27 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/sdl/KeyMap.h"
+#include "platform/sdl/X11Watch.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/DebugOutput.h"
 
-bool SdlBackend::Start()
+bool SdlBackend::Start(std::string* failure)
 {
     // The windowing layer handles SIGINT and SIGTERM itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Only drivers that show a window: SDL would otherwise settle for its
+    // offscreen driver when the display cannot be opened. SDL_VIDEODRIVER
+    // still chooses any driver.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked == nullptr || asked[0] == '\0')
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        OutputDebugStringA((std::string("Windowing: SDL video cannot start: ") + SDL_GetError() + "\n").c_str());
+        *failure = SDL_GetError();
         return false;
     }
     mStarted = true;
@@ -34,6 +42,8 @@ SdlBackend::~SdlBackend()
 
 SDL_Window* SdlBackend::Lookup(HWND window) const
 {
+    if (IsX11ConnectionLost())
+        return nullptr;
     auto it = mWindows.find(window);
     return it == mWindows.end() ? nullptr : it->second;
 }
@@ -47,6 +57,8 @@ HWND SdlBackend::WindowForId(unsigned id) const
 bool SdlBackend::CreateNativeWindow(HWND window, const std::string& title, const RECT& client, DWORD style,
                                     DWORD /*exStyle*/)
 {
+    if (IsX11ConnectionLost())
+        return false;
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (style & WS_THICKFRAME)
         flags |= SDL_WINDOW_RESIZABLE;
@@ -61,14 +73,20 @@ bool SdlBackend::CreateNativeWindow(HWND window, const std::string& title, const
     }
     mWindows[window] = native;
     mWindowIds[SDL_GetWindowID(native)] = window;
+    WatchX11Window(native, window);
     return true;
 }
 
 void SdlBackend::DestroyNativeWindow(HWND window)
 {
+    ForgetX11Window(window);
     SDL_Window* native = Lookup(window);
-    if (native == nullptr)
+    if (native == nullptr) {
+        // The connection is gone: only the bookkeeping is left.
+        std::erase_if(mWindowIds, [window](const auto& entry) { return entry.second == window; });
+        mWindows.erase(window);
         return;
+    }
     mWindowIds.erase(SDL_GetWindowID(native));
     mWindows.erase(window);
     SDL_DestroyWindow(native);
@@ -126,6 +144,13 @@ void SdlBackend::PumpEvents()
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1)
         Translate(event);
+    // A window lost to the X server is closed as if its user closed it.
+    for (HWND lost : TakeLostX11Windows()) {
+        PlatformInputEvent input;
+        input.kind = PlatformInputEvent::kCloseRequested;
+        input.window = lost;
+        DeliverInputEvent(input);
+    }
 }
 
 void SdlBackend::WaitForEvents(int milliseconds)
@@ -224,6 +249,9 @@ void SdlBackend::Translate(const SDL_Event& event)
         default: return;
         }
         DeliverInputEvent(input);
+        return;
+    case SDL_SYSWMEVENT:
+        NoteX11Event(event.syswm.msg);
         return;
     default:
         // SDL_QUIT follows the close request of the last window, which has
@@ -328,10 +356,10 @@ bool SdlBackend::GetClipboardText(std::string* text)
     return true;
 }
 
-std::unique_ptr<WindowBackend> CreateSdlBackend()
+std::unique_ptr<WindowBackend> CreateSdlBackend(std::string* failure)
 {
     auto backend = std::make_unique<SdlBackend>();
-    if (!backend->Start())
+    if (!backend->Start(failure))
         return nullptr;
     return backend;
 }

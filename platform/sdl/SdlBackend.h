@@ -14,8 +14,8 @@ union SDL_Event;
 class SdlBackend : public WindowBackend
 {
 public:
-    // False when SDL's video cannot start.
-    bool Start();
+    // False with SDL's reason when its video cannot start on a display.
+    bool Start(std::string* failure);
     ~SdlBackend() override;
 
     bool IsHeadless() const override { return false; }

@@ -26,6 +26,7 @@ constexpr ErrorText kErrorTexts[] = {
     {ERROR_INVALID_DATA, "The data is invalid."},
     {ERROR_OUTOFMEMORY, "Not enough storage is available to complete this operation."},
     {ERROR_WRITE_PROTECT, "The media is write protected."},
+    {ERROR_NOT_READY, "The device is not ready."},
     {ERROR_NO_MORE_FILES, "There are no more files."},
     {ERROR_BAD_LENGTH, "The program issued a command but the command length is incorrect."},
     {ERROR_GEN_FAILURE, "A device attached to the system is not functioning."},

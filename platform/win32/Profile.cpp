@@ -48,12 +48,27 @@ Loaded LoadFile(LPCSTR fileName, ProfileDocument* document, std::string* path)
     return Loaded::kFailed;
 }
 
+// The last write failure logged on this thread. A caller that writes its
+// keys one call each would otherwise log the same line once per key.
+struct WriteFailure
+{
+    std::string path;
+    int error = 0;
+};
+thread_local WriteFailure gLastWriteFailure;
+
 bool Store(const ProfileDocument& document, const std::string& path)
 {
-    if (document.Save(path, gOwnerOnly.load()))
+    if (document.Save(path, gOwnerOnly.load())) {
+        if (gLastWriteFailure.path == path)
+            gLastWriteFailure = WriteFailure{};
         return true;
+    }
     const int error = errno;
-    OutputDebugStringA(("Profile: cannot write " + path + " (" + std::strerror(error) + ")\n").c_str());
+    if (gLastWriteFailure.path != path || gLastWriteFailure.error != error) {
+        gLastWriteFailure = WriteFailure{path, error};
+        OutputDebugStringA(("Profile: cannot write " + path + " (" + std::strerror(error) + ")\n").c_str());
+    }
     SetLastErrorFromErrno(error);
     return false;
 }
@@ -286,4 +301,7 @@ BOOL WritePrivateProfileStructA(LPCSTR section, LPCSTR key, LPCVOID data, UINT s
 void SetPrivateProfileOwnerOnly(bool ownerOnly)
 {
     gOwnerOnly = ownerOnly;
+    // Callers set it around a batch of writes: a new batch logs its first
+    // failure again.
+    gLastWriteFailure = WriteFailure{};
 }

@@ -18,6 +18,11 @@
 //   - Values are never logged. A value is one line: a write cuts it at its
 //     first CR or LF; names holding a line end, a key holding '=' or
 //     starting with '[' or ';', and a section holding ']' are refused.
+//   - A write that fails logs one line with the file and the reason; the
+//     same failure again (same file, same error, one key after another)
+//     stays quiet on that thread until a write of the file succeeds or
+//     SetPrivateProfileOwnerOnly is called, which callers do around a batch
+//     of writes.
 //   - File names go through ResolvePath (Windows spelling, any case).
 #pragma once
 

@@ -124,6 +124,8 @@ struct Layer
     HGLOBAL clipboardRead = nullptr;
 
     std::unique_ptr<WindowBackend> backend;
+    // Set when a display was named and could not be opened; fixed at start.
+    std::string displayFailure;
     std::thread::id mainThread;
 };
 
@@ -172,14 +174,26 @@ void InstallTerminationSignals()
 
 // ---- start-up --------------------------------------------------------------
 
+bool IsSet(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value != nullptr && value[0] != '\0';
+}
+
+// The display the environment names, for messages.
+std::string DisplayName()
+{
+    if (IsSet("DISPLAY"))
+        return std::string("\"") + std::getenv("DISPLAY") + "\"";
+    return std::string("\"") + std::getenv("WAYLAND_DISPLAY") + "\" (Wayland)";
+}
+
 bool WantsHeadless()
 {
-    if (std::getenv("BRANNOCH_HEADLESS") != nullptr)
+    const char* asked = std::getenv("BRANNOCH_HEADLESS");
+    if (asked != nullptr && asked[0] != '\0' && std::strcmp(asked, "0") != 0)
         return true;
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool display = (x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
-    return !display;
+    return !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY");
 }
 
 std::once_flag gStartOnce;
@@ -190,9 +204,12 @@ WindowBackend& Backend()
     std::call_once(gStartOnce, [&layer] {
         layer.mainThread = std::this_thread::get_id();
         if (!WantsHeadless()) {
-            layer.backend = CreateSdlBackend();
+            std::string reason;
+            layer.backend = CreateSdlBackend(&reason);
+            // A display was named but cannot be used: windows fail rather
+            // than the program running on unseen.
             if (!layer.backend)
-                OutputDebugStringA("Windowing: the display cannot be opened; running without a window\n");
+                layer.displayFailure = "cannot open the display " + DisplayName() + ": " + reason;
         }
         if (!layer.backend)
             layer.backend = CreateHeadlessBackend();
@@ -807,6 +824,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     }
     if (parent != nullptr && !Find(parent)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    if (!layer.displayFailure.empty()) {
+        SetLastError(ERROR_NOT_READY);
         return nullptr;
     }
     if (x == CW_USEDEFAULT) {
@@ -1747,6 +1768,12 @@ SIZE_T GlobalSize(HGLOBAL memory)
 bool IsHeadlessWindowing()
 {
     return Backend().IsHeadless();
+}
+
+std::string GetDisplayFailure()
+{
+    Backend();
+    return TheLayer().displayFailure;
 }
 
 void* GetNativeWindow(HWND window)

@@ -3,8 +3,10 @@
 //
 // Two backends stand behind these functions, chosen once at first use: SDL2
 // when a display is present (DISPLAY or WAYLAND_DISPLAY set) and the
-// environment variable BRANNOCH_HEADLESS is not set, headless otherwise (and
-// whenever SDL cannot start its video). Headless windows have no pixels; they
+// environment variable BRANNOCH_HEADLESS is not set (or "0"), headless
+// otherwise. When a display is named but cannot be opened, the headless
+// backend serves everything except windows: CreateWindowExA fails with
+// ERROR_NOT_READY and GetDisplayFailure says why. Headless windows have no pixels; they
 // keep their rectangles, states and message queue, so tests post messages
 // straight into the queue or feed input events through DeliverInputEvent.
 //
@@ -22,7 +24,9 @@
 //   - Window events (moved, resized, minimised, restored, focus) are sent
 //     synchronously to the window procedure from inside PeekMessageA and
 //     GetMessageA, as the system does with its sent messages; a request to
-//     close the window is posted as WM_CLOSE.
+//     close the window is posted as WM_CLOSE, and so is the loss of the
+//     window to another program (destroyed from outside, the X connection
+//     gone), so that the program ends the usual way.
 //   - The mouse wheel posts WM_MOUSEWHEEL and, once some code has registered
 //     the window message "MSWHEEL_ROLLMSG", that message too (wParam the
 //     signed delta, 120 a notch, lParam the screen position).
@@ -162,6 +166,10 @@ SIZE_T GlobalSize(HGLOBAL memory);
 // Which backend stands behind the windows (chosen at the first call of any
 // function here).
 bool IsHeadlessWindowing();
+
+// Empty while windows can be made; otherwise why not, as
+// 'cannot open the display ":99": x11 not available'.
+std::string GetDisplayFailure();
 
 // The backend's native window (the SDL_Window of the SDL backend) for the
 // renderer's presentation; null when headless or for a bad handle.

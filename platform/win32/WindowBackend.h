@@ -44,8 +44,8 @@ public:
 };
 
 std::unique_ptr<WindowBackend> CreateHeadlessBackend();
-// Null when SDL's video cannot start.
-std::unique_ptr<WindowBackend> CreateSdlBackend();
+// Null when SDL's video cannot start, with SDL's reason in failure.
+std::unique_ptr<WindowBackend> CreateSdlBackend(std::string* failure);
 
 // The answer of a message box whose user takes the default button.
 int DefaultMessageBoxAnswer(UINT type);

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fixtures/LogCapture.h"
 #include "platform/win32/Profile.h"
 
 namespace {
@@ -266,6 +267,67 @@ TEST_F(ProfileTest, WriteIntoAMissingFolderFails)
     const std::string path = (mFolder / "no" / "such.ini").string();
     EXPECT_FALSE(WritePrivateProfileStringA("A", "b", "c", path.c_str()));
     EXPECT_FALSE(fs::exists(mFolder / "no"));
+}
+
+// Writes keys one call each, as the options are written, bracketed as a
+// batch; every write is expected to fail.
+void WriteFailingBatch(const std::string& path, int keys)
+{
+    SetPrivateProfileOwnerOnly(true);
+    for (int i = 0; i < keys; ++i) {
+        const std::string key = "Key" + std::to_string(i);
+        EXPECT_FALSE(WritePrivateProfileStringA("Brannoch", key.c_str(), "1", path.c_str())) << key;
+    }
+    SetPrivateProfileOwnerOnly(false);
+}
+
+TEST_F(ProfileTest, FailedWritesLogOneLinePerBatch)
+{
+    struct Case
+    {
+        const char* name;
+        const char* folder;
+        mode_t mode;   // 0: the folder is not made
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing folder", "gone", 0, "(No such file or directory)"},
+        {"read-only folder", "locked", 0555, "(Permission denied)"},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = mFolder / c.folder;
+        if (c.mode != 0) {
+            // The superuser writes into read-only folders.
+            if (geteuid() == 0)
+                continue;
+            fs::create_directories(folder);
+            ASSERT_EQ(chmod(folder.c_str(), c.mode), 0) << c.name;
+        }
+        const std::string path = (folder / "Brannoch.ini").string();
+        const std::string line = "Profile: cannot write " + path + " " + c.reason;
+        CapturedLog log;
+        WriteFailingBatch(path, 77);
+        EXPECT_EQ(log.Count(line), 1) << c.name;
+        WriteFailingBatch(path, 5);
+        EXPECT_EQ(log.Count("Profile: cannot write"), 2) << c.name << ": a new batch logs again";
+        chmod(folder.c_str(), 0755);
+    }
+}
+
+TEST_F(ProfileTest, AWriteThatSucceedsEndsTheQuietFailures)
+{
+    const fs::path folder = mFolder / "comes-and-goes";
+    const std::string path = (folder / "Brannoch.ini").string();
+    CapturedLog log;
+    EXPECT_FALSE(WritePrivateProfileStringA("Brannoch", "A", "1", path.c_str()));
+    EXPECT_FALSE(WritePrivateProfileStringA("Brannoch", "B", "1", path.c_str()));
+    EXPECT_EQ(log.Count("Profile: cannot write"), 1);
+    fs::create_directories(folder);
+    EXPECT_TRUE(WritePrivateProfileStringA("Brannoch", "A", "1", path.c_str()));
+    fs::remove_all(folder);
+    EXPECT_FALSE(WritePrivateProfileStringA("Brannoch", "B", "1", path.c_str()));
+    EXPECT_FALSE(WritePrivateProfileStringA("Brannoch", "C", "1", path.c_str()));
+    EXPECT_EQ(log.Count("Profile: cannot write"), 2);
 }
 
 TEST_F(ProfileTest, FileNamesResolveWithoutCase)

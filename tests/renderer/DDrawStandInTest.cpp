@@ -481,33 +481,46 @@ TEST_F(StandInTest, Direct3DObjectsHandlesAndClear)
 
     struct Found
     {
-        int count = 0;
         GUID guid{};
         D3DDEVICEDESC hardware{};
         D3DDEVICEDESC emulation{};
-    } found;
+    };
+    std::vector<Found> found;
     auto callback = [](GUID* guid, LPSTR, LPSTR, LPD3DDEVICEDESC hardware, LPD3DDEVICEDESC emulation,
                        LPVOID context) -> HRESULT {
-        auto* f = static_cast<Found*>(context);
-        ++f->count;
-        f->guid = *guid;
-        f->hardware = *hardware;
-        f->emulation = *emulation;
+        static_cast<std::vector<Found>*>(context)->push_back(Found{*guid, *hardware, *emulation});
         return D3DENUMRET_OK;
     };
     ASSERT_EQ(direct3D->EnumDevices(callback, &found), D3D_OK);
-    ASSERT_EQ(found.count, 1);
-    EXPECT_EQ(found.guid, IID_IDirect3DRGBDevice);
-    EXPECT_EQ(found.hardware.dwColorModel, 0u);
-    EXPECT_EQ(found.emulation.dwColorModel, D3DCOLOR_RGB);
-    EXPECT_LE(found.emulation.dwMaxVertexCount, 1024u);
-    EXPECT_TRUE(found.emulation.dpcTriCaps.dwTextureCaps & D3DPTEXTURECAPS_PERSPECTIVE);
+    // The emulation device, then the hardware one: only the description
+    // that describes the device has a colour model.
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].guid, IID_IDirect3DRGBDevice);
+    EXPECT_EQ(found[0].hardware.dwColorModel, 0u);
+    EXPECT_EQ(found[0].emulation.dwColorModel, D3DCOLOR_RGB);
+    EXPECT_EQ(found[1].guid, IID_IDirect3DHALDevice);
+    EXPECT_EQ(found[1].hardware.dwColorModel, D3DCOLOR_RGB);
+    EXPECT_EQ(found[1].emulation.dwColorModel, 0u);
+    for (const D3DDEVICEDESC& desc : {found[0].emulation, found[1].hardware}) {
+        EXPECT_LE(desc.dwMaxVertexCount, 1024u);
+        EXPECT_TRUE(desc.dpcTriCaps.dwTextureCaps & D3DPTEXTURECAPS_PERSPECTIVE);
+        EXPECT_TRUE(desc.dwDeviceRenderBitDepth & DDBD_16);
+        EXPECT_EQ(desc.dwDeviceZBufferBitDepth, DDBD_16);
+    }
+    EXPECT_TRUE(found[1].hardware.dwDevCaps & D3DDEVCAPS_TEXTUREVIDEOMEMORY);
 
     IDirectDrawSurface* target = MakeSurface(8, 8, PixelFormat::Rgb565(), DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
     IDirectDrawSurface* plain = MakeSurface(8, 8, PixelFormat::Rgb565());
     IDirect3DDevice2* device = nullptr;
     EXPECT_EQ(direct3D->CreateDevice(IID_IDirect3DRGBDevice, plain, &device), DDERR_INVALIDCAPS);
-    EXPECT_EQ(direct3D->CreateDevice(IID_IDirect3DHALDevice, target, &device), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(direct3D->CreateDevice(IID_IDirect3DRampDevice, target, &device), DDERR_INVALIDPARAMS);
+    IDirect3DDevice2* hardware = nullptr;
+    ASSERT_EQ(direct3D->CreateDevice(IID_IDirect3DHALDevice, target, &hardware), D3D_OK);
+    D3DDEVICEDESC hardwareCaps{}, emulationCaps{};
+    ASSERT_EQ(hardware->GetCaps(&hardwareCaps, &emulationCaps), D3D_OK);
+    EXPECT_EQ(hardwareCaps.dwColorModel, D3DCOLOR_RGB);
+    EXPECT_EQ(emulationCaps.dwColorModel, 0u);
+    hardware->Release();
     ASSERT_EQ(direct3D->CreateDevice(IID_IDirect3DRGBDevice, target, &device), D3D_OK);
     Keep(device);
 

@@ -97,6 +97,97 @@ TEST(ImageBmp, GapAfterHeadersIsReadAsPixels)
     EXPECT_EQ(bmp.mPixels[2], 0xAB);
 }
 
+TEST(ImageBmp, LargerHeadersPlaceTheRowsAtTheOffset)
+{
+    // The header's extra bytes and the gap hold values no pixel has, so any
+    // shift shows.
+    std::vector<Rgba> palette;
+    for (int i = 0; i < 4; ++i)
+        palette.push_back(Rgba{static_cast<uint8_t>(60 * i), 7, static_cast<uint8_t>(200 - i), 0});
+    const std::vector<uint8_t> indices = {3, 0, 1, 2, 2, 1, 0, 3, 1, 1};
+    struct Case
+    {
+        const char* name;
+        int bitCount;
+        uint32_t headerSize;
+        uint32_t gapBytes;
+    };
+    const Case cases[] = {
+        {"24 bits, 108-byte header", 24, 108, 0},
+        {"24 bits, 124-byte header", 24, 124, 0},
+        {"24 bits, 124-byte header, gap", 24, 124, 6},
+        {"8 bits, 124-byte header", 8, 124, 0},
+        {"8 bits, 124-byte header, gap", 8, 124, 5},
+    };
+    const auto pixels = Gradient(5, 2);
+    for (const Case& c : cases) {
+        fixtures::BmpLayout layout;
+        layout.width = 5;
+        layout.height = 2;
+        layout.bitCount = c.bitCount;
+        layout.clrUsed = c.bitCount == 8 ? 4 : 0;
+        layout.headerSize = c.headerSize;
+        layout.headerFill = 0xCD;
+        layout.gapBytes = c.gapBytes;
+        layout.gapValue = 0xAB;
+        auto in = StreamOf(fixtures::BuildBmp(layout, pixels, indices, palette));
+        BitmapImage bmp;
+        ASSERT_EQ(bmp.Read(in), BitmapImage::kOk) << c.name;
+        EXPECT_EQ(bmp.mInfoHeader.biSize, c.headerSize) << c.name;
+        if (c.bitCount == 8) {
+            ASSERT_EQ(bmp.mPaletteCount, 4) << c.name;
+            EXPECT_EQ(bmp.mPalette[3].rgbRed, 180) << c.name;
+            EXPECT_EQ(bmp.mPalette[3].rgbBlue, 197) << c.name;
+            EXPECT_EQ(std::vector<uint8_t>(bmp.mPixels.begin(), bmp.mPixels.end()), indices) << c.name;
+            continue;
+        }
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 5; ++x) {
+                Rgba expected = pixels[static_cast<size_t>(y * 5 + x)];
+                expected.a = 255;
+                EXPECT_EQ(BmpPixel(bmp, x, y), expected) << c.name << " " << x << "," << y;
+            }
+    }
+}
+
+TEST(ImageBmp, LargerHeadersWithAnOffsetOutsideTheFileAreRefused)
+{
+    // 4 x 2 at 24 bits behind a 124-byte header: rows at 138, file 162 bytes.
+    struct Case
+    {
+        const char* name;
+        uint32_t offBits;
+        uint32_t headerSize;
+    };
+    const Case cases[] = {
+        {"offset past the end", 100000, 124},
+        {"offset at the end", 162, 124},
+        {"rows run past the end", 140, 124},
+        {"offset inside the header", 100, 124},
+        {"offset before the header", 0, 124},
+        {"header larger than the file", 138, 0xFFFFFFF0u},
+    };
+    for (const Case& c : cases) {
+        fixtures::BmpLayout layout;
+        layout.width = 4;
+        layout.height = 2;
+        layout.headerSize = 124;
+        layout.offBitsGiven = true;
+        layout.offBits = c.offBits;
+        auto bytes = fixtures::BuildBmp(layout, Gradient(4, 2));
+        ASSERT_EQ(bytes.size(), 162u);
+        for (int i = 0; i < 4; ++i)
+            bytes[14 + i] = static_cast<uint8_t>(c.headerSize >> (8 * i));
+        LogCapture log;
+        auto in = StreamOf(bytes);
+        BitmapImage bmp;
+        EXPECT_EQ(bmp.Read(in), BitmapImage::kBadStream) << c.name;
+        EXPECT_FALSE(bmp.mLoaded) << c.name;
+        EXPECT_TRUE(bmp.mPixels.empty()) << c.name;
+        EXPECT_TRUE(log.Contains("BitmapImage::Read() failed")) << c.name;
+    }
+}
+
 TEST(ImageBmp, MalformedFilesAreRefused)
 {
     struct Case

@@ -83,25 +83,40 @@ protected:
 
 TEST_F(ImageToolFiles, TwentyFourAndEightBitBitmaps)
 {
+    // "BMP3:" writes the 40-byte info header; plain "BMP:" (ImageMagick's
+    // default) writes 124 bytes and puts the rows at bfOffBits.
+    struct Case
+    {
+        const char* name;
+        const char* options;
+        int bitCount;
+        uint32_t headerSize;
+    };
+    const Case cases[] = {
+        {"t24-40.bmp", "-type TrueColor BMP3:", 24, 40},
+        {"t8-40.bmp", "-type Palette -compress None BMP3:", 8, 40},
+        {"t24-124.bmp", "-type TrueColor BMP:", 24, 124},
+        {"t8-124.bmp", "-type Palette -compress None BMP:", 8, 124},
+    };
     const auto pixels = TestPixels();
     WritePpm(mFolder / "in.ppm", 7, 5, pixels);
-    ASSERT_TRUE(RunTool("convert " + Quote(mFolder / "in.ppm") + " -type TrueColor BMP3:" + Quote(mFolder / "t24.bmp")));
-    ASSERT_TRUE(RunTool("convert " + Quote(mFolder / "in.ppm") + " -type Palette -compress None BMP3:" + Quote(mFolder / "t8.bmp")));
-
-    for (const char* name : {"t24.bmp", "t8.bmp"}) {
-        std::ifstream in(mFolder / name, std::ios::binary);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(RunTool("convert " + Quote(mFolder / "in.ppm") + " " + c.options + Quote(mFolder / c.name)))
+            << c.name;
+        std::ifstream in(mFolder / c.name, std::ios::binary);
         BitmapImage bmp;
-        ASSERT_EQ(bmp.Read(in), BitmapImage::kOk) << name;
-        EXPECT_EQ(bmp.mInfoHeader.biBitCount, std::string(name) == "t8.bmp" ? 8 : 24) << name;
+        ASSERT_EQ(bmp.Read(in), BitmapImage::kOk) << c.name;
+        EXPECT_EQ(bmp.mInfoHeader.biBitCount, c.bitCount) << c.name;
+        EXPECT_EQ(bmp.mInfoHeader.biSize, c.headerSize) << c.name;
         ConvertedImage image;
-        ASSERT_TRUE(image.FromBitmap(bmp, true)) << name;
+        ASSERT_TRUE(image.FromBitmap(bmp, true)) << c.name;
         ASSERT_EQ(image.mWidth, 7);
         ASSERT_EQ(image.mHeight, 5);
         for (size_t i = 0; i < pixels.size(); ++i) {
-            EXPECT_EQ(image.mPixels[i], fixtures::To565(pixels[i])) << name << " pixel " << i;
+            EXPECT_EQ(image.mPixels[i], fixtures::To565(pixels[i])) << c.name << " pixel " << i;
             // Few colours: each is its own palette entry.
             const uint32_t expected = ((pixels[i].r & 0xF8u) << 16) | ((pixels[i].g & 0xF8u) << 8) | (pixels[i].b & 0xF8u);
-            EXPECT_EQ(image.mPalette[image.mIndices[i]], expected) << name << " pixel " << i;
+            EXPECT_EQ(image.mPalette[image.mIndices[i]], expected) << c.name << " pixel " << i;
         }
     }
 }

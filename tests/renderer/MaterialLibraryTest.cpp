@@ -35,6 +35,8 @@ protected:
         layout.height = 8;
         ASSERT_TRUE(fixtures::WriteImageFile(mFolder / "a" / "Wall.BMP", fixtures::BuildBmp(layout, pixels)));
         ASSERT_TRUE(fixtures::WriteImageFile(mFolder / "b" / "wall.bmp", fixtures::BuildBmp(layout, pixels)));
+        // The emulation device: flat-colour materials get their textures.
+        DDrawSettings::Get().SetDevices({DDrawSettings::SoftwareDeviceOffer()});
         Start();
         gRenderer.mUseConvertedImageCache = false;
         unsigned kind = 2;
@@ -122,9 +124,11 @@ TEST_F(MaterialTest, FlatColourMaterialsAreKeyedByTheirColour)
 
 TEST_F(MaterialTest, HardwareDevicesGetNoColourTexture)
 {
-    gRenderer.mCurrentDevice->mIsHardware = true;
+    // Both devices offered: the hardware one is chosen.
+    DDrawSettings::Get().Reset();
+    Start();
+    ASSERT_TRUE(gRenderer.CurrentDeviceIsHardware());
     Material* material = gRenderer.GetColorMaterial(Color(0xFF102030u));
-    gRenderer.mCurrentDevice->mIsHardware = false;
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(material->mTexture, nullptr);
 }

@@ -316,6 +316,8 @@ protected:
     void SetUp() override
     {
         ReadyRendererTest::SetUp();
+        // The emulation device, whose flat-colour materials have textures.
+        DDrawSettings::Get().SetDevices({DDrawSettings::SoftwareDeviceOffer()});
         Start();
     }
 

@@ -251,7 +251,9 @@ TEST_F(EnumerationTest, PickDriverAndModeFailuresLogTheirText)
         }
         EXPECT_TRUE(HasLogLine(test.line)) << test.line;
     }
+    // A 32-bit desktop and a device that renders only 16 bits.
     DDrawSettings::Get().SetDesktop(1024, 768, PixelFormat::Xrgb8888());
+    DDrawSettings::Get().SetDevices({DDrawSettings::SoftwareDeviceOffer()});
     ASSERT_TRUE(gRenderer.Initialize(0, window, nullptr, nullptr));
     EXPECT_FALSE(gRenderer.Window(320, 240));
     EXPECT_TRUE(HasLogLine("Cannot find a Direct3D device driver which is compatible with the current display depth."));

@@ -98,6 +98,69 @@ TEST_F(DirectSoundLayer, VolumeFollowsTheDecibelLaw)
     EXPECT_EQ(full->SetVolume(-10001), DSERR_INVALIDPARAM);
 }
 
+// A plain buffer at a pan: the volume on both channels, the far channel down
+// by the pan in hundredths of a decibel (negative pans to the left).
+TEST_F(DirectSoundLayer, PanAttenuatesOnlyTheFarChannel)
+{
+    struct Case
+    {
+        LONG pan;
+        LONG volume;
+        double leftDb;   // relative to the source, -100 or below: silent
+        double rightDb;
+    };
+    const Case cases[] = {
+        {0, 0, 0.0, 0.0},          {-10000, 0, 0.0, -100.0}, {10000, 0, -100.0, 0.0},
+        {-2173, 0, 0.0, -21.73},   {2173, 0, -21.73, 0.0},   {-2173, -600, -6.0, -27.73},
+        {400, -1000, -14.0, -10.0},
+    };
+    struct Kind
+    {
+        const char* what;
+        DWORD flags;
+        uint16_t channels;
+    };
+    const Kind kinds[] = {
+        {"static mono", DSBCAPS_STATIC, 1},
+        {"ring mono", 0, 1},
+        {"static stereo", DSBCAPS_STATIC, 2},
+    };
+    const double sourceRms = 0.5 / std::sqrt(2.0);
+    auto level = [&](const std::vector<float>& out, int channel) {
+        double rms = Rms(out, channel);
+        return rms > 0.0 ? 20.0 * std::log10(rms / sourceRms) : -200.0;
+    };
+    for (const Kind& kind : kinds)
+    {
+        WAVEFORMATEX format{WAVE_FORMAT_PCM, kind.channels, kRate, kRate * 2u * kind.channels,
+                            static_cast<uint16_t>(2 * kind.channels), 16, 0};
+        IDirectSoundBuffer* buffer =
+            MakeBuffer(fixtures::SineWave16(kRate, 0.5, 1000.0, 0.5, kind.channels),
+                       kind.flags | DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME, format);
+        ASSERT_NE(buffer, nullptr) << kind.what;
+        ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK) << kind.what;
+        for (const Case& c : cases)
+        {
+            // Changed while playing; a ring takes the pan with its next
+            // segments.
+            ASSERT_EQ(buffer->SetPan(c.pan), DS_OK);
+            ASSERT_EQ(buffer->SetVolume(c.volume), DS_OK);
+            mOutput.RenderSeconds(0.15);
+            auto out = mOutput.RenderSeconds(0.2);
+            for (int channel : {0, 1})
+            {
+                double expected = channel == 0 ? c.leftDb : c.rightDb;
+                double measured = level(out, channel);
+                if (expected <= -100.0)
+                    EXPECT_LT(measured, -99.5) << kind.what << " pan " << c.pan << " channel " << channel;
+                else
+                    EXPECT_NEAR(measured, expected, 0.5) << kind.what << " pan " << c.pan << " channel " << channel;
+            }
+        }
+        buffer->Stop();
+    }
+}
+
 TEST_F(DirectSoundLayer, SourceOnTheRightIsLouderOnTheRight)
 {
     auto tone = fixtures::SineWave16(kRate, 0.5, 500.0, 0.5);

@@ -1,18 +1,21 @@
-// Starts the sound manager on a machine without any sound backend (the
-// library is told to use none) and without the headless switch: it must
-// come up on the silent output. Exit code 0 when it does.
+// Starts the sound manager on a machine where no sound device opens, without
+// the headless switch: it must come up on the silent output and say so. The
+// sound library tries the back ends named by ALSOFT_DRIVERS (none unless the
+// caller sets it). Log lines go to standard output, so that anything on
+// standard error comes from the libraries. Exit code 0 when all went well.
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/dsound/AudioOutput.h"
+#include "platform/win32/DebugOutput.h"
 #include "sound/ZemvaraSoundManager.h"
 
 int main()
 {
     // Before the sound library's first use.
-    setenv("ALSOFT_DRIVERS", "no-such-backend", 1);
+    setenv("ALSOFT_DRIVERS", "no-such-backend", 0);
     unsetenv("BRANNOCH_HEADLESS");
-    setenv("BRANNOCH_QUIET_DEBUG", "1", 1);
+    SetDebugOutputSink([](const char* text) { std::fputs(text, stdout); });
     int result = 0;
     {
         ZemvaraSoundManager manager;
@@ -23,6 +26,7 @@ int main()
         else if (manager.CreateSound("no-such-file.wav", 0, false, false, true) != nullptr)
             result = 4;
     }
+    SetDebugOutputSink(nullptr);
     std::printf("%s\n", result == 0 ? "silent output" : "failed");
     return result;
 }

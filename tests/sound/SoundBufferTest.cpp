@@ -82,6 +82,36 @@ TEST_F(SoundBufferTest, HalfVolumeToneComesOutAtTheDecibelLawLevel)
     EXPECT_NEAR(half / full, expected, expected * 0.02);
 }
 
+TEST_F(SoundBufferTest, FileHoldingLessDataThanItsChunkClaimsIsRefused)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t claimed;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"whole", 1000, true},
+        {"44100 claimed", 44100, false},
+        {"0xFFFFFFF0 claimed", 0xFFFFFFF0u, false},
+    };
+    for (const Case& c : cases)
+    {
+        fixtures::WaveLayout layout;
+        layout.sampleRate = kRate;
+        layout.overrideDataSize = true;
+        layout.dataSize = c.claimed;
+        ASSERT_TRUE(fixtures::WriteWaveFile(mDir.Path() / "short.wav", layout, fixtures::Constant16(500, 9000)));
+        SoundBuffer sound;
+        EXPECT_EQ(sound.Load(mDir.File("short.wav").c_str(), nullptr, mDs, false, 0), c.loads) << c.what;
+        EXPECT_EQ(sound.GetBuffer() != nullptr, c.loads) << c.what;
+        // A deferred load only looks for the file; its first play reads it.
+        SoundBuffer deferred;
+        ASSERT_TRUE(deferred.Load(mDir.File("short.wav").c_str(), nullptr, mDs, true, 0)) << c.what;
+        EXPECT_EQ(deferred.Play(100.0f, false), c.loads) << c.what;
+    }
+}
+
 TEST_F(SoundBufferTest, PlayingSoundRefusesToUnloadAndRestartsItsIdleTime)
 {
     Tone("tone.wav");

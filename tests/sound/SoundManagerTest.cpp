@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
@@ -115,6 +117,7 @@ TEST_F(SoundManagerTest, InitializeTakesTheFirstGoodDeviceAndSaysSo)
     EXPECT_FALSE(m.IsEaxSupported());
     EXPECT_TRUE(Logged("Selecting sound device Loopback output"));
     EXPECT_TRUE(Logged("   driver is openal"));
+    EXPECT_TRUE(Logged("Sound plays on Loopback output"));
     EXPECT_TRUE(Logged("EAX Support not available"));
     ASSERT_NE(m.GetCDAudio(), nullptr);
     EXPECT_EQ(m.GetCDAudio()->GetTrackCount(), 0);
@@ -426,12 +429,41 @@ TEST_F(SoundManagerTest, NamesStayInsideTheSoundFolder)
     EXPECT_TRUE(Logged("refusing sound name outside the sound folder"));
 }
 
-TEST(SoundWithoutDevice, StartsOnTheSilentOutput)
+// Without a sound device that opens, the game runs on the silent output,
+// logs that sound is off and names no device it did not open; the sound
+// libraries' own messages about the failed device stay off the terminal.
+TEST(SoundWithoutDevice, StartsOnTheSilentOutputAndSaysSo)
 {
     std::string program = std::string(BRANNOCH_BINARY_DIR) + "/tests/NoSoundDevice_main";
     if (!std::filesystem::exists(program))
         GTEST_SKIP() << program << " is not built";
-    EXPECT_EQ(std::system((program + " >/dev/null").c_str()), 0);
+    TempDir dir;
+    // An ALSA set-up without a single device: its default cannot be opened,
+    // whatever the machine has.
+    std::ofstream(dir.Path() / "alsa.conf").close();
+    struct Case
+    {
+        const char* what;
+        std::string environment;
+    };
+    const Case cases[] = {
+        {"no back end", "ALSOFT_DRIVERS=no-such-backend"},
+        {"ALSA without a device", "ALSOFT_DRIVERS=alsa ALSA_CONFIG_PATH='" + dir.File("alsa.conf") + "'"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string command = "env -u ALSOFT_LOGLEVEL " + c.environment + " '" + program + "' 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr) << c.what;
+        std::string output;
+        char piece[4096];
+        for (size_t got; (got = std::fread(piece, 1, sizeof(piece), pipe)) > 0;)
+            output.append(piece, got);
+        EXPECT_EQ(pclose(pipe), 0) << c.what << "\n" << output;
+        EXPECT_NE(output.find("Sound is off: no sound device is open"), std::string::npos) << c.what << "\n" << output;
+        for (const char* unwanted : {"Selecting sound device", "ALSA lib", "AL lib"})
+            EXPECT_EQ(output.find(unwanted), std::string::npos) << c.what << ": " << unwanted << "\n" << output;
+    }
 }
 
 TEST(SoundNameTable, HashStaysInTheTableForAnyBytes)

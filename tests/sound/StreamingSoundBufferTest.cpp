@@ -149,6 +149,36 @@ TEST_F(StreamTest, FileShorterThanAChunkIsPaddedAndFinishesAfterItsLength)
     EXPECT_FALSE(stream.IsPlaying());
 }
 
+TEST_F(StreamTest, DataChunkLongerThanTheFilePlaysSilenceForTheRest)
+{
+    // One second claimed, 1000 frames held.
+    fixtures::WaveLayout layout;
+    layout.sampleRate = kRate;
+    layout.overrideDataSize = true;
+    layout.dataSize = kRate * 2;
+    ASSERT_TRUE(fixtures::WriteWaveFile(mDir.Path() / "claims.wav", layout, fixtures::Constant16(1000, 8000)));
+    StreamingSoundBuffer stream;
+    ASSERT_TRUE(stream.Load(mDir.File("claims.wav").c_str(), nullptr, mDs, false, 0));
+    ASSERT_TRUE(stream.Play(100.0f, false));
+    EXPECT_EQ(stream.GetSize(), kRate * 2);
+    int chunks = 0;
+    auto left = RenderStream(stream, 20, &chunks);
+    // It lasts as long as the chunk says, less the last chunk at most.
+    EXPECT_GE(chunks * kChunkBytes, kRate * 2 - kChunkBytes);
+    EXPECT_LE(chunks, kRate * 2 / kChunkBytes + 2);
+    EXPECT_GT(std::fabs(left[500]), 0.1f);
+    float after = 0.0f;
+    for (size_t i = 1010; i < left.size(); ++i)
+        after = std::max(after, std::fabs(left[i]));
+    EXPECT_EQ(after, 0.0f);
+
+    layout.dataSize = 0xFFFFFFF0;
+    ASSERT_TRUE(fixtures::WriteWaveFile(mDir.Path() / "negative.wav", layout, fixtures::Constant16(1000, 8000)));
+    StreamingSoundBuffer negative;
+    ASSERT_TRUE(negative.Load(mDir.File("negative.wav").c_str(), nullptr, mDs, false, 0));
+    EXPECT_FALSE(negative.Play(100.0f, false));
+}
+
 TEST_F(StreamTest, SilenceIs0x80For8BitAndZeroFor16Bit)
 {
     struct Case

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -122,12 +123,25 @@ TEST(WaveFile, RefusesFormatsThatCannotBePlayed)
         {"no channels", layout([](WaveLayout& l) { l.channels = 0; l.blockAlign = 2; l.avgBytesPerSec = 44100; }), -1},
         {"compressed", layout([](WaveLayout& l) { l.formatTag = 2; }), -1},
         {"rate 0", layout([](WaveLayout& l) { l.sampleRate = 0; l.avgBytesPerSec = 2; }), -1},
+        // The chunk's own size counts, even past the end of the file.
         {"data size beyond the file",
+         layout([](WaveLayout& l) {
+             l.overrideDataSize = true;
+             l.dataSize = 44100;
+         }),
+         44100},
+        {"data size negative as a count",
+         layout([](WaveLayout& l) {
+             l.overrideDataSize = true;
+             l.dataSize = 0xFFFFFFF0;
+         }),
+         -1},
+        {"data size above the cap",
          layout([](WaveLayout& l) {
              l.overrideDataSize = true;
              l.dataSize = 0x7FFFFFF0;
          }),
-         400},
+         -1},
         {"odd data size", layout([](WaveLayout& l) {
              l.overrideDataSize = true;
              l.dataSize = 399;
@@ -155,6 +169,25 @@ TEST(WaveFile, RefusesFormatsThatCannotBePlayed)
         WAVEFORMATEX format{};
         EXPECT_EQ(in.OpenRead(file.string().c_str(), &format), c.expected) << c.what;
     }
+}
+
+TEST(WaveFile, DataChunkLongerThanTheFileReadsShortAndDoesNotCopy)
+{
+    TempDir dir;
+    WaveLayout l;
+    l.overrideDataSize = true;
+    l.dataSize = 44100;
+    auto samples = Bytes(1000);
+    ASSERT_TRUE(fixtures::WriteWaveFile(dir.Path() / "short.wav", l, samples));
+    WaveFile in;
+    WAVEFORMATEX format{};
+    ASSERT_EQ(in.OpenRead(dir.File("short.wav").c_str(), &format), 44100);
+    std::vector<uint8_t> data(44100);
+    EXPECT_EQ(in.Read(data.data(), 44100), 1000);
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), data.begin()));
+    EXPECT_EQ(in.Read(data.data(), 44100), 0);
+    in.Close();
+    EXPECT_FALSE(WaveFile::Copy(dir.File("copy.wav").c_str(), dir.File("short.wav").c_str()));
 }
 
 TEST(WaveFile, ExtensiblePcmIsPlainPcm)

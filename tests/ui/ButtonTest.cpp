@@ -131,15 +131,58 @@ TEST_F(ButtonTest, HotKeyProcessing)
     }
 }
 
-TEST_F(ButtonTest, EnteringWithTheButtonHeldShowsItPressed)
+TEST_F(ButtonTest, SlidingOntoAButtonWithTheButtonHeldPressesOnlyTheOneThatTookThePress)
+{
+    // Press somewhere, slide off and onto "Exit" with the button held (as a
+    // real mouse reports it), release there: only a press that began on
+    // "Exit" shows it pressed and activates it.
+    struct Case
+    {
+        const char* name;
+        int pressX;
+        int pressY;
+        bool pressedOnReturn;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"its own press", 110, 210, true, {"Root:29:Exit", "Root:24:Exit"}},
+        {"a press on another button", 110, 110, false, {"Root:29:Play"}},
+        {"a press on a plain component", 310, 310, false, {}},
+        {"a press on the container", 500, 10, false, {}},
+    };
+    for (const Case& c : cases) {
+        mManager->DeleteRoot();
+        ASSERT_TRUE(Load("RecordingContainer Root 0 0 640 480\n"
+                         "VButton Play 100 100 80 20\n"
+                         "}\n"
+                         "VButton Exit 100 200 80 20\n"
+                         "}\n"
+                         "VComponent Elsewhere 300 300 50 50\n"
+                         "}\n"
+                         "}\n"));
+        Journal().clear();
+        VButton* exit = FindAs<VButton>("Exit");
+        mManager->Mouse(WM_MOUSEMOVE, c.pressX, c.pressY);
+        ScriptKeyState(VK_LBUTTON, true);
+        mManager->Mouse(WM_LBUTTONDOWN, c.pressX, c.pressY);
+        mManager->Mouse(WM_MOUSEMOVE, 500, 50);
+        mManager->Mouse(WM_MOUSEMOVE, 110, 210);
+        EXPECT_EQ(exit->mState, c.pressedOnReturn ? VButton::kLookPressed : VButton::kLookNormal) << c.name;
+        ScriptKeyState(VK_LBUTTON, false);
+        mManager->Mouse(WM_LBUTTONUP, 110, 210);
+        EXPECT_EQ(exit->mState, VButton::kLookNormal) << c.name;
+        EXPECT_EQ(MessagesSeen(), c.messages) << c.name;
+    }
+}
+
+TEST_F(ButtonTest, DoubleClickActivatesOnBothReleases)
 {
     VButton* button = Make("");
-    ScriptKeyState(VK_LBUTTON, true);
-    mManager->Mouse(WM_MOUSEMOVE, 110, 110);
+    Click();
+    mManager->Mouse(WM_LBUTTONDBLCLK, 110, 110);
     EXPECT_EQ(button->mState, VButton::kLookPressed);
-    mManager->Mouse(WM_MOUSEMOVE, 500, 10);
-    EXPECT_EQ(button->mState, VButton::kLookNormal);
-    ScriptKeyState(VK_LBUTTON, false);
+    mManager->Mouse(WM_LBUTTONUP, 110, 110);
+    EXPECT_EQ(MessagesSeen(), (std::vector<std::string>{"Root:29:B", "Root:24:B", "Root:30:B", "Root:24:B"}));
 }
 
 TEST_F(ButtonTest, HighlightOnMouseMoveFollowsTheMouseAndTheCursor)

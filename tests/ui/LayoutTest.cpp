@@ -51,8 +51,7 @@ TEST_F(LayoutTest, IgnoredLinesAndComments)
     ASSERT_TRUE(Load("// a comment line\n"
                      "\n"
                      "   \t \r\n"
-                     "/* a block comment\n"
-                     "   spanning lines with VButton inside */\n"
+                     "/* a block comment with VButton inside */\n"
                      "{ braces begin nothing\n"
                      "@ nor do at signs\n"
                      "[Section]\n"
@@ -409,24 +408,34 @@ TEST_F(LayoutTest, CommentsAreStrippedOnlyWhereATokenCouldStart)
     struct Case
     {
         const char* line;
-        bool openBefore;
         const char* kept;
-        bool openAfter;
     };
     const Case cases[] = {
-        {"a // b", false, "a ", false},
-        {"a//b c", false, "a//b c", false},
-        {"\"x // y\" z", false, "\"x // y\" z", false},
-        {"a /* b */ c", false, "a   c", false},
-        {"a /* b", false, "a ", true},
-        {"still inside */ d", true, "  d", false},
-        {"no end here", true, "", true},
+        {"a // b", "a "},
+        {"a//b c", "a//b c"},
+        {"\"x // y\" z", "\"x // y\" z"},
+        {"a /* b */ c", "a   c"},
+        {"a /* b", "a "},
+        {"still inside */ d", "still inside */ d"},
     };
-    for (const Case& c : cases) {
-        bool open = c.openBefore;
-        EXPECT_EQ(LayoutReader::StripComments(c.line, open), c.kept) << c.line;
-        EXPECT_EQ(open, c.openAfter) << c.line;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(LayoutReader::StripComments(c.line), c.kept) << c.line;
+}
+
+TEST_F(LayoutTest, BlockCommentLeftOpenEndsWithItsLine)
+{
+    // Each line is tokenised on its own: the lines after an unclosed "/*"
+    // are read as usual.
+    ASSERT_TRUE(Load("VContainer Root 0 0 640 480 /* left open\n"
+                     "VButton First 10 20 100 24 /* here too\n"
+                     ".set_text Hello\n"
+                     "}\n"
+                     "VButton Second 10 50 100 24\n"
+                     "}\n"
+                     "}\n"));
+    ASSERT_EQ(Root()->ChildCount(), 2);
+    EXPECT_EQ(FindAs<VButton>("First")->mText, "Hello");
+    EXPECT_NE(Root()->FindChild("Second"), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,143 @@
+#include "platform/sdl/X11Watch.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <signal.h>
+
+#include <map>
+
+#include "platform/win32/DebugOutput.h"
+
+namespace {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+struct WatchedWindow
+{
+    HWND window = nullptr; // null once the program destroys it
+    bool lost = false;
+    bool reported = false;
+};
+
+struct X11Watch
+{
+    bool installed = false;
+    bool connectionLost = false;
+    XErrorHandler previousErrorHandler = nullptr;
+    std::map<unsigned long, WatchedWindow> windows; // by X window id
+};
+
+// Never destroyed: Xlib may call the handlers while the program exits.
+X11Watch& Watch()
+{
+    static X11Watch* watch = new X11Watch;
+    return *watch;
+}
+
+int OnXError(Display* display, XErrorEvent* error)
+{
+    X11Watch& watch = Watch();
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+        auto it = watch.windows.find(error->resourceid);
+        if (it != watch.windows.end()) {
+            it->second.lost = true;
+            return 0;
+        }
+    }
+    return watch.previousErrorHandler != nullptr ? watch.previousErrorHandler(display, error) : 0;
+}
+
+// Called when the connection breaks; Xlib then calls the exit handler.
+int OnXIOError(Display*)
+{
+    X11Watch& watch = Watch();
+    if (!watch.connectionLost)
+        OutputDebugStringA("Windowing: the connection to the X server was lost\n");
+    watch.connectionLost = true;
+    for (auto& entry : watch.windows)
+        entry.second.lost = true;
+    return 0;
+}
+
+// Returning instead of exiting leaves the connection marked dead: Xlib
+// turns later requests on it into no-ops.
+void OnXIOErrorExit(Display*, void*) {}
+
+#endif
+
+} // namespace
+
+void WatchX11Window(SDL_Window* native, HWND window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (native == nullptr || !SDL_GetWindowWMInfo(native, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    X11Watch& watch = Watch();
+    if (!watch.installed) {
+        watch.installed = true;
+        // A write to a server that went away must fail (and reach the I/O
+        // error handler) rather than end the process with SIGPIPE.
+        signal(SIGPIPE, SIG_IGN);
+        watch.previousErrorHandler = XSetErrorHandler(OnXError);
+        XSetIOErrorHandler(OnXIOError);
+        XSetIOErrorExitHandler(info.info.x11.display, OnXIOErrorExit, nullptr);
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
+    watch.windows[info.info.x11.window] = WatchedWindow{window, false, false};
+#else
+    (void)native;
+    (void)window;
+#endif
+}
+
+void ForgetX11Window(HWND window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    for (auto& entry : Watch().windows) {
+        if (entry.second.window == window)
+            entry.second.window = nullptr;
+    }
+#else
+    (void)window;
+#endif
+}
+
+void NoteX11Event(const SDL_SysWMmsg* message)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (message == nullptr || message->subsystem != SDL_SYSWM_X11 || message->msg.x11.event.type != DestroyNotify)
+        return;
+    auto it = Watch().windows.find(message->msg.x11.event.xdestroywindow.window);
+    if (it != Watch().windows.end())
+        it->second.lost = true;
+#else
+    (void)message;
+#endif
+}
+
+std::vector<HWND> TakeLostX11Windows()
+{
+    std::vector<HWND> lost;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    for (auto& entry : Watch().windows) {
+        WatchedWindow& watched = entry.second;
+        if (watched.lost && !watched.reported && watched.window != nullptr) {
+            watched.reported = true;
+            lost.push_back(watched.window);
+        }
+    }
+#endif
+    return lost;
+}
+
+bool IsX11ConnectionLost()
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    return Watch().connectionLost;
+#else
+    return false;
+#endif
+}

@@ -1,0 +1,35 @@
+// Keeps the X connection's fatal errors from ending the program. Xlib's own
+// handlers end the process with exit() when a window of ours is destroyed by
+// another client (the next request naming it fails with BadWindow or
+// BadDrawable) or when the connection to the X server is lost. The watch
+// installs handlers that note such a loss instead, and notes the window's
+// DestroyNotify too (SDL hands it on as a window-manager event); the SDL
+// backend then closes the lost windows through WM_CLOSE, so the program
+// shuts down the usual way. Other X errors go on to the handlers installed
+// before. SIGPIPE is ignored from then on, so that writing to a server that
+// is gone fails instead of ending the process.
+//
+// Main thread only, as SDL's video is.
+#pragma once
+
+#include <vector>
+
+#include "platform/win32/WinTypes.h"
+
+struct SDL_Window;
+struct SDL_SysWMmsg;
+
+// Starts watching the window's X resources; does nothing unless SDL's video
+// runs on X11. The handlers are installed with the first window.
+void WatchX11Window(SDL_Window* native, HWND window);
+// The window is being destroyed by the program: errors that its own
+// destruction may still raise are dropped too.
+void ForgetX11Window(HWND window);
+// An X event that SDL handed on (SDL_SYSWMEVENT).
+void NoteX11Event(const SDL_SysWMmsg* message);
+// The windows lost since the last call, each reported once.
+std::vector<HWND> TakeLostX11Windows();
+// The connection to the X server is gone: SDL must not be asked to do
+// anything with its windows any more (some of its calls would wait forever
+// for a reply).
+bool IsX11ConnectionLost();

@@ -1,0 +1,29 @@
+// The kinds of sample data the tool writes into a data folder, one writer
+// each, and the file output they share. Every writer returns false after
+// printing one line naming the file it could not write.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace sampledata {
+
+class Canvas;
+
+// Writes into path, making its folders first.
+bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+bool WriteText(const std::filesystem::path& path, const std::string& text);
+// A 24-bit BMP through the test fixtures' writer.
+bool WriteBmp(const std::filesystem::path& path, const Canvas& canvas);
+
+// Each takes the data folder and writes below it.
+bool WritePictures(const std::filesystem::path& root);   // loading picture, materials file
+bool WriteCursors(const std::filesystem::path& root);
+bool WriteFonts(const std::filesystem::path& root);
+bool WriteLayouts(const std::filesystem::path& root);    // layout, its texts, the pop-up texts
+bool WriteMovies(const std::filesystem::path& root);
+bool WriteModels(const std::filesystem::path& root);     // world objects: kits, textures, model lists
+
+} // namespace sampledata
