@@ -19,10 +19,18 @@
 #include "common/renderer/Viewport.h"
 #include "core/LogStream.h"
 #include "core/ResourceFileList.h"
+#include "game/Arbiter.h"
+#include "game/GameMessages.h"
+#include "game/MessageArg.h"
+#include "game/Router.h"
+#include "game/RulesEngine.h"
+#include "net/MultiplayerSession.h"
+#include "net/NetworkManager.h"
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Process.h"
 #include "platform/win32/Window.h"
+#include "screens/ScreenSwitcher.h"
 #include "screens/UIManager.h"
 #include "ui/VComponent.h"
 #include "sound/CDAudio.h"
@@ -41,6 +49,8 @@ void LogLine(const char* text)
 constexpr int kCDTrackBase = 0;
 constexpr int kFrontEndFirstTrack = 2;
 constexpr int kFrontEndSecondTrack = 5;
+// Seconds between a battle's result and the end of the game.
+constexpr float kBattleEndDelay = 4.5f;
 
 } // namespace
 
@@ -181,24 +191,83 @@ bool GameApp::UpdateMovie(float)
     return true;
 }
 
-bool GameApp::UpdateShell(float)
+bool GameApp::UpdateShell(float dt)
 {
-    // A front-end screen's request to start the selected mission or to load
-    // a saved game, the arbiter's and the network session's steps and the
-    // screens' own step run here once the screens, the arbiter and the
-    // sessions exist.
+    if (mStartMissionRequested) {
+        if (mDisplay != nullptr)
+            mDisplay->mShowCursor = false;
+        mStartMissionRequested = false;
+        if (!StartMission())
+            RecoverFromFailedStart();
+        return false;
+    }
+    // A front-end screen's request to load a saved game runs here once
+    // games are journalled.
+    if (mArbiter != nullptr)
+        mArbiter->Update(dt);
+    if (mSession != nullptr && !mSession->IsFinished())
+        mSession->Update();
+    if (mSession != nullptr && mSession->IsFinished()) {
+        delete mSession;
+        mSession = nullptr;
+        if (mScreenSwitcher != nullptr && mScreenSwitcher->mCurrentIndex == ScreenSwitcher::kLoadScreen) {
+            AbortMissionLoad();
+            return false;
+        }
+    }
+    // The screens' own step runs here once they exist.
     return true;
 }
 
-bool GameApp::UpdateBattle(float)
+bool GameApp::UpdateBattle(float dt)
 {
-    // The end of the battle, the network game, the journal, the world, the
-    // arbiter, the sound listener, the in-game panels and the terrain or
-    // strategic view step here once they exist.
+    if (!CountDownBattleEnd(dt))
+        return false;
+    if (mSession != nullptr && !mSession->IsFinished())
+        mSession->Update();
+    if (mSession != nullptr && mSession->IsFinished()) {
+        delete mSession;
+        mSession = nullptr;
+        // The multiplayer set-up screen follows once the screens exist.
+        EndMultiplayerGame();
+    }
     if (mState == kStateShell)
         return false;
+    // The journal and the world step here once they exist.
+    if (mArbiter != nullptr)
+        mArbiter->Update(dt);
+    if (mSession != nullptr && mSession->HasLiveManager())
+        mSession->mCurrentManager->Poll();
+    // The sound listener, the in-game panels and the terrain or strategic
+    // view step here once they exist.
     if (mInputHandler != nullptr)
         mInputHandler->Poll();
+    return true;
+}
+
+bool GameApp::CountDownBattleEnd(float dt)
+{
+    if (mRulesEngine == nullptr || !mRulesEngine->mMissionDecided)
+        return true;
+    if (mEndDelay > 0.0f) {
+        mEndDelay -= dt;
+        if (mEndDelay > 0.0f)
+            return true;
+        Router* router = mArbiter != nullptr ? mArbiter->GetRouter() : nullptr;
+        if (router != nullptr) {
+            MessageArg target;
+            MessageArg a1;
+            MessageArg a2;
+            router->Route(kRouteEverybody, &target, kMsgGameEnd, &a1, &a2);
+        }
+        mEndDelay = -1.0f;
+        return false;
+    }
+    if (mEndDelay == 0.0f) {
+        // A new result. Its text, voice and music come with the battle.
+        mFlags &= ~kAppDamageEnabled;
+        mEndDelay = kBattleEndDelay;
+    }
     return true;
 }
 
@@ -254,8 +323,8 @@ bool GameApp::HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPAR
 
 void GameApp::OnActivateApp(HWND window, bool active)
 {
-    // Every game is a single-player one until network sessions exist.
-    const bool networked = false;
+    // A networked game runs on while the window is in the background.
+    const bool networked = mRulesEngine != nullptr && mRulesEngine->mSessionMode == kSessionNetworked;
     if (active) {
         LogLine("Reactivating!");
         if (mInputHandler != nullptr)
@@ -327,7 +396,7 @@ void GameApp::StartFrontEndMusic()
 
 void GameApp::ShowLoadingPicture()
 {
-    Surface* picture = gRenderer.LoadBitmapSurface("BRNLoading.Bmp", 0);
+    Surface* picture = gRenderer.LoadBitmapSurface(kLoadingPicture, 0);
     if (picture == nullptr)
         return;
     picture->BlitFastClip(&gRenderer.mFrontBuffer, 0, 0, nullptr);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/Cursor.h"
 #include "app/GameApp.h"
@@ -160,6 +161,9 @@ bool Display::InitializeWindow(HINSTANCE instance, int)
                    << ")"
                    << "\n";
         gLogStream.Flush();
+        const std::string display = GetDisplayFailure();
+        if (!display.empty())
+            LogLine(("Display: " + display).c_str());
         return false;
     }
     // The program draws its own cursor.
@@ -294,7 +298,7 @@ bool Display::InitializeRenderer(bool requestedSize)
         return false;
 
     if (gRenderer.mMaterialLibrary != nullptr)
-        gRenderer.mMaterialLibrary->ReadMaterialFile(PathName("Brannoch.CXP"));
+        gRenderer.mMaterialLibrary->ReadMaterialFile(PathName(kMaterialFile));
 
     const Options* options = AppOptions();
     BuildSideColors(options != nullptr && options->mUseAlternateColors != 0);

@@ -34,6 +34,8 @@ public:
     static constexpr int kTextureFolderCount = 11;
     static const char* const kTextureFolders[kTextureFolderCount];
     static constexpr int kScreenshotNames = 30;
+    // The materials file, in the install folder.
+    static constexpr const char* kMaterialFile = "Brannoch.CXP";
 
     Display(int defaultWidth, int defaultHeight, int requestedWidth, int requestedHeight, bool software,
             bool fullScreen);

@@ -15,12 +15,18 @@
 #include "app/PathManager.h"
 #include "app/ProgramEntry.h"
 #include "app/RegistryAccess.h"
+#include "app/StartWords.h"
 #include "core/FastSqrt.h"
 #include "core/LogStream.h"
 #include "core/Parser.h"
 #include "core/RandomGenerator.h"
 #include "core/ResourceFileList.h"
+#include "game/Arbiter.h"
+#include "game/RulesEngine.h"
 #include "net/LocalHost.h"
+#include "net/MultiplayerSession.h"
+#include "screens/ScreenSwitcher.h"
+#include "world/ObjectManager.h"
 #include "common/renderer/FontManager.h"
 #include "common/renderer/KitLibrary.h"
 #include "sound/MoviePlayer.h"
@@ -72,12 +78,22 @@ void LogLine(const char* text)
     gLogStream.Flush();
 }
 
-// Defined after the texts above so that it is destroyed before them.
-GameApp gTheApp;
+// The application object is built before WinMain and never destroyed:
+// WinMain shuts it down, and a library that ends the process with exit()
+// (Xlib does on a fatal display error) must not take the managers down from
+// a static destructor, after the objects they still use (device tables, the
+// log) may already be gone.
+union ApplicationStorage
+{
+    ApplicationStorage() : mApp() {}
+    ~ApplicationStorage() {}
+    GameApp mApp;
+};
+ApplicationStorage gTheApp;
 
 } // namespace
 
-GameApp* gGameApp = &gTheApp;
+GameApp* gGameApp = &gTheApp.mApp;
 
 GameApp::GameApp()
     : mFlags(kAppInitialFlags), mDisplay(nullptr), mSoundManager(nullptr), mMainCamera(nullptr), mTerrain(nullptr),
@@ -109,8 +125,10 @@ std::vector<GameApp::StartUpStep> GameApp::MakeStartUpSteps()
         {"Paths", &GameApp::RunSetUpPaths},
         {"Winsock", &GameApp::RunStartWinsock},
         {"Options", &GameApp::CreateOptions},
-        // The rules engine and its objective texts come here.
+        {"RulesEngine", &GameApp::CreateRulesEngine},
+        // The rules engine's objective texts come here.
         {"TextTables", &GameApp::LoadTextTables},
+        {"OpeningFiles", &GameApp::CheckOpeningFiles},
         {"Display", &GameApp::CreateDisplay},
         {"SoundManager", &GameApp::CreateSoundManager},
         {"FrontEndState", &GameApp::EnterFrontEndState},
@@ -119,7 +137,8 @@ std::vector<GameApp::StartUpStep> GameApp::MakeStartUpSteps()
         {"LoadProgress", &GameApp::CreateLoadProgress},
         {"RegistryAccess", &GameApp::CreateRegistryAccess},
         {"InputHandler", &GameApp::InitializeInputHandler},
-        // The strategic view and the arbiter come here.
+        // The strategic view comes here.
+        {"Arbiter", &GameApp::CreateArbiter},
         {"FontManager", &GameApp::CreateFontManager},
         {"ResourceFiles", &GameApp::CreateResourceFileList},
         {"MoviePlayer", &GameApp::CreateMoviePlayer},
@@ -138,8 +157,8 @@ bool GameApp::Initialize(HINSTANCE instance, char* commandLine, int showCommand)
         return false;
     mStarted = true;
     LogLine("GameApp: start-up complete");
-    // The mission named on the command line is selected through the arbiter
-    // once it exists.
+    if (mMissionFile.Length() > 0)
+        mArbiter->SelectMission(mMissionFile);
     StartSelectedMode();
     return true;
 }
@@ -147,8 +166,11 @@ bool GameApp::Initialize(HINSTANCE instance, char* commandLine, int showCommand)
 bool GameApp::StartUp(HINSTANCE instance, int showCommand)
 {
     for (const StartUpStep& step : mStartUpSteps) {
-        if (!step.mRun || !step.mRun(*this, instance, showCommand))
+        if (!step.mRun || !step.mRun(*this, instance, showCommand)) {
+            gLogStream << "GameApp: start-up step " << step.mName << " failed" << "\n";
+            gLogStream.Flush();
             return false;
+        }
     }
     return true;
 }
@@ -195,6 +217,20 @@ bool GameApp::CreateOptions(HINSTANCE, int)
     if (mOptions->mUseHardware == 0)
         mFlags |= kAppSoftwareRenderer;
     return true;
+}
+
+bool GameApp::CreateRulesEngine(HINSTANCE, int)
+{
+    mRulesEngine = new (std::nothrow) RulesEngine;
+    gRulesEngine = mRulesEngine;
+    return mRulesEngine != nullptr;
+}
+
+bool GameApp::CreateArbiter(HINSTANCE, int)
+{
+    mArbiter = new (std::nothrow) Arbiter;
+    gArbiter = mArbiter;
+    return mArbiter != nullptr && mArbiter->Initialize();
 }
 
 bool GameApp::LoadTextTables(HINSTANCE, int)
@@ -349,8 +385,16 @@ bool GameApp::Shutdown()
     // file), session, language manager, path manager, font manager,
     // resource files, loading progress; Winsock stops last.
     mControlPanel = nullptr;
+    DeleteMember(mObjectManager);
     DeleteMember(mKitLibrary);
+    DeleteMember(mScreenSwitcher);
     DeleteMember(mMoviePlayer);
+    if (gArbiter == mArbiter)
+        gArbiter = nullptr;
+    DeleteMember(mArbiter);
+    if (gRulesEngine == mRulesEngine)
+        gRulesEngine = nullptr;
+    DeleteMember(mRulesEngine);
     DeleteMember(mInputHandler);
     DeleteMember(mRegistry);
     DeleteMember(mSoundManager);
@@ -360,6 +404,7 @@ bool GameApp::Shutdown()
     DeleteMainCamera();
     DeleteMember(mDisplay);
     DeleteMember(mOptions);
+    DeleteMember(mSession);
     DeleteMember(mLanguageManager);
     DeleteMember(mPathManager);
     DeleteMember(mFontManager);
@@ -376,27 +421,27 @@ bool GameApp::ParseCommandLine(char* commandLine)
             *p = static_cast<char>(*p - 'A' + 'a');
     }
 
-    if (std::strstr(commandLine, "window") != nullptr)
+    if (std::strstr(commandLine, kWordWindow) != nullptr)
         mFlags &= ~kAppFullScreen;
     else
         mFlags |= kAppFullScreen;
-    if (std::strstr(commandLine, "software") != nullptr)
+    if (std::strstr(commandLine, kWordSoftware) != nullptr)
         mFlags |= kAppSoftwareRenderer;
     else
         mFlags &= ~kAppSoftwareRenderer;
 
-    if (std::strstr(commandLine, "gogogo") != nullptr)
+    if (std::strstr(commandLine, kWordQuickBattle) != nullptr)
         mStartMode = kStartQuickBattle;
-    if (std::strstr(commandLine, "-server") != nullptr)
+    if (std::strstr(commandLine, kWordServer) != nullptr)
         mStartMode = kStartServer;
 
-    if (const char* client = std::strstr(commandLine, "-client")) {
+    if (const char* client = std::strstr(commandLine, kWordClient)) {
         std::string address;
         if (TextAfterEquals(client, address))
             ParseServerAddress(address.c_str());
     }
 
-    if (const char* mission = std::strstr(commandLine, "qvefile")) {
+    if (const char* mission = std::strstr(commandLine, kWordMissionFile)) {
         std::string name;
         if (TextAfterEquals(mission, name))
             mMissionFile = name.c_str();
@@ -461,9 +506,12 @@ void GameApp::StartSelectedMode()
         // Joining the server waits for the network session.
         break;
     case kStartQuickBattle:
+        // A failed start leaves the front end on the screen the load left.
+        mArbiter->SetSessionMode(kSessionSinglePlayer, false);
+        StartMission();
+        break;
     case kStartServer:
-        // The quick battle waits for the arbiter, the server for the network
-        // session.
+        // The server waits for the network session.
         break;
     case kStartNormal:
         break;

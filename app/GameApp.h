@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "app/ConsoleValues.h"
 #include "core/PathName.h"
 #include "core/String.h"
 #include "net/NetworkAddress.h"
@@ -75,6 +77,9 @@ public:
     static constexpr int kDefaultServerPort = 2346;
     // Longest host a "-client" address may name.
     static constexpr int kMaxServerHostLength = 255;
+    // The picture shown while the front end loads, found in the texture
+    // folders.
+    static constexpr const char* kLoadingPicture = "BRNLoading.Bmp";
 
     // One step of the start-up sequence. A step that returns false ends
     // start-up; what was built so far stays until Shutdown.
@@ -132,6 +137,36 @@ public:
     void ShowLoadingPicture();
     // Loads layout file 0 into the user-interface manager.
     bool LoadFrontEndLayout();
+    // The files the opening needs (layout 0, the loading picture, the fonts,
+    // the materials file) that are not there, each as its path below the
+    // install folder with '/' and what it is; empty when all are there.
+    std::vector<std::string> FindMissingOpeningFiles() const;
+
+    // Starts the mission selected in the rules engine with the load
+    // messages 121 to 124 through the arbiter; true when the battle started.
+    bool StartMission();
+    // The network game ended while the loading screen was up: back to the
+    // front end. Only in the front-end state.
+    bool AbortMissionLoad();
+
+    // The mission's load steps and the end of a battle, run by the router's
+    // load messages (121: PrepareMissionLoad, 122: CreateWorld, 123:
+    // LoadMissionData, 120: LoadBattleInterface, 124: StartGame, 125: the
+    // end of the game). Mission file names arrive resolved in the scenarios
+    // folder.
+    virtual void PrepareMissionLoad();
+    // True when the world exists afterwards.
+    virtual bool CreateWorld(const char* missionFile);
+    // True when the terrain and the camera object exist afterwards.
+    virtual bool LoadMissionData(const char* missionFile);
+    virtual void LoadBattleInterface();
+    virtual void StartGame();
+    // Releases the world and the terrain; nothing without them.
+    virtual void UnloadMission();
+    // Back to the front end after a battle; false when the front end already
+    // runs.
+    virtual bool EndSinglePlayerGame();
+    virtual bool EndMultiplayerGame();
 
     // The folder name of the language the options select ("" without a
     // language list).
@@ -167,6 +202,7 @@ public:
     StartMode mStartMode;
     NetworkAddress mServerAddress;
     RandomGenerator* mRandom;
+    ConsoleValues mConsoleValues;
     LoadProgress* mLoadProgress;
     String mDisconnectTexts[kDisconnectTextCount];
     String mErrorTexts[kErrorTextCount];
@@ -187,6 +223,9 @@ public:
     // The start-up sequence in its order. Each manager's step stands at its
     // place in this list.
     std::vector<StartUpStep> mStartUpSteps;
+    // Why start-up failed, when the failing step knows more than error text
+    // 0 says; WinMain shows it below that text.
+    std::string mStartUpProblem;
 
 private:
     static std::vector<StartUpStep> MakeStartUpSteps();
@@ -196,6 +235,7 @@ private:
     bool RunSetUpPaths(HINSTANCE instance, int showCommand);
     bool RunStartWinsock(HINSTANCE instance, int showCommand);
     bool CreateOptions(HINSTANCE instance, int showCommand);
+    bool CreateRulesEngine(HINSTANCE instance, int showCommand);
     bool LoadTextTables(HINSTANCE instance, int showCommand);
     bool EnterFrontEndState(HINSTANCE instance, int showCommand);
     bool CreateClock(HINSTANCE instance, int showCommand);
@@ -203,9 +243,11 @@ private:
     bool CreateLoadProgress(HINSTANCE instance, int showCommand);
     bool CreateRegistryAccess(HINSTANCE instance, int showCommand);
     bool CreateResourceFileList(HINSTANCE instance, int showCommand);
+    bool CheckOpeningFiles(HINSTANCE instance, int showCommand);
     bool CreateDisplay(HINSTANCE instance, int showCommand);
     bool CreateSoundManager(HINSTANCE instance, int showCommand);
     bool InitializeInputHandler(HINSTANCE instance, int showCommand);
+    bool CreateArbiter(HINSTANCE instance, int showCommand);
     bool CreateFontManager(HINSTANCE instance, int showCommand);
     bool CreateMoviePlayer(HINSTANCE instance, int showCommand);
     bool OpenFrontEnd(HINSTANCE instance, int showCommand);
@@ -215,6 +257,16 @@ private:
 
     // Starts what the command line asked for, after start-up.
     void StartSelectedMode();
+    // The steps of the end of a battle that both kinds of game share.
+    bool EndGame();
+    // After a mission start from the front end failed: back to the main
+    // menu with the message box's stock text.
+    void RecoverFromFailedStart();
+    // The countdown from a battle's result to the end of the game; false
+    // when the frame ends here (the end message went out).
+    bool CountDownBattleEnd(float dt);
+    // Sends one load message to everybody; false when the load failed.
+    bool SendLoadMessage(int number, const char* missionFile);
     // Reads one token per slot from a file of the language folder.
     bool LoadTextTable(const char* fileName, String* table, int slots);
     void ParseServerAddress(const char* text);

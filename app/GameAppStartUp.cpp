@@ -1,9 +1,10 @@
 // The start-up steps of the managers that draw, sound and read the front
-// end's files: display, sound manager, input handler, font manager, movie
-// player, the opening (splash movie or loading picture and first layout)
-// and the kit library.
+// end's files: the check of the opening's files, display, sound manager,
+// input handler, font manager, movie player, the opening (splash movie or
+// loading picture and first layout) and the kit library.
 #include <cstdio>
 #include <new>
+#include <set>
 
 #include "app/Display.h"
 #include "app/GameApp.h"
@@ -14,8 +15,11 @@
 #include "app/RegistryAccess.h"
 #include "common/renderer/FontManager.h"
 #include "common/renderer/KitLibrary.h"
+#include "core/DirectoryCache.h"
 #include "core/LogStream.h"
 #include "core/PathName.h"
+#include "core/ResourceFileList.h"
+#include "platform/win32/FileSystem.h"
 #include "sound/MoviePlayer.h"
 #include "sound/ZemvaraSoundManager.h"
 
@@ -42,6 +46,70 @@ String GameApp::GetCDFolder()
     if (folder.Length() == 0)
         folder = ".";
     return folder;
+}
+
+std::vector<std::string> GameApp::FindMissingOpeningFiles() const
+{
+    std::vector<std::string> missing;
+    if (mPathManager == nullptr)
+        return missing;
+    const String& install = mPathManager->mInstallFolder;
+    const std::string installPath = ResolvePath(static_cast<const char*>(install)) + "/";
+    // Shown as the platform finds it, below the install folder.
+    auto note = [&](const String& path, const char* what) {
+        std::string shown = ResolvePath(static_cast<const char*>(path));
+        if (shown.compare(0, installPath.size(), installPath) == 0)
+            shown.erase(0, installPath.size());
+        missing.push_back(shown + " (" + what + ")");
+    };
+
+    ResourceFileList layouts;
+    layouts.SetFolder(install);
+    layouts.Load(install + "\\resourcefiles.txt");
+    const String layout(layouts.GetPath(0));
+    if (!FileExistsResolved(layout))
+        note(layout, "layout 0");
+
+    DirectoryCache pictures;
+    for (const char* folder : Display::kTextureFolders)
+        pictures.AddDirectory(folder);
+    String found;
+    // Named in the first of those folders (".\\Bitmaps\\Shell"), where it belongs.
+    if (!pictures.FindFile(found, kLoadingPicture))
+        note(install + (Display::kTextureFolders[0] + 1) + "\\" + kLoadingPicture, "the loading picture");
+
+    // The fonts as one entry: the folder alone when none is there.
+    std::set<std::string> fonts;
+    std::string missingFonts;
+    for (const FontTableEntry& font : FontManager::kFontTable) {
+        if (fonts.insert(font.mFileName).second &&
+            !FileExistsResolved(mPathManager->mFontFolder + "\\" + font.mFileName))
+            missingFonts += std::string(missingFonts.empty() ? "" : ", ") + font.mFileName;
+    }
+    if (!DirectoryExistsResolved(mPathManager->mFontFolder))
+        note(mPathManager->mFontFolder, "the fonts");
+    else if (!missingFonts.empty())
+        note(mPathManager->mFontFolder, ("the fonts " + missingFonts).c_str());
+
+    const String materials = install + "\\" + Display::kMaterialFile;
+    if (!FileExistsResolved(materials))
+        note(materials, "the materials file");
+    return missing;
+}
+
+bool GameApp::CheckOpeningFiles(HINSTANCE, int)
+{
+    const std::vector<std::string> missing = FindMissingOpeningFiles();
+    if (missing.empty())
+        return true;
+    std::string problem = "The folder " + ResolvePath(static_cast<const char*>(mPathManager->mInstallFolder)) +
+                          " lacks what the opening needs: ";
+    for (size_t i = 0; i < missing.size(); ++i)
+        problem += (i > 0 ? ", " : "") + missing[i];
+    problem += ". The game starts in the folder that holds its data (make_sample_data writes the sample data).";
+    LogLine(("GameApp: " + problem).c_str());
+    mStartUpProblem = problem;
+    return false;
 }
 
 bool GameApp::CreateDisplay(HINSTANCE instance, int showCommand)

@@ -1,5 +1,12 @@
 #include "app/InputHandler.h"
 
+#include "app/GameApp.h"
+#include "game/Arbiter.h"
+#include "game/GameMessages.h"
+#include "game/MessageArg.h"
+#include "game/Router.h"
+#include "game/RulesEngine.h"
+
 #include "platform/win32/Messages.h"
 #include "platform/win32/Window.h"
 
@@ -88,10 +95,7 @@ void InputHandler::AnswerDialog(bool yes)
         return;
     switch (mFrontEndStatus) {
     case 3:
-        // Leaving the battle: the local force (or, on the host, every force)
-        // is declared defeated through the rules engine and the arbiter; a
-        // networked client shuts its session down instead. Those objects
-        // arrive with the game-rules and network sessions.
+        LeaveBattle();
         break;
     case 5:
         // A network disconnection notice: the session is shut down once the
@@ -100,6 +104,34 @@ void InputHandler::AnswerDialog(bool yes)
     default:
         break;
     }
+}
+
+void InputHandler::LeaveBattle()
+{
+    if (gRulesEngine == nullptr || gArbiter == nullptr)
+        return;
+    RulesEngine& rules = *gRulesEngine;
+    const bool singlePlayer = rules.mSessionMode == kSessionSinglePlayer;
+    // A networked client shuts its session down instead, once sessions
+    // exist.
+    if (!singlePlayer && !(rules.mSessionMode == kSessionNetworked && rules.mIsServer))
+        return;
+    if (singlePlayer)
+        rules.mVictoryCheckOff = false;
+    if (Router* router = gArbiter->GetRouter()) {
+        MessageArg target;
+        MessageArg text;
+        text.SetString(gGameApp != nullptr ? static_cast<const char*>(gGameApp->mMiscTexts[0]) : nullptr);
+        MessageArg none;
+        router->Route(kRouteEverybody, &target, kMsgScriptText, &text, &none);
+    }
+    if (singlePlayer) {
+        gArbiter->DeclareDefeat(rules.mLocalForce);
+        return;
+    }
+    // The host gives the battle up for every force.
+    for (int force = 1; force <= rules.mForceCount; ++force)
+        gArbiter->DeclareDefeat(force);
 }
 
 bool InputHandler::IsShiftDown()

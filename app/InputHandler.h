@@ -41,6 +41,9 @@ public:
     bool AddBinding(int command, const KeyEvent& key, bool replace);
     // The in-game message box's answer: true for its OK buttons.
     void AnswerDialog(bool yes);
+    // The player gives the battle up (the answer to status 3): the local
+    // force is defeated, or on the host every force.
+    void LeaveBattle();
 
     // The key is down now (bit 7 of GetKeyState).
     static bool IsShiftDown();

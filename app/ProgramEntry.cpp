@@ -1,5 +1,8 @@
 #include "app/ProgramEntry.h"
 
+#include <cstdio>
+#include <string>
+
 #include "app/Display.h"
 #include "app/GameApp.h"
 #include "common/renderer/Renderer.h"
@@ -94,8 +97,10 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 int WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR commandLine, int showCommand)
 {
     HANDLE marker = nullptr;
-    if (IsAlreadyRunning(&marker))
+    if (IsAlreadyRunning(&marker)) {
+        std::fprintf(stderr, "%s: another copy is running already.\n", kProductName);
         return 1;
+    }
 
     gLogStream.Open("Debug.txt");
 
@@ -122,8 +127,13 @@ int WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR commandLin
 
     if (!gGameApp->Initialize(instance, commandLine, showCommand)) {
         const char* text = gGameApp->mErrorTexts[0];
-        if (text != nullptr)
-            ShowWarningBox(text);
+        if (text != nullptr) {
+            std::string shown = text;
+            const std::string& problem = gGameApp->mStartUpProblem;
+            if (!problem.empty())
+                shown += (shown.empty() ? "" : "\n") + problem;
+            ShowWarningBox(shown.c_str());
+        }
         // What was built is taken down now, while the log is still open,
         // rather than by the application object's destructor at exit.
         gGameApp->Shutdown();

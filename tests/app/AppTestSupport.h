@@ -114,13 +114,78 @@ inline std::string ReadSourceFile(const std::string& relative)
     return ReadFile(std::filesystem::path(SourceDir()) / relative);
 }
 
-// Copies the bundled install folder into dir/data.
+// The files below the install folder that the start-up checks for before
+// it opens the display; the sample-data tool writes them.
+inline const std::vector<std::string>& OpeningFiles()
+{
+    static const std::vector<std::string> files = {
+        "zemvara.rsf",           "Bitmaps/Shell/BRNLoading.Bmp", "text/font/default.bmp", "text/font/ocrb10.bmp",
+        "text/font/ocrb12.bmp",  "text/font/ocrb16.bmp",         "text/font/ocrb18.bmp",  "text/font/ocra16.bmp",
+        "text/font/ocra18.bmp",  "text/font/impact12.bmp",       "text/font/impact14.bmp", "text/font/impact16.bmp",
+        "text/font/impact18.bmp", "text/font/impact24.bmp",      "Brannoch.CXP",
+    };
+    return files;
+}
+
+// Whether a file of the source tree's data/ was written there by the
+// sample-data tool or by a run of the game (tools/run.sh does both; see
+// .gitignore) rather than bundled.
+inline bool IsWrittenIntoData(const std::filesystem::path& relative)
+{
+    static const std::vector<std::string> written = {
+        "Bitmaps", "Videos", "Brannoch.CXP", "zemvara.rsf", "text/font", "text/english/DialogText.txt",
+        "text/english/FrontEndText.txt", "Debug.txt", "Brannoch.ini",
+    };
+    const std::string text = relative.generic_string();
+    const std::string name = relative.filename().string();
+    for (const std::string& entry : written) {
+        if (text == entry || text.rfind(entry + "/", 0) == 0)
+            return true;
+    }
+    return name.rfind("ZemvaraScreenShot", 0) == 0 || relative.extension() == ".CVB";
+}
+
+// Copies the bundled install folder into dir/data (what the tool or a run
+// left in the source tree's data/ stays behind), with an empty stand-in for
+// each opening file: enough for the start-up to go on, and read as nothing,
+// just as a missing file was.
 inline std::filesystem::path CopyBundledData(const TempDir& dir)
 {
+    const auto source = std::filesystem::path(SourceDir()) / "data";
     const auto target = dir.Path() / "data";
-    std::filesystem::copy(std::filesystem::path(SourceDir()) / "data", target,
-                          std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(target);
+    for (auto it = std::filesystem::recursive_directory_iterator(source);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+        const auto relative = it->path().lexically_relative(source);
+        if (IsWrittenIntoData(relative)) {
+            if (it->is_directory())
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_directory())
+            std::filesystem::create_directories(target / relative);
+        else
+            std::filesystem::copy_file(it->path(), target / relative);
+    }
+    for (const std::string& file : OpeningFiles()) {
+        std::filesystem::create_directories((target / file).parent_path());
+        std::ofstream(target / file, std::ios::binary | std::ios::app);
+    }
     return target;
+}
+
+// The program of that name on PATH, or "" when there is none.
+inline std::string FindOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return "";
 }
 
 // A program started with its own folder, environment and standard error.
@@ -129,9 +194,10 @@ class ChildProcess
 public:
     // Starts the program in the folder with the environment of this process
     // changed by the overrides (an empty value removes the variable).
+    // Standard output goes to the file when one is named, else nowhere.
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                  const std::filesystem::path& folder, const std::map<std::string, std::string>& overrides,
-                 const std::filesystem::path& standardError)
+                 const std::filesystem::path& standardError, const std::filesystem::path& standardOutput = {})
     {
         std::map<std::string, std::string> environment;
         for (char** e = environ; *e != nullptr; ++e) {
@@ -163,17 +229,19 @@ public:
 
         const std::string folderText = folder.string();
         const std::string errorText = standardError.string();
+        const std::string outputText = standardOutput.empty() ? std::string("/dev/null") : standardOutput.string();
         mPid = ::fork();
         if (mPid == 0) {
             // Only async-signal-safe calls between fork and exec.
             if (::chdir(folderText.c_str()) != 0)
                 ::_exit(127);
             const int err = ::open(errorText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int out = ::open(outputText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int null = ::open("/dev/null", O_RDWR);
-            if (err < 0 || null < 0)
+            if (err < 0 || out < 0 || null < 0)
                 ::_exit(127);
             ::dup2(null, 0);
-            ::dup2(null, 1);
+            ::dup2(out, 1);
             ::dup2(err, 2);
             ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
@@ -208,6 +276,7 @@ public:
             const pid_t done = ::wait4(mPid, &status, WNOHANG, &usage);
             if (done == mPid) {
                 mExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                mSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
                 mCpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
                               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
                 mWallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - mStarted).count();
@@ -219,6 +288,8 @@ public:
         }
         return mExitCode;
     }
+    // The signal that ended the program, 0 when it exited.
+    int EndingSignal() const { return mSignal; }
     // Processor time and lifetime of the ended program, in seconds.
     double CpuSeconds() const { return mCpuSeconds; }
     double WallSeconds() const { return mWallSeconds; }
@@ -226,6 +297,7 @@ public:
 private:
     pid_t mPid = -1;
     std::optional<int> mExitCode;
+    int mSignal = 0;
     std::chrono::steady_clock::time_point mStarted;
     double mCpuSeconds = 0;
     double mWallSeconds = 0;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/GameApp.h"
+#include "app/StartWords.h"
 #include "AppTestSupport.h"
 
 namespace {
@@ -129,6 +130,39 @@ TEST(CommandLine, RefusedAddressIsLogged)
     line.push_back('\0');
     app.ParseCommandLine(line.data());
     EXPECT_TRUE(log.Contains("too long"));
+}
+
+TEST(StartWords, UnknownWordsAreTheOnesWithoutAStartWord)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> words;
+        std::vector<std::string> unknown;
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, {}},
+        {"every start word", {"Window", "software", "GOGOGO", "-server", "-client=host:3000", "qvefile=a.qve"}, {}},
+        {"inside longer words", {"xwindowx", "mysoftware"}, {}},
+        {"unknown among known", {"window", "fullscreen", "-servr"}, {"fullscreen", "-servr"}},
+        {"values in words of their own", {"-client", "=", "host", "qvefile=", "maps/a.qve", "window"}, {}},
+        {"a value only after its word", {"=host", "host"}, {"host"}},
+        {"a complete value takes no more", {"-client=host", "extra"}, {"extra"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UnknownStartWords(c.words), c.unknown);
+    }
+}
+
+TEST(StartWords, HelpListsEveryStartWord)
+{
+    EXPECT_TRUE(AsksForHelp({"window", "--help"}));
+    EXPECT_TRUE(AsksForHelp({"-h"}));
+    EXPECT_FALSE(AsksForHelp({"window", "help"}));
+    const std::string help = StartWordsHelp();
+    for (const char* word : {"window", "software", "gogogo", "-server", "-client=host:port", "qvefile=file", "full screen"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 
 } // namespace

@@ -173,10 +173,13 @@ TEST_F(GameAppTest, StartUpBuildsTheManagersFromTheInstallFolder)
 
 TEST_F(GameAppTest, FailedStepEndsStartUpAndKeepsWhatWasBuilt)
 {
+    apptest::LogCapture log;
     GameApp app;
     CurrentAppGuard current(app);
     MakeFail(app, "Clock");
     EXPECT_FALSE(app.StartUp(nullptr, SW_SHOWNORMAL));
+    // A step without a line of its own is named by the start-up.
+    EXPECT_TRUE(log.Contains("GameApp: start-up step Clock failed\n")) << log.Joined();
     EXPECT_NE(app.mPathManager, nullptr);
     EXPECT_NE(app.mOptions, nullptr);
     EXPECT_GT(app.mErrorTexts[0].Length(), 0);
@@ -189,6 +192,52 @@ TEST_F(GameAppTest, FailedStepEndsStartUpAndKeepsWhatWasBuilt)
     EXPECT_EQ(app.mOptions, nullptr);
     // The options built before the failure are written back.
     EXPECT_TRUE(std::filesystem::exists("Brannoch.ini"));
+}
+
+TEST_F(GameAppTest, MissingOpeningFilesEndStartUpBeforeTheDisplay)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> removed; // below the install folder
+        std::vector<std::string> named;   // in the message, in this order
+    };
+    const std::string fonts = "text/font (the fonts ";
+    const std::vector<Case> cases = {
+        {"layout 0", {"zemvara.rsf"}, {"zemvara.rsf (layout 0)"}},
+        {"loading picture", {"Bitmaps/Shell/BRNLoading.Bmp"}, {"Bitmaps/Shell/BRNLoading.Bmp (the loading picture)"}},
+        {"two fonts", {"text/font/ocrb12.bmp", "text/font/impact24.bmp"}, {fonts + "ocrb12.bmp, impact24.bmp)"}},
+        {"font folder", {"text/font"}, {"text/font (the fonts)"}},
+        {"materials", {"Brannoch.CXP"}, {"Brannoch.CXP (the materials file)"}},
+        {"everything",
+         {"zemvara.rsf", "Bitmaps", "text/font", "Brannoch.CXP"},
+         {"zemvara.rsf (layout 0)", "Bitmaps/Shell/BRNLoading.Bmp", "text/font (the fonts)", "Brannoch.CXP"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        apptest::TempDir dir;
+        const auto data = apptest::CopyBundledData(dir);
+        for (const std::string& file : c.removed)
+            std::filesystem::remove_all(data / file);
+        apptest::CurrentFolderGuard folder(data);
+        apptest::LogCapture log;
+        GameApp app;
+        CurrentAppGuard current(app);
+
+        EXPECT_FALSE(app.StartUp(nullptr, SW_SHOWNORMAL));
+        EXPECT_EQ(app.mDisplay, nullptr);
+        const std::string& problem = app.mStartUpProblem;
+        EXPECT_EQ(problem.rfind("The folder " + std::filesystem::current_path().string() + " lacks", 0), 0u)
+            << problem;
+        size_t at = 0;
+        for (const std::string& name : c.named) {
+            at = problem.find(name, at);
+            EXPECT_NE(at, std::string::npos) << name << " in " << problem;
+        }
+        EXPECT_EQ(app.FindMissingOpeningFiles().size(), c.named.size());
+        EXPECT_TRUE(log.Contains("GameApp: " + problem + "\n"));
+        EXPECT_TRUE(log.Contains("GameApp: start-up step OpeningFiles failed\n"));
+    }
 }
 
 TEST_F(GameAppTest, InitializeFailsWithTheStartUp)

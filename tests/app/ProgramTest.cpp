@@ -112,7 +112,7 @@ TEST_F(ProgramTest, SecondCopyEndsAtOnceWithOneAndWritesNothing)
         const auto code = second->Wait(10s);
         ASSERT_TRUE(code.has_value());
         EXPECT_EQ(*code, 1);
-        EXPECT_EQ(apptest::ReadFile(mDir.Path() / "second.txt"), "");
+        EXPECT_EQ(apptest::ReadFile(mDir.Path() / "second.txt"), "Brannoch: another copy is running already.\n");
     }
     EXPECT_TRUE(std::filesystem::is_empty(mDir.Path() / "other"));
     EXPECT_EQ(apptest::ReadFile(mData / "Debug.txt"), firstLog);
@@ -122,6 +122,76 @@ TEST_F(ProgramTest, SecondCopyEndsAtOnceWithOneAndWritesNothing)
     const auto code = first->Wait(20s);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0);
+}
+
+TEST_F(ProgramTest, HelpListsTheStartWordsAndEndsWithZero)
+{
+    apptest::ChildProcess child(Program(), {"window", "--help"}, mData, Environment(), mDir.Path() / "help.txt",
+                                mDir.Path() / "out.txt");
+    ASSERT_EQ(child.Wait(10s), std::optional<int>(0));
+    const std::string out = apptest::ReadFile(mDir.Path() / "out.txt");
+    for (const char* word : {"window", "software", "gogogo", "-server", "-client=host:port", "qvefile=file"})
+        EXPECT_NE(out.find(word), std::string::npos) << word << " in " << out;
+    EXPECT_EQ(apptest::ReadFile(mDir.Path() / "help.txt"), "");
+    // Nothing started: no log.
+    EXPECT_FALSE(std::filesystem::exists(mData / "Debug.txt"));
+}
+
+TEST_F(ProgramTest, UnknownWordIsNamedAndTheGameStarts)
+{
+    auto child = StartRunning({"window", "fullscreen"});
+    child->Signal(SIGTERM);
+    ASSERT_EQ(child->Wait(20s), std::optional<int>(0));
+    const std::string shown = apptest::ReadFile(mDir.Path() / "stderr.txt");
+    EXPECT_EQ(shown.rfind("Brannoch: unknown start word \"fullscreen\" (--help lists the words)\n", 0), 0u) << shown;
+}
+
+TEST_F(ProgramTest, MissingDataEndsWithOneNamingTheFolderAndWhatIsMissing)
+{
+    // An empty folder, and the bundled folder before the sample-data tool
+    // ran: the texts are there, the pictures and fonts are not.
+    mDir.MakeDir("empty");
+    const std::filesystem::path bundled = mDir.Path() / "bundled";
+    std::filesystem::create_directories(bundled);
+    std::filesystem::copy(std::filesystem::path(apptest::SourceDir()) / "data" / "text", bundled / "text",
+                          std::filesystem::copy_options::recursive);
+    for (const auto& folder : {mDir.Path() / "empty", bundled}) {
+        SCOPED_TRACE(folder.string());
+        std::filesystem::remove_all(folder / "text" / "font");
+        auto child = Start(Program(), {"window"}, folder, "missing.txt");
+        ASSERT_EQ(child->Wait(20s), std::optional<int>(1));
+        const std::string shown = apptest::ReadFile(mDir.Path() / "missing.txt");
+        const std::string message = "The folder " + folder.string() +
+                                    " lacks what the opening needs: zemvara.rsf (layout 0), "
+                                    "Bitmaps/Shell/BRNLoading.Bmp (the loading picture), text/font (the fonts), "
+                                    "Brannoch.CXP (the materials file).";
+        EXPECT_NE(shown.find("Brannoch: "), std::string::npos) << shown;
+        EXPECT_NE(shown.find(message), std::string::npos) << shown;
+        EXPECT_NE(apptest::ReadFile(folder / "Debug.txt").find("GameApp: " + message), std::string::npos);
+    }
+}
+
+TEST_F(ProgramTest, UnreachableDisplayEndsWithOneAndSaysSo)
+{
+    // A display number no X server serves here.
+    int number = 250;
+    while (number < 300 && (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
+                            std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")))
+        ++number;
+    const std::string display = ":" + std::to_string(number);
+    auto environment = Environment();
+    environment["BRANNOCH_HEADLESS"] = "";
+    environment["WAYLAND_DISPLAY"] = "";
+    environment["SDL_VIDEODRIVER"] = "";
+    environment["DISPLAY"] = display;
+    apptest::ChildProcess child(Program(), {"window"}, mData, environment, mDir.Path() / "display.txt");
+    ASSERT_EQ(child.Wait(20s), std::optional<int>(1));
+
+    const std::string shown = apptest::ReadFile(mDir.Path() / "display.txt");
+    EXPECT_NE(shown.find("Brannoch: " + ErrorText(0)), std::string::npos) << shown;
+    const std::string log = apptest::ReadFile(mData / "Debug.txt");
+    EXPECT_NE(log.find("Display: cannot open the display \"" + display + "\""), std::string::npos) << log;
+    EXPECT_NE(log.find("Display::Initialize() failed."), std::string::npos) << log;
 }
 
 TEST_F(ProgramTest, HandSetOptionsSurviveARun)

@@ -4,6 +4,7 @@
 // a movie the movie player plays.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,8 @@
 
 #include "ScreenTestSupport.h"
 #include "app/Cursor.h"
+#include "app/GameApp.h"
+#include "app/PathManager.h"
 #include "common/renderer/BitmapFont.h"
 #include "common/renderer/BitmapImage.h"
 #include "common/renderer/FontManager.h"
@@ -69,6 +72,16 @@ protected:
 apptest::TempDir* SampleDataTest::sData = nullptr;
 bool SampleDataTest::sWritten = false;
 
+// The start-up's check of the opening's files finds all of them.
+TEST_F(SampleDataTest, HoldsEveryFileTheOpeningNeeds)
+{
+    GameApp app;
+    app.mPathManager = new PathManager;
+    app.mPathManager->SetInstallFolder(DataWin().c_str());
+    apptest::CurrentFolderGuard folder(Data());
+    EXPECT_EQ(app.FindMissingOpeningFiles(), std::vector<std::string>());
+}
+
 TEST_F(SampleDataTest, LoadingPictureFillsTheFrontEndScreen)
 {
     BitmapImage image;
@@ -76,6 +89,28 @@ TEST_F(SampleDataTest, LoadingPictureFillsTheFrontEndScreen)
     EXPECT_EQ(image.mInfoHeader.biWidth, 640);
     EXPECT_EQ(image.mInfoHeader.biHeight, 480);
     EXPECT_EQ(image.mInfoHeader.biBitCount, 24);
+}
+
+// The frame line eight pixels in from the edge closes the picture: the strip
+// below it is the nearest hills' one colour, with no vehicle that found no
+// ridge to stand on.
+TEST_F(SampleDataTest, NothingLiesBelowTheLoadingPicturesFrame)
+{
+    BitmapImage image;
+    ASSERT_TRUE(ReadBmp(Data() / "Bitmaps" / "Shell" / "BRNLoading.Bmp", image));
+    const int width = image.mInfoHeader.biWidth;
+    const int height = image.mInfoHeader.biHeight;
+    ASSERT_EQ(image.mPixels.size(), static_cast<size_t>(width) * height * 3);
+    auto pixel = [&](int x, int y) {
+        const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+        return std::array<uint8_t, 3>{image.mPixels[at], image.mPixels[at + 1], image.mPixels[at + 2]};
+    };
+    const auto ground = pixel(0, height - 1);
+    int odd = 0;
+    for (int y = height - 8; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            odd += pixel(x, y) != ground ? 1 : 0;
+    EXPECT_EQ(odd, 0);
 }
 
 TEST_F(SampleDataTest, EveryCursorKindHasAPictureAroundItsHotSpot)
@@ -127,12 +162,18 @@ TEST_F(SampleDataTest, FontBitmapsMatchTheFontTable)
         EXPECT_TRUE(font->mReady);
         EXPECT_GT(font->GetCharWidth('M'), 1);
         EXPECT_GT(font->GetStringWidth("Print Screen"), 0);
+        // A cell without ink would measure as the whole cell: the space
+        // carries the face's own width.
+        EXPECT_GT(font->GetCharWidth(' '), row.mSpacing);
+        EXPECT_LT(font->GetCharWidth(' '), row.mCellWidth);
         delete font;
     }
-    // The proportional default font has narrow and wide letters.
+    // The proportional default font has narrow and wide letters, and a
+    // space narrower than a letter.
     BitmapFont* font = fonts.Get(0);
     ASSERT_NE(font, nullptr);
     EXPECT_LT(font->GetCharWidth('i'), font->GetCharWidth('W'));
+    EXPECT_LT(font->GetCharWidth(' '), font->GetCharWidth('n'));
     delete font;
 }
 
