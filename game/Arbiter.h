@@ -1,0 +1,132 @@
+// The one object through which game code addresses game messages: to an
+// object, a force or its allies, a machine or everybody. Messages to objects
+// local to this machine are handled at once; every other message goes to the
+// current router, which the arbiter owns and chooses by session mode. It also
+// creates objects from templates, declares victory and defeat and switches
+// the session and the selected mission.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "core/String.h"
+#include "game/ScriptVM.h"
+
+class GameObject;
+class MessageArg;
+class MissionDescriptor;
+class MultiplayerSession;
+class Router;
+class Unit;
+class Vector3;
+
+class Arbiter
+{
+public:
+    // What a networked session mode is built from: the router and the
+    // session of the server or the client.
+    struct NetworkSession
+    {
+        Router* mRouter = nullptr;
+        MultiplayerSession* mSession = nullptr;
+    };
+    // Builds them for a server (or a client) with the session's address
+    // text and whether the machine is reachable from outside (not behind a
+    // firewall). Both results are taken over.
+    using NetworkSessionFactory =
+        std::function<NetworkSession(bool server, const String& address, bool notBehindFirewall)>;
+
+    Arbiter();
+    virtual ~Arbiter();
+
+    Arbiter(const Arbiter&) = delete;
+    Arbiter& operator=(const Arbiter&) = delete;
+
+    // Session mode 0 (no router), then marks the arbiter initialized.
+    bool Initialize();
+    // One tick of the battle; nothing outside it.
+    void Update(float dt);
+    Router* GetRouter() const { return mRouter; }
+
+    // Sending. Each takes the message number and the first and second
+    // argument (null reads as no argument). Without a router the message is
+    // dropped, with one log line per session mode.
+    void SendToObject(GameObject* object, int number, MessageArg* a1, MessageArg* a2);
+    void SendToObjectId(uint32_t id, int number, MessageArg* a1, MessageArg* a2);
+    void SendToSelectedPlatoon(int number, MessageArg* a1, MessageArg* a2);
+    void SendToForce(int force, int number, MessageArg* a1, MessageArg* a2);
+    // Every existing force 0..4 whose team is the given force's, that force
+    // included (team 4, no team, is a team here too).
+    void SendToAllies(int force, int number, MessageArg* a1, MessageArg* a2);
+    void SendToEverybody(int number, MessageArg* a1, MessageArg* a2);
+
+    // Results and objectives.
+    void DeclareVictory(int force);
+    void DeclareDefeat(int force);
+    void SetObjectiveState(int objective, int state);
+
+    // An object every machine makes for itself, with a local-only id; null
+    // without the template.
+    GameObject* CreateObjectFromTemplate(const char* name, int force, const Vector3* position);
+    // An object with a shared id, made through the router; only in single
+    // player or on the server, else null. Its creator sends it its set-up
+    // messages and then marks it initialized in the same tick.
+    GameObject* CreateSharedObject(const char* name, int force, const Vector3* position);
+    void MarkObjectInitialized(GameObject* object);
+
+    // Replaces the router (and the network session) for a session mode:
+    // 1 single player, 2 networked (server or client), anything else none.
+    void SetSessionMode(int mode, bool server);
+    void SetLocalPlayerId(int8_t id);
+    // With no router the rules engine selects the mission at once; otherwise
+    // every machine is told with message 110.
+    void SelectMission(const char* file);
+    void SelectMissionDescriptor(const MissionDescriptor& descriptor);
+
+    // Mission scripts run in single player and on the server of a networked
+    // game; a client only runs the world-created event.
+    bool RunsMissionScripts() const;
+    // Appends the invocation to the script machine's queue where mission
+    // scripts run; a client drops it.
+    void QueueScriptInvocation(const ScriptInvocation& invocation);
+    // An object was destroyed: its force hears of the loss (message 34), and
+    // the victim's and the killer's forces record the pair.
+    void ReportKill(uint32_t victim, uint32_t killer);
+
+    // The address a networked session is built with: the local address when
+    // the default is asked for, else the preferred one when it is one of this
+    // machine's addresses, else the local address.
+    static String ChooseSessionAddress(bool useDefault, const String& preferred);
+
+    bool mInitialized;
+    ScriptVM mScriptVM;
+    // The local force's selected platoon, not owned; set by the force and
+    // the in-game screens.
+    Unit* mSelectedPlatoon;
+    Router* mRouter;
+    // Units may open fire only while set.
+    bool mFireEnabled;
+    // Builds the network routers and sessions for session mode 2; without
+    // one, mode 2 has no router.
+    NetworkSessionFactory mNetworkSessionFactory;
+
+private:
+    // A local-only object's message, handled at once.
+    static void HandleLocally(GameObject* object, int number, MessageArg* a1, MessageArg* a2);
+    // Hands the message to the router, or drops it when there is none.
+    void Route(int kind, MessageArg* target, int number, MessageArg* a1, MessageArg* a2);
+    // Route's rare cases, kept off the common path: no router, or an
+    // argument left out.
+    void RouteRare(int kind, MessageArg* target, int number, MessageArg* a1, MessageArg* a2);
+    void SendForceResult(int force, int result);
+    // Mode 2's router and session, and the announcement of the player id.
+    void StartNetworkSession(bool server);
+    void EndNetworkSession();
+
+    // Set once the drop of a message without a router was logged; cleared
+    // by each session mode change.
+    bool mNoRouterLogged;
+};
+
+// The one arbiter, created at start-up.
+extern Arbiter* gArbiter;

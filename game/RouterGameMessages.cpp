@@ -1,0 +1,406 @@
+// The router's game-level messages: the failure notice, the lobby settings
+// kept in the rules engine, and the mission-load sequence that drives the
+// application's load steps.
+#include "game/Router.h"
+
+#include "app/Clock.h"
+#include "app/Display.h"
+#include "app/GameApp.h"
+#include "app/InputHandler.h"
+#include "core/LogStream.h"
+#include "game/GameMessages.h"
+#include "game/MissionDescriptor.h"
+#include "game/Player.h"
+#include "game/RulesEngine.h"
+#include "game/ScenarioFileName.h"
+#include "net/MultiplayerSession.h"
+#include "net/NetworkManager.h"
+#include "screens/ScreenSwitcher.h"
+#include "screens/UIManager.h"
+#include "terrain/QVEFile.h"
+
+namespace {
+
+void LogIgnored(int number, const char* why)
+{
+    gLogStream << "ROUTER: Message " << number << " ignored: " << why << "\n";
+    gLogStream.Flush();
+}
+
+// An argument's integer, when it carries one (network id, int, unsigned);
+// otherwise the message is ignored with one line.
+bool ReadInteger(int number, const MessageArg& arg, int32_t& value)
+{
+    switch (arg.GetType()) {
+    case kArgNetworkID:
+    case kArgInt:
+    case kArgUnsigned:
+        value = arg.GetInt();
+        return true;
+    default:
+        LogIgnored(number, "an argument is no integer");
+        return false;
+    }
+}
+
+bool ReadIntegers(int number, const MessageArg& a1, const MessageArg& a2, int32_t& first, int32_t& second)
+{
+    return ReadInteger(number, a1, first) && ReadInteger(number, a2, second);
+}
+
+// A time limit: its flag and its length in seconds.
+void ReadTimeLimit(int number, const MessageArg& a1, const MessageArg& a2, bool& on, int32_t& seconds)
+{
+    int32_t flag = 0;
+    int32_t length = 0;
+    if (!ReadIntegers(number, a1, a2, flag, length))
+        return;
+    on = flag != 0;
+    seconds = length;
+}
+
+// The player of the slot (0..3) the argument's low byte gives; null, with one
+// line for a slot outside 0..3, when there is none.
+Player* PlayerOfSlot(int number, const MessageArg& arg)
+{
+    const int slot = arg.GetNetworkID();
+    if (slot < 0 || slot >= RulesEngine::kPlayerSlots) {
+        LogIgnored(number, "no player slot 0 to 3");
+        return nullptr;
+    }
+    return gRulesEngine->GetPlayer(slot);
+}
+
+// The text of an argument that is one, else no text (a load message's
+// mission file, a new player's name).
+const char* TextOf(const MessageArg& arg)
+{
+    const String* text = arg.GetString();
+    return text != nullptr ? static_cast<const char*>(*text) : nullptr;
+}
+
+MultiplayerSession* CurrentSession()
+{
+    return gGameApp != nullptr ? gGameApp->mSession : nullptr;
+}
+
+UIManager* CurrentUIManager()
+{
+    const Display* display = gGameApp != nullptr ? gGameApp->mDisplay : nullptr;
+    return display != nullptr ? display->mUIManager : nullptr;
+}
+
+void LogLine(const char* text)
+{
+    gLogStream << text;
+    gLogStream.Flush();
+}
+
+} // namespace
+
+void Router::HandleGameMessage(int number, MessageArg* a1, MessageArg* a2)
+{
+    // Handlers read absent arguments as no argument.
+    MessageArg none1;
+    MessageArg none2;
+    MessageArg& first = a1 != nullptr ? *a1 : none1;
+    MessageArg& second = a2 != nullptr ? *a2 : none2;
+    if (gRulesEngine == nullptr || gGameApp == nullptr)
+        return;
+
+    switch (number) {
+    case kMsgTerrainChanged: OnTerrainChanged(); return;
+    case kMsgDisconnectNotice: OnDisconnectNotice(first); return;
+    case kMsgPlayerReady: OnPlayerReady(first, second); return;
+    case kMsgAddPlayer: OnAddPlayer(first, second); return;
+    case kMsgRemovePlayer: OnRemovePlayer(first); return;
+    case kMsgSetForceSlot: OnSetForceSlot(first, second); return;
+    case kMsgSelectMission: OnSelectMission(first); return;
+    case kMsgMissionStatus: OnMissionStatus(first, second); return;
+    case kMsgSetForceSetup: OnSetForceSetup(first); return;
+    case kMsgSetSetupTimeLimit: OnSetSetupTimeLimit(first, second); return;
+    case kMsgSetBattleTimeLimit: OnSetBattleTimeLimit(first, second); return;
+    case kMsgSetForcePoints: OnSetForcePoints(first, second); return;
+    case kMsgObjectiveState: OnObjectiveState(first, second); return;
+    case kMsgPostLoad: OnPostLoad(); return;
+    case kMsgLoadStart: OnLoadStart(first); return;
+    case kMsgLoadObjects: OnLoadObjects(first); return;
+    case kMsgLoadTerrain: OnLoadTerrain(first); return;
+    case kMsgGameStart: OnGameStart(); return;
+    case kMsgGameEnd: OnGameEnd(); return;
+    default: return;
+    }
+}
+
+void Router::OnTerrainChanged()
+{
+    // The terrain prepares pathfinding here (containment records, bridges
+    // and the bridge network) once missions have a terrain.
+}
+
+void Router::OnDisconnectNotice(MessageArg& a1)
+{
+    int32_t line = 0;
+    if (!ReadInteger(kMsgDisconnectNotice, a1, line))
+        return;
+    if (line < 0 || line >= kDisconnectTextCount) {
+        LogIgnored(kMsgDisconnectNotice, "no line of the disconnect texts");
+        return;
+    }
+    GameApp& app = *gGameApp;
+    if (app.mScreenSwitcher != nullptr && app.mScreenSwitcher->mCurrentIndex == ScreenSwitcher::kLoadScreen) {
+        if (MultiplayerSession* session = CurrentSession())
+            session->Shutdown();
+        return;
+    }
+    if (app.mState == kStateBattle && app.mClock != nullptr)
+        app.mClock->mPaused = true;
+    if (app.mInputHandler != nullptr)
+        app.mInputHandler->mFrontEndStatus = 5;
+    if (UIManager* ui = CurrentUIManager())
+        ui->ShowPopupText(true, app.mDisconnectTexts[line], 1);
+}
+
+void Router::OnPlayerReady(MessageArg& a1, MessageArg& a2)
+{
+    int32_t slot = 0;
+    int32_t ready = 0;
+    if (!ReadIntegers(kMsgPlayerReady, a1, a2, slot, ready))
+        return;
+    if (Player* player = PlayerOfSlot(kMsgPlayerReady, a1))
+        player->mReady = ready != 0;
+}
+
+void Router::OnAddPlayer(MessageArg& a1, MessageArg& a2)
+{
+    int32_t id = 0;
+    // The rules engine refuses ids outside 0..3 with its own line.
+    if (ReadInteger(kMsgAddPlayer, a1, id))
+        gRulesEngine->AddPlayer(a1.GetNetworkID(), TextOf(a2));
+}
+
+void Router::OnRemovePlayer(MessageArg& a1)
+{
+    int32_t id = 0;
+    if (ReadInteger(kMsgRemovePlayer, a1, id) && PlayerOfSlot(kMsgRemovePlayer, a1) != nullptr)
+        gRulesEngine->RemovePlayer(a1.GetNetworkID());
+}
+
+void Router::OnSetForceSlot(MessageArg& a1, MessageArg& a2)
+{
+    int32_t id = 0;
+    int32_t slot = 0;
+    // The rules engine refuses other slots and ids with its own line.
+    if (ReadIntegers(kMsgSetForceSlot, a1, a2, id, slot))
+        gRulesEngine->AssignForceToPlayer(slot, a1.GetNetworkID());
+}
+
+void Router::OnSelectMission(MessageArg& a1)
+{
+    if (a1.GetType() != kArgNone) {
+        const String* file = a1.GetString();
+        if (file == nullptr) {
+            LogIgnored(kMsgSelectMission, "the mission file is not a text");
+            return;
+        }
+        // The name comes from another machine: only a plain name is looked
+        // up, in the scenarios folder.
+        gRulesEngine->SelectMission(PlainFileName(*file));
+    }
+    if (gRulesEngine->mSessionMode == kSessionNetworked)
+        SendMissionStatus();
+}
+
+void Router::SendMissionStatus()
+{
+    const RulesEngine& rules = *gRulesEngine;
+    for (int p = 0; p < RulesEngine::kPlayerSlots; ++p) {
+        if (rules.GetPlayer(p) == nullptr)
+            continue;
+        int status = -1;
+        if (p == rules.mLocalPlayerId) {
+            const MissionDescriptor& mission = rules.mMission;
+            if (!mission.AreFilesPresent())
+                status = Player::kFilesMissing;
+            else if (mission.MatchesFile() && mission.IsFileDateCurrent())
+                status = Player::kFilesCurrent;
+            else
+                status = Player::kFilesPresent;
+        } else if (rules.mIsServer) {
+            status = Player::kFilesMissing;
+        }
+        if (status < 0)
+            continue;
+        MessageArg player;
+        player.SetNetworkID(static_cast<int8_t>(p));
+        MessageArg value(status);
+        SendToEverybody(kMsgMissionStatus, player, value);
+    }
+}
+
+void Router::OnMissionStatus(MessageArg& a1, MessageArg& a2)
+{
+    int32_t slot = 0;
+    int32_t status = 0;
+    if (gRulesEngine->mSessionMode != kSessionNetworked || !ReadIntegers(kMsgMissionStatus, a1, a2, slot, status))
+        return;
+    if (Player* player = PlayerOfSlot(kMsgMissionStatus, a1))
+        player->mMissionStatus = status;
+}
+
+void Router::OnSetForceSetup(MessageArg& a1)
+{
+    int32_t on = 0;
+    if (ReadInteger(kMsgSetForceSetup, a1, on))
+        gRulesEngine->mForceSetupOn = on != 0;
+}
+
+void Router::OnSetSetupTimeLimit(MessageArg& a1, MessageArg& a2)
+{
+    ReadTimeLimit(kMsgSetSetupTimeLimit, a1, a2, gRulesEngine->mSetupTimeLimitOn, gRulesEngine->mSetupTimeLimit);
+}
+
+void Router::OnSetBattleTimeLimit(MessageArg& a1, MessageArg& a2)
+{
+    ReadTimeLimit(kMsgSetBattleTimeLimit, a1, a2, gRulesEngine->mTimeLimitOn, gRulesEngine->mTimeLimit);
+}
+
+void Router::OnSetForcePoints(MessageArg& a1, MessageArg& a2)
+{
+    int32_t force = 0;
+    int32_t points = 0;
+    if (!ReadIntegers(kMsgSetForcePoints, a1, a2, force, points))
+        return;
+    if (force < 0 || force >= RulesEngine::kForceSlots) {
+        LogIgnored(kMsgSetForcePoints, "no force slot 0 to 4");
+        return;
+    }
+    gRulesEngine->mForcePoints[force] = points;
+}
+
+void Router::OnObjectiveState(MessageArg& a1, MessageArg& a2)
+{
+    int32_t objective = 0;
+    int32_t done = 0;
+    if (ReadIntegers(kMsgObjectiveState, a1, a2, objective, done))
+        gRulesEngine->ObjectiveChanged(objective, done != 0);
+}
+
+bool Router::IsLoadGoingOn()
+{
+    return gRulesEngine->mLoading && !gRulesEngine->mLoadFailed;
+}
+
+void Router::FailLoad(int textLine)
+{
+    gRulesEngine->MarkLoadFailed();
+    if (CurrentSession() == nullptr)
+        return;
+    MessageArg line(textLine);
+    MessageArg none;
+    SendToMachine(gRulesEngine->mLocalPlayerId, kMsgDisconnectNotice, line, none);
+}
+
+void Router::ServiceNetwork()
+{
+    MultiplayerSession* session = CurrentSession();
+    if (session != nullptr && session->HasLiveManager())
+        session->mCurrentManager->CheckLinks();
+}
+
+void Router::OnPostLoad()
+{
+    if (IsLoadGoingOn())
+        gGameApp->LoadBattleInterface();
+}
+
+void Router::OnLoadStart(MessageArg& a1)
+{
+    const String path = ScenarioFilePath(TextOf(a1));
+    gLogStream << "[MISSION LOAD]: Loading mission \"" << PlainFileName(TextOf(a1)) << "\"\n";
+    gLogStream.Flush();
+
+    gRulesEngine->PickScreenQuote();
+    gGameApp->PrepareMissionLoad();
+    gRulesEngine->SetLoading(true);
+
+    QVEFile file;
+    const int32_t stamp = file.ReadTimeStamp(path);
+    const int32_t expected = gRulesEngine->mMission.mDateStamp;
+    if (stamp == expected) {
+        gRulesEngine->mCheckedDateStamp = stamp;
+        return;
+    }
+    gLogStream << "[MISSION LOAD]: Mission datestamp (" << stamp << ") does not match expected value ("
+               << expected << ")\n";
+    gLogStream.Flush();
+    FailLoad(gRulesEngine->mMission.AreFilesPresent() ? kTextLoadFailed : kTextFilesMissing);
+}
+
+void Router::OnLoadObjects(MessageArg& a1)
+{
+    if (!IsLoadGoingOn())
+        return;
+    ServiceNetwork();
+    if (gGameApp->CreateWorld(ScenarioFilePath(TextOf(a1))))
+        return;
+    LogLine("[MISSION LOAD]: Unable to load game objects and templates\n");
+    FailLoad(kTextLoadFailed);
+}
+
+void Router::OnLoadTerrain(MessageArg& a1)
+{
+    if (!IsLoadGoingOn())
+        return;
+    ServiceNetwork();
+    const String path = ScenarioFilePath(TextOf(a1));
+    if (!gGameApp->LoadMissionData(path)) {
+        LogLine("[MISSION LOAD]: Unable to load game terrain\n");
+    } else {
+        QVEFile file;
+        if (file.ReadTerrainMaterials(path))
+            return;
+        LogLine("[MISSION LOAD]: Unable to load game terrain materials\n");
+    }
+    FailLoad(kTextLoadFailed);
+}
+
+void Router::OnGameStart()
+{
+    if (!IsLoadGoingOn())
+        return;
+    RulesEngine& rules = *gRulesEngine;
+    rules.mLoadFailed = false;
+    rules.mGameStarted = rules.mLoading;
+    rules.mLoading = false;
+    if (MultiplayerSession* session = CurrentSession())
+        session->SetGameState(MultiplayerSession::kGameStarted);
+    gGameApp->StartGame();
+}
+
+void Router::OnGameEnd()
+{
+    if (gRulesEngine->mSessionMode != kSessionNetworked) {
+        gGameApp->EndSinglePlayerGame();
+        return;
+    }
+    if (MultiplayerSession* session = CurrentSession()) {
+        session->SetGameState(MultiplayerSession::kGameEnded);
+        return;
+    }
+    LogLine("[GAME END] Networking object not found\n");
+    gGameApp->EndMultiplayerGame();
+}
+
+void Router::SendToEverybody(int number, MessageArg& a1, MessageArg& a2)
+{
+    MessageArg target;
+    Route(kRouteEverybody, &target, number, &a1, &a2);
+}
+
+void Router::SendToMachine(int8_t machine, int number, MessageArg& a1, MessageArg& a2)
+{
+    MessageArg target;
+    target.SetNetworkID(machine);
+    Route(kRouteMachine, &target, number, &a1, &a2);
+}

@@ -1,0 +1,138 @@
+// The state of the game being set up or played: the selected mission, the
+// session mode, the local player and force, the five force slots, the players
+// of a networked game, the set-up points, the lobby's mission-wide options,
+// the mission-load flags and the screen quote. Most members are public data
+// that the screens, the sessions, the routers and the arbiter read and write.
+#pragma once
+
+#include <cstdint>
+
+#include "core/String.h"
+#include "core/StringTable.h"
+#include "game/MissionDescriptor.h"
+#include "game/PlayerIdSet.h"
+#include "net/VersionNumber.h"
+
+class Force;
+class Player;
+
+// Session modes.
+inline constexpr int32_t kSessionUnset = -1;
+inline constexpr int32_t kSessionNone = 0;
+inline constexpr int32_t kSessionSinglePlayer = 1;
+inline constexpr int32_t kSessionNetworked = 2;
+
+class RulesEngine
+{
+public:
+    static constexpr int kForceSlots = 5;
+    static constexpr int kPlayerSlots = 4;
+    static constexpr int32_t kDefaultForcePoints = 100;
+    static constexpr int32_t kNoForce = -1;
+
+    RulesEngine();
+    virtual ~RulesEngine();
+
+    RulesEngine(const RulesEngine&) = delete;
+    RulesEngine& operator=(const RulesEngine&) = delete;
+
+    // ---- session and players ----
+    // Stores the mode and starts the session afresh: no players, no forces,
+    // every slot free with 100 points. Sets the local player and force, the
+    // server flag and, on a server, the password settings from the options.
+    void SetSessionMode(int mode, bool isServer);
+    // Creates (or replaces) the player of network id 0..3; returns the player
+    // count. Any other id is ignored with one log line.
+    int AddPlayer(int8_t id, const char* name);
+    // Frees the player's force slot and deletes the player; returns the
+    // player count.
+    int RemovePlayer(int8_t id);
+    // Gives force slot 0..4 to the player id (0..3, or -6 to free it). A
+    // player holding another slot 1..4 gives that up first. Other slots or
+    // ids are ignored with one log line.
+    void AssignForceToPlayer(int slot, int8_t id);
+    // The player of an id 0..3, or null.
+    Player* GetPlayer(int id) const;
+
+    // ---- forces ----
+    // Deletes the five forces, then creates force 0, "Neutral", side 0.
+    void ResetForces(int count);
+    // Creates the force of slot 0..4 with the name, the current force count
+    // and the computer flag, and gives it its slot and side.
+    void CreateForce(int slot, int side, const char* name, bool computer);
+    // The force of slot 0..4, or null.
+    Force* GetForce(int slot) const;
+    // The local force's side, 0 without a local force.
+    int GetLocalForceSide() const;
+    // The local force's team, 4 (no team) without a local force.
+    int GetLocalForceTeam() const;
+    // A force's team; 4 for a slot outside 0..4 or an empty slot.
+    int GetForceTeam(int slot) const;
+    // Nothing for a slot outside 0..4 or an empty slot.
+    void SetForceTeam(int slot, int team);
+
+    // ---- mission ----
+    // Stores the loading flag; setting it also clears the failed and loaded
+    // flags and the accepted date stamp.
+    void SetLoading(bool loading);
+    // Marks the current load failed: the failed flag takes the loading flag,
+    // the loaded flag is cleared, and loading stops.
+    void MarkLoadFailed();
+    // Selects the mission of an index file. Index files are not read yet:
+    // returns false and changes nothing.
+    bool SelectMission(const char* indexFile);
+    // An objective's done state (message 119). No objectives exist yet.
+    void ObjectiveChanged(int id, bool done);
+    // Picks the quote of the loading screen. No quotes are read yet.
+    void PickScreenQuote();
+
+    // ---- constants asked by the network code ----
+    float GetNetworkTolerance() const { return 65.0f; }
+    int GetNetworkUpdateInterval() const { return 333; }
+    // The option "BehindFirewall".
+    bool IsBehindFirewall() const;
+
+    MissionDescriptor mMission;
+    bool mLoading;
+    bool mLoadFailed;
+    bool mGameStarted;
+    int32_t mCheckedDateStamp;
+    int32_t mSessionMode;
+    bool mIsServer;
+    String mServerPassword; // never logged
+    bool mPasswordRequired;
+    int8_t mLocalPlayerId;
+    int32_t mLocalForce;
+    bool mMissionDecided;
+    bool mFogOfWar;
+    bool mTimeLimitOn;
+    int32_t mTimeLimit;
+    bool mForceSetupOn;
+    bool mSetupTimeLimitOn;
+    int32_t mSetupTimeLimit;
+    bool mChessMatch;
+    Force* mForces[kForceSlots];
+    int8_t mForcePlayer[kForceSlots];
+    int32_t mForcePoints[kForceSlots];
+    int32_t mForceCount;
+    int32_t mForceBlockValue;
+    Player* mPlayers[kPlayerSlots];
+    PlayerIdSet mPlayerIds;
+    int32_t mPlayerCount;
+    StringTable mStrings;
+    bool mVictoryCheckOff;
+    bool mCenterMass;
+    String mQuote;
+    String mQuoteSource;
+    VersionNumber mGameVersion;
+    VersionNumber mNetworkVersion;
+    int32_t mScenarioIndex;
+    bool mReplayingScenario;
+
+private:
+    void DeletePlayers();
+    void DeleteForces();
+};
+
+// The one rules engine, created at start-up.
+extern RulesEngine* gRulesEngine;

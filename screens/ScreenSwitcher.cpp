@@ -1,0 +1,5 @@
+#include "screens/ScreenSwitcher.h"
+
+ScreenSwitcher::ScreenSwitcher() : mCurrentIndex(kMainMenu) {}
+
+ScreenSwitcher::~ScreenSwitcher() = default;
