@@ -94,6 +94,24 @@ public:
         }
     }
 
+    // Unlinks the newest pair of this key and this value, and takes every
+    // list entry equal to the value out of the value list. Unlike Remove it
+    // never unlinks another value's pair that shares the key.
+    void RemoveEntry(uint32_t key, const T* value)
+    {
+        if (!mBuckets)
+            return;
+        ChainNode** link = &mBuckets[key % mBucketCount];
+        for (ChainNode* n = *link; n; link = &n->mNext, n = n->mNext) {
+            if (n->mKey == key && n->mValue == value) {
+                *link = n->mNext;
+                delete n;
+                break;
+            }
+        }
+        mValues.remove(const_cast<T*>(value));
+    }
+
     void Clear()
     {
         if (mBuckets) {

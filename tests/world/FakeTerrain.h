@@ -1,0 +1,44 @@
+// A terrain double for the world tests: flat ground at a settable height (or
+// a height function), one surface normal everywhere, a water level, at most
+// one bridge over a settable area, and a culling image that holds every
+// point unless told otherwise. It records the points the culling test was
+// asked about.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "core/Vector3.h"
+#include "terrain/Terrain.h"
+
+class FakeTerrain : public Terrain
+{
+public:
+    float GetHeight(const Vector3& point) const override
+    {
+        ++mHeightQueries;
+        return mHeight ? mHeight(point.x, point.y) : mGroundHeight;
+    }
+    float GetSurfaceHeight(const Vector3& point) const override { return GetHeight(point); }
+    void GetSurfaceNormal(const Vector3&, Vector3& normal) const override { normal = mNormal; }
+    Bridge* FindBridgeAt(const Vector3& point) const override
+    {
+        return mBridge != nullptr && (!mBridgeCovers || mBridgeCovers(point)) ? mBridge : nullptr;
+    }
+    float GetWaterLevel() const override { return mWaterLevel; }
+    bool IsPointInCullingImage(const Vector3& point) const override
+    {
+        mCullingQueries.push_back(point);
+        return mVisible ? mVisible(point) : true;
+    }
+
+    float mGroundHeight = 0.0f;
+    std::function<float(float x, float y)> mHeight;
+    Vector3 mNormal{0.0f, 0.0f, 1.0f};
+    float mWaterLevel = 0.0f;
+    Bridge* mBridge = nullptr;
+    std::function<bool(const Vector3&)> mBridgeCovers;
+    std::function<bool(const Vector3&)> mVisible;
+    mutable std::vector<Vector3> mCullingQueries;
+    mutable int mHeightQueries = 0;
+};

@@ -1,0 +1,383 @@
+#include "world/ObjectManager.h"
+
+#include <algorithm>
+
+#include "app/GameApp.h"
+#include "core/String.h"
+#include "core/Vector3.h"
+#include "game/RulesEngine.h"
+#include "terrain/QVEFile.h"
+#include "units/Actor.h"
+#include "units/Unit.h"
+#include "world/CollisionBands.h"
+#include "world/GameObject.h"
+#include "world/MultiplayerPlacementRadius.h"
+#include "world/Observer.h"
+#include "world/PhysicalObject.h"
+#include "world/TemplateFields.h"
+#include "world/VisibleObject.h"
+#include "world/WorldAccess.h"
+
+namespace {
+
+// Jammer entries made at construction; vehicles that start jamming go after
+// them.
+constexpr int kInitialJammers = 512;
+constexpr int kJammerStep = 80;
+constexpr int kPhysicalObjectStep = 512;
+constexpr int kVehicleStep = 80;
+constexpr int kPlacementRadiusStep = 8191;
+// What PickObject reports when nothing is hit.
+constexpr float kNoHitDistance = 1e11f;
+
+// Drawn at any distance.
+constexpr uint32_t kDrawnFar = kFlagBridge | kFlagForest | kFlagRoad | kFlagMinefield;
+// Drawn only while the application's show-all flag is set.
+constexpr uint32_t kScenery = kFlagForest | kFlagFoliage;
+
+float DistanceSquaredXY(const Vector3& a, const Vector3& b)
+{
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
+float DistanceSquared(const Vector3& a, const Vector3& b)
+{
+    const Vector3 d = a - b;
+    return d.Dot(d);
+}
+
+template <typename T>
+void Append(DynamicArray<T*>& array, T* value)
+{
+    array.At(array.mCount) = value;
+}
+
+// Makes this manager the current one for the life of the guard, so that
+// destructors of its objects leave its tables, not another manager's.
+class CurrentManager
+{
+public:
+    explicit CurrentManager(ObjectManager* manager)
+        : mOld(gGameApp != nullptr ? gGameApp->mObjectManager : nullptr)
+    {
+        if (gGameApp != nullptr)
+            gGameApp->mObjectManager = manager;
+    }
+    ~CurrentManager()
+    {
+        if (gGameApp != nullptr)
+            gGameApp->mObjectManager = mOld;
+    }
+    CurrentManager(const CurrentManager&) = delete;
+    CurrentManager& operator=(const CurrentManager&) = delete;
+
+private:
+    ObjectManager* mOld;
+};
+
+} // namespace
+
+ObjectManager::ObjectManager()
+    : mJammers(kJammerStep), mMinefields(kMinefieldBuckets), mNextSharedId(0), mNextLocalId(kLocalObjectIdBit),
+      mObjects(kObjectBuckets), mVisibleObjects(kObjectBuckets), mPhysicalObjects(kPhysicalObjectStep),
+      mVehicles(kVehicleStep), mPlacementRadii(kPlacementRadiusStep), mUnits(kObjectBuckets),
+      mCollisionBands(std::make_unique<CollisionBands>(kCollisionExtent))
+{
+    mJammers.Resize(kInitialJammers);
+}
+
+ObjectManager::~ObjectManager()
+{
+    mCollisionBands.reset();
+    // Every list is emptied before the objects go, so that each destructor
+    // finds nothing left to unhook and the teardown stays linear.
+    const std::vector<GameObject*> objects(mObjects.Values().begin(), mObjects.Values().end());
+    mObjects.Clear();
+    mVisibleObjects.Clear();
+    mUnits.Clear();
+    mMinefields.Clear();
+    mPhysicalObjects.Resize(0);
+    mPickIndex.Clear();
+    mVehicles.Resize(0);
+    mJammers.Resize(0);
+    mPlacementRadii.Resize(0);
+    mMovers.clear();
+    mStaticColliders.clear();
+    mPendingDeletion.clear();
+    {
+        CurrentManager current(this);
+        for (GameObject* object : objects)
+            delete object;
+        for (GameObject* objectTemplate : mTemplates)
+            delete objectTemplate;
+    }
+    mTemplates.clear();
+    // The cached fortification kits of the tracked and wheeled vehicles are
+    // reset here once those classes exist.
+}
+
+GameObject* ObjectManager::FindObject(uint32_t id) const
+{
+    return mObjects.Find(id);
+}
+
+PhysicalObject* ObjectManager::FindCollidable(uint32_t id) const
+{
+    GameObject* object = FindObject(id);
+    return object != nullptr && (object->mFlags & kFlagPhysicalObject) != 0 ? static_cast<PhysicalObject*>(object)
+                                                                           : nullptr;
+}
+
+Actor* ObjectManager::FindActor(uint32_t id) const
+{
+    GameObject* object = FindObject(id);
+    return object != nullptr && (object->mFlags & kFlagActor) != 0 ? static_cast<Actor*>(object) : nullptr;
+}
+
+Unit* ObjectManager::FindUnit(uint32_t id) const
+{
+    return mUnits.Find(id);
+}
+
+GameObject* ObjectManager::FindTemplate(const String& name) const
+{
+    const char* wanted = name;
+    if (wanted == nullptr)
+        return nullptr;
+    for (GameObject* objectTemplate : mTemplates) {
+        if (EqualNamesIgnoringCase(objectTemplate->mTemplateName, wanted))
+            return objectTemplate;
+    }
+    return nullptr;
+}
+
+GameObject* ObjectManager::GetTemplate(int index) const
+{
+    if (index < 0 || index >= GetTemplateCount())
+        return nullptr;
+    return mTemplates[static_cast<size_t>(index)];
+}
+
+bool ObjectManager::FindPendingDeletion(uint32_t id) const
+{
+    return std::any_of(mPendingDeletion.begin(), mPendingDeletion.end(),
+                       [id](const GameObject* object) { return object->mId == id; });
+}
+
+void ObjectManager::GetVehiclesInRadius(DynamicArray<Actor*>& out, const Vector3& point, float radius) const
+{
+    out.Resize(0);
+    const float radiusSquared = radius * radius;
+    for (int32_t i = mVehicles.mCount - 1; i >= 0; --i) {
+        Actor* vehicle = mVehicles.mData[i];
+        if (vehicle != nullptr && DistanceSquaredXY(vehicle->mPosition, point) <= radiusSquared)
+            Append(out, vehicle);
+    }
+}
+
+uint32_t ObjectManager::GetPlacementTeamsAt(const Vector3& point) const
+{
+    const RulesEngine* rules = WorldRules();
+    uint32_t teams = 0;
+    for (int32_t i = mPlacementRadii.mCount - 1; i >= 0; --i) {
+        const MultiplayerPlacementRadius* radius = mPlacementRadii.mData[i];
+        // Only the mission's forces 1..4 have a nibble of the mask.
+        if (radius == nullptr || radius->mForce < 1 || radius->mForce > 4)
+            continue;
+        if (DistanceSquaredXY(radius->mPosition, point) > radius->mRadiusSquared)
+            continue;
+        const int32_t team = rules != nullptr ? rules->GetForceTeam(radius->mForce) : 0;
+        teams |= static_cast<uint32_t>(team + 1) << (4 * (radius->mForce - 1));
+    }
+    return teams;
+}
+
+bool ObjectManager::QueryCollisionBands(DynamicArray<PhysicalObject*>& out, const Vector3& point, float radius)
+{
+    return mCollisionBands->Query(out, point, radius);
+}
+
+bool ObjectManager::IsPickSkipped(const PhysicalObject& object, const Vector3& start, bool playerPick,
+                                  const GameObject* skip, bool skipVehicles) const
+{
+    if (!object.mActive || (object.mFlags & kFlagObserver) != 0)
+        return true;
+    if (playerPick) {
+        const RulesEngine* rules = WorldRules();
+        const bool localForce = rules != nullptr && object.mForce == rules->mLocalForce;
+        return (object.mSelected && localForce) || DistanceSquared(object.mPosition, start) >= kDrawDistanceSquared;
+    }
+    return &object == skip || (object.mFlags & kFlagBridge) != 0 ||
+           (skipVehicles && (object.mFlags & kFlagActor) != 0);
+}
+
+void ObjectManager::ConsiderPick(PhysicalObject* object, const Vector3& start, const Vector3& direction,
+                                 bool playerPick, const GameObject* skip, bool skipVehicles, PhysicalObject*& nearest,
+                                 float& distance) const
+{
+    if (object == nullptr || IsPickSkipped(*object, start, playerPick, skip, skipVehicles))
+        return;
+    float hit = 0.0f;
+    if (!object->HitTest(start, direction, hit))
+        return;
+    // Only a strictly nearer hit replaces the one taken, so equal distances
+    // go to the later-registered object, met first.
+    if (nearest == nullptr || hit < distance) {
+        nearest = object;
+        distance = hit;
+    }
+}
+
+PhysicalObject* ObjectManager::PickObject(const Vector3& start, const Vector3& direction, float& distance,
+                                          bool playerPick, const GameObject* skip, bool skipVehicles) const
+{
+    // A player pick skips objects 1024 or more from the start, so the index
+    // may stop looking there.
+    constexpr float kPlayerPickReach = 1024.0f;
+    static_assert(kPlayerPickReach * kPlayerPickReach == kDrawDistanceSquared);
+    const std::vector<PhysicalObject*>* candidates =
+        mPickIndex.GetCandidates(start, direction, mPhysicalObjects.mCount,
+                                 playerPick ? kPlayerPickReach : PickIndex::kNoDistanceLimit);
+    if (candidates == nullptr)
+        return PickObjectLinear(start, direction, distance, playerPick, skip, skipVehicles);
+    // The candidates come newest registration first, as the walk meets them.
+    distance = kNoHitDistance;
+    PhysicalObject* nearest = nullptr;
+    for (PhysicalObject* object : *candidates)
+        ConsiderPick(object, start, direction, playerPick, skip, skipVehicles, nearest, distance);
+    return nearest;
+}
+
+PhysicalObject* ObjectManager::PickObjectLinear(const Vector3& start, const Vector3& direction, float& distance,
+                                                bool playerPick, const GameObject* skip, bool skipVehicles) const
+{
+    distance = kNoHitDistance;
+    PhysicalObject* nearest = nullptr;
+    for (int32_t i = mPhysicalObjects.mCount - 1; i >= 0; --i)
+        ConsiderPick(mPhysicalObjects.mData[i], start, direction, playerPick, skip, skipVehicles, nearest, distance);
+    return nearest;
+}
+
+uint32_t ObjectManager::NextObjectId(bool local)
+{
+    return local ? ++mNextLocalId : ++mNextSharedId;
+}
+
+void ObjectManager::NoteId(uint32_t id)
+{
+    if (id == kNoObjectId)
+        return;
+    uint32_t& counter = IsLocalObjectId(id) ? mNextLocalId : mNextSharedId;
+    if (id > counter)
+        counter = id;
+}
+
+GameObject* ObjectManager::CreateByClassName(const char* name) const
+{
+    return CreateObjectByClassName(name);
+}
+
+GameObject* ObjectManager::CreateFromTemplate(const GameObject* objectTemplate, int force, const Vector3* position,
+                                              uint32_t id)
+{
+    if (objectTemplate == nullptr)
+        return nullptr;
+    GameObject* object = objectTemplate->Clone();
+    if (object == nullptr)
+        return nullptr;
+    object->mForce = force;
+    if (position != nullptr)
+        object->mPosition = *position;
+    else
+        object->mPosition.z = 0.0f;
+    if (!object->mRegistered)
+        object->mId = id;
+    NoteId(id);
+    object->OpenResourceFiles();
+    RegisterObject(object);
+    return object;
+}
+
+void ObjectManager::RegisterObject(GameObject* object)
+{
+    if (object != nullptr)
+        object->Register();
+}
+
+bool ObjectManager::DeleteObject(GameObject* object)
+{
+    if (object == nullptr || !object->mActive)
+        return false;
+    object->mActive = false;
+    mPendingDeletion.push_back(object);
+    return true;
+}
+
+void ObjectManager::Update(float dt)
+{
+    if (!mCollisionBands->IsFilled())
+        mCollisionBands->Fill(GetAllObjects());
+    // Objects created during this frame enter the front of the list, ahead
+    // of this mark, and are first updated in the next frame.
+    const auto first = mObjects.Values().begin();
+    while (dt > kMaxSubStep) {
+        UpdateObjects(first, kMaxSubStep);
+        dt -= kMaxSubStep;
+    }
+    UpdateObjects(first, dt);
+    DeletePending();
+}
+
+void ObjectManager::UpdateObjects(std::list<GameObject*>::const_iterator first, float dt)
+{
+    // Deletion waits for the end of the frame, so no entry leaves the list
+    // during the walk.
+    for (auto it = first; it != mObjects.Values().end(); ++it) {
+        GameObject* object = *it;
+        if (object->mActive)
+            object->Update(dt);
+    }
+}
+
+void ObjectManager::DeletePending()
+{
+    // A destructor may queue more objects; they go in the same step.
+    while (!mPendingDeletion.empty()) {
+        GameObject* object = mPendingDeletion.front();
+        mPendingDeletion.pop_front();
+        delete object;
+    }
+}
+
+void ObjectManager::UpdateCollisions(float dt)
+{
+    mCollisionBands->Invalidate();
+    mCollisionBands->Fill(GetAllObjects());
+    mCollisionBands->Step(dt, mMovers);
+}
+
+bool ObjectManager::IsDrawSkipped(const VisibleObject& object, const Vector3& camera, bool showAll) const
+{
+    if (!object.mActive)
+        return true;
+    if ((object.mFlags & kScenery) != 0 && !showAll)
+        return true;
+    return (object.mFlags & kDrawnFar) == 0 && !(DistanceSquared(object.mPosition, camera) < kDrawDistanceSquared);
+}
+
+void ObjectManager::DrawObjects()
+{
+    const Observer* observer = WorldCamera();
+    if (observer == nullptr)
+        return;
+    const Vector3 camera = observer->mPosition;
+    const bool showAll = (gGameApp->mFlags & kAppShowAllObjects) != 0;
+    for (const int pass : {kFirstDrawPass, kSecondDrawPass}) {
+        for (VisibleObject* object : mVisibleObjects.Values()) {
+            if (!IsDrawSkipped(*object, camera, showAll))
+                object->Draw(pass);
+        }
+    }
+}

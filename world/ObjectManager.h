@@ -1,0 +1,201 @@
+// The world of a running mission: owns every object by id and the object
+// templates, creates objects by class name and from templates, hands out ids,
+// updates every active object each tick in sub-steps, deletes objects at the
+// end of the tick, draws the visible ones, picks along rays, and writes and
+// reads the objects' part of the game journal. Also keeps the lists other
+// parts search: platoons, vehicles, physical objects, minefields, placement
+// radii, jammers, movers and colliders, and the collision bands. The
+// application object holds the one manager (GameApp::mObjectManager) while a
+// mission is loaded.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <istream>
+#include <list>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "core/DynamicArray.h"
+#include "core/HashTable.h"
+#include "world/PickIndex.h"
+
+class Actor;
+class CollisionBands;
+class GameObject;
+class Minefield;
+class MultiplayerPlacementRadius;
+class PhysicalObject;
+class String;
+class Unit;
+class Vector3;
+class VisibleObject;
+
+class ObjectManager
+{
+public:
+    static constexpr uint32_t kObjectBuckets = 8191;
+    static constexpr uint32_t kMinefieldBuckets = 256;
+    // World extent the collision bands are built for.
+    static constexpr int32_t kCollisionExtent = 65536;
+    // Longest sub-step of an update, in seconds.
+    static constexpr float kMaxSubStep = 0.75f;
+    // Objects farther than this from the camera (squared units) are not
+    // drawn, nor picked by the player.
+    static constexpr float kDrawDistanceSquared = 1048576.0f;
+    // Pass values of the two drawing walks.
+    static constexpr int kFirstDrawPass = 2;
+    static constexpr int kSecondDrawPass = 1;
+    // Longest template name a journal record holds.
+    static constexpr int kMaxJournalName = 39;
+    // Fewest bytes a record of each section takes: a template (two names
+    // and GameObject's record), an instance (a word, a name and the record)
+    // and a journal object (an empty name's NUL, id, force and the state).
+    static constexpr int64_t kMinTemplateRecord = 32 + 32 + 72;
+    static constexpr int64_t kMinInstanceRecord = 4 + 32 + 72;
+    static constexpr int64_t kMinJournalRecord = 1 + 4 + 4 + 70;
+
+    ObjectManager();
+    // Destroys the collision bands, every registered object and every
+    // template; the deletion queue is emptied without destroying its entries.
+    virtual ~ObjectManager();
+
+    ObjectManager(const ObjectManager&) = delete;
+    ObjectManager& operator=(const ObjectManager&) = delete;
+
+    // Lookups: null when nothing matches (and always for kNoObjectId).
+    GameObject* FindObject(uint32_t id) const;
+    // The object when it is a physical object.
+    PhysicalObject* FindCollidable(uint32_t id) const;
+    // The object when it is a vehicle.
+    Actor* FindActor(uint32_t id) const;
+    Unit* FindUnit(uint32_t id) const;
+    // The first template whose name equals the name ignoring case.
+    GameObject* FindTemplate(const String& name) const;
+    // The template at the index, null outside 0 .. count - 1.
+    GameObject* GetTemplate(int index) const;
+    int GetTemplateCount() const { return static_cast<int>(mTemplates.size()); }
+    // Whether an object with the id waits for deletion.
+    bool FindPendingDeletion(uint32_t id) const;
+    // Every registered object, newest first.
+    const std::list<GameObject*>& GetAllObjects() const { return mObjects.Values(); }
+
+    // Empties out, then appends every registered vehicle whose x, y lies
+    // within the radius of the point's, from the last of mVehicles to the
+    // first.
+    void GetVehiclesInRadius(DynamicArray<Actor*>& out, const Vector3& point, float radius) const;
+    // For each placement radius containing the point (x, y), (team of its
+    // force + 1) << 4 x (force - 1); radii of forces outside 1..4 are skipped.
+    uint32_t GetPlacementTeamsAt(const Vector3& point) const;
+    // The collision bands' query: the active colliders within the radius.
+    bool QueryCollisionBands(DynamicArray<PhysicalObject*>& out, const Vector3& point, float radius);
+
+    // The nearest physical object the ray hits, null when none; distance
+    // gets its hit distance (1e11 when none). Walks mPhysicalObjects from
+    // the last entry to the first, so equal distances go to the
+    // later-registered object. Skipped always: inactive objects and the
+    // camera. With playerPick: the local force's selected objects and objects
+    // 1024 units or more from the start. Without: skip, bridges and, with
+    // skipVehicles, vehicles.
+    PhysicalObject* PickObject(const Vector3& start, const Vector3& direction, float& distance, bool playerPick,
+                               const GameObject* skip, bool skipVehicles) const;
+    // The same answer from the plain walk over every physical object; what
+    // PickObject falls back to when the pick index cannot answer.
+    PhysicalObject* PickObjectLinear(const Vector3& start, const Vector3& direction, float& distance,
+                                     bool playerPick, const GameObject* skip, bool skipVehicles) const;
+
+    // The next id: local-only ids from 0x80000001 up, shared ids from 1 up.
+    uint32_t NextObjectId(bool local);
+    // Keeps new ids above every id read or assigned.
+    void NoteId(uint32_t id);
+
+    // A new object of the named class (class table, case ignored), null
+    // for an unknown name.
+    GameObject* CreateByClassName(const char* name) const;
+    // Clones the template for the force at the position (none: z = 0, x and
+    // y of the template) with the id, opens its resources, registers the
+    // clone and returns it; null when the clone fails.
+    GameObject* CreateFromTemplate(const GameObject* objectTemplate, int force, const Vector3* position,
+                                   uint32_t id);
+    void RegisterObject(GameObject* object);
+    // Deactivates the object and queues it for deletion at the end of the
+    // tick; false, doing nothing, when it is already inactive.
+    bool DeleteObject(GameObject* object);
+
+    // One frame: every active object's Update in sub-steps of at most
+    // 0.75 s, newest object first, then the queued deletions.
+    void Update(float dt);
+    // The collision step of the frame (refill the bands, then step them);
+    // the arbiter calls it after Update.
+    void UpdateCollisions(float dt);
+    // Draws the visible objects near the camera: pass 2, then pass 1.
+    void DrawObjects();
+
+    // Mission file sections. Each failure logs its line and returns false;
+    // what was read before stays.
+    bool ReadTemplates(FILE* file);
+    bool ReadInstances(FILE* file);
+    // The "[Number Of Objects]" and "[Objects]" sections of a journal.
+    std::ostream& WriteJournal(std::ostream& out);
+    std::istream& ReadJournal(std::istream& in);
+
+    // Members, in declaration order.
+    // Jamming vehicles: 512 nulls at first; starting appends, stopping sets
+    // the entry to null. Readers skip nulls.
+    DynamicArray<Actor*> mJammers;
+    HashTable<Minefield> mMinefields;
+    // Highest shared and local id issued or seen.
+    uint32_t mNextSharedId;
+    uint32_t mNextLocalId;
+    std::vector<GameObject*> mTemplates; // owned, in file order
+    HashTable<GameObject> mObjects;      // owned
+    HashTable<VisibleObject> mVisibleObjects;
+    // In registration order; a destroyed object's entry is taken out and the
+    // later ones move down.
+    DynamicArray<PhysicalObject*> mPhysicalObjects;
+    // The same objects on a ground grid, so that PickObject hit-tests only
+    // those a ray can reach (kept in step through the Note functions of
+    // PickIndex.h).
+    mutable PickIndex mPickIndex;
+    DynamicArray<Actor*> mVehicles;
+    DynamicArray<MultiplayerPlacementRadius*> mPlacementRadii;
+    HashTable<Unit> mUnits;
+    // Physical objects with the mover bit (0x20) and with the collider bit
+    // (0x8), newest first.
+    std::list<PhysicalObject*> mMovers;
+    std::list<PhysicalObject*> mStaticColliders;
+    std::deque<GameObject*> mPendingDeletion;
+    std::unique_ptr<CollisionBands> mCollisionBands;
+
+private:
+    // One walk of Update over the objects that existed when it began.
+    void UpdateObjects(std::list<GameObject*>::const_iterator first, float dt);
+    void DeletePending();
+    // Whether DrawObjects skips the object this frame.
+    bool IsDrawSkipped(const VisibleObject& object, const Vector3& camera, bool showAll) const;
+    // Whether PickObject leaves the object out before hit-testing it.
+    bool IsPickSkipped(const PhysicalObject& object, const Vector3& start, bool playerPick, const GameObject* skip,
+                       bool skipVehicles) const;
+    // One object of a pick's walk: skipped, or hit-tested and taken when it
+    // is the first hit or strictly nearer than the one taken.
+    void ConsiderPick(PhysicalObject* object, const Vector3& start, const Vector3& direction, bool playerPick,
+                      const GameObject* skip, bool skipVehicles, PhysicalObject*& nearest, float& distance) const;
+    bool ReadTemplateRecord(FILE* file);
+    bool ReadInstanceRecord(FILE* file);
+    // The objects a journal read made, not registered yet: in file order and
+    // by id.
+    struct RestoredObjects
+    {
+        std::vector<GameObject*> mInOrder;
+        std::map<uint32_t, GameObject*> mById;
+    };
+    // False (with its log line) when the journal object could not be
+    // restored; reading stops there.
+    bool ReadJournalObject(std::istream& in, RestoredObjects& restored);
+    // Registers the restored objects oldest first, so that the list of all
+    // objects keeps the order the journal was written in.
+    void RegisterRestored(const RestoredObjects& restored);
+};

@@ -1,0 +1,278 @@
+// The object manager's mission-file sections (templates and the instances of
+// a layer) and its two game-journal sections.
+#include "world/ObjectManager.h"
+
+#include <string>
+
+#include "core/LogStream.h"
+#include "core/String.h"
+#include "game/Arbiter.h"
+#include "game/GameMessages.h"
+#include "game/MessageArg.h"
+#include "terrain/QVEFile.h"
+#include "world/GameObject.h"
+#include "world/PickIndex.h"
+#include "world/StateFields.h"
+#include "world/TemplateFields.h"
+#include "world/WorldAccess.h"
+
+namespace {
+
+constexpr const char* kObjectCountSection = "[Number Of Objects]";
+constexpr const char* kObjectsSection = "[Objects]";
+
+void LogLine(const std::string& text)
+{
+    gLogStream << text.c_str() << "\n";
+    gLogStream.Flush();
+}
+
+// The journal's names: the text and its NUL, at most 39 characters.
+void WriteJournalName(std::ostream& out, const char* name)
+{
+    std::string text = name != nullptr ? name : "";
+    if (text.size() > static_cast<size_t>(ObjectManager::kMaxJournalName))
+        text.resize(ObjectManager::kMaxJournalName);
+    out.write(text.c_str(), static_cast<std::streamsize>(text.size() + 1));
+}
+
+// False when no NUL ends the name within 40 bytes, or the stream runs out.
+bool ReadJournalName(std::istream& in, std::string& name)
+{
+    name.clear();
+    char c = 0;
+    while (in.get(c)) {
+        if (c == 0)
+            return true;
+        if (name.size() == static_cast<size_t>(ObjectManager::kMaxJournalName))
+            return false;
+        name += c;
+    }
+    return false;
+}
+
+bool ReadSection(std::istream& in, const char* expected)
+{
+    std::string name;
+    if (ReadJournalName(in, name) && name == expected)
+        return true;
+    LogLine(std::string("Journal section ") + expected + " expected");
+    in.setstate(std::ios::failbit);
+    return false;
+}
+
+// A count larger than the records the rest of the input can hold.
+bool CountExceeds(int64_t count, int64_t bytesLeft, int64_t recordSize)
+{
+    return bytesLeft >= 0 && count > bytesLeft / recordSize;
+}
+
+std::string ToText(uint32_t value)
+{
+    return std::to_string(value);
+}
+
+// The count that opens a section of the mission file; false on a short read
+// (no line) or a count the rest of the file cannot hold (one line). A
+// negative count reads as no records.
+bool ReadRecordCount(FILE* file, int64_t recordSize, const char* what, int32_t& count)
+{
+    if (!ReadTemplateInt32(file, count))
+        return false;
+    if (!CountExceeds(count, TemplateBytesLeft(file), recordSize))
+        return true;
+    LogLine(std::string(what) + " count " + std::to_string(count) + " larger than the rest of the file");
+    return false;
+}
+
+} // namespace
+
+bool ObjectManager::ReadTemplates(FILE* file)
+{
+    int32_t count = 0;
+    if (!ReadRecordCount(file, kMinTemplateRecord, "Template", count))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!ReadTemplateRecord(file))
+            return false;
+    }
+    return true;
+}
+
+bool ObjectManager::ReadTemplateRecord(FILE* file)
+{
+    TemplateName templateName;
+    TemplateName className;
+    if (!ReadTemplateName(file, templateName)) {
+        LogLine("Error reading class name");
+        return false;
+    }
+    if (!ReadTemplateName(file, className)) {
+        LogLine("Error reading parent name");
+        return false;
+    }
+    GameObject* object = CreateByClassName(className);
+    if (object == nullptr) {
+        LogLine(std::string("Template class name : ") + className + " not recognized!");
+        return false;
+    }
+    if (!object->ReadTemplate(file)) {
+        delete object;
+        LogLine(std::string("Class template failed to find parent class: ") + className + ". Class: " + templateName);
+        return false;
+    }
+    object->mTemplateName = templateName;
+    object->mClassName = className;
+    mTemplates.push_back(object);
+    return true;
+}
+
+bool ObjectManager::ReadInstances(FILE* file)
+{
+    int32_t count = 0;
+    if (!ReadRecordCount(file, kMinInstanceRecord, "Instance", count))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!ReadInstanceRecord(file)) {
+            LogLine("Error reading instance information. Aborting with load incomplete! ");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ObjectManager::ReadInstanceRecord(FILE* file)
+{
+    int32_t ignored = 0;
+    TemplateName className;
+    if (!ReadTemplateInt32(file, ignored) || !ReadTemplateName(file, className))
+        return false;
+    GameObject* object = CreateByClassName(className);
+    if (object == nullptr)
+        return false;
+    if (!object->ReadTemplate(file)) {
+        delete object;
+        return false;
+    }
+    NoteId(object->mId);
+    object->mTemplateName = className;
+    object->mClassName = className;
+    RegisterObject(object);
+    // Files measure y from the map's north edge.
+    object->mPosition.y = static_cast<float>(gMapExtent) - object->mPosition.y;
+    NotePickBoundsChanged(*object);
+    return true;
+}
+
+std::ostream& ObjectManager::WriteJournal(std::ostream& out)
+{
+    WriteJournalName(out, kObjectCountSection);
+    WriteStateUInt32(out, static_cast<uint32_t>(mObjects.Size()));
+    WriteJournalName(out, kObjectsSection);
+    for (GameObject* object : mObjects.Values()) {
+        WriteJournalName(out, object->mTemplateName);
+        WriteStateUInt32(out, object->mId);
+        WriteStateInt32(out, object->mForce);
+        out << *object;
+    }
+    WriteStateUInt32(out, mNextSharedId);
+    WriteStateUInt32(out, mNextLocalId);
+    return out;
+}
+
+std::istream& ObjectManager::ReadJournal(std::istream& in)
+{
+    uint32_t count = 0;
+    if (!ReadSection(in, kObjectCountSection))
+        return in;
+    if (!ReadStateUInt32(in, count) || !ReadSection(in, kObjectsSection))
+        return in;
+    if (CountExceeds(count, StateBytesLeft(in), kMinJournalRecord)) {
+        LogLine("Journal object count " + ToText(count) + " larger than the rest of the journal");
+        in.setstate(std::ios::failbit);
+        return in;
+    }
+    RestoredObjects restored;
+    bool complete = true;
+    for (uint32_t i = 0; i < count && complete; ++i)
+        complete = ReadJournalObject(in, restored);
+    RegisterRestored(restored);
+    if (complete) {
+        ReadStateUInt32(in, mNextSharedId);
+        ReadStateUInt32(in, mNextLocalId);
+    }
+    return in;
+}
+
+bool ObjectManager::ReadJournalObject(std::istream& in, RestoredObjects& restored)
+{
+    std::string name;
+    uint32_t id = 0;
+    int32_t force = 0;
+    if (!ReadJournalName(in, name) || !ReadStateUInt32(in, id) || !ReadStateInt32(in, force)) {
+        LogLine("Journal object record cut short");
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    GameObject* existing = FindObject(id);
+    if (existing == nullptr) {
+        const auto found = restored.mById.find(id);
+        existing = found != restored.mById.end() ? found->second : nullptr;
+    }
+    if (existing != nullptr) {
+        const bool loaded = existing->LoadState(in);
+        const uint32_t stateId = existing->mId;
+        // The tables keep the object under the id it was read under.
+        existing->mId = id;
+        NotePickBoundsChanged(*existing);
+        if (!loaded || stateId != id) {
+            LogLine("Journal state of object " + name + " #" + ToText(id) + " is damaged");
+            in.setstate(std::ios::failbit);
+            return false;
+        }
+        return true;
+    }
+    const GameObject* objectTemplate = FindTemplate(String(name.c_str()));
+    if (objectTemplate == nullptr) {
+        LogLine("Unknown parent name: " + name);
+        in.clear();
+        return false;
+    }
+    GameObject* object = objectTemplate->Clone();
+    if (object == nullptr) {
+        LogLine("Can't create object " + name);
+        in.clear();
+        return false;
+    }
+    object->mForce = force;
+    object->OpenResourceFiles();
+    if (!object->LoadState(in) || object->mId != id) {
+        LogLine("Journal state of object " + name + " #" + ToText(id) + " is damaged");
+        delete object;
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    NoteId(id);
+    restored.mInOrder.push_back(object);
+    restored.mById.emplace(id, object);
+    return true;
+}
+
+void ObjectManager::RegisterRestored(const RestoredObjects& restored)
+{
+    // The journal lists objects newest first; registering them from its end
+    // puts them back in their old order.
+    for (auto it = restored.mInOrder.rbegin(); it != restored.mInOrder.rend(); ++it)
+        RegisterObject(*it);
+    // A bridge rebuilds its state from what it loaded.
+    Arbiter* arbiter = WorldArbiter();
+    for (GameObject* object : restored.mInOrder) {
+        if ((object->mFlags & kFlagBridge) == 0 || arbiter == nullptr)
+            continue;
+        MessageArg none1;
+        MessageArg none2;
+        none1.SetNone();
+        none2.SetNone();
+        arbiter->SendToObject(object, kMsgBridgeChanged, &none1, &none2);
+    }
+}

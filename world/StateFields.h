@@ -1,0 +1,97 @@
+// Field writers and readers of the objects' binary state streams and the
+// journal: little-endian, fixed width (the image streams' field access),
+// flags as one byte 0 or 1. A reader leaves the value unchanged when the
+// stream runs short (the stream fails). The floats and vectors use the math
+// types' own stored forms. Text states are written and read in the "C"
+// locale.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <locale>
+#include <ostream>
+
+#include "common/renderer/ImageStream.h"
+#include "core/MathStream.h"
+
+inline void WriteStateUInt32(std::ostream& out, uint32_t value)
+{
+    ImageStream::WriteU32(out, value);
+}
+
+inline void WriteStateInt32(std::ostream& out, int32_t value)
+{
+    ImageStream::WriteU32(out, static_cast<uint32_t>(value));
+}
+
+inline bool ReadStateUInt32(std::istream& in, uint32_t& value)
+{
+    return ImageStream::ReadU32(in, value);
+}
+
+inline bool ReadStateInt32(std::istream& in, int32_t& value)
+{
+    return ImageStream::ReadI32(in, value);
+}
+
+inline void WriteStateFlag(std::ostream& out, bool flag)
+{
+    ImageStream::WriteU8(out, flag ? 1 : 0);
+}
+
+// Any non-zero byte is true.
+inline bool ReadStateFlag(std::istream& in, bool& flag)
+{
+    uint8_t byte = 0;
+    if (!ImageStream::ReadU8(in, byte))
+        return false;
+    flag = byte != 0;
+    return true;
+}
+
+// Bytes from the read position to the end of the stream; -1 when the
+// stream cannot tell (not seekable). The position is kept.
+inline int64_t StateBytesLeft(std::istream& in)
+{
+    return ImageStream::RemainingBytes(in);
+}
+
+// Keeps a stream in the "C" locale while a text state is written or read.
+class StateLocale
+{
+public:
+    explicit StateLocale(std::ios_base& stream) : mStream(stream), mOld(stream.imbue(std::locale::classic())) {}
+    ~StateLocale() { mStream.imbue(mOld); }
+    StateLocale(const StateLocale&) = delete;
+    StateLocale& operator=(const StateLocale&) = delete;
+
+private:
+    std::ios_base& mStream;
+    std::locale mOld;
+};
+
+// One value of a text state: its text form, a newline and a flush.
+template <typename T>
+void WriteStateLine(std::ostream& out, const T& value)
+{
+    out << value << '\n';
+    out.flush();
+}
+
+// A float of a text state in the stream's general form (six significant
+// digits at most).
+inline void WriteStateFloatLine(std::ostream& out, float value)
+{
+    WriteFloatText(out, value);
+    out << '\n';
+    out.flush();
+}
+
+// A flag of a text state: any non-zero integer is true. Unchanged when the
+// stream fails.
+inline void ReadStateTextFlag(std::istream& in, bool& flag)
+{
+    int value = 0;
+    if (in >> value)
+        flag = value != 0;
+}

@@ -1,0 +1,49 @@
+// The managers world objects reach through the application object; each is
+// null while it does not exist (no mission, or a test that did not make it).
+#pragma once
+
+#include "app/GameApp.h"
+#include "game/Arbiter.h"
+
+class ObjectManager;
+class Observer;
+class RandomGenerator;
+class RulesEngine;
+class Terrain;
+class ZemvaraSoundManager;
+
+inline ObjectManager* WorldObjects()
+{
+    return gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+}
+
+inline Terrain* WorldTerrain()
+{
+    return gGameApp != nullptr ? gGameApp->mTerrain : nullptr;
+}
+
+inline Observer* WorldCamera()
+{
+    return gGameApp != nullptr ? gGameApp->mObserver : nullptr;
+}
+
+// The one arbiter (gArbiter), which the application creates at start-up.
+inline Arbiter* WorldArbiter()
+{
+    return gArbiter;
+}
+
+inline RulesEngine* WorldRules()
+{
+    return gGameApp != nullptr ? gGameApp->mRulesEngine : nullptr;
+}
+
+inline RandomGenerator* WorldRandom()
+{
+    return gGameApp != nullptr ? gGameApp->mRandom : nullptr;
+}
+
+inline ZemvaraSoundManager* WorldSounds()
+{
+    return gGameApp != nullptr ? gGameApp->mSoundManager : nullptr;
+}
