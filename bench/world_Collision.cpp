@@ -2,7 +2,8 @@
 // every mover against its band and one neighbour, narrow phase and response)
 // for 300 movers among 5000 colliders. Two layouts: spread over a map of
 // 8192 x 8192 units, and packed into the four bands of y = 0 .. 1024, where
-// each mover meets about 2500 colliders a step. The movers' positions and
+// each mover meets the 1250 or so colliders of its band (and of a neighbour
+// near a band's edge) a step. The movers' positions and
 // velocities are put back before every step, so each step sees the same
 // scene; the hits and near misses of the last step are reported.
 #include "app/GameApp.h"

@@ -426,46 +426,32 @@ void PickIndex::CollectAlongRay(const Vector3& start, const Vector3& direction, 
     const double y0 = origin[1] + sFirst * u[1];
     const double x1 = origin[0] + sLast * u[0];
     const double y1 = origin[1] + sLast * u[1];
-    if (std::fabs(x1 - x0) >= std::fabs(y1 - y0)) {
-        // Mostly along x: column by column, the rows the track crosses there.
-        const double low = std::min(x0, x1) - slack;
-        const double high = std::max(x0, x1) + slack;
-        const double slope = x1 != x0 ? (y1 - y0) / (x1 - x0) : 0.0;
-        const int32_t first = ClampIndex((low - gridLeft) / mCellSize, mColumns);
-        const int32_t last = ClampIndex((high - gridLeft) / mCellSize, mColumns);
-        for (int32_t column = first; column <= last; ++column) {
-            const double left = std::max(low, gridLeft + static_cast<double>(mCellSize) * column);
-            const double right = std::min(high, gridLeft + static_cast<double>(mCellSize) * (column + 1));
-            CollectColumn(column, y0 + (left - x0) * slope, y0 + (right - x0) * slope, slack);
-        }
-    } else {
-        const double low = std::min(y0, y1) - slack;
-        const double high = std::max(y0, y1) + slack;
-        const double slope = (x1 - x0) / (y1 - y0);
-        const int32_t first = ClampIndex((low - gridBottom) / mCellSize, mRows);
-        const int32_t last = ClampIndex((high - gridBottom) / mCellSize, mRows);
-        for (int32_t row = first; row <= last; ++row) {
-            const double bottom = std::max(low, gridBottom + static_cast<double>(mCellSize) * row);
-            const double top = std::min(high, gridBottom + static_cast<double>(mCellSize) * (row + 1));
-            CollectRow(row, x0 + (bottom - y0) * slope, x0 + (top - y0) * slope, slack);
-        }
+    // Strip by strip along the axis the track runs most along, the cells
+    // across the strip that the track crosses there.
+    const double from[2] = {x0, y0};
+    const double to[2] = {x1, y1};
+    const double gridLow[2] = {gridLeft, gridBottom};
+    const int32_t counts[2] = {mColumns, mRows};
+    const int along = std::fabs(x1 - x0) >= std::fabs(y1 - y0) ? 0 : 1;
+    const int across = 1 - along;
+    const double run = to[along] - from[along];
+    const double slope = run != 0.0 ? (to[across] - from[across]) / run : 0.0;
+    const double low = std::min(from[along], to[along]) - slack;
+    const double high = std::max(from[along], to[along]) + slack;
+    const int32_t first = ClampIndex((low - gridLow[along]) / mCellSize, counts[along]);
+    const int32_t last = ClampIndex((high - gridLow[along]) / mCellSize, counts[along]);
+    for (int32_t strip = first; strip <= last; ++strip) {
+        const double stripLow = std::max(low, gridLow[along] + static_cast<double>(mCellSize) * strip);
+        const double stripHigh = std::min(high, gridLow[along] + static_cast<double>(mCellSize) * (strip + 1));
+        const double a = from[across] + (stripLow - from[along]) * slope;
+        const double b = from[across] + (stripHigh - from[along]) * slope;
+        const int32_t cellFirst =
+            ClampIndex((std::min(a, b) - slack - gridLow[across]) / mCellSize, counts[across]);
+        const int32_t cellLast =
+            ClampIndex((std::max(a, b) + slack - gridLow[across]) / mCellSize, counts[across]);
+        for (int32_t cell = cellFirst; cell <= cellLast; ++cell)
+            ProposeCell(along == 0 ? CellIndex(strip, cell) : CellIndex(cell, strip));
     }
-}
-
-void PickIndex::CollectColumn(int32_t column, double yFirst, double yLast, double slack)
-{
-    const int32_t first = ClampIndex((std::min(yFirst, yLast) - slack - mOriginY) / mCellSize, mRows);
-    const int32_t last = ClampIndex((std::max(yFirst, yLast) + slack - mOriginY) / mCellSize, mRows);
-    for (int32_t row = first; row <= last; ++row)
-        ProposeCell(CellIndex(column, row));
-}
-
-void PickIndex::CollectRow(int32_t row, double xFirst, double xLast, double slack)
-{
-    const int32_t first = ClampIndex((std::min(xFirst, xLast) - slack - mOriginX) / mCellSize, mColumns);
-    const int32_t last = ClampIndex((std::max(xFirst, xLast) + slack - mOriginX) / mCellSize, mColumns);
-    for (int32_t column = first; column <= last; ++column)
-        ProposeCell(CellIndex(column, row));
 }
 
 namespace

@@ -11,8 +11,11 @@
 //
 // The answer stays exact only while the index hears of every change: the
 // Note functions below are called when a physical object is registered or
-// destroyed and after every write of its position, scale or box. Changed
-// objects are re-binned at the next pick.
+// destroyed and after every write of its position, scale or box. Messages 0,
+// 1 and 6, PhysicalObject::Update and UpdateBounds, and the mission and
+// journal readers call them; any other code that writes those fields of a
+// registered physical object must call NotePickBoundsChanged as well.
+// Changed objects are re-binned at the next pick.
 #pragma once
 
 #include <cstddef>
@@ -41,13 +44,13 @@ public:
     void Clear();
 
     // The objects the ray from start along direction may hit, newest
-    // registration first. Null when the index cannot answer and the caller
-    // must walk every object: it holds a different number of objects than
-    // the caller's array (objectCount), or the ray is not finite or has no
-    // direction, or starts very far out. The list is valid until the next
+    // registration first; with a finite maxObjectDistance, objects whose
+    // position lies that far from the start or further (the caller skips
+    // them) may be left out. Null when the index cannot answer and the
+    // caller must walk every object: it holds a different number of objects
+    // than the caller's array (objectCount), or the ray is not finite, has no
+    // direction or starts very far out. The list is valid until the next
     // call.
-    // With a finite maxObjectDistance, objects whose position lies that far
-    // from the start or further (the caller skips them) may be left out.
     const std::vector<PhysicalObject*>* GetCandidates(const Vector3& start, const Vector3& direction,
                                                       int32_t objectCount,
                                                       float maxObjectDistance = kNoDistanceLimit);
@@ -89,8 +92,6 @@ private:
     bool NeedsRebuild() const;
     // Walks the cells under the ground track of the ray.
     void CollectAlongRay(const Vector3& start, const Vector3& direction, float maxObjectDistance);
-    void CollectColumn(int32_t column, double yFirst, double yLast, double slack);
-    void CollectRow(int32_t row, double xFirst, double xLast, double slack);
     size_t CellIndex(int32_t x, int32_t y) const { return static_cast<size_t>(y) * static_cast<size_t>(mColumns) + static_cast<size_t>(x); }
     void ProposeCell(size_t cell);
 
