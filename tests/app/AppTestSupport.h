@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/LogStream.h"
+#include "fixtures/LogCapture.h"
 #include "fixtures/TempFolder.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/FileSystem.h"
@@ -67,38 +68,7 @@ private:
 
 using ::CurrentFolderGuard;
 
-// Collects the log lines written while it lives (through the debugger
-// output, which receives every line).
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        Lines().clear();
-        SetDebugOutputSink(&LogCapture::Sink);
-    }
-    ~LogCapture() { SetDebugOutputSink(nullptr); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    const std::vector<std::string>& Get() const { return Lines(); }
-    std::string Joined() const
-    {
-        std::string all;
-        for (const std::string& line : Lines())
-            all += line;
-        return all;
-    }
-    bool Contains(const std::string& text) const { return Joined().find(text) != std::string::npos; }
-
-private:
-    static std::vector<std::string>& Lines()
-    {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-    static void Sink(const char* text) { Lines().push_back(text ? text : ""); }
-};
+using LogCapture = ::CapturedLog;
 
 inline std::string SourceDir() { return BRANNOCH_SOURCE_DIR; }
 inline std::string BinaryDir() { return BRANNOCH_BINARY_DIR; }
