@@ -126,7 +126,7 @@ std::vector<GameApp::StartUpStep> GameApp::MakeStartUpSteps()
         {"Winsock", &GameApp::RunStartWinsock},
         {"Options", &GameApp::CreateOptions},
         {"RulesEngine", &GameApp::CreateRulesEngine},
-        // The rules engine's objective texts come here.
+        {"ObjectiveTexts", &GameApp::LoadObjectiveTexts},
         {"TextTables", &GameApp::LoadTextTables},
         {"OpeningFiles", &GameApp::CheckOpeningFiles},
         {"Display", &GameApp::CreateDisplay},
@@ -224,6 +224,14 @@ bool GameApp::CreateRulesEngine(HINSTANCE, int)
     mRulesEngine = new (std::nothrow) RulesEngine;
     gRulesEngine = mRulesEngine;
     return mRulesEngine != nullptr;
+}
+
+bool GameApp::LoadObjectiveTexts(HINSTANCE, int)
+{
+    // A missing table leaves the keys themselves as the texts.
+    if (mRulesEngine != nullptr)
+        mRulesEngine->mStrings.Load(GetLanguageFilePath("\\ObjectivesStrTable.txt"));
+    return true;
 }
 
 bool GameApp::CreateArbiter(HINSTANCE, int)

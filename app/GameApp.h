@@ -236,6 +236,7 @@ private:
     bool RunStartWinsock(HINSTANCE instance, int showCommand);
     bool CreateOptions(HINSTANCE instance, int showCommand);
     bool CreateRulesEngine(HINSTANCE instance, int showCommand);
+    bool LoadObjectiveTexts(HINSTANCE instance, int showCommand);
     bool LoadTextTables(HINSTANCE instance, int showCommand);
     bool EnterFrontEndState(HINSTANCE instance, int showCommand);
     bool CreateClock(HINSTANCE instance, int showCommand);

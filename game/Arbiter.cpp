@@ -64,9 +64,15 @@ void Arbiter::Update(float dt)
     // The order is the battle's: collisions, then the mission scripts (in
     // single player or on the server), then each force 0 to 4, then the
     // victory check, then the router's watch over new shared objects. The
-    // middle three steps arrive with the scripts and the forces.
+    // scripts' step arrives with the script machine.
     if (ObjectManager* objects = CurrentObjectManager())
         objects->UpdateCollisions(dt);
+    if (gRulesEngine != nullptr) {
+        for (int slot = 0; slot < RulesEngine::kForceSlots; ++slot)
+            if (Force* force = gRulesEngine->GetForce(slot))
+                force->Update(dt);
+        gRulesEngine->CheckVictory();
+    }
     if (mRouter != nullptr)
         mRouter->Update(dt);
 }
@@ -94,18 +100,6 @@ void Arbiter::RouteRare(int kind, MessageArg* target, int number, MessageArg* a1
     MessageArg none1;
     MessageArg none2;
     mRouter->Route(kind, target, number, OrNone(a1, none1), OrNone(a2, none2));
-}
-
-void Arbiter::SendToObject(GameObject* object, int number, MessageArg* a1, MessageArg* a2)
-{
-    if (object == nullptr)
-        return;
-    if (IsLocalObjectId(object->mId)) {
-        HandleLocally(object, number, a1, a2);
-        return;
-    }
-    MessageArg target(object);
-    Route(kRouteObject, &target, number, a1, a2);
 }
 
 void Arbiter::SendToObjectId(uint32_t id, int number, MessageArg* a1, MessageArg* a2)

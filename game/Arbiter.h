@@ -7,13 +7,15 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 
 #include "core/String.h"
+#include "game/GameMessages.h"
+#include "game/MessageArg.h"
 #include "game/ScriptVM.h"
+#include "world/GameObject.h"
 
-class GameObject;
-class MessageArg;
 class MissionDescriptor;
 class MultiplayerSession;
 class Router;
@@ -51,7 +53,20 @@ public:
     // Sending. Each takes the message number and the first and second
     // argument (null reads as no argument). Without a router the message is
     // dropped, with one log line per session mode.
-    void SendToObject(GameObject* object, int number, MessageArg* a1, MessageArg* a2);
+    //
+    // The commonest send is inline, its target built on the caller's stack:
+    // a message to an object then costs the router's calls and no more.
+    void SendToObject(GameObject* object, int number, MessageArg* a1, MessageArg* a2)
+    {
+        if (object == nullptr)
+            return;
+        if (IsLocalObjectId(object->mId)) {
+            HandleLocally(object, number, a1, a2);
+            return;
+        }
+        MessageArg target(object);
+        Route(kRouteObject, &target, number, a1, a2);
+    }
     void SendToObjectId(uint32_t id, int number, MessageArg* a1, MessageArg* a2);
     void SendToSelectedPlatoon(int number, MessageArg* a1, MessageArg* a2);
     void SendToForce(int force, int number, MessageArg* a1, MessageArg* a2);
@@ -92,6 +107,26 @@ public:
     // An object was destroyed: its force hears of the loss (message 34), and
     // the victim's and the killer's forces record the pair.
     void ReportKill(uint32_t victim, uint32_t killer);
+
+    static constexpr size_t kForceBlockSize = 460;
+
+    // Mission load: each force collects its platoons from the world and is
+    // topped up to 16 with platoons made from the "Platoon" template, each
+    // announced to the force with message 18. Without the template the load
+    // fails.
+    void InitializeForces();
+
+    // The roster's rows from forces 0..4 as the battle begins, and later
+    // each force's live vehicles (0 for an absent force).
+    void FillForceRoster();
+    void UpdateRosterVehicleCounts();
+
+    // The mission file's force block (460 bytes) at the file's position:
+    // rebuilds the forces, their sides, budgets and teams. False on a short
+    // read or a force count outside 0..4; what was set before stays.
+    bool ReadForceSetup(FILE* file);
+    // Consumes the same 460 bytes; false on a short read.
+    bool SkipForceSetup(FILE* file);
 
     // The address a networked session is built with: the local address when
     // the default is asked for, else the preferred one when it is one of this

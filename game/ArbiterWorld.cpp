@@ -20,11 +20,6 @@ Force* ForceOf(int32_t index)
     return gRulesEngine->GetForce(index);
 }
 
-void AppendKillRecord(DynamicArray<KillRecord*>& records, uint32_t victim, uint32_t killer)
-{
-    records.At(records.mCount) = new KillRecord{victim, killer};
-}
-
 } // namespace
 
 void Arbiter::QueueScriptInvocation(const ScriptInvocation& invocation)
@@ -48,7 +43,7 @@ void Arbiter::ReportKill(uint32_t victim, uint32_t killer)
     const GameObject* killerObject = objects->FindObject(killer);
     Force* killerForce = killerObject != nullptr ? ForceOf(killerObject->mForce) : nullptr;
     if (victimForce != nullptr)
-        AppendKillRecord(victimForce->mLosses, victim, killer);
+        victimForce->AddLoss(victim, killer);
     if (killerForce != nullptr)
-        AppendKillRecord(killerForce->mKills, victim, killer);
+        killerForce->AddKill(victim, killer);
 }

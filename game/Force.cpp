@@ -1,10 +1,41 @@
 #include "game/Force.h"
 
 #include "app/GameApp.h"
+#include "game/Arbiter.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
+#include "game/RulesEngine.h"
+#include "units/Unit.h"
 #include "world/GameObject.h"
 #include "world/ObjectManager.h"
+
+namespace {
+
+ObjectManager* Objects()
+{
+    return gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+}
+
+Unit* FindPlatoon(uint32_t id)
+{
+    ObjectManager* objects = Objects();
+    return objects != nullptr && id != kNoObjectId ? objects->FindUnit(id) : nullptr;
+}
+
+bool TakeUnsigned(const MessageArg* arg, uint32_t& value)
+{
+    if (arg == nullptr || arg->GetType() != kArgUnsigned)
+        return false;
+    value = arg->GetUnsigned();
+    return true;
+}
+
+void AppendKillRecord(DynamicArray<KillRecord*>& records, uint32_t victim, uint32_t killer)
+{
+    records.At(records.mCount) = new KillRecord{victim, killer};
+}
+
+} // namespace
 
 Force::Force(const char* name, bool computer)
     : mPlatoons(1), mName(name), mIndex(0), mSide(0), mTeam(kNoTeam), mAnnouncerActive(false), mComputer(computer),
@@ -23,6 +54,16 @@ void Force::SetIndex(int index)
     mIndex = index;
 }
 
+void Force::AddLoss(uint32_t victim, uint32_t killer)
+{
+    AppendKillRecord(mLosses, victim, killer);
+}
+
+void Force::AddKill(uint32_t victim, uint32_t killer)
+{
+    AppendKillRecord(mKills, victim, killer);
+}
+
 void Force::ClearLossesAndKills()
 {
     for (DynamicArray<KillRecord*>* records : {&mLosses, &mKills}) {
@@ -32,15 +73,124 @@ void Force::ClearLossesAndKills()
     }
 }
 
+void Force::BuildPlatoonList()
+{
+    ObjectManager* objects = Objects();
+    if (objects == nullptr)
+        return;
+    for (Unit* platoon : objects->mUnits.Values()) {
+        if (platoon == nullptr || platoon->mForce != mIndex || (platoon->mFlags & kFlagCAS) != 0)
+            continue;
+        platoon->mPlatoonIndex = static_cast<int32_t>(mPlatoons.mCount);
+        mPlatoons.At(mPlatoons.mCount) = platoon->mId;
+        ++mCollectedPlatoons;
+    }
+    if (!mComputer && mPlatoons.mCount > 0) {
+        MessageArg first(mPlatoons.mData[0]);
+        HandleMessage(kMsgSelectPlatoon, &first, nullptr);
+    }
+}
+
+int Force::GetPlatoonSlot(uint32_t id) const
+{
+    for (int slot = 0; slot < kPlatoonSlots && slot < GetPlatoonCount(); ++slot)
+        if (mPlatoons.mData[slot] == id)
+            return slot;
+    return -1;
+}
+
+Unit* Force::GetPlatoon(int slot) const
+{
+    if (slot < 0 || slot >= kPlatoonSlots || slot >= GetPlatoonCount())
+        return nullptr;
+    return FindPlatoon(mPlatoons.mData[slot]);
+}
+
+int Force::CountLiveVehicles() const
+{
+    int live = 0;
+    for (int slot = 0; slot < GetPlatoonCount(); ++slot)
+        if (const Unit* platoon = FindPlatoon(mPlatoons.mData[slot]))
+            live += platoon->CountLiveVehicles();
+    return live;
+}
+
+int Force::CountLivePlatoons() const
+{
+    int live = 0;
+    for (int slot = 0; slot < GetPlatoonCount(); ++slot)
+        if (const Unit* platoon = FindPlatoon(mPlatoons.mData[slot]); platoon != nullptr && platoon->CountLiveVehicles() > 0)
+            ++live;
+    return live;
+}
+
+int32_t Force::GetBudget() const
+{
+    if (gRulesEngine == nullptr || mIndex < 0 || mIndex >= RulesEngine::kForceSlots)
+        return 0;
+    const int64_t budget = static_cast<int64_t>(gRulesEngine->mForcePoints[mIndex]) * mBudgetPercent / 100;
+    return static_cast<int32_t>(budget);
+}
+
 int Force::HandleMessage(int number, MessageArg* a1, MessageArg*)
 {
     switch (number) {
+    case kMsgAddPlatoon:
+        OnAddPlatoon(a1);
+        return 0;
+    case kMsgForceSpottedObject:
+    case kMsgForceLostObject:
+        OnSpotted(a1, number == kMsgForceSpottedObject);
+        return 0;
+    case kMsgSelectPlatoon:
+    case kMsgSetupSelectPlatoon:
+        OnSelectPlatoon(a1);
+        return 0;
     case kMsgForceResult:
         OnForceResult(a1);
         return 0;
     default:
         return 0;
     }
+}
+
+void Force::OnAddPlatoon(MessageArg* a1)
+{
+    uint32_t id = kNoObjectId;
+    if (!TakeUnsigned(a1, id))
+        return;
+    if (Unit* platoon = FindPlatoon(id))
+        platoon->mPlatoonIndex = static_cast<int32_t>(mPlatoons.mCount);
+    mPlatoons.At(mPlatoons.mCount) = id;
+}
+
+void Force::OnSpotted(MessageArg* a1, bool spotted)
+{
+    uint32_t id = kNoObjectId;
+    ObjectManager* objects = Objects();
+    if (!TakeUnsigned(a1, id) || id == kNoObjectId || objects == nullptr)
+        return;
+    const GameObject* object = objects->FindObject(id);
+    if (object == nullptr)
+        return;
+    // The first spotted position is kept.
+    if (spotted)
+        mSpottedObjects.InsertUnique(id, Vector2(object->mPosition.x, object->mPosition.y));
+    else
+        mSpottedObjects.Erase(id);
+}
+
+void Force::OnSelectPlatoon(MessageArg* a1)
+{
+    uint32_t id = kNoObjectId;
+    if (!TakeUnsigned(a1, id))
+        return;
+    if (id == kNoObjectId) {
+        DeselectPlatoon();
+        return;
+    }
+    if (Unit* platoon = FindPlatoon(id))
+        SelectPlatoon(platoon);
 }
 
 void Force::OnForceResult(MessageArg* a1)
@@ -55,7 +205,146 @@ void Force::OnForceResult(MessageArg* a1)
 
 Unit* Force::GetSelectedPlatoon() const
 {
-    if (mSelectedPlatoon == kNoObjectId || gGameApp == nullptr || gGameApp->mObjectManager == nullptr)
+    return FindPlatoon(mSelectedPlatoon);
+}
+
+void Force::SelectPlatoon(Unit* platoon)
+{
+    if (platoon == nullptr) {
+        mSelectedPlatoon = kNoObjectId;
+        return;
+    }
+    DeselectPlatoon();
+    mSelectedPlatoon = platoon->mId;
+    platoon->SetSelected(true);
+    if (gArbiter != nullptr && gRulesEngine != nullptr && mIndex == gRulesEngine->mLocalForce)
+        gArbiter->mSelectedPlatoon = platoon;
+}
+
+void Force::DeselectPlatoon()
+{
+    if (Unit* old = GetSelectedPlatoon())
+        old->SetSelected(false);
+    mSelectedPlatoon = kNoObjectId;
+}
+
+Unit* Force::FindNextPlatoon() const
+{
+    return FindPlatoonFrom(GetSelectedPlatoon(), true);
+}
+
+Unit* Force::FindPreviousPlatoon() const
+{
+    return FindPlatoonFrom(GetSelectedPlatoon(), false);
+}
+
+namespace {
+
+bool HasLiveVehicles(const Unit* platoon)
+{
+    return platoon != nullptr && platoon->CountLiveVehicles() > 0;
+}
+
+// The walk over the forces from the start platoon's force: the local force
+// is skipped, and the walk ends on reaching it a second time, or after
+// 2 x count + 2 visits when the local force is not on the way.
+Unit* WalkForces(const RulesEngine& rules, const Unit* start, int startSlot, bool forward, bool alliesOnly)
+{
+    const int count = rules.mForceCount;
+    const int local = rules.mLocalForce;
+    const int step = forward ? 1 : -1;
+    const int localTeam = rules.GetLocalForceTeam();
+    auto advance = [&](int force) {
+        force += step;
+        if (forward && force > count)
+            return 1;
+        if (!forward && force < 1)
+            return count;
+        return force;
+    };
+    int force = start->mForce;
+    bool passedLocal = false;
+    if (force == local) {
+        passedLocal = true;
+        force = advance(force);
+    }
+    for (int visits = 0; visits < 2 * count + 2; ++visits, force = advance(force)) {
+        if (force == local) {
+            if (passedLocal)
+                return nullptr;
+            passedLocal = true;
+            continue;
+        }
+        const Force* visited = rules.GetForce(force);
+        if (visited == nullptr || (alliesOnly && visited->mTeam != localTeam))
+            continue;
+        int first = forward ? 0 : Force::kPlatoonSlots - 1;
+        if (force == start->mForce && !passedLocal)
+            first = startSlot + step;
+        for (int slot = first; slot >= 0 && slot < Force::kPlatoonSlots; slot += step) {
+            Unit* platoon = visited->GetPlatoon(slot);
+            if (platoon != nullptr && platoon->mActive && HasLiveVehicles(platoon))
+                return platoon;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Unit* Force::FindPlatoonFrom(const Unit* start, bool forward)
+{
+    if (gRulesEngine == nullptr)
         return nullptr;
-    return gGameApp->mObjectManager->FindUnit(mSelectedPlatoon);
+    const RulesEngine& rules = *gRulesEngine;
+    const Force* local = rules.GetForce(rules.mLocalForce);
+    const int step = forward ? 1 : -1;
+    if (start != nullptr) {
+        const Force* own = rules.GetForce(start->mForce);
+        const int startSlot = own != nullptr ? own->GetPlatoonSlot(start->mId) : -1;
+        if (local != nullptr && own == local && startSlot >= 0) {
+            for (int k = 1; k < kPlatoonSlots; ++k) {
+                Unit* platoon = local->GetPlatoon((startSlot + step * k + kPlatoonSlots) % kPlatoonSlots);
+                if (HasLiveVehicles(platoon))
+                    return platoon;
+            }
+        }
+        for (bool alliesOnly : {true, false})
+            if (Unit* platoon = WalkForces(rules, start, startSlot, forward, alliesOnly))
+                return platoon;
+    }
+    if (local == nullptr)
+        return nullptr;
+    for (int k = 0; k < kPlatoonSlots; ++k) {
+        Unit* platoon = local->GetPlatoon(forward ? k : kPlatoonSlots - 1 - k);
+        if (platoon != nullptr && platoon->GetVehicleCount() > 0)
+            return platoon;
+    }
+    return nullptr;
+}
+
+void Force::Update(float dt)
+{
+    if (gRulesEngine == nullptr || mIndex != gRulesEngine->mLocalForce)
+        return;
+    const Unit* current = GetSelectedPlatoon();
+    if (current == nullptr || HasLiveVehicles(current))
+        return;
+    if (mReselectTimer <= 0.0f) {
+        mReselectTimer = kReselectDelay;
+        return;
+    }
+    mReselectTimer -= dt;
+    if (mReselectTimer > 0.0f || gRulesEngine->mMissionDecided)
+        return;
+    Unit* next = FindNextPlatoon();
+    if (next == nullptr || gArbiter == nullptr)
+        return;
+    if (next->mForce == mIndex) {
+        MessageArg id(next->mId);
+        gArbiter->SendToForce(mIndex, kMsgSelectPlatoon, &id, nullptr);
+    } else {
+        gArbiter->mSelectedPlatoon = next;
+        mSelectedPlatoon = kNoObjectId;
+    }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 
 #include "core/DynamicArray.h"
 #include "core/RBTree.h"
@@ -28,6 +29,8 @@ public:
     static constexpr int kPlatoonSlots = 16;
     // The team of a force that has none.
     static constexpr int32_t kNoTeam = 4;
+    // Seconds before the selection moves on from a destroyed platoon.
+    static constexpr float kReselectDelay = 5.0f;
     // mResult values.
     static constexpr int32_t kUndecided = 0;
     static constexpr int32_t kWon = 1;
@@ -50,8 +53,54 @@ public:
     // exists.
     Unit* GetSelectedPlatoon() const;
 
+    // At mission load: every platoon of the world that belongs to this force
+    // and is not close air support, in the world's order, each told its
+    // slot. A force played by a human then selects its first platoon.
+    void BuildPlatoonList();
+
+    // Records of own objects destroyed and of enemy objects destroyed.
+    void AddLoss(uint32_t victim, uint32_t killer);
+    void AddKill(uint32_t victim, uint32_t killer);
     // Deletes every loss and kill record.
     void ClearLossesAndKills();
+
+    int GetPlatoonCount() const { return static_cast<int>(mPlatoons.mCount); }
+    // The slot 0..15 holding the id, -1 when none does (or the force holds
+    // fewer ids than that).
+    int GetPlatoonSlot(uint32_t id) const;
+    // The platoon of a slot 0..15; null when the slot is empty, holds no
+    // existing platoon or lies beyond the force's list.
+    Unit* GetPlatoon(int slot) const;
+    int CountLiveVehicles() const;
+    int CountLivePlatoons() const;
+
+    // The set-up points of the force's slot times the budget percentage,
+    // divided by 100 toward zero.
+    int32_t GetBudget() const;
+
+    // Null clears the selection only. Otherwise the previous platoon is
+    // deselected and this one selected; for the local force it also becomes
+    // the arbiter's selected platoon.
+    void SelectPlatoon(Unit* platoon);
+    void DeselectPlatoon();
+
+    // The platoon the selection moves to from the selected one: the local
+    // force's next platoon with live vehicles, then the allies', then
+    // anyone's, else the local force's first platoon that had vehicles.
+    Unit* FindNextPlatoon() const;
+    Unit* FindPreviousPlatoon() const;
+    // The walk behind both, from a given start platoon (may be null).
+    static Unit* FindPlatoonFrom(const Unit* start, bool forward);
+
+    // The journal record: name, index, team, result, selected platoon and
+    // reselection timer. Reading selects the stored platoon; false on a
+    // short or bad record.
+    void WriteJournal(std::ostream& out) const;
+    bool ReadJournal(std::istream& in);
+
+    // One tick: the local force moves on from a selected platoon with no
+    // live vehicles after 5 s.
+    void Update(float dt);
 
     DynamicArray<uint32_t> mPlatoons;
     RBTree<uint32_t, GameObject*> mWatchedObjects;
@@ -78,4 +127,7 @@ public:
 
 private:
     void OnForceResult(MessageArg* a1);
+    void OnAddPlatoon(MessageArg* a1);
+    void OnSpotted(MessageArg* a1, bool spotted);
+    void OnSelectPlatoon(MessageArg* a1);
 };

@@ -1,11 +1,17 @@
 #include "game/RulesEngine.h"
 
+#include <fstream>
+
 #include "app/GameApp.h"
 #include "app/Options.h"
+#include "app/PathManager.h"
+#include "core/RandomGenerator.h"
 #include "core/LogStream.h"
+#include "core/Parser.h"
 #include "game/Force.h"
 #include "game/MessageArg.h"
 #include "game/Player.h"
+#include "platform/win32/FileSystem.h"
 
 RulesEngine* gRulesEngine = nullptr;
 
@@ -51,6 +57,7 @@ RulesEngine::~RulesEngine()
 {
     DeleteForces();
     DeletePlayers();
+    ClearObjectives();
 }
 
 void RulesEngine::DeletePlayers()
@@ -80,6 +87,8 @@ void RulesEngine::SetSessionMode(int mode, bool isServer)
         mForcePlayer[i] = kNetIdIllegal;
         mForcePoints[i] = kDefaultForcePoints;
     }
+    if (mRoster != nullptr)
+        mRoster->Clear();
     mForceCount = 0;
     mForceBlockValue = 0;
     mMissionDecided = false;
@@ -167,6 +176,8 @@ Player* RulesEngine::GetPlayer(int id) const
 void RulesEngine::ResetForces(int count)
 {
     DeleteForces();
+    if (mRoster != nullptr)
+        mRoster->Clear();
     mForceCount = count;
     mForceBlockValue = 0;
     CreateForce(0, 0, "Neutral", false);
@@ -211,6 +222,12 @@ void RulesEngine::SetForceTeam(int slot, int team)
         force->mTeam = team;
 }
 
+void RulesEngine::FillRoster()
+{
+    if (mRoster != nullptr)
+        mRoster->FillAll();
+}
+
 void RulesEngine::SetLoading(bool loading)
 {
     mLoading = loading;
@@ -233,12 +250,33 @@ bool RulesEngine::SelectMission(const char*)
     return false;
 }
 
-void RulesEngine::ObjectiveChanged(int, bool)
-{
-}
-
 void RulesEngine::PickScreenQuote()
 {
+    if (gGameApp == nullptr || gGameApp->mPathManager == nullptr || gGameApp->mRandom == nullptr)
+        return;
+    const String path = gGameApp->mPathManager->mTextFolder + "\\ScreenQuotes.txt";
+    std::ifstream file(ResolvePath(static_cast<const char*>(path)), std::ios::in);
+    if (!file.is_open())
+        return;
+    Parser parser(file);
+    try {
+        int count = 0;
+        parser.ReadInt(count);
+        // A count of 0 or less has nothing to draw from.
+        if (count <= 0)
+            return;
+        const int pick = gGameApp->mRandom->UniformInt(0, count - 1);
+        for (int i = 0; i <= pick; ++i) {
+            String quote;
+            String source;
+            parser.ReadString(quote);
+            parser.ReadString(source);
+            mQuote = quote;
+            mQuoteSource = source;
+        }
+    } catch (const Parser::ReadException&) {
+        // An early end keeps the pair read last.
+    }
 }
 
 bool RulesEngine::IsBehindFirewall() const

@@ -6,14 +6,19 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "core/String.h"
 #include "core/StringTable.h"
+#include "game/ForceRoster.h"
 #include "game/MissionDescriptor.h"
 #include "game/PlayerIdSet.h"
 #include "net/VersionNumber.h"
 
 class Force;
+class Objective;
 class Player;
 
 // Session modes.
@@ -70,6 +75,8 @@ public:
     int GetForceTeam(int slot) const;
     // Nothing for a slot outside 0..4 or an empty slot.
     void SetForceTeam(int slot, int team);
+    // Row i of the roster from force i, for i = 0..4.
+    void FillRoster();
 
     // ---- mission ----
     // Stores the loading flag; setting it also clears the failed and loaded
@@ -81,9 +88,31 @@ public:
     // Selects the mission of an index file. Index files are not read yet:
     // returns false and changes nothing.
     bool SelectMission(const char* indexFile);
-    // An objective's done state (message 119). No objectives exist yet.
+    // ---- objectives and victory ----
+    // Creates the objective of the id for force 0..4 with the text of the
+    // key; returns the number of objectives of that force. An objective of
+    // the same id is replaced and deleted. Another force is refused (0).
+    int AddObjective(const char* textKey, int force, int id);
+    // An objective's done state (message 119); an unknown id is ignored.
+    // The local force's completed objective is voiced.
     void ObjectiveChanged(int id, bool done);
-    // Picks the quote of the loading screen. No quotes are read yet.
+    void ClearObjectives();
+    // Once per battle tick: decides the mission from the forces' results
+    // and, in single player, declares the winner by objectives.
+    void CheckVictory();
+    // The objectives string table's text for the key, else the key.
+    String LookupString(const char* key) const;
+
+    // ---- journal ----
+    // The rules engine's part of the journal: the mission, the decided and
+    // fog flags, the existing forces, the objectives' done states by id,
+    // the roster and "NoVictory". Reading goes into the existing forces and
+    // objectives and stops with false at the first short or bad field.
+    void WriteJournal(std::ostream& out) const;
+    bool ReadJournal(std::istream& in);
+    // Picks the quote of the loading screen from the text folder's
+    // "ScreenQuotes.txt"; a missing file or a count of 0 or less keeps the
+    // old quote, an early end the pair read last.
     void PickScreenQuote();
 
     // ---- constants asked by the network code ----
@@ -121,6 +150,11 @@ public:
     int32_t mPlayerCount;
     StringTable mStrings;
     bool mVictoryCheckOff;
+    // All objectives by id, owned; and each force's in creation order.
+    std::map<int32_t, Objective*> mObjectives;
+    std::vector<Objective*> mForceObjectives[kForceSlots];
+    // The after-action tallies; emptied with the forces.
+    std::unique_ptr<ForceRoster> mRoster = std::make_unique<ForceRoster>();
     bool mCenterMass;
     String mQuote;
     String mQuoteSource;

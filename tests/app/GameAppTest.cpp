@@ -13,6 +13,7 @@
 #include "app/ProgramEntry.h"
 #include "AppTestSupport.h"
 #include "core/ResourceFileList.h"
+#include "game/RulesEngine.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/TimeFunctions.h"
 #include "platform/win32/Window.h"
@@ -286,6 +287,15 @@ TEST_F(GameAppTest, WithoutLanguageListTheLanguageFolderIsFound)
     EXPECT_STREQ(app.GetLanguageFolder(), "english");
     EXPECT_GT(app.mMiscTexts[13].Length(), 0);
     EXPECT_TRUE(log.Contains("english"));
+}
+
+TEST_F(GameAppTest, ObjectiveTextsComeFromTheLanguageFolder)
+{
+    GameApp app;
+    StopAfter(app, "ObjectiveTexts");
+    ASSERT_TRUE(app.StartUp(nullptr, SW_SHOWNORMAL));
+    EXPECT_STREQ(app.mRulesEngine->LookupString("FORCE_CHINA"), "China");
+    EXPECT_STREQ(app.mRulesEngine->LookupString("NO_SUCH_KEY"), "NO_SUCH_KEY");
 }
 
 TEST_F(GameAppTest, TextTablesFillTheirSlotsInOrder)

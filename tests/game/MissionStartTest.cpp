@@ -140,7 +140,13 @@ TEST_F(MissionStartTest, TheEndCountdownSendsTheGameEndOnce)
     EXPECT_TRUE(app.UpdateBattle(1.0f));
     EXPECT_EQ(app.mEndDelay, 0.0f);
 
-    mWorld.Rules().mMissionDecided = true;
+    // Force 2 wins: the victory check gives the local force 1 the loss
+    // and decides the mission on the next tick.
+    mWorld.Rules().GetForce(2)->mResult = Force::kWon;
+    EXPECT_TRUE(app.UpdateBattle(1.0f));
+    EXPECT_TRUE(mWorld.Rules().mMissionDecided);
+    EXPECT_EQ(mWorld.Rules().GetForce(1)->mResult, Force::kLost);
+    // The countdown starts with the next frame.
     EXPECT_TRUE(app.UpdateBattle(1.0f));
     EXPECT_EQ(app.mEndDelay, 4.5f);
     EXPECT_EQ(app.mFlags & kAppDamageEnabled, 0u);
