@@ -9,6 +9,7 @@
 
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/ErrorText.h"
+#include "platform/win32/FileMapping.h"
 #include "platform/win32/UserFolders.h"
 
 namespace {
@@ -56,9 +57,11 @@ std::string SingleInstanceLockPath(const char* name)
     return folder + "/brannoch-" + SafeName(name) + ".lock";
 }
 
-HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES /*security*/, DWORD /*protect*/,
-                          DWORD /*maximumSizeHigh*/, DWORD /*maximumSizeLow*/, LPCSTR name)
+HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES /*security*/, DWORD protect,
+                          DWORD maximumSizeHigh, DWORD maximumSizeLow, LPCSTR name)
 {
+    if (file != INVALID_HANDLE_VALUE && name == nullptr)
+        return CreateFileMappingOfFile(file, protect, maximumSizeHigh, maximumSizeLow);
     if (file != INVALID_HANDLE_VALUE || name == nullptr || name[0] == '\0') {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;

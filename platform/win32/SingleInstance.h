@@ -20,9 +20,10 @@ inline constexpr DWORD PAGE_NOACCESS = 0x01;
 inline constexpr DWORD PAGE_READONLY = 0x02;
 inline constexpr DWORD PAGE_READWRITE = 0x04;
 
-// Only the page-file-backed form (file INVALID_HANDLE_VALUE) with a name is
-// offered: a file handle or a missing name fails with
-// ERROR_INVALID_PARAMETER. Null (and the error) when the lock file cannot be
+// A file handle without a name is the file form (CreateFileMappingOfFile,
+// FileMapping.h). Otherwise only the page-file-backed form (file
+// INVALID_HANDLE_VALUE) with a name is offered: a file handle with a name or
+// a missing name fails with ERROR_INVALID_PARAMETER. Null (and the error) when the lock file cannot be
 // opened; otherwise the handle, with the last error ERROR_ALREADY_EXISTS or
 // ERROR_SUCCESS.
 HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES security, DWORD protect, DWORD maximumSizeHigh,
