@@ -126,10 +126,11 @@ void LanguageManager::UseFirstFolderWhenEmpty(const String& textFolder)
     Reset(1);
     mLanguages[0] = found;
     if (found.Length() > 0)
-        gLogStream << "LanguageManager: no language list in " << textFolder << ", using the folder " << found
+        gLogStream << "LanguageManager: no language list in " << ResolvePath(static_cast<const char*>(textFolder)) << ", using the folder " << found
                    << "\n";
     else
-        gLogStream << "LanguageManager: no language list and no language folder in " << textFolder << "\n";
+        gLogStream << "LanguageManager: no language list and no language folder in " << ResolvePath(static_cast<const char*>(textFolder))
+                   << "\n";
     gLogStream.Flush();
 }
 

@@ -22,7 +22,7 @@ bool ResourceFileList::Load(const String& path)
     if (FileExistsResolved(path))
         file.open(ResolvePath(static_cast<const char*>(path)), std::ios::in);
     if (!file.is_open()) {
-        gLogStream << "ResourceFileList: unable to open " << path << "\n";
+        gLogStream << "ResourceFileList: unable to open " << ResolvePath(static_cast<const char*>(path)) << "\n";
         gLogStream.Flush();
         return false;
     }

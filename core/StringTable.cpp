@@ -14,7 +14,7 @@ bool StringTable::Load(const String& path)
     if (PathName(path).Exists() && FileExistsResolved(path))
         file.open(ResolvePath(static_cast<const char*>(path)), std::ios::in);
     if (!file.is_open() || !file) {
-        gLogStream << "StringTable: unable to open " << path << "\n";
+        gLogStream << "StringTable: unable to open " << ResolvePath(static_cast<const char*>(path)) << "\n";
         gLogStream.Flush();
         return false;
     }
