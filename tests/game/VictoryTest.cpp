@@ -43,6 +43,9 @@ protected:
     ~VictoryTest() override
     {
         mWorld.mApp.mSoundManager = nullptr;
+        // A router made for a next case that never came is not the arbiter's.
+        if (mSpy != mWorld.Arb().mRouter)
+            delete mSpy;
     }
 
     void Start(int mode, int forces)
