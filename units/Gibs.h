@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/Vector3.h"
-#include "units/SpecialFX.h"
+#include "units/EffectBase.h"
 
 class Gibs : public SpecialFX
 {

@@ -2,7 +2,7 @@
 // other classes call is declared so far.
 #pragma once
 
-#include "units/SpecialFX.h"
+#include "units/EffectBase.h"
 
 class ImpactEffect : public SpecialFX
 {

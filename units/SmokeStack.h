@@ -2,7 +2,7 @@
 // declared so far.
 #pragma once
 
-#include "units/SpecialFX.h"
+#include "units/EffectBase.h"
 
 class SmokeStack : public SpecialFX
 {

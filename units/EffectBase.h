@@ -1,4 +1,4 @@
-// The base of the short-lived visible effects: muzzle flashes, explosions,
+// SpecialFX, the base of the short-lived visible effects: muzzle flashes, explosions,
 // debris, missile trails, burning wrecks and bullet impacts.
 #pragma once
 
