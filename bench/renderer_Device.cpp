@@ -18,14 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/OsMesaHarness.h"
 #include "platform/ddraw/D3D.h"
 #include "platform/ddraw/DDrawSettings.h"
 #include "platform/ddraw/PixelFormat.h"
-
-#if defined(BRANNOCH_HAVE_OSMESA)
-#include <GL/gl.h>
-#include <GL/osmesa.h>
-#endif
 
 namespace {
 
@@ -64,14 +60,7 @@ D3DMATRIX Identity()
 
 D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b)
 {
-    const float* x = &a._11;
-    const float* y = &b._11;
-    D3DMATRIX out;
-    float* o = &out._11;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            o[i * 4 + j] = x[i * 4] * y[j] + x[i * 4 + 1] * y[4 + j] + x[i * 4 + 2] * y[8 + j] + x[i * 4 + 3] * y[12 + j];
-    return out;
+    return bench::MultiplyMatrices(a, b);
 }
 
 D3DMATRIX Projection(float aspect)
@@ -202,29 +191,8 @@ Scene MakeScene()
 }
 
 // With BRANNOCH_BENCH_DUMP set to a folder, each rig writes its last frame
-// there as a PPM, to check that both draw the same picture.
-void DumpFrame(const char* name, const uint16_t* pixels, int width, int height, int pitch, bool bottomUp)
-{
-    const char* folder = std::getenv("BRANNOCH_BENCH_DUMP");
-    if (folder == nullptr)
-        return;
-    const std::string path = std::string(folder) + "/" + name + "-" + std::to_string(width) + ".ppm";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return;
-    std::fprintf(file, "P6\n%d %d\n255\n", width, height);
-    for (int y = 0; y < height; ++y) {
-        const uint16_t* row = reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(pixels) +
-                                                                (bottomUp ? height - 1 - y : y) * pitch);
-        for (int x = 0; x < width; ++x) {
-            const uint16_t p = row[x];
-            const uint8_t rgb[3] = {static_cast<uint8_t>((p >> 11) << 3), static_cast<uint8_t>(((p >> 5) & 63) << 2),
-                                    static_cast<uint8_t>((p & 31) << 3)};
-            std::fwrite(rgb, 1, 3, file);
-        }
-    }
-    std::fclose(file);
-}
+// there, to check that both draw the same picture.
+using bench::DumpFrame;
 
 const Scene& TheScene()
 {
@@ -463,30 +431,13 @@ BENCHMARK(BM_DeviceFrameCellFans)->Args({640, 480, 0})->Args({1024, 768, 0})->Un
 class MesaRig
 {
 public:
-    MesaRig(int width, int height, bool linear) : mWidth(width), mHeight(height)
+    MesaRig(int width, int height, bool linear) : mTarget(width, height)
     {
-        // One rasteriser thread: the drawing happens on this thread.
-        setenv("LP_NUM_THREADS", "0", 1);
-        mContext = OSMesaCreateContextExt(OSMESA_RGB_565, 16, 0, 0, nullptr);
-        if (mContext == nullptr)
-            return;
-        mPixels.resize(static_cast<size_t>(width) * height);
-        if (!OSMesaMakeCurrent(mContext, mPixels.data(), GL_UNSIGNED_SHORT_5_6_5, width, height))
+        if (!mTarget.ok)
             return;
         const Scene& scene = TheScene();
-        auto upload = [&](int size, const std::vector<uint16_t>& texels) {
-            GLuint name = 0;
-            glGenTextures(1, &name);
-            glBindTexture(GL_TEXTURE_2D, name);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, size, size, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, texels.data());
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-            return name;
-        };
-        mTerrainTexture = upload(256, scene.terrainTexture);
-        mBoxTexture = upload(64, scene.boxTexture);
+        mTerrainTexture = bench::OsMesaTarget::UploadTexture(256, 256, scene.terrainTexture, linear);
+        mBoxTexture = bench::OsMesaTarget::UploadTexture(64, 64, scene.boxTexture, linear);
         // Vertex arrays in GL's layout (colours as R, G, B, A bytes).
         auto convert = [](const std::vector<D3DLVERTEX>& in, std::vector<float>& xyz, std::vector<uint8_t>& rgba,
                           std::vector<float>& uv) {
@@ -500,44 +451,13 @@ public:
         convert(scene.terrain, mTerrainXyz, mTerrainRgba, mTerrainUv);
         convert(scene.box, mBoxXyz, mBoxRgba, mBoxUv);
 
-        glViewport(0, 0, width, height);
-        // The device's projection with depth taken from 0..w to -w..w.
-        D3DMATRIX toGl = Identity();
-        toGl._33 = 2.0f;
-        toGl._43 = -1.0f;
-        const D3DMATRIX projection =
-            Multiply(Projection(static_cast<float>(width) / static_cast<float>(height)), toGl);
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(&projection._11);   // row-vector matrices are GL's column-major ones
-        glMatrixMode(GL_MODELVIEW);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        // The device's front faces turn clockwise on the screen.
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFrontFace(GL_CW);
-        glShadeModel(GL_SMOOTH);
-        glEnable(GL_TEXTURE_2D);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        glEnable(GL_FOG);
-        glFogi(GL_FOG_MODE, GL_LINEAR);
-        glFogf(GL_FOG_START, kFogStart);
-        glFogf(GL_FOG_END, kFogEnd);
-        const GLfloat fogColor[4] = {0xA0 / 255.0f, 0xB4 / 255.0f, 0xDC / 255.0f, 1.0f};
-        glFogfv(GL_FOG_COLOR, fogColor);
-        glClearColor(fogColor[0], fogColor[1], fogColor[2], 1.0f);
+        bench::OsMesaTarget::LoadProjection(Projection(static_cast<float>(width) / static_cast<float>(height)));
+        bench::OsMesaTarget::SetSceneStates(kSky, kFogStart, kFogEnd);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_COLOR_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         ok = glGetError() == GL_NO_ERROR;
-        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        name = renderer != nullptr ? renderer : "?";
-    }
-
-    ~MesaRig()
-    {
-        if (mContext != nullptr)
-            OSMesaDestroyContext(mContext);
+        name = mTarget.name;
     }
 
     void DrawFrame()
@@ -566,16 +486,13 @@ public:
         glFinish();
     }
 
-    void Dump() { DumpFrame("llvmpipe", mPixels.data(), mWidth, mHeight, mWidth * 2, true); }
+    void Dump() { mTarget.Dump("llvmpipe"); }
 
     bool ok = false;
     std::string name;
 
 private:
-    int mWidth;
-    int mHeight;
-    OSMesaContext mContext = nullptr;
-    std::vector<uint16_t> mPixels;
+    bench::OsMesaTarget mTarget;
     GLuint mTerrainTexture = 0;
     GLuint mBoxTexture = 0;
     std::vector<float> mTerrainXyz, mTerrainUv, mBoxXyz, mBoxUv;

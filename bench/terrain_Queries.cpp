@@ -1,20 +1,24 @@
 // Ground height queries on a 16 x 16 map at 10^6 random points: the atlas
 // (clamp, quadrant, two triangles over the even samples in the mapped file)
-// against the same interpolation over a plain byte grid. The terrain's
-// surface query with bridges and swamps waits for the terrain object.
+// and the terrain's surface query with 8 bridges and 4 swamps, against the
+// same interpolation over a plain byte grid.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/win32/DebugOutput.h"
 #include "terrain/QuadrantFile.h"
+#include "terrain/Terrain.h"
 #include "terrain/TerrainAtlas.h"
 #include "tests/fixtures/QuadrantWriter.h"
+#include "tests/terrain/PathFixtures.h"
+#include "world/Swamp.h"
 
 namespace {
 
@@ -61,6 +65,17 @@ MapFile& Map()
     return map;
 }
 
+// The query at every random point, per iteration.
+template <typename Query>
+void TimeQueries(benchmark::State& state, Query query)
+{
+    const std::vector<Vector3> points = RandomPoints();
+    for (auto _ : state)
+        for (const Vector3& p : points)
+            benchmark::DoNotOptimize(query(p));
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
 void BM_AtlasGetHeight(benchmark::State& state)
 {
     TerrainAtlas atlas;
@@ -68,13 +83,43 @@ void BM_AtlasGetHeight(benchmark::State& state)
         state.SkipWithError("map did not open");
         return;
     }
-    const std::vector<Vector3> points = RandomPoints();
-    for (auto _ : state)
-        for (const Vector3& p : points)
-            benchmark::DoNotOptimize(atlas.GetHeight(p));
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    TimeQueries(state, [&atlas](const Vector3& p) { return atlas.GetHeight(p); });
 }
 BENCHMARK(BM_AtlasGetHeight)->Unit(benchmark::kMillisecond);
+
+// The walkable surface: the bridge lookup and a point-in-polygon test per
+// swamp on top of the atlas.
+void BM_TerrainGetHeight(benchmark::State& state)
+{
+    Terrain terrain;
+    if (terrain.Load(Map().path.c_str(), nullptr, 0, 0) != 0) {
+        state.SkipWithError("map did not open");
+        return;
+    }
+    std::vector<std::unique_ptr<pathtest::TestBridge>> bridges;
+    for (int i = 0; i < 8; ++i) {
+        const float x = 1500.0f + 1700.0f * static_cast<float>(i);
+        const float y = 2000.0f + 1500.0f * static_cast<float>(i % 5);
+        bridges.push_back(std::make_unique<pathtest::TestBridge>(Vector2(x, y), Vector2(x + 200.0f, y + 250.0f)));
+        bridges.back()->mPosition.z = 300.0f;
+        terrain.mPathFinder.RegisterBridge(bridges.back().get());
+    }
+    std::vector<std::unique_ptr<Swamp>> swamps;
+    for (int i = 0; i < 4; ++i) {
+        const float x = 3000.0f + 3500.0f * static_cast<float>(i);
+        const float y = 12000.0f - 2500.0f * static_cast<float>(i);
+        swamps.push_back(std::make_unique<Swamp>());
+        swamps.back()->mArea = pathtest::Closed({{x, y},
+                                                 {x + 500.0f, y - 200.0f},
+                                                 {x + 900.0f, y + 100.0f},
+                                                 {x + 1000.0f, y + 700.0f},
+                                                 {x + 400.0f, y + 1100.0f},
+                                                 {x - 200.0f, y + 600.0f}});
+        terrain.RegisterSwamp(swamps.back().get());
+    }
+    TimeQueries(state, [&terrain](const Vector3& p) { return terrain.GetHeight(p); });
+}
+BENCHMARK(BM_TerrainGetHeight)->Unit(benchmark::kMillisecond);
 
 // The same triangles over a plain grid of samples.
 void BM_PlainGridHeight(benchmark::State& state)

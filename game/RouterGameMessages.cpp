@@ -18,6 +18,7 @@
 #include "screens/ScreenSwitcher.h"
 #include "screens/UIManager.h"
 #include "terrain/QVEFile.h"
+#include "terrain/Terrain.h"
 
 namespace {
 
@@ -134,8 +135,9 @@ void Router::HandleGameMessage(int number, MessageArg* a1, MessageArg* a2)
 
 void Router::OnTerrainChanged()
 {
-    // The terrain prepares pathfinding here (containment records, bridges
-    // and the bridge network) once missions have a terrain.
+    // Containment records, bridges and the bridge network.
+    if (gGameApp->mTerrain != nullptr)
+        gGameApp->mTerrain->PreparePathfinding();
 }
 
 void Router::OnDisconnectNotice(MessageArg& a1)

@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <ostream>
 
 #include "core/DynamicArray.h"
 #include "core/Vector2.h"
 
 class ByteReader;
+class PathGraph;
 
 // One edge of a stored path node: the node it leads to and its weight.
 struct PathEdge
@@ -35,6 +37,15 @@ public:
     float GetWeight(int32_t node) const;
     // Resizes the edge list; new edges are (0, 1e10).
     bool SetEdgeCount(int32_t n);
+    // Removes the edges at the end of the list that lead to node `first` or
+    // beyond (temporary nodes); removal stops at the first edge below it.
+    void DropTrailingEdges(int32_t first)
+    {
+        int32_t count = mEdges.mCount;
+        while (count > 0 && mEdges.mData[count - 1].node >= first)
+            --count;
+        mEdges.Resize(count);
+    }
 
     int32_t mOwner = -1;
     int32_t mIndex = -1;
@@ -57,11 +68,14 @@ public:
 
     // Replaces the points with the other's, empties the inner list.
     void Assign(const Polygon& other);
-    // No points, empty hull and inner list, not outer; the nodes stay.
+    // No points, empty hull and inner list, not outer; the graph stays.
     void Clear();
     void ClearInnerAreas() { mInnerAreas.Resize(0); }
-    // Frees the stored path nodes.
+    // Frees the path graph and its node records.
     void DeleteGraph();
+    // Takes the node records (owned from now on) and a graph over them;
+    // the graph is searchable only with three nodes or more.
+    void SetGraph(PathNode* nodes, int32_t count);
 
     void UpdateBounds();
     void UpdateConvexHull();
@@ -73,9 +87,38 @@ public:
     bool HullContains(const Vector2& p) const;
     bool Contains(const Vector2& p) const;
     bool HasInnerArea(int32_t index) const;
+    // Records index as an inner area when every point of other lies inside
+    // (true); true also when none does, false on a partial overlap.
+    bool AddIfContained(int32_t index, const Polygon& other);
+    // First crossing of from-to with an edge: its parameter along from-to,
+    // the edge (its first point) and the point. Ties keep the higher edge.
+    bool NearestCrossing(const Vector2& from, const Vector2& to, float& t, int32_t& edge, Vector2& point) const;
+    // a-b properly crosses an edge; contacts within 1/L of a or b (L the
+    // edge's length) do not count.
+    bool CrossesBoundary(const Vector2& a, const Vector2& b) const;
+    // Corner i moved by distance to the legal side: into an outer area, out
+    // of any other polygon (for counter-clockwise polygons).
+    Vector2 OffsetVertex(int32_t i, float distance) const;
+    // A unit direction leaving corner i points into the interior angle.
+    bool IsDirectionInsideAngle(int32_t i, const Vector2& direction) const;
+    bool IsConvex() const { return mHull.mCount == mPoints.mCount; }
+    int32_t GetCornerCount() const { return mPoints.mCount > 0 ? mPoints.mCount - 1 : 0; }
+
+    bool IsCounterClockwise() const;
+    void Reverse();
+    void MakeCounterClockwise();
+    void RemoveDuplicatePoints();
+    // Boundary walks over two overlapping closed counter-clockwise polygons.
+    // Union returns false when the walk ran away: the outline is then the
+    // rectangle of both bounds. Subtract returns false at its limit, with
+    // the outline unchanged; other is restored either way.
+    bool Union(const Polygon& other);
+    bool Subtract(Polygon& other);
 
     int32_t GetNodeCount() const { return mNodeCount; }
     const PathNode* GetNodes() const { return mNodes; }
+    PathNode* GetNodes() { return mNodes; }
+    PathGraph* GetGraph() const { return mGraph; }
 
     DynamicArray<Vector2> mPoints;
     DynamicArray<int32_t> mHull;
@@ -87,11 +130,22 @@ public:
     float mMaxY = 0.0f;
     float mLength = 0.0f;
     float mCost = 0.0f;
-    // The area's stored path nodes, owned. Searching them waits for the
-    // path network; the mission loader deletes them right after reading.
+    // The area's path nodes and the graph searched over them, both owned.
+    // Stored nodes are read but never searched: only ComputeLegal builds
+    // searchable graphs.
     int32_t mNodeCount = 0;
     PathNode* mNodes = nullptr;
+    PathGraph* mGraph = nullptr;
+
+private:
+    // Replaces the points by a walk's output and recomputes everything.
+    void ReplaceOutline(const DynamicArray<Vector2>& points);
 };
+
+// 0: p1-p2 and q1-q2 do not meet; 1: they meet at point = q1 + (q2 - q1) t;
+// 2: collinear and overlapping.
+int SegmentsCross(const Vector2& p1, const Vector2& p2, const Vector2& q1, const Vector2& q2, Vector2& point,
+                  float& t);
 
 // Binary form: point count N, N x (x, y), inner-list word M (-1: outer with
 // no inner areas, 0: not outer, M > 0: outer with M indices following),
@@ -100,3 +154,20 @@ public:
 // fails the read (false) and leaves the polygon empty.
 bool ReadPolygonBinary(ByteReader& in, Polygon& polygon);
 void WritePolygonBinary(std::ostream& out, const Polygon& polygon);
+// The same form on a stream (a bridge's saved path cache). Counts above
+// kMaxStreamCount or a short stream fail the read: one log line, failbit,
+// polygon empty.
+std::istream& ReadPolygonBinary(std::istream& in, Polygon& polygon);
+// Text form: the point count on its own line, then one "<x, y>" line per
+// point, each flushed. Only the points are stored. A negative count, one
+// above kMaxStreamCount or an unreadable point fails the read (one log line,
+// failbit, polygon empty).
+std::istream& ReadPolygonText(std::istream& in, Polygon& polygon);
+std::ostream& WritePolygonText(std::ostream& out, const Polygon& polygon);
+inline constexpr int32_t kMaxStreamCount = 1 << 20;
+
+// Stored forms of a polygon inside an RBTree (a bridge's path cache).
+void RBTreeWriteValueBinary(std::ostream& out, const Polygon& polygon);
+bool RBTreeReadValueBinary(std::istream& in, Polygon& polygon);
+void RBTreeWriteValueText(std::ostream& out, const Polygon& polygon);
+bool RBTreeReadValueText(std::istream& in, Polygon& polygon);

@@ -3,8 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/GameApp.h"
+#include "app/RegistryAccess.h"
+#include "common/renderer/RendererFiles.h"
 #include "core/LogStream.h"
+#include "core/Matrix4.h"
+#include "core/String.h"
+#include "game/Arbiter.h"
+#include "world/ObjectManager.h"
 #include "platform/win32/FileSystem.h"
+#include "terrain/Terrain.h"
 
 namespace {
 
@@ -48,11 +56,6 @@ int32_t QVEFile::ReadTimeStamp(const char* name)
     const bool ok = CheckSignature(file) && ReadInt32(file, version) && version == kVersion && ReadInt32(file, stamp);
     std::fclose(file);
     return ok ? stamp : 0;
-}
-
-bool QVEFile::ReadTerrainMaterials(const char*)
-{
-    return false;
 }
 
 namespace {
@@ -155,5 +158,257 @@ bool QVEFile::SkipElevationLayer(FILE* file)
         gLogStream << "reading " << material.name << "\n";
         gLogStream.Flush();
     }
+    return true;
+}
+
+// ---- frame, environment and terrain ------------------------------------------------------
+
+namespace {
+
+bool FailWith(const char* line)
+{
+    if (line != nullptr)
+        gLogStream << line << "\n";
+    gLogStream.Flush();
+    return false;
+}
+
+// The environment's texture and sound names must stay in their folders too
+// (an empty name is none).
+bool EnvironmentNamesArePlain(const EnvironInfo& record)
+{
+    const size_t offsets[] = {EnvironInfo::kCloudTexture,
+                              EnvironInfo::kWaterTextures,
+                              EnvironInfo::kWaterTextures + EnvironInfo::kNameBytes,
+                              EnvironInfo::kWaterTextures + 2 * EnvironInfo::kNameBytes,
+                              EnvironInfo::kAmbientSound,
+                              EnvironInfo::kSound1,
+                              EnvironInfo::kSound2};
+    for (const size_t offset : offsets) {
+        const std::string name = record.Name(offset);
+        if (!name.empty() && !IsPlainBaseName(name))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool QVEFile::ReadEnvironment(FILE* file, int32_t* scriptBlockIndex, EnvironInfo& record)
+{
+    std::string sectionName;
+    if (!ReadName(file, 32, sectionName))
+        return false;
+    gLogStream << "reading " << sectionName << "\n";
+    gLogStream.Flush();
+    int32_t index = 0;
+    if (!ReadInt32(file, index) || std::fread(record.bytes.data(), 1, record.bytes.size(), file) != record.bytes.size())
+        return false;
+    if (scriptBlockIndex != nullptr)
+        *scriptBlockIndex = index;
+    return true;
+}
+
+FILE* QVEFile::OpenFrame(const char* name, EnvironInfo& record, int32_t* scriptBlockIndex, bool readForces)
+{
+    gLogStream << "Reading QVE file " << (name != nullptr ? name : "") << "\n";
+    FILE* file = name != nullptr ? OpenFileResolved(name, "rb") : nullptr;
+    if (file == nullptr) {
+        FailWith((std::string("Cannot open .QVE file ") + (name != nullptr ? name : "")).c_str());
+        return nullptr;
+    }
+    const auto fail = [file](const char* line) -> FILE* {
+        FailWith(line);
+        std::fclose(file);
+        return nullptr;
+    };
+    if (!CheckSignature(file))
+        return fail(nullptr);
+    int32_t version = 0;
+    if (!ReadInt32(file, version))
+        return fail("*** couldn't read QVE version number.");
+    if (version != kVersion)
+        return fail(".QVE file version is incorrect!");
+    int32_t stamp = 0;
+    if (!ReadInt32(file, stamp))
+        return fail("*** couldn't read time stamp.");
+    if (!ReadEnvironment(file, scriptBlockIndex, record))
+        return fail("*** couldn't read environment info!");
+    const bool forces = readForces ? gArbiter != nullptr && gArbiter->ReadForceSetup(file) : Arbiter::SkipForceSetup(file);
+    if (!forces)
+        return fail("*** couldn't read game data!");
+    if (!CheckSignature(file))
+        return fail(nullptr);
+    return file;
+}
+
+FILE* QVEFile::OpenTerrainFrame(const char* name, EnvironInfo& record)
+{
+    FILE* file = OpenFrame(name, record, nullptr);
+    if (file != nullptr && !EnvironmentNamesArePlain(record)) {
+        std::fclose(file);
+        FailWith("*** couldn't read environment info!");
+        return nullptr;
+    }
+    return file;
+}
+
+std::string QVEFile::TerrainFolder()
+{
+    if (PathExistsResolved(".\\terrain"))
+        return ".\\terrain";
+    // An unset or empty CD folder means the current one.
+    String cd;
+    if (!RegistryAccess::GetString(RegistryAccess::kKey, "CDPath", cd, "") || cd.Length() == 0)
+        cd = ".";
+    return std::string(static_cast<const char*>(cd)) + "\\terrain";
+}
+
+std::vector<std::string> QVEFile::MaterialTextureNames(const std::string& base)
+{
+    std::vector<std::string> names{base + ".bmp"};
+    for (const char variant : {'a', 'b', 'c'}) {
+        const std::string candidate = base + variant + ".bmp";
+        String found;
+        names.push_back(FindRendererFile(found, String(candidate.c_str())) ? candidate : names.front());
+    }
+    return names;
+}
+
+bool QVEFile::ReadElevationLayer(FILE* file, std::unique_ptr<Terrain>& terrain)
+{
+    ElevationLayer layer;
+    if (!ReadElevationLayerData(file, layer, true))
+        return false;
+    // The terrain needs a quadrant file.
+    if (layer.terrainName.empty())
+        return false;
+    gLogStream << "Initializing terrain engine.\n";
+    gLogStream.Flush();
+    std::unique_ptr<Terrain> made(new (std::nothrow) Terrain);
+    if (made == nullptr)
+        return false;
+    const size_t mapBytes = layer.materialMap.size();
+    std::unique_ptr<uint8_t[]> map(new uint8_t[mapBytes > 0 ? mapBytes : 1]);
+    if (mapBytes > 0)
+        std::memcpy(map.get(), layer.materialMap.data(), mapBytes);
+    const std::string path = TerrainFolder() + "\\" + layer.terrainName;
+    if (made->Load(path.c_str(), std::move(map), mapBytes, static_cast<int32_t>(layer.materials.size())) != 0)
+        return false;
+    made->SetView(Vector3(Terrain::kInitialViewPoint, Terrain::kInitialViewPoint, 0.0f), Matrix4());
+    terrain = std::move(made);
+    return true;
+}
+
+bool QVEFile::ReadMaterialLayer(FILE* file, Terrain& terrain)
+{
+    ElevationLayer layer;
+    if (!ReadElevationLayerData(file, layer, false))
+        return false;
+    std::vector<std::string> textures;
+    for (const ElevationLayer::Material& material : layer.materials) {
+        gLogStream << "reading " << material.name << "\n";
+        gLogStream.Flush();
+        for (std::string& name : MaterialTextureNames(material.texture))
+            textures.push_back(std::move(name));
+    }
+    for (const ElevationLayer::Transition& transition : layer.transitions)
+        terrain.AddTransitionMaterial(transition.code, transition.texture.c_str());
+    terrain.SetGroundMaterials(textures);
+    return true;
+}
+
+bool QVEFile::ReadTerrain(const char* name, std::unique_ptr<Terrain>& terrain)
+{
+    EnvironInfo record;
+    FILE* file = OpenTerrainFrame(name, record);
+    if (file == nullptr)
+        return false;
+    std::unique_ptr<Terrain> made;
+    const bool ok = ReadElevationLayer(file, made);
+    std::fclose(file);
+    if (!ok)
+        return FailWith("*** couldn't read elevation layer!");
+    made->SetEnvironmentValues(record);
+    terrain = std::move(made);
+    return true;
+}
+
+bool QVEFile::ReadTerrain(const char* name)
+{
+    if (gGameApp == nullptr)
+        return false;
+    std::unique_ptr<Terrain> terrain;
+    if (!ReadTerrain(name, terrain))
+        return false;
+    delete gGameApp->mTerrain;
+    gGameApp->mTerrain = terrain.release();
+    return true;
+}
+
+bool QVEFile::ReadTerrainMaterials(const char* name, Terrain& terrain)
+{
+    EnvironInfo record;
+    FILE* file = OpenTerrainFrame(name, record);
+    if (file == nullptr)
+        return false;
+    const bool ok = ReadMaterialLayer(file, terrain);
+    std::fclose(file);
+    if (!ok)
+        return FailWith("*** couldn't read elevation layer!");
+    terrain.ApplyEnvironment(record);
+    // The strategic view loads the mission's map bitmap here once it exists.
+    return true;
+}
+
+bool QVEFile::ReadTerrainMaterials(const char* name)
+{
+    if (gGameApp == nullptr || gGameApp->mTerrain == nullptr)
+        return false;
+    return ReadTerrainMaterials(name, *gGameApp->mTerrain);
+}
+
+bool QVEFile::ReadObjects(const char* name, bool readScript, bool readLayers)
+{
+    ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    if (objects == nullptr || gArbiter == nullptr)
+        return FailWith("*** no world to read the mission's objects into");
+    EnvironInfo record;
+    int32_t scriptBlock = 0;
+    FILE* file = OpenFrame(name, record, &scriptBlock, true);
+    if (file == nullptr)
+        return false;
+    const auto fail = [file](const char* line) {
+        FailWith(line);
+        std::fclose(file);
+        return false;
+    };
+    if (!SkipElevationLayer(file))
+        return fail("*** couldn't read elevation layer!");
+    gLogStream << "Reading QVE templates...\n";
+    gLogStream.Flush();
+    if (!objects->ReadTemplates(file))
+        return fail("*** error reading templates");
+    if (!CheckSignature(file))
+        return fail(nullptr);
+    gLogStream << "Reading QVE layers...\n";
+    gLogStream.Flush();
+    if (readScript && !gArbiter->mScriptVM.Load(file, scriptBlock))
+        return fail(nullptr);
+    if (readLayers) {
+        int32_t layers = 0;
+        if (!ReadInt32(file, layers))
+            return fail("*** error reading numlayers from QVE file");
+        for (int32_t i = 0; i < layers; ++i) {
+            std::string layerName;
+            if (!ReadName(file, 256, layerName))
+                return fail(nullptr);
+            if (!objects->ReadInstances(file))
+                return fail("*** error reading instances");
+            if (!CheckSignature(file))
+                return fail(nullptr);
+        }
+    }
+    std::fclose(file);
     return true;
 }

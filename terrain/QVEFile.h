@@ -6,8 +6,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "terrain/EnvironInfo.h"
+
+class Terrain;
 
 // The map's extent in world units (16 x the map size in cells), kept by
 // every elevation-layer read; the instance reader mirrors each instance's y
@@ -50,9 +55,38 @@ public:
     // signature or version is wrong or the stamp cannot be read. Logs only
     // the signature messages.
     int32_t ReadTimeStamp(const char* name);
-    // Reads the terrain's materials and environment into the existing
-    // terrain. There is no terrain to read them into yet: returns false.
+    // Reads the objects' parts of the file into the world: the force block
+    // (the arbiter's forces), the templates, the mission script when
+    // readScript is set (its environment's block index naming the mission's
+    // handlers) and the object layers when readLayers is set. Needs the
+    // object manager and the arbiter.
+    bool ReadObjects(const char* name, bool readScript, bool readLayers);
+    // Reads the elevation layer, creates the terrain and loads its quadrant
+    // file, then hands it the season and sounds; the terrain replaces the
+    // application's (GameApp::mTerrain). A layer naming no terrain fails.
+    bool ReadTerrain(const char* name);
+    // The same into terrain, which is replaced only on success of the load.
+    bool ReadTerrain(const char* name, std::unique_ptr<Terrain>& terrain);
+    // Reads the materials and transitions into the application's terrain and
+    // sets it up from the environment record (fog, clouds, water, sun,
+    // light). False without a terrain.
     bool ReadTerrainMaterials(const char* name);
+    bool ReadTerrainMaterials(const char* name, Terrain& terrain);
+
+    // The environment section at the file's position: name[32] (logged),
+    // the script block index and the 524-byte record. False on a short read.
+    bool ReadEnvironment(FILE* file, int32_t* scriptBlockIndex, EnvironInfo& record);
+    // The elevation layer with a terrain made and loaded from it.
+    bool ReadElevationLayer(FILE* file, std::unique_ptr<Terrain>& terrain);
+    // The elevation layer's materials (four texture names each, a missing
+    // variant falling back to the base) and transitions handed to terrain.
+    bool ReadMaterialLayer(FILE* file, Terrain& terrain);
+    // The folder of the quadrant files: ".\\terrain" when it exists, else
+    // the CD folder + "\\terrain".
+    static std::string TerrainFolder();
+    // The four texture names of a ground material: base + ".bmp", then the
+    // "a", "b", "c" variants, each the base's name when no data folder has it.
+    static std::vector<std::string> MaterialTextureNames(const std::string& base);
     // Reads four bytes and checks they are "QVE "; logs and returns false
     // otherwise.
     bool CheckSignature(FILE* file);
@@ -66,6 +100,15 @@ public:
     bool ReadElevationLayerData(FILE* file, ElevationLayer& layer, bool keepMap);
     // Reads the section without keeping it; logs each material's name.
     bool SkipElevationLayer(FILE* file);
+
+private:
+    // Steps shared by every frame read: open, signature, version, stamp,
+    // environment, the force block skipped, signature. Null (logged, file
+    // closed) on failure.
+    // With readForces the force block goes to the arbiter.
+    FILE* OpenFrame(const char* name, EnvironInfo& record, int32_t* scriptBlockIndex, bool readForces = false);
+    // The same for the terrain reads, whose environment names must be plain.
+    FILE* OpenTerrainFrame(const char* name, EnvironInfo& record);
 };
 
 // A name that stays in its folder: not empty, no separators, no drive and

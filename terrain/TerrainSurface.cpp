@@ -463,11 +463,14 @@ TerrainSurface::DrawSettings TerrainSurface::CurrentDrawSettings()
     if (gGameApp->mOptions != nullptr) {
         settings.antiAlias = gGameApp->mOptions->mAntiAlias;
         settings.fogOn = gGameApp->mOptions->mFogOn;
+        settings.cloudsOn = gGameApp->mOptions->mCloudsOn;
+        settings.waterOn = gGameApp->mOptions->mWaterOn;
     }
     if (gGameApp->mDisplay != nullptr) {
         settings.software = gGameApp->mDisplay->mSoftware;
         settings.displayWidth = gGameApp->mDisplay->mWidth;
     }
+    settings.hardware = gRenderer.CurrentDeviceIsHardware();
     return settings;
 }
 
@@ -501,6 +504,12 @@ std::vector<int32_t> TerrainSurface::CellsToDraw(const DrawSettings& settings) c
 
 int32_t TerrainSurface::Draw(const DrawSettings& settings)
 {
+    BeginDraw(settings);
+    return DrawCells(settings);
+}
+
+void TerrainSurface::BeginDraw(const DrawSettings& settings)
+{
     mTriangleCount = 0;
     RenderStateCache& states = gRenderer.mRenderStateCache;
     // The cache's switches take 0 for on and 1 for off.
@@ -527,7 +536,10 @@ int32_t TerrainSurface::Draw(const DrawSettings& settings)
     // The horizon of the software path would be reset here; every marked
     // cell is drawn instead.
     mViewChanged = false;
+}
 
+int32_t TerrainSurface::DrawCells(const DrawSettings& settings)
+{
     static constexpr uint16_t kFan[6] = {0, 1, 2, 0, 2, 3};
     Material* current = nullptr;
     for (int32_t cell : CellsToDraw(settings)) {

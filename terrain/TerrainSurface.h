@@ -119,6 +119,10 @@ class TerrainSurface
         // nearest first.
         bool software = false;
         int32_t displayWidth = 0;
+        // Clouds draw only when on and on a hardware device.
+        bool cloudsOn = false;
+        bool hardware = false;
+        bool waterOn = true;
     };
     // Settings from the application's options and display.
     static DrawSettings CurrentDrawSettings();
@@ -126,6 +130,10 @@ class TerrainSurface
     // 4-vertex fan; returns the triangles drawn.
     int32_t Draw(const DrawSettings& settings);
     int32_t Draw() { return Draw(CurrentDrawSettings()); }
+    // The two halves of Draw: the render states (and a new aspect's view
+    // volume), then the cells.
+    void BeginDraw(const DrawSettings& settings);
+    int32_t DrawCells(const DrawSettings& settings);
     // The marked cells with a material, in drawing order (cell = row x 128
     // + column).
     std::vector<int32_t> CellsToDraw(const DrawSettings& settings) const;

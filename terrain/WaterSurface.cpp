@@ -11,7 +11,6 @@
 #include "common/renderer/Vertex.h"
 #include "core/LogStream.h"
 #include "core/Quat.h"
-#include "platform/win32/TimeFunctions.h"
 #include "terrain/PerlinNoise.h"
 
 namespace
@@ -23,9 +22,9 @@ constexpr int32_t kUpdateShadeMax = 255;
 constexpr float kQuadMargin = 4.0f;
 } // namespace
 
-WaterSurface::WaterSurface()
+WaterSurface::WaterSurface(uint32_t noiseSeed)
 {
-    PerlinInit(GetTickCount());
+    PerlinInit(noiseSeed);
 }
 
 WaterSurface::~WaterSurface()
@@ -163,7 +162,7 @@ void TerrainWater::CreateWaterSurfaces(bool waterOn)
     for (size_t s = 0; s < mSurfaces.size(); ++s)
     {
         mSurfaces[s].reset();
-        auto surface = std::make_unique<WaterSurface>();
+        auto surface = std::make_unique<WaterSurface>(mNoiseSeed);
         surface->SetScroll(mScrollU, mScrollV);
         surface->SetWaves(mWaves);
         const int32_t k = kSurfaceCells[s];

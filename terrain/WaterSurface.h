@@ -20,8 +20,12 @@ class WaterSurface
 public:
     static constexpr int32_t kMaxMaterials = 3;
 
-    // Reseeds the noise tables from the clock.
-    WaterSurface();
+    // Noise tables reseeded from a fixed value unless told otherwise, so
+    // that the shared generator (and a replayed battle) stays the same.
+    static constexpr uint32_t kDefaultNoiseSeed = 1;
+
+    // Reseeds the noise tables (and the shared generator) with the seed.
+    explicit WaterSurface(uint32_t noiseSeed = kDefaultNoiseSeed);
     ~WaterSurface();
 
     WaterSurface(const WaterSurface&) = delete;
@@ -98,6 +102,8 @@ public:
     std::array<std::array<int32_t, 2>, 3> mWaves{};
     std::array<std::unique_ptr<WaterSurface>, 3> mSurfaces;
     bool mDrawWater = true;
+    // Seed every new surface gives the noise tables.
+    uint32_t mNoiseSeed = WaterSurface::kDefaultNoiseSeed;
     float mLastStep = 0.0f;
     bool mOptionSeen = false;
     bool mWaterOn = false;

@@ -5,7 +5,7 @@ brannoch_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev libx11-dev libopenal-dev libopenal1 libasound2-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-  libfreetype-dev fonts-liberation zlib1g-dev libosmesa6-dev
+  libfreetype-dev fonts-liberation zlib1g-dev libosmesa6-dev liblua5.4-dev libboost-graph-dev
   imagemagick sox ffmpeg xvfb xauth xdotool
 )
 

@@ -14,6 +14,7 @@
 #include "common/renderer/ModelPart.h"
 #include "common/renderer/Renderer.h"
 #include "core/RandomGenerator.h"
+#include "fixtures/FakeCamera.h"
 #include "game/GameMessages.h"
 #include "game/GameTestWorld.h"
 #include "sound/Sound3DBuffer.h"
@@ -191,6 +192,11 @@ class FakePlatoon : public Unit
 public:
     FakePlatoon() { mFlags |= kFlagUnit; }
     GameObject* Clone() const override { return new FakePlatoon(*this); }
+    int32_t GetBehavior() const override { return 0; }
+    void UpdateEngineSounds(bool) override {}
+    void MarkControllerSelected() override {}
+    void ClearControllerSelected() override {}
+    bool AnyVehicleCan(int) const override { return false; }
     int HandleMessage(int number, MessageArg* a1, MessageArg* a2) override
     {
         mReceived.push_back({number, a1 != nullptr ? a1->GetUnsigned() : 0u, a2 != nullptr ? a2->GetUnsigned() : 0u});
@@ -215,6 +221,7 @@ public:
         mAsked.push_back(position);
         position = mDeckPoint;
     }
+    void ComputeExtent() override {}
     Vector3 mDeckPoint{0.0f, 0.0f, 0.0f};
     std::vector<Vector3> mAsked;
 };
@@ -340,7 +347,7 @@ public:
     }
 
     FakeTerrain mTerrain;
-    Observer mCamera;
+    fixtures::FakeCamera mCamera;
     RecordingSounds* mSounds;
 };
 

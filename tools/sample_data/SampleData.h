@@ -25,5 +25,8 @@ bool WriteFonts(const std::filesystem::path& root);
 bool WriteLayouts(const std::filesystem::path& root);    // layout, its texts, the pop-up texts
 bool WriteMovies(const std::filesystem::path& root);
 bool WriteModels(const std::filesystem::path& root);     // world objects: kits, textures, model lists
+bool WriteTerrain(const std::filesystem::path& root);    // sample map, its textures and materials file
+bool WriteMissions(const std::filesystem::path& root);   // scenarios/ridge1.qve, ridge2.qve, gorge1.qve
+bool WriteCampaigns(const std::filesystem::path& root);  // mission index files, briefing and map pictures
 
 } // namespace sampledata

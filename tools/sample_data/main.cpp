@@ -24,6 +24,9 @@ constexpr Step kSteps[] = {
     {"pictures", sampledata::WritePictures}, {"cursors", sampledata::WriteCursors},
     {"fonts", sampledata::WriteFonts},       {"layouts", sampledata::WriteLayouts},
     {"movies", sampledata::WriteMovies},     {"models", sampledata::WriteModels},
+    {"terrain", sampledata::WriteTerrain},
+    {"missions", sampledata::WriteMissions},
+    {"campaigns", sampledata::WriteCampaigns},
 };
 
 } // namespace

@@ -1,0 +1,86 @@
+// The terrain's pathfinding and its feature lists: paths inside the air- or
+// land-based containment record, routing over bridges and along roads, the
+// registered bridges, swamps and roads with their point queries, and the
+// battle-start set-up. The terrain holds one and answers its pathfinding
+// calls through it.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <ostream>
+#include <vector>
+
+#include "core/Vector2.h"
+#include "terrain/ContainmentInfo.h"
+#include "terrain/PathBridges.h"
+#include "terrain/PathRoads.h"
+#include "terrain/Polygon.h"
+
+class Bridge;
+class GameObject;
+class R_Road;
+class Swamp;
+
+class PathFinder
+{
+public:
+    // Surface kinds of GetSurfaceKind.
+    static constexpr int32_t kSurfaceGround = 0;
+    static constexpr int32_t kSurfaceRoad = 1;
+    static constexpr int32_t kSurfaceSlow = 2;
+    // A bridge end counts as near within this squared distance.
+    static constexpr float kNearBridgeEndSquared = 4900.0f;
+
+    // The quadrant file's records (air-based, land-based); null when no map.
+    void SetRecords(ContainmentInfo* air, ContainmentInfo* land);
+    // The map's size: road and path segments longer than its diagonal are
+    // left whole.
+    void SetMapSize(float width, float height);
+
+    // A path from start towards goal for a unit of the force (1 to 4, 0 for
+    // none); true when it ends at the goal. A start or goal that is not a
+    // finite point gives [start] and false.
+    bool FindPath(const Vector2& start, const Vector2& goal, Polygon& path, bool air, int32_t force);
+    // The ground point that bridge routing uses for p.
+    Vector2 LegalizeLandPoint(const Vector2& p) const;
+    // Clears the path, then the search in one record.
+    bool FindRecordPath(const Vector2& start, const Vector2& goal, Polygon& path, bool air);
+
+    void RegisterBridge(Bridge* bridge) { mBridgeNetwork.RegisterBridge(bridge); }
+    void RegisterSwamp(Swamp* swamp) { mSwamps.push_back(swamp); }
+    // Adds the road's centre line to the road network and lists the road.
+    void RegisterRoad(R_Road* road);
+    void RebuildBridgeNetwork() { mBridgeNetwork.Rebuild(); }
+
+    Bridge* FindBridgeAt(const Vector2& p) const { return mBridgeNetwork.FindBridgeAt(p); }
+    // 1 on a road, else 2 in a swamp or on a bridge deck, else 0.
+    int32_t GetSurfaceKind(const Vector2& p) const;
+    bool IsNearBridgeEnd(const Vector2& p) const;
+    void ClearBridgeUser(int32_t vehicleId);
+
+    // Battle start: air then land ComputeLegal (one log line each on
+    // failure), every bridge among the objects computes its extent (and
+    // registers), then the bridge network is rebuilt.
+    void PreparePathfinding(const std::list<GameObject*>* objects);
+    // The road dump; false when the file cannot be written.
+    bool DumpRoads(const char* fileName) const;
+    // Outlines of the record's areas and their hulls, for drawing.
+    void CollectAreaOutlines(bool air, std::vector<std::vector<Vector2>>& lines) const;
+
+    // Empties the feature lists and both networks (a new mission).
+    void Clear();
+
+    ContainmentInfo* GetRecord(bool air) const { return air ? mAir : mLand; }
+    BridgeNetwork& GetBridgeNetwork() { return mBridgeNetwork; }
+    RoadNetwork& GetRoadNetwork() { return mRoadNetwork; }
+    const std::vector<Swamp*>& GetSwamps() const { return mSwamps; }
+    const std::vector<R_Road*>& GetRoads() const { return mRoadList; }
+
+private:
+    ContainmentInfo* mAir = nullptr;
+    ContainmentInfo* mLand = nullptr;
+    BridgeNetwork mBridgeNetwork;
+    RoadNetwork mRoadNetwork;
+    std::vector<Swamp*> mSwamps;
+    std::vector<R_Road*> mRoadList;
+};

@@ -1,0 +1,306 @@
+// The sample map (data/terrain/Sample.tgf) and its materials file
+// (data/terrain.cxp) that make_sample_data writes, read back through the
+// game's own readers.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+
+#include "common/renderer/BitmapImage.h"
+#include "common/renderer/MaterialFileReader.h"
+#include "fixtures/QuadrantWriter.h"
+#include "fixtures/TempFolder.h"
+#include "terrain/PathFinder.h"
+#include "terrain/QuadrantFile.h"
+#include "terrain/TerrainSurface.h"
+#include "tools/sample_data/TerrainSample.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace sampledata;
+
+// The data the tool writes, once for all tests; empty when the tool is not
+// built.
+const fs::path& ToolData()
+{
+    static const TempFolder folder("brannoch-sample-terrain-");
+    static const bool written = [] {
+        const fs::path tool = fs::path(BRANNOCH_BINARY_DIR) / "make_sample_data";
+        const std::string command = "'" + tool.string() + "' '" + folder.Posix() + "' > /dev/null";
+        return fs::exists(tool) && std::system(command.c_str()) == 0;
+    }();
+    static const fs::path none;
+    return written ? folder.Path() : none;
+}
+
+class SampleTerrainTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SampleQuadrantWriter().Write(mFolder.Path() / kSampleTerrainName);
+        ASSERT_TRUE(mFile.Open(mFolder.Posix(kSampleTerrainName).c_str()));
+    }
+
+    // Whether a water tile of the point's quadrant covers the point.
+    bool UnderWaterTile(float x, float y) const
+    {
+        const int32_t index = static_cast<int32_t>(y / 1024.0f) * kSampleQuadrants + static_cast<int32_t>(x / 1024.0f);
+        const DynamicArray<WaterTile>* tiles = mFile.GetWaterTiles(index);
+        for (int32_t i = 0; tiles != nullptr && i < tiles->mCount; ++i) {
+            const WaterTile& tile = tiles->mData[i];
+            const float size = 128.0f / static_cast<float>(1 << tile.kind);
+            if (x >= tile.x && x < tile.x + size && y >= tile.y && y < tile.y + size)
+                return true;
+        }
+        return false;
+    }
+
+    TempFolder mFolder{"brannoch-sample-map-"};
+    QuadrantFile mFile;
+};
+
+} // namespace
+
+// The tool writes the generator's map where missions look for it.
+TEST(SampleTerrainFileTest, ToolWritesTheMap)
+{
+    if (ToolData().empty())
+        GTEST_SKIP() << "make_sample_data is not built";
+    std::ifstream in(ToolData() / kSampleTerrainFolder / kSampleTerrainName, std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::vector<uint8_t> written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(written == SampleQuadrantWriter().Bytes());
+}
+
+TEST_F(SampleTerrainTest, HeaderAndWaterLevel)
+{
+    EXPECT_EQ(mFile.GetQuadrantsPerRow(), 5);
+    EXPECT_EQ(mFile.GetRows(), 5);
+    EXPECT_FLOAT_EQ(mFile.GetWaterLevel(), kSampleWaterLevel);
+}
+
+// Lake and river lie below the water level under water tiles; land around
+// them stands above it, with no tile.
+TEST_F(SampleTerrainTest, WaterWhereTheGroundIsBelowTheLevel)
+{
+    struct Case
+    {
+        const char* name;
+        float x, y;
+        bool wet;
+    };
+    const Case cases[] = {
+        {"lake centre", 1600.0f, 3600.0f, true},
+        {"lake near its shore", 1600.0f + 250.0f, 3600.0f, true},
+        {"river at the south", 3300.0f, 40.0f, true},
+        {"river in the middle", 3300.0f, 2560.0f, true},
+        {"river at the north", 3250.0f, 5080.0f, true},
+        {"west of the river", 3000.0f, 2560.0f, false},
+        {"east of the river", 3600.0f, 2560.0f, false},
+        {"track", 1500.0f, 2200.0f, false},
+        {"courtyard", 2100.0f, 1100.0f, false},
+        {"ridge", 4250.0f, 2600.0f, false},
+        {"hill", 700.0f, 4400.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float h = mFile.GetHeight({c.x, c.y, 0.0f});
+        EXPECT_EQ(h < kSampleWaterLevel, c.wet) << h;
+        EXPECT_EQ(UnderWaterTile(c.x, c.y), c.wet);
+    }
+    EXPECT_GT(mFile.GetHeight({4250.0f, 2600.0f, 0.0f}), 200.0f);   // the ridge stands high
+}
+
+// Every tile lies inside its own quadrant and has a corner below the level.
+TEST_F(SampleTerrainTest, TilesSitInTheirQuadrantOverWater)
+{
+    int32_t count = 0;
+    for (int32_t index = 0; index < 25; ++index) {
+        const DynamicArray<WaterTile>* tiles = mFile.GetWaterTiles(index);
+        ASSERT_NE(tiles, nullptr);
+        for (int32_t i = 0; i < tiles->mCount; ++i, ++count) {
+            const WaterTile& tile = tiles->mData[i];
+            const float size = 128.0f / static_cast<float>(1 << tile.kind);
+            EXPECT_EQ(static_cast<int32_t>(tile.x / 1024.0f) + 5 * static_cast<int32_t>(tile.y / 1024.0f), index);
+            float lowest = 1e9f;
+            for (float dy : {0.0f, size})
+                for (float dx : {0.0f, size})
+                    lowest = std::min(lowest, mFile.GetHeight({tile.x + dx, tile.y + dy, 0.0f}));
+            EXPECT_LT(lowest, kSampleWaterLevel) << tile.x << "," << tile.y;
+        }
+    }
+    EXPECT_GT(count, 100);
+}
+
+// Land: two outer areas split by the river; the lake and the walled
+// compound are obstacles of the western one. Air: the whole map.
+TEST_F(SampleTerrainTest, ContainmentAreas)
+{
+    ContainmentInfo& land = mFile.GetLandContainment();
+    ASSERT_EQ(land.GetAreaCount(), 4);
+    ASSERT_EQ(land.mOuterAreas.mCount, 2);
+    struct Case
+    {
+        const char* name;
+        float x, y;
+        int32_t area;    // -1: in no outer area
+        int32_t inner;   // -1: in no obstacle
+    };
+    const Case cases[] = {
+        {"west field", 1000.0f, 2000.0f, 0, -1}, {"east field", 4000.0f, 3000.0f, 1, -1},
+        {"river", 3300.0f, 2560.0f, -1, -1},     {"lake", 1600.0f, 3600.0f, 0, 2},
+        {"wall", 1890.0f, 1100.0f, 0, 3},        {"courtyard", 2100.0f, 1100.0f, 0, -1},
+        {"gate", 2100.0f, 900.0f, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t area = -1;
+        const bool inArea = land.FindAreaContaining({c.x, c.y}, area);
+        ASSERT_EQ(inArea, c.area >= 0);
+        if (!inArea)
+            continue;
+        EXPECT_EQ(area, c.area);
+        int32_t inner = -1;
+        EXPECT_EQ(land.FindInnerAreaAt({c.x, c.y}, area, inner), c.inner >= 0);
+        if (c.inner >= 0) {
+            EXPECT_EQ(inner, c.inner);
+        }
+    }
+    // The compound's outline is concave: its hull leaves out corners.
+    const Polygon& compound = land.GetArea(3);
+    EXPECT_LT(compound.mHull.mCount, compound.mPoints.mCount);
+
+    ContainmentInfo& air = mFile.GetAirContainment();
+    int32_t area = -1;
+    for (const Vector2& p : {Vector2{10.0f, 10.0f}, Vector2{3300.0f, 2560.0f}, Vector2{5100.0f, 5100.0f}})
+        EXPECT_TRUE(air.FindAreaContaining(p, area));
+}
+
+// Paths on the land record as at battle start: out of the walled compound
+// only through its gate, and never across the river (no bridge yet).
+TEST_F(SampleTerrainTest, PathsGoAroundTheCompoundAndStopAtTheRiver)
+{
+    PathFinder paths;
+    paths.SetRecords(&mFile.GetAirContainment(), &mFile.GetLandContainment());
+    paths.SetMapSize(kSampleExtent, kSampleExtent);
+    paths.PreparePathfinding(nullptr);
+    ASSERT_EQ(mFile.GetLandContainment().mOuterAreas.mCount, 2);
+
+    const Vector2 courtyard(2100.0f, 1100.0f), north(2100.0f, 1500.0f);
+    Polygon path;
+    ASSERT_TRUE(paths.FindPath(courtyard, north, path, false, 1));
+    EXPECT_GT(path.mLength, 2.0f * 400.0f) << "leaves by the gate in the south";
+    const Polygon& walls = mFile.GetLandContainment().GetArea(3);
+    for (int32_t i = 0; i + 1 < path.mPoints.mCount; ++i)
+        EXPECT_FALSE(walls.CrossesBoundary(path.mPoints.mData[i], path.mPoints.mData[i + 1])) << i;
+
+    Polygon across;
+    EXPECT_FALSE(paths.FindPath(Vector2(2800.0f, 2600.0f), Vector2(3800.0f, 2600.0f), across, false, 1));
+    Polygon flying;
+    EXPECT_TRUE(paths.FindPath(Vector2(2800.0f, 2600.0f), Vector2(3800.0f, 2600.0f), flying, true, 1));
+    paths.SetRecords(nullptr, nullptr);
+}
+
+// Every cell whose corners differ finds a transition texture: no cell
+// mixes rock with dirt, and every grass/rock and grass/dirt pattern has one.
+TEST(SampleTerrainMaterialsTest, EveryMixedCellHasATransition)
+{
+    std::set<uint32_t> keys;
+    for (const SampleTransition& t : SampleTransitions())
+        EXPECT_TRUE(keys.insert(TerrainSurface::TransitionKey(t.code)).second) << t.texture;
+    const std::vector<uint8_t> map = SampleMaterialMap();
+    const int32_t g = kSampleCells / 2;
+    ASSERT_EQ(map.size(), static_cast<size_t>(kSampleCells) * kSampleCells / 4);
+    // As the atlas reads it: rows from the north edge.
+    const auto type = [&](int32_t c, int32_t r) { return map[static_cast<size_t>(g - 1 - r) * g + c] - 1; };
+    int32_t mixed = 0;
+    for (int32_t r = 0; r + 1 < g; ++r)
+        for (int32_t c = 0; c + 1 < g; ++c) {
+            const int32_t sw = type(c, r), se = type(c + 1, r), ne = type(c + 1, r + 1), nw = type(c, r + 1);
+            EXPECT_EQ(sw, SampleGroundType(c, r));
+            if (sw == se && sw == ne && sw == nw)
+                continue;
+            ++mixed;
+            EXPECT_EQ(keys.count(TerrainSurface::CellCode(sw, se, ne, nw)), 1u) << c << "," << r;
+        }
+    EXPECT_GT(mixed, 100);
+}
+
+// terrain.cxp describes every texture the sample map and missions name, and
+// each is a picture the renderer's reader accepts.
+TEST(SampleTerrainMaterialsTest, MaterialsFileNamesEveryTexture)
+{
+    if (ToolData().empty())
+        GTEST_SKIP() << "make_sample_data is not built";
+    std::ifstream in(ToolData() / "terrain.cxp");
+    ASSERT_TRUE(in);
+    std::set<std::string> described;
+    MaterialFileReader::Read(
+        in, [&](const String& name, const TextureDescription&) { described.insert(static_cast<const char*>(name)); }, nullptr, false);
+
+    std::vector<std::string> expected;
+    for (const SampleGroundMaterial& m : kSampleGroundMaterials)
+        for (const char* variant : {"", "a", "b", "c"})
+            expected.push_back(std::string(m.texture) + variant);
+    for (const SampleTransition& t : SampleTransitions())
+        expected.push_back(t.texture.substr(0, t.texture.size() - 4));
+    expected.push_back(kSampleCloudTexture);
+    for (const char* water : kSampleWaterTextures)
+        expected.push_back(water);
+    EXPECT_EQ(described.size(), expected.size());
+    for (const std::string& name : expected) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(described.count(name), 1u);
+        std::ifstream picture(ToolData() / "Bitmaps" / (name + ".bmp"), std::ios::binary);
+        BitmapImage image;
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(image.Read(picture), BitmapImage::kOk);
+    }
+}
+
+// The viewer draws the sample map headless from its default eye point and
+// saves a picture: sky above, lit ground below.
+TEST(TerrainViewTest, DrawsTheSampleMapIntoAPicture)
+{
+    const fs::path viewer = fs::path(BRANNOCH_BINARY_DIR) / "terrain_view";
+    if (ToolData().empty() || !fs::exists(viewer))
+        GTEST_SKIP() << "make_sample_data or terrain_view is not built";
+    const TempFolder folder("brannoch-terrain-view-");
+    const std::string command = "'" + viewer.string() + "' '" +
+                                (ToolData() / kSampleTerrainFolder / kSampleTerrainName).string() +
+                                "' --headless --shot '" + folder.Posix("view.bmp") + "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    std::ifstream in(folder.Path() / "view.bmp", std::ios::binary);
+    BitmapImage image;
+    ASSERT_EQ(image.Read(in), BitmapImage::kOk);
+    const int width = image.mInfoHeader.biWidth;
+    const int height = image.mInfoHeader.biHeight;
+    ASSERT_EQ(width, 640);
+    ASSERT_EQ(height, 480);
+    ASSERT_EQ(image.BytesPerPixel(), 3);
+    // Mean blue, green and red of a band of rows (the reader keeps them top
+    // row first).
+    const auto band = [&](int first, int count) {
+        std::array<double, 3> sum{};
+        for (int y = first; y < first + count; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int k = 0; k < 3; ++k)
+                    sum[static_cast<size_t>(k)] += image.mPixels[(static_cast<size_t>(y) * width + x) * 3 + k];
+        for (double& s : sum)
+            s /= static_cast<double>(count) * width;
+        return sum;
+    };
+    const std::array<double, 3> top = band(0, 40), bottom = band(height - 40, 40);
+    EXPECT_GT(top[0], top[2] + 30.0) << "the sky is blue";
+    EXPECT_GT(bottom[1], bottom[0]) << "the ground is green";
+    EXPECT_GT(bottom[1], bottom[2]);
+}

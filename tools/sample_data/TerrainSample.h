@@ -1,0 +1,100 @@
+// The sample map "terrain\Sample.tgf" and the ground materials that go with
+// it, shared by the map writer, the bundled missions' elevation layers and
+// the terrain viewer. The map is 5 x 5 quadrants (5120 units square):
+//  - a river from the south edge to the north edge, east of the middle,
+//    splitting the land into a western and an eastern outer area;
+//  - in the west: hills, a flat dirt track running east to west, a lake
+//    below the water level, and a walled compound open to the south (a
+//    concave obstacle);
+//  - in the east: a rocky ridge running north-east and a few hills.
+// Heights are drawn by code from a few shapes; the ground types (grass,
+// rock, dirt) follow heights and slopes, with rock never next to dirt, so
+// every cell's corners hold at most two kinds.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+class QuadrantWriter;
+}
+
+namespace sampledata {
+
+// The quadrant file's name as missions give it, and its path below the data
+// folder.
+inline constexpr const char* kSampleTerrainName = "Sample.tgf";
+inline constexpr const char* kSampleTerrainFolder = "terrain";
+inline constexpr int32_t kSampleQuadrants = 5;
+// Map size in 16-unit cells, both elevation-layer sizes.
+inline constexpr int32_t kSampleCells = 64 * kSampleQuadrants;
+inline constexpr float kSampleExtent = 1024.0f * kSampleQuadrants;
+inline constexpr float kSampleWaterLevel = 60.0f;
+
+// Ground materials in material-map order (byte = index + 1).
+struct SampleGroundMaterial
+{
+    const char* name;     // logged by the reader
+    const char* texture;  // base name: texture + ".bmp" and its "a", "b", "c" variants
+};
+inline constexpr SampleGroundMaterial kSampleGroundMaterials[3] = {
+    {"Grass", "grass"},
+    {"Rock", "rock"},
+    {"Dirt", "dirt"},
+};
+inline constexpr int32_t kSampleGrass = 0;
+inline constexpr int32_t kSampleRock = 1;
+inline constexpr int32_t kSampleDirt = 2;
+
+// Cloud and water textures the environment names (base names; the files are
+// name + ".bmp", described in "terrain.cxp").
+inline constexpr const char* kSampleCloudTexture = "clouds";
+inline constexpr const char* kSampleWaterTextures[3] = {"water1", "water2", "water3"};
+
+// Height byte (height = 2 x byte) of world sample (column, row), 16 units
+// apart, 0 .. kSampleCells on both axes.
+uint8_t SampleHeightByte(int32_t column, int32_t row);
+
+// Ground type (0-based material) of the 32-unit square (column, row), rows
+// from the south.
+int32_t SampleGroundType(int32_t column, int32_t row);
+
+// The mission file's material map: 160 x 160 bytes (type + 1), rows from
+// the north edge down, columns from the west.
+std::vector<uint8_t> SampleMaterialMap();
+
+// One transition texture: the code as the mission file stores it (1-based
+// material numbers of the NW, NE, SE, SW corners in its four bytes, file
+// order) and the texture file name (with ".bmp").
+struct SampleTransition
+{
+    int32_t code = 0;
+    std::string texture;
+    // 0-based corner types.
+    int32_t nw = 0, ne = 0, se = 0, sw = 0;
+};
+// Every mix of grass with rock and of grass with dirt: 2 x 14 entries.
+std::vector<SampleTransition> SampleTransitions();
+
+// Outline corners of the containment areas (closed: first point repeated).
+struct SampleOutlines
+{
+    std::vector<std::pair<float, float>> west;      // outer land area, west of the river
+    std::vector<std::pair<float, float>> east;      // outer land area, east of the river
+    std::vector<std::pair<float, float>> lake;      // obstacle inside the west area
+    std::vector<std::pair<float, float>> compound;  // walled compound, concave, inside the west area
+};
+SampleOutlines SampleAreaOutlines();
+
+// The whole quadrant file: heights, water level, air record (the map),
+// land record (the two outer areas, the lake and the compound), water
+// tiles under every square that reaches below the water level.
+fixtures::QuadrantWriter SampleQuadrantWriter();
+
+// Writes data/terrain/Sample.tgf, data/terrain.cxp and the textures
+// (data/Bitmaps/*.bmp).
+bool WriteTerrain(const std::filesystem::path& root);
+
+} // namespace sampledata
