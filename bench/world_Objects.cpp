@@ -34,6 +34,13 @@ public:
     bool IsPointInCullingImage(const Vector3&) const override { return true; }
 };
 
+// A camera that stays where it is put.
+class StillCamera : public Observer
+{
+public:
+    void FocusOnObject(GameObject*) override {}
+};
+
 class FrameScene
 {
 public:
@@ -72,7 +79,7 @@ public:
 
     ObjectManager mManager;
     FlatGround mGround;
-    Observer mCamera;
+    StillCamera mCamera;
 
 private:
     ObjectManager* mOldManager;

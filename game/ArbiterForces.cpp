@@ -147,6 +147,7 @@ void Arbiter::InitializeForces()
         if (force == nullptr)
             continue;
         force->BuildPlatoonList();
+        force->BuildSupportList();
         while (force->GetPlatoonCount() < Force::kPlatoonSlots) {
             const GameObject* platoon =
                 objects->CreateFromTemplate(platoonTemplate, slot, nullptr, objects->NextObjectId(false));

@@ -1,13 +1,19 @@
 #include "game/Force.h"
 
+#include "app/Clock.h"
+#include "app/Cursor.h"
+#include "app/Display.h"
 #include "app/GameApp.h"
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "game/RulesEngine.h"
+#include "screens/ControlPanel.h"
 #include "units/Unit.h"
 #include "world/GameObject.h"
 #include "world/ObjectManager.h"
+#include "world/Observer.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -52,6 +58,10 @@ Force::~Force()
 void Force::SetIndex(int index)
 {
     mIndex = index;
+    if (mAnnouncer != nullptr) {
+        mAnnouncer->SetForce(index);
+        mAnnouncerActive = mAnnouncer->mActive;
+    }
 }
 
 void Force::AddLoss(uint32_t victim, uint32_t killer)
@@ -132,9 +142,52 @@ int32_t Force::GetBudget() const
     return static_cast<int32_t>(budget);
 }
 
-int Force::HandleMessage(int number, MessageArg* a1, MessageArg*)
+int Force::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
 {
+    // The set-up messages change nothing while set-up is locked; 103 only
+    // selects, as 89 does.
+    if (number >= kMsgSetupPlacePlatoon && number <= kMsgSetupReset && number != kMsgSetupSelectPlatoon &&
+        IsSetupLocked())
+        return 0;
     switch (number) {
+    case kMsgForcesLoaded:
+    case kMsgEnemySpotted:
+    case kMsgEnemyLost:
+        return mAnnouncer != nullptr && mAnnouncer->mActive ? mAnnouncer->HandleMessage(number, a1, a2) : 0;
+    case kMsgRequestCAS:
+        OnRequestSupport(a1, a2);
+        return 0;
+    case kMsgCreateMinefield:
+        OnCreateMinefield(a1, a2);
+        return 0;
+    case kMsgCommanderEffectsOff:
+        OnCommanderEffects(a1);
+        return 0;
+    case kMsgSetupPlacePlatoon:
+        OnPlacePlatoon(a1, a2);
+        return 0;
+    case kMsgSetupAddVehicle:
+    case kMsgSetupRemoveVehicle:
+        if (a1 != nullptr && a1->GetType() == kArgUnsigned && a2 != nullptr && a2->GetString() != nullptr) {
+            if (number == kMsgSetupAddVehicle)
+                AddVehicle(a1->GetUnsigned(), *a2->GetString());
+            else
+                RemoveVehicle(a1->GetUnsigned(), *a2->GetString());
+        }
+        return 0;
+    case kMsgSetupBuySupport:
+        OnBuySupport();
+        return 0;
+    case kMsgSetupSellSupport:
+        OnSellSupport();
+        return 0;
+    case kMsgSetupLock:
+        if (a1 != nullptr && a1->GetType() == kArgInt)
+            SetSetupLocked(a1->GetInt() != 0);
+        return 0;
+    case kMsgSetupReset:
+        OnResetSetup();
+        return 0;
     case kMsgAddPlatoon:
         OnAddPlatoon(a1);
         return 0;
@@ -217,25 +270,52 @@ void Force::SelectPlatoon(Unit* platoon)
     DeselectPlatoon();
     mSelectedPlatoon = platoon->mId;
     platoon->SetSelected(true);
-    if (gArbiter != nullptr && gRulesEngine != nullptr && mIndex == gRulesEngine->mLocalForce)
+    platoon->MarkControllerSelected();
+    const bool local = gRulesEngine != nullptr && mIndex == gRulesEngine->mLocalForce;
+    if (gArbiter != nullptr && local)
         gArbiter->mSelectedPlatoon = platoon;
+    platoon->UpdateEngineSounds(local);
 }
 
 void Force::DeselectPlatoon()
 {
-    if (Unit* old = GetSelectedPlatoon())
+    if (Unit* old = GetSelectedPlatoon()) {
+        old->UpdateEngineSounds(false);
         old->SetSelected(false);
+        old->ClearControllerSelected();
+    }
     mSelectedPlatoon = kNoObjectId;
 }
 
+bool Force::HasPlatoonWithCapability() const
+{
+    for (int slot = 0; slot < kPlatoonSlots; ++slot)
+        if (const Unit* platoon = GetPlatoon(slot); platoon != nullptr && platoon->AnyVehicleCan(kMsgVehicleQuery))
+            return true;
+    return false;
+}
+
+namespace {
+
+// The platoon the camera follows, null when it follows none.
+Unit* FollowedPlatoon()
+{
+    const Observer* camera = WorldCamera();
+    return camera != nullptr && camera->mFollowing ? FindPlatoon(camera->mFollowUnitId) : nullptr;
+}
+
+} // namespace
+
 Unit* Force::FindNextPlatoon() const
 {
-    return FindPlatoonFrom(GetSelectedPlatoon(), true);
+    Unit* followed = FollowedPlatoon();
+    return FindPlatoonFrom(followed != nullptr ? followed : GetSelectedPlatoon(), true);
 }
 
 Unit* Force::FindPreviousPlatoon() const
 {
-    return FindPlatoonFrom(GetSelectedPlatoon(), false);
+    Unit* followed = FollowedPlatoon();
+    return FindPlatoonFrom(followed != nullptr ? followed : GetSelectedPlatoon(), false);
 }
 
 namespace {
@@ -325,9 +405,13 @@ Unit* Force::FindPlatoonFrom(const Unit* start, bool forward)
 
 void Force::Update(float dt)
 {
+    if (mAnnouncer != nullptr && mAnnouncer->mActive)
+        mAnnouncer->Update(dt);
     if (gRulesEngine == nullptr || mIndex != gRulesEngine->mLocalForce)
         return;
     const Unit* current = GetSelectedPlatoon();
+    if (current == nullptr)
+        current = FollowedPlatoon();
     if (current == nullptr || HasLiveVehicles(current))
         return;
     if (mReselectTimer <= 0.0f) {
@@ -337,6 +421,11 @@ void Force::Update(float dt)
     mReselectTimer -= dt;
     if (mReselectTimer > 0.0f || gRulesEngine->mMissionDecided)
         return;
+    Reselect();
+}
+
+void Force::Reselect()
+{
     Unit* next = FindNextPlatoon();
     if (next == nullptr || gArbiter == nullptr)
         return;
@@ -347,4 +436,61 @@ void Force::Update(float dt)
         gArbiter->mSelectedPlatoon = next;
         mSelectedPlatoon = kNoObjectId;
     }
+    if (Observer* camera = WorldCamera()) {
+        camera->FocusOnObject(next);
+        camera->mFollowing = true;
+        camera->mFollowUnitId = next->mId;
+        camera->mFollowTimer = 0.0f;
+    }
+    if (gGameApp == nullptr)
+        return;
+    if (gGameApp->mControlPanel != nullptr)
+        gGameApp->mControlPanel->RefreshSelection();
+    if (gGameApp->mDisplay != nullptr && gGameApp->mDisplay->mCursor != nullptr)
+        gGameApp->mDisplay->mCursor->Update();
+}
+
+bool Force::IsPointInSensorRange(const Vector3* point) const
+{
+    if (point == nullptr)
+        return false;
+    for (int slot = 0; slot < GetPlatoonCount(); ++slot) {
+        Unit* platoon = FindPlatoon(mPlatoons.mData[slot]);
+        if (HasLiveVehicles(platoon) && platoon->IsPointInSensorRange(*point))
+            return true;
+    }
+    return false;
+}
+
+void Force::GetWatchedObjectsInRadius(RBTree<uint32_t, float>& result, const Vector3* centre, float radius) const
+{
+    if (centre == nullptr)
+        return;
+    const float now = gGameApp != nullptr && gGameApp->mClock != nullptr ? gGameApp->mClock->mGameTime : 0.0f;
+    for (auto it = mWatchedObjects.begin(); it != mWatchedObjects.end(); ++it) {
+        const GameObject* object = it->mValue;
+        if (object == nullptr || (!object->mActive && (object->mFlags & kFlagBridge) == 0))
+            continue;
+        const Vector3 d = object->mPosition - *centre;
+        if (d.x * d.x + d.y * d.y + d.z * d.z >= radius * radius)
+            continue;
+        if (auto* entry = result.Find(it->mKey))
+            entry->mValue = now;
+        else
+            result.Insert(it->mKey, now);
+    }
+}
+
+bool Force::AnnouncerQuery(uint32_t id) const
+{
+    return mAnnouncer != nullptr && mAnnouncer->IsKnown(id);
+}
+
+bool Force::AnnouncerLookup(uint32_t id, EnemySpottedAnnouncer::Entry** entry) const
+{
+    if (mAnnouncer != nullptr)
+        return mAnnouncer->GetEntry(id, entry);
+    if (entry != nullptr)
+        *entry = nullptr;
+    return false;
 }

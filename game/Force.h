@@ -6,15 +6,19 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 
 #include "core/DynamicArray.h"
 #include "core/RBTree.h"
 #include "core/String.h"
 #include "core/Vector2.h"
+#include "orders/EnemySpottedAnnouncer.h"
 
+class CAS;
 class GameObject;
 class MessageArg;
 class Unit;
+class Vector3;
 
 // One destroyed object and the object that destroyed it.
 struct KillRecord
@@ -42,11 +46,12 @@ public:
     Force(const Force&) = delete;
     Force& operator=(const Force&) = delete;
 
-    // Stores the slot index 0..4.
+    // Stores the slot index 0..4 and binds the announcer, when there is
+    // one, to it.
     void SetIndex(int index);
 
-    // The messages addressed to this force; the result is 0 for the
-    // messages handled here so far.
+    // The messages addressed to this force; the announcer's result for the
+    // messages it takes (15, 30, 31), else 0.
     int HandleMessage(int number, MessageArg* a1, MessageArg* a2);
 
     // The selected platoon, or null when none is selected or it no longer
@@ -77,6 +82,54 @@ public:
     // The set-up points of the force's slot times the budget percentage,
     // divided by 100 toward zero.
     int32_t GetBudget() const;
+
+    // ---- force set-up (networked games) ----
+    // At mission load: every close-air-support object of this force, with
+    // its uses as loaded.
+    void BuildSupportList();
+    // The support object of an index into mSupport, null when it no longer
+    // exists.
+    CAS* GetSupport(int index) const;
+    // Uses left over all support objects.
+    int32_t GetSupportCharges() const;
+    // The price of one support level: the support objects' costs summed.
+    int32_t GetSupportLevelCost() const;
+    int32_t GetSupportLevel() const { return mSupportLevel; }
+    // Live vehicles exist and a support object is free with uses left.
+    bool HasSupportReady() const;
+    // Networked, set-up on, a budget above 0 and a placement radius of this
+    // force in the world.
+    bool IsPlacementActive() const;
+    // mSetupLocked while placement is active, true otherwise.
+    bool IsSetupLocked() const;
+    // Inside or on one of this force's placement radii.
+    bool IsPointInPlacementArea(const Vector2* point) const;
+    // Locked, or some platoon has vehicles and every one that has stands in
+    // a placement radius.
+    bool ArePlatoonsPlaced() const;
+    // Tells every platoon (message 102) and gives the support objects their
+    // loaded uses when locking, the bought level when unlocking.
+    void SetSetupLocked(bool locked);
+    // A vehicle of the template for the platoon, paid from the budget. True
+    // when the platoon took it; every refusal leaves the points alone.
+    bool AddVehicle(uint32_t platoon, const String& templateName);
+    // The reverse: the platoon gives a vehicle of the template back and the
+    // cost is refunded (spent never below 0).
+    bool RemoveVehicle(uint32_t platoon, const String& templateName);
+
+    // ---- sensors and sightings ----
+    // One of the 16 platoons has a live vehicle that can carry out
+    // message 63.
+    bool HasPlatoonWithCapability() const;
+    // Some platoon with live vehicles has the point in sensor range.
+    bool IsPointInSensorRange(const Vector3* point) const;
+    // Each watched object that is active or a bridge and lies strictly
+    // inside the sphere goes into the result with the game time.
+    void GetWatchedObjectsInRadius(RBTree<uint32_t, float>& result, const Vector3* centre, float radius) const;
+    // The announcer's knowledge of a sighting; false (null stored) without
+    // an announcer or a record.
+    bool AnnouncerQuery(uint32_t id) const;
+    bool AnnouncerLookup(uint32_t id, EnemySpottedAnnouncer::Entry** entry) const;
 
     // Null clears the selection only. Otherwise the previous platoon is
     // deselected and this one selected; for the local force it also becomes
@@ -124,10 +177,26 @@ public:
     DynamicArray<KillRecord*> mKills;
     DynamicArray<uint32_t> mSupport;
     DynamicArray<int32_t> mSupportDefaultUses;
+    // Voices the force's sightings; made by the orders code, null until
+    // then (messages 15, 30 and 31 then answer 0).
+    std::unique_ptr<EnemySpottedAnnouncer> mAnnouncer;
 
 private:
     void OnForceResult(MessageArg* a1);
     void OnAddPlatoon(MessageArg* a1);
     void OnSpotted(MessageArg* a1, bool spotted);
     void OnSelectPlatoon(MessageArg* a1);
+    // Messages 70, 77 and 112.
+    void OnRequestSupport(MessageArg* a1, MessageArg* a2);
+    void OnCreateMinefield(MessageArg* a1, MessageArg* a2);
+    void OnCommanderEffects(MessageArg* a1);
+    // Set-up messages 97 to 104 (102 and 103 aside).
+    void OnPlacePlatoon(MessageArg* a1, MessageArg* a2);
+    void OnBuySupport();
+    void OnSellSupport();
+    void OnResetSetup();
+    // Every support object's uses.
+    void SetSupportUses(int32_t uses);
+    // Moves the selection on from a platoon without live vehicles.
+    void Reselect();
 };

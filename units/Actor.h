@@ -25,6 +25,10 @@ public:
     virtual uint32_t GetTargetId() const = 0;
 
     uint32_t mAbilities = 0;
+    // The vehicle's price in force set-up points, and the side (1 United
+    // States, 2 China) whose forces may buy it.
+    int32_t mPointCost = 0;
+    int32_t mSide = 0;
     // In the object manager's jammer list.
     bool mJamming = false;
     bool mCamouflaged = false;

@@ -14,6 +14,8 @@ class Unit : public GameObject
 {
 public:
     static constexpr int kVehicleSlots = 5;
+    static constexpr float kSensorRange = 880.0f;
+    static constexpr float kRadarSensorRange = 1500.0f;
 
     // The vehicle of slot 0..4; null for an empty slot or any other slot.
     Actor* GetVehicle(int slot) const
@@ -29,6 +31,43 @@ public:
             live += vehicle != nullptr && vehicle->mDamageState != PhysicalObject::kDestroyed ? 1 : 0;
         return live;
     }
+    // The behaviour mode the platoon's order controller keeps (the first
+    // argument of message 61); 0 without a controller.
+    virtual int32_t GetBehavior() const = 0;
+    // Sensor radius 880, or 1500 with a non-jamming electronic-warfare
+    // vehicle aboard (none jamming), times the sensor scale; true when the
+    // point lies strictly inside it on the ground plane.
+    bool IsPointInSensorRange(const Vector3& point)
+    {
+        float radius = kSensorRange;
+        bool radar = false;
+        for (const Actor* vehicle : mVehicles) {
+            if (vehicle == nullptr || (vehicle->mAbilities & kAbilityElectronicWarfare) == 0)
+                continue;
+            if (vehicle->mJamming) {
+                radar = false;
+                break;
+            }
+            radar = true;
+        }
+        if (radar)
+            radius = kRadarSensorRange;
+        radius *= GetSensorRangeScale();
+        const float dx = point.x - mPosition.x;
+        const float dy = point.y - mPosition.y;
+        return radius * radius > dx * dx + dy * dy;
+    }
+    // Declared here for the force; built with the platoon itself.
+    // Chooses and starts the platoon's engine sounds; selected tells whether
+    // it is the local force's selected platoon.
+    virtual void UpdateEngineSounds(bool selected) = 0;
+    // Sets and clears the order controller's selected flag, when there is
+    // one.
+    virtual void MarkControllerSelected() = 0;
+    virtual void ClearControllerSelected() = 0;
+    // Some vehicle in a slot is active, not destroyed and able to carry out
+    // the message.
+    virtual bool AnyVehicleCan(int message) const = 0;
     // Sets or clears the selected flag of every vehicle in a slot.
     void SetSelected(bool selected)
     {

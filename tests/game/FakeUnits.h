@@ -28,12 +28,23 @@ public:
     FakeUnit() { mFlags |= kFlagUnit; }
     FakeUnit(const FakeUnit& other) : Unit(other) {}
     GameObject* Clone() const override { return new FakeUnit(*this); }
+    int32_t GetBehavior() const override { return mBehavior; }
+    // The selection hooks and engine sounds as counts; AnyVehicleCan answers
+    // from mCan.
+    void UpdateEngineSounds(bool selected) override { mEngineSounds.push_back(selected); }
+    void MarkControllerSelected() override { mControllerSelected = true; }
+    void ClearControllerSelected() override { mControllerSelected = false; }
+    bool AnyVehicleCan(int message) const override { return message == mCan && CountLiveVehicles() > 0; }
     void Register() override
     {
         GameObject::Register();
         if (gGameApp != nullptr && gGameApp->mObjectManager != nullptr)
             gGameApp->mObjectManager->mUnits.Insert(mId, this);
     }
+    int32_t mBehavior = 0;
+    std::vector<bool> mEngineSounds;
+    bool mControllerSelected = false;
+    int mCan = -1;
 };
 
 // Owns the vehicles it hands to platoons.

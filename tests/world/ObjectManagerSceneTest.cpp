@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/BoundingBox.h"
+#include "fixtures/FakeCamera.h"
 #include "game/GameTestWorld.h"
 #include "units/Actor.h"
 #include "world/ObjectManager.h"
@@ -47,7 +48,7 @@ protected:
 
     Observer& PlaceCamera(const Vector3& where)
     {
-        mCamera = std::make_unique<Observer>();
+        mCamera = std::make_unique<fixtures::FakeCamera>();
         mCamera->mPosition = where;
         mWorld.mApp.mObserver = mCamera.get();
         return *mCamera;
