@@ -21,6 +21,7 @@
 #include "core/ResourceFileList.h"
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
+#include "game/JournalManager.h"
 #include "game/MessageArg.h"
 #include "game/Router.h"
 #include "game/RulesEngine.h"
@@ -201,8 +202,16 @@ bool GameApp::UpdateShell(float dt)
             RecoverFromFailedStart();
         return false;
     }
-    // A front-end screen's request to load a saved game runs here once
-    // games are journalled.
+    if (mJournalLoadPending) {
+        // A saved game: the journal's load starts the battle while the
+        // request is still set.
+        if (mJournalManager == nullptr)
+            mJournalManager = new (std::nothrow) JournalManager;
+        if (mJournalManager != nullptr)
+            mJournalManager->Load(mReplayFile);
+        mJournalLoadPending = false;
+        return false;
+    }
     if (mArbiter != nullptr)
         mArbiter->Update(dt);
     if (mSession != nullptr && !mSession->IsFinished())
@@ -233,7 +242,9 @@ bool GameApp::UpdateBattle(float dt)
     }
     if (mState == kStateShell)
         return false;
-    // The journal and the world step here once they exist.
+    if (mJournalManager != nullptr)
+        mJournalManager->AdvanceTime(dt);
+    // The world steps here once it exists.
     if (mArbiter != nullptr)
         mArbiter->Update(dt);
     if (mSession != nullptr && mSession->HasLiveManager())

@@ -22,6 +22,7 @@
 #include "core/RandomGenerator.h"
 #include "core/ResourceFileList.h"
 #include "game/Arbiter.h"
+#include "game/JournalManager.h"
 #include "game/RulesEngine.h"
 #include "net/LocalHost.h"
 #include "net/MultiplayerSession.h"
@@ -392,6 +393,7 @@ bool GameApp::Shutdown()
     // random generator, main camera, display, options (which writes the ini
     // file), session, language manager, path manager, font manager,
     // resource files, loading progress; Winsock stops last.
+    DeleteMember(mJournalManager);
     mControlPanel = nullptr;
     DeleteMember(mObjectManager);
     DeleteMember(mKitLibrary);

@@ -14,6 +14,7 @@
 #include "core/ResourceFileList.h"
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
+#include "game/JournalManager.h"
 #include "game/MessageArg.h"
 #include "game/Router.h"
 #include "game/RulesEngine.h"
@@ -71,22 +72,9 @@ bool GameApp::StartMission()
         !SendLoadMessage(kMsgLoadTerrain, missionFile))
         return false;
 
-    // Handlers may switch the session; the router is looked up each time.
-    const auto route = [this](int kind, int number) {
-        MessageArg target;
-        MessageArg a1;
-        MessageArg a2;
-        if (Router* router = mArbiter->GetRouter())
-            router->Route(kind, &target, number, &a1, &a2);
-    };
-    route(kRouteEverybody, kMsgPostLoad);
-    route(kRouteAllObjects, kMsgWorldLoaded);
-    route(kRouteEverybody, kMsgTerrainChanged);
-    route(kRouteAllObjects, kMsgUnitsLoaded);
-    route(kRouteAllObjects, kMsgCreateWeapons);
+    mArbiter->SendPostLoadMessages();
     MessageArg a1;
     MessageArg a2;
-    mArbiter->SendToForce(kEveryForce, kMsgForcesLoaded, &a1, &a2);
     mArbiter->SendToEverybody(kMsgGameStart, &a1, &a2);
     mPauseCount = 0;
     return mRulesEngine->mGameStarted;
@@ -115,8 +103,10 @@ bool GameApp::AbortMissionLoad()
     if (mKitLibrary == nullptr)
         return false;
     mControlPanel = nullptr;
-    // The journal manager goes here once games are journalled; the switcher
-    // then shows the multiplayer set-up screen.
+    delete mJournalManager;
+    mJournalManager = nullptr;
+    // The switcher shows the multiplayer set-up screen here once the screens
+    // exist.
     if (mDisplay != nullptr)
         mDisplay->Present();
     if (mInputHandler != nullptr)
@@ -136,12 +126,14 @@ bool GameApp::AbortMissionLoad()
 
 void GameApp::PrepareMissionLoad()
 {
-    // The battle's display mode, the loading screen with its layout, the
-    // journal manager and the preloaded effects come with the battle; the
-    // front end's state and a fresh model-kit cache are made here.
+    // The battle's display mode, the loading screen with its layout and the
+    // preloaded effects come with the battle; the front end's state, a
+    // fresh model-kit cache and the journal manager are made here.
     delete mKitLibrary;
     mKitLibrary = new (std::nothrow) KitLibrary;
     SetState(kStateShell);
+    if (mJournalManager == nullptr)
+        mJournalManager = new (std::nothrow) JournalManager;
 }
 
 bool GameApp::CreateWorld(const char* missionFile)
@@ -236,6 +228,8 @@ bool GameApp::EndGame()
     if (mKitLibrary == nullptr)
         return false;
     mControlPanel = nullptr;
+    delete mJournalManager;
+    mJournalManager = nullptr;
     SetState(kStateShell);
     if (mDisplay != nullptr) {
         mDisplay->UpdateCursorMode();

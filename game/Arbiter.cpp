@@ -39,8 +39,10 @@ MessageArg* OrNone(MessageArg* arg, MessageArg& none)
 } // namespace
 
 Arbiter::Arbiter()
-    : mInitialized(false), mSelectedPlatoon(nullptr), mRouter(nullptr), mFireEnabled(true), mNoRouterLogged(false)
+    : mInitialized(false), mScriptActions(*this), mSelectedPlatoon(nullptr), mRouter(nullptr), mFireEnabled(true),
+      mNoRouterLogged(false)
 {
+    mScriptVM.mActions = &mScriptActions;
 }
 
 Arbiter::~Arbiter()
@@ -63,10 +65,11 @@ void Arbiter::Update(float dt)
         return;
     // The order is the battle's: collisions, then the mission scripts (in
     // single player or on the server), then each force 0 to 4, then the
-    // victory check, then the router's watch over new shared objects. The
-    // scripts' step arrives with the script machine.
+    // victory check, then the router's watch over new shared objects.
     if (ObjectManager* objects = CurrentObjectManager())
         objects->UpdateCollisions(dt);
+    if (RunsMissionScripts())
+        mScriptVM.RunPending(dt);
     if (gRulesEngine != nullptr) {
         for (int slot = 0; slot < RulesEngine::kForceSlots; ++slot)
             if (Force* force = gRulesEngine->GetForce(slot))
@@ -179,6 +182,11 @@ void Arbiter::SetObjectiveState(int objective, int state)
     MessageArg id(objective);
     MessageArg done(static_cast<int>(static_cast<uint8_t>(state)));
     SendToEverybody(kMsgObjectiveState, &id, &done);
+}
+
+int Arbiter::AddObjective(const char* textKey, int force, int id)
+{
+    return gRulesEngine != nullptr ? gRulesEngine->AddObjective(textKey, force, id) : 0;
 }
 
 GameObject* Arbiter::CreateObjectFromTemplate(const char* name, int force, const Vector3* position)

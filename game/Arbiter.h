@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <iosfwd>
 
 #include "core/String.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
+#include "game/ScriptActions.h"
 #include "game/ScriptVM.h"
 #include "world/GameObject.h"
 
@@ -79,6 +81,9 @@ public:
     void DeclareVictory(int force);
     void DeclareDefeat(int force);
     void SetObjectiveState(int objective, int state);
+    // The rules engine's new objective of the id for force 0..4; the
+    // number of objectives that force has, 0 without a rules engine.
+    int AddObjective(const char* textKey, int force, int id);
 
     // An object every machine makes for itself, with a local-only id; null
     // without the template.
@@ -97,6 +102,10 @@ public:
     // every machine is told with message 110.
     void SelectMission(const char* file);
     void SelectMissionDescriptor(const MissionDescriptor& descriptor);
+    // The messages between a mission's load and its start, with no
+    // arguments: 120 to everybody, 12 to all objects, 13 to everybody, 14
+    // and 16 to all objects, 15 to every force.
+    void SendPostLoadMessages();
 
     // Mission scripts run in single player and on the server of a networked
     // game; a client only runs the world-created event.
@@ -104,6 +113,15 @@ public:
     // Appends the invocation to the script machine's queue where mission
     // scripts run; a client drops it.
     void QueueScriptInvocation(const ScriptInvocation& invocation);
+    // Script event 0 (the battle starts) and 11 (the battle time limit of a
+    // networked game is reached), where mission scripts run.
+    void QueueEvent0();
+    void QueueEvent11();
+    // The journal's "[Arbiter]" part, after its name: the script machine's
+    // state, then the fire flag as one byte. Read it after the journal's
+    // mission load, whose script gives the globals' kinds.
+    void WriteJournal(std::ostream& out) const;
+    bool ReadJournal(std::istream& in);
     // An object was destroyed: its force hears of the loss (message 34), and
     // the victim's and the killer's forces record the pair.
     void ReportKill(uint32_t victim, uint32_t killer);
@@ -126,7 +144,7 @@ public:
     // read or a force count outside 0..4; what was set before stays.
     bool ReadForceSetup(FILE* file);
     // Consumes the same 460 bytes; false on a short read.
-    bool SkipForceSetup(FILE* file);
+    static bool SkipForceSetup(FILE* file);
 
     // The address a networked session is built with: the local address when
     // the default is asked for, else the preferred one when it is one of this
@@ -135,6 +153,8 @@ public:
 
     bool mInitialized;
     ScriptVM mScriptVM;
+    // Carries out the script's actions; installed in mScriptVM.
+    ScriptActions mScriptActions;
     // The local force's selected platoon, not owned; set by the force and
     // the in-game screens.
     Unit* mSelectedPlatoon;

@@ -6,6 +6,8 @@
 // and client sessions derive from it.
 #pragma once
 
+#include <cstdint>
+
 class NetworkManager;
 
 class MultiplayerSession
@@ -36,4 +38,6 @@ public:
     bool mValid = false;
     bool mShuttingDown = false;
     NetworkManager* mCurrentManager = nullptr;
+    // The session's phase 0..3 (SetPhase).
+    int32_t mPhase = 0;
 };

@@ -8,6 +8,7 @@
 
 #include "app/InputHandler.h"
 #include "app/ShellInputHandler.h"
+#include "fixtures/JournalWorld.h"
 #include "fixtures/LogCapture.h"
 #include "game/GameMessages.h"
 #include "game/GameTestWorld.h"
@@ -26,12 +27,7 @@ public:
     bool Route(int kind, MessageArg* target, int number, MessageArg* a1, MessageArg* a2) override
     {
         SpyRouter::Route(kind, target, number, a1, a2);
-        if (number == kMsgLoadStart)
-            gRulesEngine->SetLoading(true);
-        if (number == kMsgGameStart) {
-            gRulesEngine->mLoading = false;
-            gRulesEngine->mGameStarted = true;
-        }
+        fixtures::AnswerLoadMessage(number);
         return true;
     }
 };

@@ -1,0 +1,68 @@
+// The game journal: saves a running battle to a file and restores it. The
+// file is a row of named sections in a fixed order, each name followed by a
+// NUL byte; each section's content is written and read by the object that
+// owns the data (script machine, rules engine, camera object, terrain,
+// object manager). The application owns at most one journal manager.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <utility>
+#include <vector>
+
+class JournalManager
+{
+public:
+    // The sections in file order; the object manager's own sections follow
+    // the environment.
+    static constexpr const char* kMissionSection = "[QVEFilename]";
+    static constexpr const char* kArbiterSection = "[Arbiter]";
+    static constexpr const char* kRulesSection = "[RulesEngine]";
+    static constexpr const char* kObserverSection = "[Observer]";
+    static constexpr const char* kEnvironmentSection = "[EnvironInfo]";
+    // Longest section name read back.
+    static constexpr int kMaxSectionName = 39;
+    // Largest journal file read.
+    static constexpr long kMaxJournalBytes = 256L * 1024 * 1024;
+    // Commands never recorded.
+    static constexpr int kUnrecordedCommandA = 8;
+    static constexpr int kUnrecordedCommandB = 9;
+
+    JournalManager();
+    ~JournalManager();
+
+    JournalManager(const JournalManager&) = delete;
+    JournalManager& operator=(const JournalManager&) = delete;
+
+    // Writes the journal to a temporary file beside the target and renames
+    // it over the target only when every write and the close succeeded;
+    // otherwise false with one log line, and an older journal stays.
+    bool Save(const char* fileName);
+    // Reads the journal and replays it: the mission loads, the states are
+    // restored and the battle starts. False with one log line when the file
+    // cannot be opened, a section is missing or damaged (what was done
+    // before stays done) or the mission does not load.
+    bool Load(const char* fileName);
+
+    // The same on streams. Write is false when a section's owner is missing
+    // or the stream failed.
+    bool Write(std::ostream& out);
+    bool Read(std::istream& in);
+
+    // Adds the step to the elapsed time and logs both.
+    void AdvanceTime(float dt);
+    // While recording, keeps the command with the current elapsed time
+    // (all but commands 8 and 9).
+    void RecordMessage(const int& command);
+
+    float mElapsedTime;
+    // No game records or replays commands yet; both stay false.
+    bool mRecording;
+    bool mReplaying;
+    // Recorded commands with their times.
+    std::vector<std::pair<float, int>> mRecorded;
+
+private:
+    // A file's bytes on their way in or out, kept between calls.
+    std::string mBuffer;
+};

@@ -1,0 +1,163 @@
+// The bundled missions, built as make_sample_data builds them, and ridge1's
+// script played headless against a small world of fake platoons.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fixtures/TempFolder.h"
+#include "game/FakeUnits.h"
+#include "game/GameMessages.h"
+#include "game/GameTestWorld.h"
+#include "game/Objective.h"
+#include "terrain/QVEFile.h"
+#include "tools/missions/BundledMissions.h"
+
+namespace {
+
+// Writes the bundled mission into the folder; returns its path.
+std::string WriteBundled(const TempFolder& folder, const missions::BundledMission& mission)
+{
+    std::string source;
+    EXPECT_TRUE(missions::ReadMissionSource(BRANNOCH_SOURCE_DIR, mission, source));
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(missions::BuildMissionFile(mission, source, missions::SampleElevationLayer(), bytes, error)) << error;
+    const std::string name = std::string(mission.mName) + ".qve";
+    folder.Write(name, std::string(bytes.begin(), bytes.end()));
+    return folder.Posix(name);
+}
+
+TEST(BundledMissionTest, EachFileCarriesItsStampAndAScriptOfTwoBlocks)
+{
+    TempFolder folder;
+    for (const missions::BundledMission& mission : missions::kBundledMissions) {
+        SCOPED_TRACE(mission.mName);
+        const std::string path = WriteBundled(folder, mission);
+        QVEFile reader;
+        EXPECT_EQ(reader.ReadTimeStamp(path.c_str()), mission.mTimeStamp);
+
+        ScriptVM vm;
+        int32_t missionBlock = -2;
+        std::string error;
+        ASSERT_TRUE(script_asm::LoadMissionScript(path.c_str(), vm, missionBlock, error)) << error;
+        EXPECT_EQ(missionBlock, missions::kMissionBlock);
+        ASSERT_EQ(vm.mBlockCount.size(), 2u);
+        for (int event : {0, 1, 2})
+            EXPECT_GE(vm.GetEventHandler(event), 0) << "event " << event;
+        EXPECT_EQ(vm.GetEventHandler(6), -1);
+        // The second block waits for the platoon template: one event 6 entry.
+        ASSERT_EQ(vm.mBlockCount[1], 1);
+        EXPECT_EQ(vm.mEntryEvent[static_cast<size_t>(vm.mBlockFirst[1])], 6);
+    }
+}
+
+class Ridge1Test : public ::testing::Test
+{
+protected:
+    Ridge1Test()
+    {
+        mWorld.mApp.mState = kStateBattle;
+        mWorld.Rules().SetSessionMode(kSessionSinglePlayer, true);
+        mSpy = new gametest::SpyRouter(false);
+        delete mWorld.Arb().mRouter;
+        mWorld.Arb().mRouter = mSpy;
+    }
+
+    // A platoon of the force with `live` vehicles left of three.
+    void AddPlatoon(uint32_t id, int force, int live)
+    {
+        auto* platoon = new gametest::FakeUnit;
+        platoon->mId = id;
+        platoon->mForce = force;
+        mPool.Fill(*platoon, live, 3 - live);
+        mWorld.Objects().RegisterObject(platoon);
+    }
+
+    // Reads ridge1's bundled file as a mission load does (forces, objects,
+    // script), starts the battle and plays `seconds` of half-second ticks.
+    void Play(float seconds)
+    {
+        const std::string path = WriteBundled(mFolder, missions::kBundledMissions[0]);
+        QVEFile reader;
+        ASSERT_TRUE(reader.ReadObjects(path.c_str(), true, true));
+        // The file's force block: force 1 the United States, force 2 China.
+        ASSERT_NE(mWorld.Rules().GetForce(2), nullptr);
+        EXPECT_EQ(mWorld.Rules().GetForce(1)->mSide, 1);
+        EXPECT_EQ(mWorld.Rules().GetForce(2)->mSide, 2);
+        mWorld.Rules().mLocalForce = 1;
+        for (int force : {1, 2})
+            mWorld.Rules().GetForce(force)->BuildPlatoonList();
+        mWorld.Arb().mScriptVM.BindObjectHandlers();
+        mWorld.Arb().QueueEvent0();
+        Tick(seconds);
+    }
+
+    void Tick(float seconds)
+    {
+        for (float t = 0.0f; t < seconds; t += 0.5f)
+            mWorld.Arb().Update(0.5f);
+    }
+
+    std::vector<int> RoutedNumbers() const
+    {
+        std::vector<int> numbers;
+        for (const gametest::SeenMessage& seen : mSpy->mRouted)
+            numbers.push_back(seen.mNumber);
+        return numbers;
+    }
+
+    TempFolder mFolder;
+    gametest::World mWorld;
+    gametest::VehiclePool mPool;
+    gametest::SpyRouter* mSpy = nullptr;
+};
+
+TEST_F(Ridge1Test, ForceTwoWithoutLivePlatoonsGivesForceOneTheObjectiveAndTheWin)
+{
+    AddPlatoon(10, 1, 3);
+    AddPlatoon(20, 2, 0);
+    AddPlatoon(21, 2, 0);
+    Play(2.5f);
+    // Event 0 made objective 0 for force 1 and sent nothing.
+    ASSERT_EQ(mWorld.Rules().mForceObjectives[1].size(), 1u);
+    EXPECT_EQ(mWorld.Rules().mForceObjectives[1][0]->mId, 0);
+    EXPECT_TRUE(mSpy->mRouted.empty());
+
+    Tick(0.5f); // 3 s: event 1
+    ASSERT_EQ(RoutedNumbers(), (std::vector<int>{kMsgObjectiveState, kMsgForceResult}));
+    const gametest::SeenMessage& objective = mSpy->mRouted[0];
+    EXPECT_EQ(objective.mKind, kRouteEverybody);
+    EXPECT_EQ(objective.mA1.GetInt(), 0);
+    EXPECT_EQ(objective.mA2.GetInt(), 1);
+    const gametest::SeenMessage& result = mSpy->mRouted[1];
+    EXPECT_EQ(result.mKind, kRouteForce);
+    EXPECT_EQ(result.mTarget.GetInt(), 1);
+    EXPECT_EQ(result.mA1.GetInt(), 1);
+
+    // The 3,000 ms timer (due a hair after 3 s in float) brings the text to
+    // everybody; once decided, the periodic check stays quiet.
+    Tick(3.0f);
+    ASSERT_EQ(RoutedNumbers(), (std::vector<int>{kMsgObjectiveState, kMsgForceResult, kMsgScriptText}));
+    EXPECT_EQ(mSpy->mRouted[2].mKind, kRouteEverybody);
+}
+
+TEST_F(Ridge1Test, ForceOneWithoutLivePlatoonsLoses)
+{
+    AddPlatoon(10, 1, 0);
+    AddPlatoon(20, 2, 2);
+    Play(3.0f);
+    ASSERT_EQ(RoutedNumbers(), (std::vector<int>{kMsgForceResult}));
+    EXPECT_EQ(mSpy->mRouted[0].mTarget.GetInt(), 1);
+    EXPECT_EQ(mSpy->mRouted[0].mA1.GetInt(), 2);
+}
+
+TEST_F(Ridge1Test, WhileBothFightOnlyTheTimersTextGoesOut)
+{
+    AddPlatoon(10, 1, 1);
+    AddPlatoon(20, 2, 1);
+    Play(6.0f);
+    EXPECT_EQ(RoutedNumbers(), (std::vector<int>{kMsgScriptText}));
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+// The bundled missions: their names, time stamps and script sources (the
+// ".qvs" files beside this header), and the mission file each one becomes.
+// The sample-data writer and the tests build the files with this same code.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fixtures/MissionWriter.h"
+#include "tools/ScriptAssembler/ScriptAssembler.h"
+#include "tools/missions/MissionStamps.h"
+#include "tools/sample_data/TerrainSample.h"
+
+namespace missions
+{
+struct BundledMission
+{
+    const char* mName; // the file's base name in the scenarios folder
+    int32_t mTimeStamp;
+};
+
+inline constexpr BundledMission kBundledMissions[] = {
+    {"ridge1", kRidge1TimeStamp},
+    {"ridge2", kRidge2TimeStamp},
+    {"gorge1", kGorge1TimeStamp},
+};
+
+// Every bundled script's block 0 holds the mission's own handlers.
+inline constexpr int32_t kMissionBlock = 0;
+
+// The script source: <sourceRoot>/tools/missions/<name>.qvs. False when the
+// file cannot be read.
+inline bool ReadMissionSource(const std::filesystem::path& sourceRoot, const BundledMission& mission,
+                              std::string& source)
+{
+    std::ifstream in(sourceRoot / "tools" / "missions" / (std::string(mission.mName) + ".qvs"), std::ios::binary);
+    if (!in)
+        return false;
+    source.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// The elevation layer of the sample map that every bundled mission plays
+// on (needs tools/sample_data/TerrainSample.cpp).
+inline fixtures::ElevationLayerRecord SampleElevationLayer()
+{
+    fixtures::ElevationLayerRecord layer;
+    layer.terrainName = sampledata::kSampleTerrainName;
+    layer.first = sampledata::kSampleCells;
+    layer.second = sampledata::kSampleCells;
+    for (const sampledata::SampleGroundMaterial& material : sampledata::kSampleGroundMaterials)
+        layer.materials.push_back({material.name, 0, material.texture});
+    for (const sampledata::SampleTransition& transition : sampledata::SampleTransitions()) {
+        fixtures::MissionWriter::ElevationTransition stored;
+        stored.code = transition.code;
+        stored.texture = transition.texture;
+        layer.transitions.push_back(stored);
+    }
+    layer.materialMap = sampledata::SampleMaterialMap();
+    return layer;
+}
+
+// The mission file: the mission's time stamp, the default environment
+// (noon, fog 400 / 1500, clouds, three water textures), the default force
+// block (force 1 United States, force 2 China, teams "1" and "2", budgets
+// 100), the elevation layer (an empty one when none is given), no
+// templates, the assembled script and no layers. False with the
+// assembler's "line N: ..." in error when the source does not assemble.
+inline bool BuildMissionFile(const BundledMission& mission, std::string_view source,
+                             const std::optional<fixtures::ElevationLayerRecord>& elevation,
+                             std::vector<uint8_t>& bytes, std::string& error)
+{
+    fixtures::MissionFrame frame;
+    frame.timeStamp = mission.mTimeStamp;
+    frame.scriptBlockIndex = kMissionBlock;
+    frame.elevation = elevation;
+    if (!script_asm::Assemble(source, frame.script, error))
+        return false;
+    fixtures::MissionWriter writer;
+    writer.WriteMissionFrame(frame);
+    bytes = writer.Data();
+    return true;
+}
+} // namespace missions

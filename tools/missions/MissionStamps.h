@@ -1,0 +1,12 @@
+// Time stamps of the bundled mission files. The mission index files that
+// describe these missions carry the same values as their date stamps.
+#pragma once
+
+#include <cstdint>
+
+namespace missions
+{
+inline constexpr int32_t kRidge1TimeStamp = 20261201;
+inline constexpr int32_t kRidge2TimeStamp = 20261202;
+inline constexpr int32_t kGorge1TimeStamp = 20261203;
+} // namespace missions
