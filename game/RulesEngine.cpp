@@ -8,6 +8,7 @@
 #include "core/RandomGenerator.h"
 #include "core/LogStream.h"
 #include "core/Parser.h"
+#include "game/Campaign.h"
 #include "game/Force.h"
 #include "game/MessageArg.h"
 #include "game/Player.h"
@@ -58,6 +59,7 @@ RulesEngine::~RulesEngine()
     DeleteForces();
     DeletePlayers();
     ClearObjectives();
+    delete mCampaign;
 }
 
 void RulesEngine::DeletePlayers()
@@ -192,6 +194,8 @@ void RulesEngine::CreateForce(int slot, int side, const char* name, bool compute
     mForces[slot] = force;
     force->SetIndex(slot);
     force->mSide = side;
+    if (slot >= 1)
+        mCommanders[slot - 1].Load(PathName(CommanderList::ListFilePath(side)));
 }
 
 Force* RulesEngine::GetForce(int slot) const
@@ -243,11 +247,6 @@ void RulesEngine::MarkLoadFailed()
     mLoadFailed = mLoading;
     mGameStarted = false;
     SetLoading(false);
-}
-
-bool RulesEngine::SelectMission(const char*)
-{
-    return false;
 }
 
 void RulesEngine::PickScreenQuote()

@@ -12,11 +12,13 @@
 
 #include "core/String.h"
 #include "core/StringTable.h"
+#include "game/CommanderList.h"
 #include "game/ForceRoster.h"
 #include "game/MissionDescriptor.h"
 #include "game/PlayerIdSet.h"
 #include "net/VersionNumber.h"
 
+class Campaign;
 class Force;
 class Objective;
 class Player;
@@ -63,8 +65,12 @@ public:
     // Deletes the five forces, then creates force 0, "Neutral", side 0.
     void ResetForces(int count);
     // Creates the force of slot 0..4 with the name, the current force count
-    // and the computer flag, and gives it its slot and side.
+    // and the computer flag, and gives it its slot and side. Slots 1..4 then
+    // load their commander list (side 1 the United States' list, any other
+    // side the Chinese one).
     void CreateForce(int slot, int side, const char* name, bool computer);
+    // The commander list of force 1..4, null otherwise.
+    CommanderList* GetCommanderList(int force);
     // The force of slot 0..4, or null.
     Force* GetForce(int slot) const;
     // The local force's side, 0 without a local force.
@@ -85,9 +91,18 @@ public:
     // Marks the current load failed: the failed flag takes the loading flag,
     // the loaded flag is cleared, and loading stops.
     void MarkLoadFailed();
-    // Selects the mission of an index file. Index files are not read yet:
-    // returns false and changes nothing.
+    // Selects the mission of an index file: in a networked game frees force
+    // slots 1..4 and gives them 100 points first; then reads the mission's
+    // descriptor. False (a cleared descriptor) when the index file fails.
     bool SelectMission(const char* indexFile);
+    // The same reset, then takes a copy of the descriptor.
+    void SetMissionDescriptor(const MissionDescriptor& descriptor);
+    // Takes the campaign (owned; a different current one is deleted), then
+    // selects its current scenario.
+    void SetCampaign(Campaign* campaign);
+    // Stores the scenario index and selects the mission of that scenario of
+    // the campaign; false without a campaign or when the mission fails.
+    bool SelectScenario(int index);
     // ---- objectives and victory ----
     // Creates the objective of the id for force 0..4 with the text of the
     // key; returns the number of objectives of that force. An objective of
@@ -160,10 +175,16 @@ public:
     String mQuoteSource;
     VersionNumber mGameVersion;
     VersionNumber mNetworkVersion;
+    // Commander lists of forces 1..4, at index 0..3.
+    CommanderList mCommanders[kForceSlots - 1];
+    Campaign* mCampaign = nullptr;
     int32_t mScenarioIndex;
     bool mReplayingScenario;
 
 private:
+    // In a networked game, force slots 1..4 lose their players and get 100
+    // points again (a new mission is being chosen).
+    void ResetNetworkedForceSlots();
     void DeletePlayers();
     void DeleteForces();
 };

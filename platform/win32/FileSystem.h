@@ -113,3 +113,15 @@ bool GetLastWriteTimeResolved(const char* windowsPath, FILETIME* lastWrite);
 // True when the pattern (with '*' and '?') matches the name, letters A-Z
 // compared without case.
 bool MatchesWildcard(const char* pattern, const char* name);
+
+// Creates the folder of the resolved path with mode 0700 (owner only). The
+// parent must exist. FALSE with ERROR_ALREADY_EXISTS when anything of that
+// name exists (a folder stays as it is), ERROR_PATH_NOT_FOUND without the
+// parent. The security attributes are ignored.
+BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
+
+// Replaces the file's contents through a temporary file in the same folder
+// and a rename, so a failed write or close leaves the old file as it was.
+// A new file gets mode 0600, an existing one keeps its mode. False when any
+// step fails (the temporary file is removed again).
+bool ReplaceFileResolved(const char* windowsPath, const void* bytes, size_t size);

@@ -388,7 +388,7 @@ TEST_F(RouterGameMessagesTest, MissionSelectionReportsEachPlayersStatus)
             EXPECT_EQ(reports[i]->mA1.GetType(), kArgNetworkID);
             EXPECT_EQ(reports[i]->mA1.GetNetworkID(), c.reportedPlayers[i]);
             EXPECT_EQ(reports[i]->mA2.GetType(), kArgInt);
-            // No index file is read yet, so the files count as missing.
+            // The scratch folder holds no index file: the files count as missing.
             EXPECT_EQ(reports[i]->mA2.GetInt(), Player::kFilesMissing);
         }
     }

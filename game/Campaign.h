@@ -1,0 +1,74 @@
+// A named single-player campaign of one side: its scenarios in order, the
+// player's progress and, per commander, the scenario in which the commander
+// was lost. The progress lives in "campaign.svc" in the campaign's own
+// folder below the save folder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <vector>
+
+#include "core/String.h"
+#include "game/Scenario.h"
+
+class Campaign
+{
+public:
+    static constexpr int kCommanderCount = 22;
+    // A commander's entry while never lost.
+    static constexpr int32_t kNeverLost = 22;
+    // Numbers in the status file: side, current, replay flag, the 22 entries.
+    static constexpr int kStatusValues = 3 + kCommanderCount;
+
+    // Builds the save folder from the name and creates it when missing. A
+    // name that cannot be a plain folder name (empty, "." or "..", holding
+    // '/', '\', ':' or a byte below 0x20) gets no save folder: one log line,
+    // nothing created, and saving or reading the status then fails.
+    explicit Campaign(const String& name);
+    virtual ~Campaign();
+
+    Campaign(const Campaign&) = delete;
+    Campaign& operator=(const Campaign&) = delete;
+
+    // Reads the side's scenario list (1 "us.mis", 2 "china.mis") from the
+    // scenarios folder. Other sides read nothing.
+    void ReadScenarioList(int side);
+    // Reads an open list: the words "NumberScenarios" and the count, then
+    // the entries; an entry that ends early ends the list and the complete
+    // ones stay. Without the keyword nothing is read.
+    void ReadScenarioList(std::istream& list);
+    // Writes the status file through a temporary file and a rename; on any
+    // failure logs the error line and keeps the old file. False on failure.
+    bool SaveCampaignStatus();
+    // Reads the status numbers in order; fewer than 25 leave the rest. A
+    // file that cannot be opened logs the error line and changes nothing.
+    bool ReadCampaignStatus();
+    // Takes the status numbers of the text in order (the reading part of
+    // ReadCampaignStatus): a missing, bad or too large number ends it.
+    void ParseCampaignStatus(const char* text, size_t size);
+    // To the next scenario: current + 1, replay flag cleared, then saved.
+    void AdvanceScenario();
+    // Scenarios completed: current, minus 1 while the replay flag is set.
+    int GetCompletedCount() const;
+    // A copy of scenario i (a negative i means 0); past the end an empty
+    // scenario, and the list does not grow.
+    Scenario GetScenario(int i) const;
+    // The status file's path; empty without a save folder.
+    String GetStatusPath() const;
+
+    // True when the name can be a folder of its own below the save folder.
+    static bool IsUsableName(const char* name);
+
+    std::vector<Scenario> mScenarios;
+    // Saved in "campaign.svc" (SaveCampaignStatus, ReadCampaignStatus).
+    int32_t mSide;
+    int32_t mCurrent;
+    int32_t mReplayFlag;
+    int32_t mCommanderLost[kCommanderCount];
+
+    int32_t mScenarioCount;
+    String mName;
+    // Empty when the name was refused.
+    String mSaveFolder;
+};

@@ -1,0 +1,139 @@
+// The bundled missions' index files and their briefing and strategic
+// pictures: a contour map of the sample terrain's shapes with the mission's
+// name. The texts of the campaigns (scenario lists, briefings, commanders)
+// are plain files in data/ and are not written here.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "fixtures/MissionIndexWriter.h"
+#include "platform/win32/Fonts.h"
+#include "tools/missions/MissionStamps.h"
+#include "tools/sample_data/Canvas.h"
+#include "tools/sample_data/SampleData.h"
+#include "tools/sample_data/TextMask.h"
+
+namespace sampledata {
+namespace {
+
+struct BundledIndex
+{
+    const char* base;      // mission file base name
+    int32_t stamp;         // the mission file's time stamp
+    const char* title;     // drawn on the pictures
+    const char* nameKey;
+    const char* descriptionKey;
+    bool networked;        // offered for networked games
+    double sunAngle;       // turns the shading so the three maps differ
+};
+
+constexpr BundledIndex kIndexes[] = {
+    {"ridge1", missions::kRidge1TimeStamp, "Ridge Line", "MISSION_RIDGE1_NAME", "MISSION_RIDGE1_DESC", false, 0.0},
+    {"ridge2", missions::kRidge2TimeStamp, "Far Slope", "MISSION_RIDGE2_NAME", "MISSION_RIDGE2_DESC", false, 1.2},
+    {"gorge1", missions::kGorge1TimeStamp, "Gorge Road", "MISSION_GORGE1_NAME", "MISSION_GORGE1_DESC", true, 2.4},
+};
+
+// The sample map: 320 cells of 16 units each way.
+constexpr int kMapCells = 320;
+constexpr double kWorldSize = kMapCells * 16.0;
+
+fixtures::MissionIndexRecord IndexRecord(const BundledIndex& index)
+{
+    fixtures::MissionIndexRecord record;
+    record.missionFile = std::string(index.base) + ".qve";
+    record.dateStamp = index.stamp;
+    record.terrainFile = "Sample.tgf";
+    record.nameKey = index.nameKey;
+    record.descriptionKey = index.descriptionKey;
+    record.mapWidth = kMapCells;
+    record.mapHeight = kMapCells;
+    record.forceCount = 2;
+    record.forces[0] = {"FORCE_UNITED_STATES", 1, 1000, 0, 1};
+    record.forces[1] = {"FORCE_CHINA", 2, 1000, 0, 1};
+    record.teamLists[0] = "1";
+    record.teamLists[1] = "2";
+    record.playableFlagsGiven = index.networked ? 1 : 0;
+    return record;
+}
+
+// Ground height in world units at a world point (y north): the eastern
+// ridge, the river valley, the lake basin and some rolling ground.
+double Height(double x, double y)
+{
+    auto bump = [](double dx, double dy, double r) { return std::exp(-(dx * dx + dy * dy) / (r * r)); };
+    // The ridge runs from (3800, 900) to (4700, 4300).
+    const double t = std::clamp(((x - 3800) * 900 + (y - 900) * 3400) / (900.0 * 900 + 3400.0 * 3400), 0.0, 1.0);
+    const double ridge = 260.0 * bump(x - (3800 + 900 * t), y - (900 + 3400 * t), 520.0);
+    const double river = -70.0 * bump(x - 3275, 0.0, 260.0);
+    const double lake = -60.0 * bump(x - 1600, y - 3600, 420.0);
+    const double rolling = 25.0 * std::sin(x / 610.0) * std::cos(y / 530.0) + 15.0 * std::sin((x + y) / 900.0);
+    return 120.0 + ridge + river + lake + rolling;
+}
+
+// A shaded contour map of the terrain, north up, with the title.
+Canvas DrawMap(const BundledIndex& index, int size, int titleHeight)
+{
+    Canvas canvas(size, size);
+    const double step = 20.0;   // units between contour lines
+    const Rgb low{70, 104, 62};
+    const Rgb high{176, 160, 118};
+    const Rgb water{56, 92, 150};
+    const Rgb line{60, 48, 36};
+    const double lx = std::cos(index.sunAngle);
+    const double ly = std::sin(index.sunAngle);
+    auto heightAt = [&](int px, int py) {
+        return Height((px + 0.5) * kWorldSize / size, kWorldSize - (py + 0.5) * kWorldSize / size);
+    };
+    for (int py = 0; py < size; ++py) {
+        for (int px = 0; px < size; ++px) {
+            const double h = heightAt(px, py);
+            const double wx = (px + 0.5) * kWorldSize / size;
+            const double wy = kWorldSize - (py + 0.5) * kWorldSize / size;
+            const bool inRiver = wx > 3200 && wx < 3350;
+            const bool inLake = std::hypot(wx - 1600, wy - 3600) < 330;
+            if (inRiver || inLake) {
+                canvas.Set(px, py, water);
+                continue;
+            }
+            const double dx = heightAt(std::min(px + 1, size - 1), py) - heightAt(std::max(px - 1, 0), py);
+            const double dy = heightAt(px, std::max(py - 1, 0)) - heightAt(px, std::min(py + 1, size - 1));
+            const double shade = std::clamp(0.5 - (dx * lx + dy * ly) / 60.0, 0.0, 1.0);
+            Rgb colour = Mix(low, high, std::clamp((h - 60.0) / 300.0, 0.0, 1.0));
+            colour = Mix(Mix(colour, kBlack, 0.35), Mix(colour, kWhite, 0.25), shade);
+            const bool contour = std::floor(h / step) != std::floor(heightAt(std::min(px + 1, size - 1), py) / step) ||
+                                 std::floor(h / step) != std::floor(heightAt(px, std::min(py + 1, size - 1)) / step);
+            canvas.Set(px, py, contour ? Mix(colour, line, 0.7) : colour);
+        }
+    }
+    // The walled compound and the dirt track, as the sample map has them.
+    const auto toPixel = [&](double world) { return static_cast<int>(world * size / kWorldSize); };
+    const Rgb wall{40, 36, 34};
+    const int cx0 = toPixel(1900), cx1 = toPixel(2300), cy0 = size - toPixel(1250), cy1 = size - toPixel(900);
+    canvas.Line(cx0, cy0, cx1, cy0, wall);
+    canvas.Line(cx0, cy0, cx0, cy1, wall);
+    canvas.Line(cx1, cy0, cx1, cy1, wall);
+    const Rgb track{150, 120, 80};
+    canvas.Line(toPixel(300), size - toPixel(2200), toPixel(3000), size - toPixel(2200), track);
+
+    const Rgb shadow{12, 12, 12};
+    const TextMask title(index.title, "Arial", titleHeight, FW_BOLD);
+    title.Draw(canvas, (size - title.Width()) / 2, size / 16, Rgb{244, 236, 210}, &shadow);
+    return canvas;
+}
+
+} // namespace
+
+bool WriteCampaigns(const std::filesystem::path& root)
+{
+    bool ok = true;
+    const std::filesystem::path folder = root / "scenarios";
+    for (const BundledIndex& index : kIndexes) {
+        const std::string base = index.base;
+        ok = WriteFile(folder / (base + ".IDX"), fixtures::BuildMissionIndex(IndexRecord(index))) && ok;
+        ok = WriteBmp(folder / (base + "hires.bmp"), DrawMap(index, 256, 28)) && ok;
+        ok = WriteBmp(folder / (base + "strat.bmp"), DrawMap(index, 512, 40)) && ok;
+    }
+    return ok;
+}
+
+} // namespace sampledata
