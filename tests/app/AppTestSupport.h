@@ -260,6 +260,27 @@ public:
     }
     // The signal that ended the program, 0 when it exited.
     int EndingSignal() const { return mSignal; }
+    // Processor time the running program has used so far, in seconds, from
+    // /proc; -1 when it cannot be read.
+    double RunningCpuSeconds() const
+    {
+        std::ifstream stat("/proc/" + std::to_string(mPid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        if (mPid <= 0 || close == std::string::npos)
+            return -1.0;
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        unsigned long long user = 0, system = 0;
+        // After the name: state is field 3; utime and stime are fields 14 and 15.
+        for (int number = 3; number <= 15 && fields >> field; ++number) {
+            if (number == 14)
+                user = std::stoull(field);
+            if (number == 15)
+                system = std::stoull(field);
+        }
+        return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
     // Processor time and lifetime of the ended program, in seconds.
     double CpuSeconds() const { return mCpuSeconds; }
     double WallSeconds() const { return mWallSeconds; }

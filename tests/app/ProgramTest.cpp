@@ -76,7 +76,11 @@ protected:
 TEST_F(ProgramTest, RunLogsWritesTheOptionsAndEndsWithZeroOnTerminate)
 {
     auto child = StartRunning();
+    const double cpuBefore = child->RunningCpuSeconds();
+    const auto idleStart = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(1s);
+    const double idleCpu = child->RunningCpuSeconds() - cpuBefore;
+    const double idleWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - idleStart).count();
     child->Signal(SIGTERM);
     const auto code = child->Wait(20s);
     ASSERT_TRUE(code.has_value());
@@ -95,9 +99,10 @@ TEST_F(ProgramTest, RunLogsWritesTheOptionsAndEndsWithZeroOnTerminate)
     // The registry stand-in lives in the user's configuration folder.
     EXPECT_TRUE(std::filesystem::exists(mDir.Path() / "config" / "brannoch" / "registry"));
 
-    // Waiting for a quit, the loop rests instead of spinning a core.
-    EXPECT_LT(child->CpuSeconds(), 0.5 * child->WallSeconds())
-        << child->CpuSeconds() << " s of processor time in " << child->WallSeconds() << " s";
+    // Waiting for a quit, the loop rests instead of spinning a core. Only the
+    // idle second counts: start-up work under a loaded machine would blur it.
+    ASSERT_GE(cpuBefore, 0.0);
+    EXPECT_LT(idleCpu, 0.5 * idleWall) << idleCpu << " s of processor time in " << idleWall << " s";
 }
 
 TEST_F(ProgramTest, SecondCopyEndsAtOnceWithOneAndWritesNothing)
