@@ -1,19 +1,15 @@
 // A quiet rules engine made current for one fuzz input.
 #pragma once
 
+#include "QuietLog.h"
 #include "game/RulesEngine.h"
-#include "platform/win32/DebugOutput.h"
 
 class RulesEngineScope
 {
 public:
     RulesEngineScope() : mSaved(gRulesEngine)
     {
-        static const bool quiet = [] {
-            SetDebugOutputSink([](const char*) {});
-            return true;
-        }();
-        (void)quiet;
+        fuzzing::QuietLog();
         gRulesEngine = &mRules;
     }
     ~RulesEngineScope() { gRulesEngine = mSaved; }

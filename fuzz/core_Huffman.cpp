@@ -7,18 +7,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "QuietLog.h"
 #include "core/HuffmanDecoder.h"
-#include "platform/win32/DebugOutput.h"
 #include "tests/fixtures/HuffmanReference.h"
 #include "tests/fixtures/HuffmanWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        SetDebugOutputSink([](const char*) {});
-        return true;
-    }();
-    (void)quiet;
+    fuzzing::QuietLog();
 
     std::vector<uint8_t> out;
     const bool ok = HuffmanDecodeMemory(data, size, out);

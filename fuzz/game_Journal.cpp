@@ -6,17 +6,13 @@
 #include <sstream>
 #include <string>
 
+#include "QuietLog.h"
 #include "game/JournalManager.h"
-#include "platform/win32/DebugOutput.h"
 #include "tests/fixtures/JournalWorld.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        SetDebugOutputSink([](const char*) {});
-        return true;
-    }();
-    (void)quiet;
+    fuzzing::QuietLog();
 
     fixtures::JournalWorld world(2, 16);
     JournalManager journal;

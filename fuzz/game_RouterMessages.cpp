@@ -7,13 +7,13 @@
 // object or none, whether the loading screen shows), then records of
 // kind (1 byte, signed), number (2 bytes, signed), target, first and second
 // argument; each argument is a type byte followed by its value (see ReadArg).
+#include "QuietLog.h"
 #include "app/GameApp.h"
 #include "game/Force.h"
 #include "game/MessageArg.h"
 #include "game/Router.h"
 #include "game/RulesEngine.h"
 #include "net/MultiplayerSession.h"
-#include "platform/win32/DebugOutput.h"
 #include "screens/ScreenSwitcher.h"
 #include "world/GameObject.h"
 #include "world/ObjectManager.h"
@@ -190,11 +190,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        SetDebugOutputSink([](const char*) {});
-        return true;
-    }();
-    (void)quiet;
+    fuzzing::QuietLog();
 
     Input in(data, size);
     World world(in.Byte());

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/win32/DebugOutput.h"
+#include "QuietLog.h"
 #include "terrain/QuadrantFile.h"
 
 namespace {
@@ -41,11 +41,7 @@ std::vector<uint8_t> BuildFile(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        SetDebugOutputSink([](const char*) {});
-        return true;
-    }();
-    (void)quiet;
+    fuzzing::QuietLog();
 
     char path[] = "/tmp/brannoch-fuzz-quadrants-XXXXXX";
     const int fd = mkstemp(path);

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <sstream>
 
+#include "QuietLog.h"
 #include "app/GameApp.h"
 #include "core/Vector3.h"
-#include "platform/win32/DebugOutput.h"
 #include "terrain/QVEFile.h"
 #include "world/ObjectManager.h"
 
@@ -25,11 +25,7 @@ FILE* OpenBytes(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        SetDebugOutputSink([](const char*) {});
-        return true;
-    }();
-    (void)quiet;
+    fuzzing::QuietLog();
 
     FILE* file = OpenBytes(data, size);
     if (file == nullptr)

@@ -6,19 +6,15 @@
 #include <sstream>
 #include <string>
 
+#include "QuietLog.h"
 #include "app/GameApp.h"
-#include "platform/win32/DebugOutput.h"
 #include "world/GameObject.h"
 #include "world/ObjectManager.h"
 #include "world/PhysicalObject.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        SetDebugOutputSink([](const char*) {});
-        return true;
-    }();
-    (void)quiet;
+    fuzzing::QuietLog();
 
     ObjectManager* saved = gGameApp->mObjectManager;
     auto* objects = new ObjectManager;
