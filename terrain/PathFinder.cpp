@@ -1,5 +1,6 @@
 #include "terrain/PathFinder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -39,6 +40,9 @@ void PathFinder::SetMapSize(float width, float height)
     const float diagonal = std::sqrt(width * width + height * height);
     if (diagonal > 0.0f)
         mRoadNetwork.SetLongestSegment(diagonal);
+    mMapWidth = width;
+    mMapHeight = height;
+    RefreshFeatureMask();
 }
 
 void PathFinder::Clear()
@@ -47,6 +51,89 @@ void PathFinder::Clear()
     mRoadNetwork.Clear();
     mSwamps.clear();
     mRoadList.clear();
+    RefreshFeatureMask();
+}
+
+void PathFinder::RegisterBridge(Bridge* bridge)
+{
+    mBridgeNetwork.RegisterBridge(bridge);
+    RefreshFeatureMask();
+}
+
+void PathFinder::RegisterSwamp(Swamp* swamp)
+{
+    mSwamps.push_back(swamp);
+    RefreshFeatureMask();
+}
+
+void PathFinder::RebuildBridgeNetwork()
+{
+    mBridgeNetwork.Rebuild();
+    RefreshFeatureMask();
+}
+
+// ---- feature mask ----
+
+void PathFinder::RefreshFeatureMask()
+{
+    // No mask: every point may hold a feature.
+    auto clear = [this] {
+        mFeatureMask.clear();
+        mMaskColumns = 0;
+        mMaskRows = 0;
+        mMaskScale = 0.0f;
+    };
+    clear();
+    if (!(mMapWidth > 0.0f && mMapHeight > 0.0f && std::isfinite(mMapWidth) && std::isfinite(mMapHeight)))
+        return;
+    const float cell = std::max({kMaskCellSize, mMapWidth / kMaskCells, mMapHeight / kMaskCells});
+    mMaskScale = 1.0f / cell;
+    mMaskColumns = std::min(kMaskCells, static_cast<int32_t>(std::ceil(mMapWidth * mMaskScale)));
+    mMaskRows = std::min(kMaskCells, static_cast<int32_t>(std::ceil(mMapHeight * mMaskScale)));
+    mFeatureMask.assign((static_cast<size_t>(mMaskColumns) * static_cast<size_t>(mMaskRows) + 7) / 8, 0);
+
+    bool finite = true;
+    for (const Bridge* bridge : mBridgeNetwork.mBridges) {
+        if (bridge == nullptr)
+            continue;
+        // The deck test rejects points outside this circle; the margin
+        // covers the rounding of its float arithmetic.
+        const float radius = std::sqrt(bridge->mRadiusSquared) * 1.0001f + 1.0f;
+        const Vector2& c = bridge->mCentre;
+        finite = finite && MarkFeatureBox(c.x - radius, c.y - radius, c.x + radius, c.y + radius);
+    }
+    for (const Swamp* swamp : mSwamps) {
+        if (swamp == nullptr)
+            continue;
+        const Polygon& area = swamp->mArea;
+        finite = finite && MarkFeatureBox(area.mMinX, area.mMinY, area.mMaxX, area.mMaxY);
+    }
+    // A deck or area the tests cannot bound: no early answers.
+    if (!finite)
+        clear();
+}
+
+bool PathFinder::MarkFeatureBox(float minX, float minY, float maxX, float maxY)
+{
+    if (!(std::isfinite(minX) && std::isfinite(minY) && std::isfinite(maxX) && std::isfinite(maxY)))
+        return false;
+    if (maxX < minX || maxY < minY)
+        return true;
+    // The scaled coordinates are those MayHaveFeatureAt computes, so every
+    // point inside the box lands in a marked cell.
+    auto cellOf = [](float scaled, int32_t count) {
+        return static_cast<int32_t>(std::min(static_cast<float>(count - 1), std::max(0.0f, std::floor(scaled))));
+    };
+    const int32_t c0 = cellOf(minX * mMaskScale, mMaskColumns);
+    const int32_t c1 = cellOf(maxX * mMaskScale, mMaskColumns);
+    const int32_t r0 = cellOf(minY * mMaskScale, mMaskRows);
+    const int32_t r1 = cellOf(maxY * mMaskScale, mMaskRows);
+    for (int32_t r = r0; r <= r1; ++r)
+        for (int32_t c = c0; c <= c1; ++c) {
+            const size_t cell = static_cast<size_t>(r) * static_cast<size_t>(mMaskColumns) + static_cast<size_t>(c);
+            mFeatureMask[cell >> 3] = static_cast<uint8_t>(mFeatureMask[cell >> 3] | 1u << (cell & 7));
+        }
+    return true;
 }
 
 bool PathFinder::FindRecordPath(const Vector2& start, const Vector2& goal, Polygon& path, bool air)

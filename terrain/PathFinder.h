@@ -5,6 +5,7 @@
 // calls through it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <ostream>
@@ -46,11 +47,34 @@ public:
     // Clears the path, then the search in one record.
     bool FindRecordPath(const Vector2& start, const Vector2& goal, Polygon& path, bool air);
 
-    void RegisterBridge(Bridge* bridge) { mBridgeNetwork.RegisterBridge(bridge); }
-    void RegisterSwamp(Swamp* swamp) { mSwamps.push_back(swamp); }
+    // Both refresh the feature mask (a bridge registers again whenever its
+    // extent changes).
+    void RegisterBridge(Bridge* bridge);
+    void RegisterSwamp(Swamp* swamp);
     // Adds the road's centre line to the road network and lists the road.
     void RegisterRoad(R_Road* road);
-    void RebuildBridgeNetwork() { mBridgeNetwork.Rebuild(); }
+    void RebuildBridgeNetwork();
+
+    // False only where no registered bridge (active or not) reaches with
+    // its deck's bounding circle and no swamp with its bounds: there the
+    // ground needs no deck or swamp test. Points off the map, a map of no
+    // size and features with non-finite extents always answer true.
+    bool MayHaveFeatureAt(float x, float y) const
+    {
+        const float u = x * mMaskScale;
+        const float v = y * mMaskScale;
+        if (!(u >= 0.0f && v >= 0.0f && u < static_cast<float>(mMaskColumns) &&
+              v < static_cast<float>(mMaskRows)))
+            return true;
+        const size_t cell = static_cast<size_t>(v) * static_cast<size_t>(mMaskColumns) + static_cast<size_t>(u);
+        return (mFeatureMask[cell >> 3] >> (cell & 7) & 1u) != 0;
+    }
+    // Remakes the mask from every registered bridge and swamp.
+    void RefreshFeatureMask();
+    // Side of a mask cell in world units (at least this; larger maps use
+    // larger cells so the mask stays at most kMaskCells a side).
+    static constexpr float kMaskCellSize = 64.0f;
+    static constexpr int32_t kMaskCells = 512;
 
     Bridge* FindBridgeAt(const Vector2& p) const { return mBridgeNetwork.FindBridgeAt(p); }
     // 1 on a road, else 2 in a swamp or on a bridge deck, else 0.
@@ -77,10 +101,22 @@ public:
     const std::vector<R_Road*>& GetRoads() const { return mRoadList; }
 
 private:
+    // Marks the cells of the box; false when it is not finite.
+    bool MarkFeatureBox(float minX, float minY, float maxX, float maxY);
+
     ContainmentInfo* mAir = nullptr;
     ContainmentInfo* mLand = nullptr;
     BridgeNetwork mBridgeNetwork;
     RoadNetwork mRoadNetwork;
     std::vector<Swamp*> mSwamps;
     std::vector<R_Road*> mRoadList;
+    // Feature mask, one bit per cell (cell c in byte c / 8, bit c % 8),
+    // row-major from the south; empty (everything may hold a feature) until
+    // the map size is known.
+    float mMapWidth = 0.0f;
+    float mMapHeight = 0.0f;
+    std::vector<uint8_t> mFeatureMask;
+    int32_t mMaskColumns = 0;
+    int32_t mMaskRows = 0;
+    float mMaskScale = 0.0f;
 };

@@ -178,7 +178,11 @@ bool Terrain::InSwamp(const Vector3& point) const
 
 float Terrain::GetHeight(const Vector3& point) const
 {
+    // Most points lie far from every bridge and swamp.
+    const bool mayHaveFeature = mPathFinder.MayHaveFeatureAt(point.x, point.y);
     const float ground = GetTerrainHeight(point);
+    if (!mayHaveFeature)
+        return ground;
     if (const Bridge* bridge = FindBridgeAt(point)) {
         Vector3 normal;
         const float deck = DeckHeight(*bridge, point, normal);

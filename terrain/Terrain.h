@@ -59,7 +59,8 @@ public:
     // ---- ground queries -----------------------------------------------------------
     // Height of the surface a ground unit stands on: a bridge deck above the
     // ground, swamp water 2.5 below the level over deeper ground, else the
-    // ground.
+    // ground. Where the path finder's feature mask holds no registered
+    // bridge or swamp, the ground is answered without asking FindBridgeAt.
     virtual float GetHeight(const Vector3& point) const;
     float GetHeight(float x, float y) const { return GetHeight(Vector3(x, y, 0.0f)); }
     // The same surface, the name drawing code and effects use.

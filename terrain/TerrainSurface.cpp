@@ -37,6 +37,12 @@ int32_t CellIndex(double coordinate, int32_t size)
     return static_cast<int32_t>(coordinate);
 }
 
+// The software path at 640 draws nearest first behind a horizon.
+bool UsesHorizon(const TerrainSurface::DrawSettings& settings)
+{
+    return settings.software && settings.displayWidth == 640;
+}
+
 bool SamePoint(const Vector2& a, const Vector2& b)
 {
     return a.x == b.x && a.y == b.y;
@@ -57,6 +63,7 @@ TerrainSurface::TerrainSurface()
 {
     mProjection = TerrainProjection();
     mAspect = gRenderer.mAspectRatio;
+    ResetHorizon();
     mScreenClipper.SetBox(0.0f, static_cast<float>(gRenderer.mCurrentWidth), 0.0f,
                           static_cast<float>(gRenderer.mCurrentHeight), 0.0f, 1.0f);
 }
@@ -402,34 +409,50 @@ void TerrainSurface::ComputeLighting()
         return;
     mLit = true;
     const uint8_t* gamma = mGammaTable != nullptr ? mGammaTable : gRenderer.mGammaTable;
+    const int32_t groundCount = static_cast<int32_t>(mGroundMaterials.size() / 4);
+    // Every vertex's ground type, asked once: each is a corner of up to
+    // four cells.
+    mVertexTypes.resize(mVertexGrid.size());
+    Vector3 lastNormal(NAN, NAN, NAN);
+    uint32_t lastColor = 0;
     for (int32_t r = 0; r < kGridSize; ++r) {
         for (int32_t c = 0; c < kGridSize; ++c) {
             const float x = mCullingOrigin.x + kCellSize * static_cast<float>(c);
             const float y = mCullingOrigin.y + kCellSize * static_cast<float>(r);
-            Vertex& vertex = mVertexGrid[static_cast<size_t>(r) * kGridSize + static_cast<size_t>(c)];
+            const size_t index = static_cast<size_t>(r) * kGridSize + static_cast<size_t>(c);
+            Vertex& vertex = mVertexGrid[index];
             vertex.SetPosition(x, y, mGround.height(x, y));
-            vertex.SetColor(Color(LightColor(mGround.normal(x, y), gamma)));
+            // Neighbours on even ground share their normal: the colour is
+            // reused rather than worked out again.
+            const Vector3 normal = mGround.normal(x, y);
+            if (!(normal.x == lastNormal.x && normal.y == lastNormal.y && normal.z == lastNormal.z)) {
+                lastNormal = normal;
+                lastColor = LightColor(normal, gamma);
+            }
+            vertex.SetColor(Color(lastColor));
             vertex.SetSpecular(Color(0xFFFFFFFFu));
+            if (groundCount != 0)
+                mVertexTypes[index] = mGround.groundType(x, y);
         }
     }
 
     gSimpleRandom.Seed(31415);
-    const int32_t groundCount = static_cast<int32_t>(mGroundMaterials.size() / 4);
     for (int32_t j = 0; j < kCullingSize; ++j) {
         for (int32_t i = 0; i < kCullingSize; ++i) {
             Material*& cell = mCellMaterials[static_cast<size_t>(i) * kCullingSize + static_cast<size_t>(j)];
             cell = nullptr;
             if (groundCount == 0)
                 continue;
-            const Vertex& sw = mVertexGrid[static_cast<size_t>(i) * kGridSize + static_cast<size_t>(j)];
-            const Vertex& se = mVertexGrid[static_cast<size_t>(i) * kGridSize + static_cast<size_t>(j + 1)];
-            const Vertex& ne =
-                mVertexGrid[static_cast<size_t>(i + 1) * kGridSize + static_cast<size_t>(j + 1)];
-            const Vertex& nw = mVertexGrid[static_cast<size_t>(i + 1) * kGridSize + static_cast<size_t>(j)];
-            const int32_t tSW = mGround.groundType(sw.x, sw.y);
-            const int32_t tSE = mGround.groundType(se.x, se.y);
-            const int32_t tNE = mGround.groundType(ne.x, ne.y);
-            const int32_t tNW = mGround.groundType(nw.x, nw.y);
+            const size_t southWest = static_cast<size_t>(i) * kGridSize + static_cast<size_t>(j);
+            const size_t northWest = southWest + kGridSize;
+            const Vertex& sw = mVertexGrid[southWest];
+            const Vertex& se = mVertexGrid[southWest + 1];
+            const Vertex& ne = mVertexGrid[northWest + 1];
+            const Vertex& nw = mVertexGrid[northWest];
+            const int32_t tSW = mVertexTypes[southWest];
+            const int32_t tSE = mVertexTypes[southWest + 1];
+            const int32_t tNE = mVertexTypes[northWest + 1];
+            const int32_t tNW = mVertexTypes[northWest];
             uint32_t code = CellCode(tSW, tSE, tNE, tNW);
             if ((tSW & 0x0F) == (tSE & 0x0F) && (tSW & 0x0F) == (tNE & 0x0F) && (tSW & 0x0F) == (tNW & 0x0F))
                 code = 0;
@@ -481,17 +504,17 @@ std::vector<int32_t> TerrainSurface::CellsToDraw(const DrawSettings& settings) c
         if (mCullingImage[static_cast<size_t>(cell)] != 0 &&
             mCellMaterials[static_cast<size_t>(cell)] != nullptr)
             cells.push_back(cell);
-    if (settings.software && settings.displayWidth == 640) {
-        // Nearest first by the distance to the cell's south-west vertex, in
-        // whole units; equal distances keep row order.
+    if (UsesHorizon(settings)) {
+        // Nearest first by the ground distance to the cell's south-west
+        // vertex, in whole units; equal distances keep row order.
         std::vector<std::pair<int32_t, int32_t>> keyed;
         keyed.reserve(cells.size());
         for (int32_t cell : cells) {
             const int32_t row = cell / kCullingSize;
             const int32_t column = cell % kCullingSize;
             const Vertex& v = mVertexGrid[static_cast<size_t>(row) * kGridSize + static_cast<size_t>(column)];
-            const Vector3 offset = Vector3(v.x, v.y, v.z) - mPosition;
-            const float distance = std::min(2.0e9f, offset.Length());
+            const Vector2 offset(v.x - mPosition.x, v.y - mPosition.y);
+            const float distance = std::min(2.0e9f, std::sqrt(offset.x * offset.x + offset.y * offset.y));
             keyed.emplace_back(static_cast<int32_t>(distance), cell);
         }
         std::stable_sort(keyed.begin(), keyed.end(),
@@ -533,16 +556,17 @@ void TerrainSurface::BeginDraw(const DrawSettings& settings)
 
     if (gRenderer.mAspectRatio != mAspect)
         UpdateViewVolume();
-    // The horizon of the software path would be reset here; every marked
-    // cell is drawn instead.
-    mViewChanged = false;
+    if (mViewChanged) {
+        mViewChanged = false;
+        ResetHorizon();
+    }
 }
 
 int32_t TerrainSurface::DrawCells(const DrawSettings& settings)
 {
     static constexpr uint16_t kFan[6] = {0, 1, 2, 0, 2, 3};
     Material* current = nullptr;
-    for (int32_t cell : CellsToDraw(settings)) {
+    for (int32_t cell : VisibleCells(settings)) {
         const int32_t i = cell / kCullingSize;
         const int32_t j = cell % kCullingSize;
         Material* material = mCellMaterials[static_cast<size_t>(cell)];
@@ -564,6 +588,86 @@ int32_t TerrainSurface::DrawCells(const DrawSettings& settings)
         mTriangleCount += 2;
     }
     return mTriangleCount;
+}
+
+std::vector<int32_t> TerrainSurface::VisibleCells(const DrawSettings& settings)
+{
+    std::vector<int32_t> cells = CellsToDraw(settings);
+    if (!UsesHorizon(settings))
+        return cells;
+    ResetHorizon();
+    cells.erase(std::remove_if(cells.begin(), cells.end(), [this](int32_t cell) { return IsCellHidden(cell); }),
+                cells.end());
+    return cells;
+}
+
+// ---- horizon --------------------------------------------------------------------------
+
+bool TerrainSurface::IsCellHidden(int32_t cell)
+{
+    const size_t i = static_cast<size_t>(cell / kCullingSize);
+    const size_t j = static_cast<size_t>(cell % kCullingSize);
+    const Vertex* corners[4] = {&mVertexGrid[(i + 1) * kGridSize + j], &mVertexGrid[(i + 1) * kGridSize + j + 1],
+                                &mVertexGrid[i * kGridSize + j + 1], &mVertexGrid[i * kGridSize + j]};
+    ViewClipper::Point points[4];
+    for (int k = 0; k < 4; ++k)
+        points[k] = mViewProjection.TransformVector4({corners[k]->x, corners[k]->y, corners[k]->z, 1.0f});
+    return IsCellHidden(points);
+}
+
+bool TerrainSurface::IsCellHidden(const ViewClipper::Point (&corners)[4])
+{
+    const float width = mScreenClipper.mPlanes[1];
+    const float height = mScreenClipper.mPlanes[3];
+    // Without a screen there is nothing to measure against: drawn.
+    if (!(width >= 1.0f && height >= 1.0f))
+        return false;
+    // Device coordinates to screen pixels, still homogeneous (y down), so
+    // the clip against the screen box is exact.
+    ViewClipper::Point a[4 + ViewClipper::kExtraPoints];
+    ViewClipper::Point b[4 + ViewClipper::kExtraPoints];
+    for (int k = 0; k < 4; ++k) {
+        const ViewClipper::Point& p = corners[k];
+        a[k] = {(p[0] + p[3]) * 0.5f * width, (p[3] - p[1]) * 0.5f * height, p[2], p[3]};
+    }
+    int32_t countA = 4;
+    int32_t countB = 0;
+    if (!mScreenClipper.ClipPolygon(countA, a, countB, b))
+        return true;
+
+    // Screen points with y measured up from the bottom edge.
+    std::array<Vector2, 4 + ViewClipper::kExtraPoints> outline{};
+    bool touchesSide = false;
+    for (int32_t k = 0; k < countB; ++k) {
+        const float w = b[k][3];
+        if (!(w > 0.0f))
+            return false;
+        const float x = std::min(width, std::max(0.0f, b[k][0] / w));
+        outline[static_cast<size_t>(k)] = Vector2(x, height - b[k][1] / w);
+        touchesSide = touchesSide || x <= 0.0f || x >= width;
+    }
+    const int32_t lastColumn = std::min(kHorizonColumns, static_cast<int32_t>(width)) - 1;
+    bool raised = false;
+    for (int32_t k = 0; k < countB; ++k) {
+        Vector2 left = outline[static_cast<size_t>(k)];
+        Vector2 right = outline[static_cast<size_t>((k + 1) % countB)];
+        if (right.x < left.x)
+            std::swap(left, right);
+        const int32_t first = std::max(0, static_cast<int32_t>(left.x));
+        const int32_t last = std::min(lastColumn, static_cast<int32_t>(right.x + 0.5f));
+        const float span = right.x - left.x;
+        for (int32_t c = first; c <= last; ++c) {
+            // The edge's height at the column's centre, held to the edge.
+            const float t = span > 0.0f ? std::min(1.0f, std::max(0.0f, (c + 0.5f - left.x) / span)) : 0.0f;
+            const float y = left.y + t * (right.y - left.y);
+            float& horizon = mHorizon[static_cast<size_t>(c)];
+            if (y > horizon) {
+                horizon = y;
+                raised = true;
+            }
+        }
+    }
+    return !raised && !touchesSide;
 }
 
 // ---- debug polylines ----------------------------------------------------------------

@@ -29,6 +29,9 @@ class TerrainSurface
     static constexpr float kCullingExtent = kCullingSize * kCellSize;
     static constexpr uint8_t kCullingMark = 127;
     static constexpr int32_t kMaxDebugPolylines = 1000;
+    // Screen columns the software path's horizon has room for.
+    static constexpr int32_t kHorizonColumns = 1025;
+    static constexpr float kHorizonReset = -999.0f;
 
     // What the lighting pass asks of the ground at a world point (the
     // quadrant cache fills these in; tests give their own).
@@ -135,8 +138,24 @@ class TerrainSurface
     void BeginDraw(const DrawSettings& settings);
     int32_t DrawCells(const DrawSettings& settings);
     // The marked cells with a material, in drawing order (cell = row x 128
-    // + column).
+    // + column). The software path at 640 goes nearest first by the ground
+    // distance (x and y only) from the camera to the cell's south-west
+    // vertex: the order in which a heightfield hides itself.
     std::vector<int32_t> CellsToDraw(const DrawSettings& settings) const;
+    // CellsToDraw less, on the software path at 640, the cells the horizon
+    // test hides (the horizon is reset first).
+    std::vector<int32_t> VisibleCells(const DrawSettings& settings);
+
+    // ---- horizon of the software path ---------------------------------------------
+    // Per screen column, the highest screen point (measured up from the
+    // bottom edge) of the cells drawn so far.
+    void ResetHorizon() { mHorizon.fill(kHorizonReset); }
+    // Clips the cell's four corners (mViewProjection's clip coordinates)
+    // against the screen, then raises the horizon under every edge of what
+    // remains. Hidden: nothing remains, or no column was raised and the
+    // outline touched neither screen side.
+    bool IsCellHidden(const ViewClipper::Point (&corners)[4]);
+    bool IsCellHidden(int32_t cell);
 
     // ---- debug polylines ----------------------------------------------------------
     int32_t NextDebugPolylineSlot();
@@ -165,6 +184,8 @@ class TerrainSurface
     int32_t mTriangleCount = 0;
     ViewClipper mDeviceClipper{-1.0f, 1.0f, -1.0f, 1.0f, 0.0f, 1.0f};
     ViewClipper mScreenClipper{0.0f, 640.0f, 0.0f, 480.0f, 0.0f, 1.0f};
+    // The software path's horizon, one value per screen column.
+    std::array<float, kHorizonColumns> mHorizon{};
     bool mViewChanged = true;
     // Culling image and cell materials, row-major from the south row.
     std::vector<Material*> mGroundMaterials;
@@ -181,8 +202,10 @@ class TerrainSurface
     // Debug polylines.
     bool mShowOutlines = false;
     int32_t mDebugPolylineCount = 0;
-    // Lit vertex grid, row-major from the south row.
+    // Lit vertex grid, row-major from the south row, and the ground type
+    // at each vertex (work space of ComputeLighting).
     std::vector<Vertex> mVertexGrid;
+    std::vector<int32_t> mVertexTypes;
     // Lighting (colours in 0 .. 255 units, values above saturate).
     float mSunAzimuth = 0.0f;
     float mSunEquatorial = 0.0f;

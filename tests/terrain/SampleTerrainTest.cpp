@@ -267,40 +267,44 @@ TEST(SampleTerrainMaterialsTest, MaterialsFileNamesEveryTexture)
 }
 
 // The viewer draws the sample map headless from its default eye point and
-// saves a picture: sky above, lit ground below.
+// saves a picture: sky above, lit ground below, through the device and
+// through the software rasteriser.
 TEST(TerrainViewTest, DrawsTheSampleMapIntoAPicture)
 {
     const fs::path viewer = fs::path(BRANNOCH_BINARY_DIR) / "terrain_view";
     if (ToolData().empty() || !fs::exists(viewer))
         GTEST_SKIP() << "make_sample_data or terrain_view is not built";
-    const TempFolder folder("brannoch-terrain-view-");
-    const std::string command = "'" + viewer.string() + "' '" +
-                                (ToolData() / kSampleTerrainFolder / kSampleTerrainName).string() +
-                                "' --headless --shot '" + folder.Posix("view.bmp") + "' > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const char* mode : {"", " --software"}) {
+        SCOPED_TRACE(mode);
+        const TempFolder folder("brannoch-terrain-view-");
+        const std::string command = "'" + viewer.string() + "' '" +
+                                    (ToolData() / kSampleTerrainFolder / kSampleTerrainName).string() +
+                                    "' --headless" + mode + " --shot '" + folder.Posix("view.bmp") + "' > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
 
-    std::ifstream in(folder.Path() / "view.bmp", std::ios::binary);
-    BitmapImage image;
-    ASSERT_EQ(image.Read(in), BitmapImage::kOk);
-    const int width = image.mInfoHeader.biWidth;
-    const int height = image.mInfoHeader.biHeight;
-    ASSERT_EQ(width, 640);
-    ASSERT_EQ(height, 480);
-    ASSERT_EQ(image.BytesPerPixel(), 3);
-    // Mean blue, green and red of a band of rows (the reader keeps them top
-    // row first).
-    const auto band = [&](int first, int count) {
-        std::array<double, 3> sum{};
-        for (int y = first; y < first + count; ++y)
-            for (int x = 0; x < width; ++x)
-                for (int k = 0; k < 3; ++k)
-                    sum[static_cast<size_t>(k)] += image.mPixels[(static_cast<size_t>(y) * width + x) * 3 + k];
-        for (double& s : sum)
-            s /= static_cast<double>(count) * width;
-        return sum;
-    };
-    const std::array<double, 3> top = band(0, 40), bottom = band(height - 40, 40);
-    EXPECT_GT(top[0], top[2] + 30.0) << "the sky is blue";
-    EXPECT_GT(bottom[1], bottom[0]) << "the ground is green";
-    EXPECT_GT(bottom[1], bottom[2]);
+        std::ifstream in(folder.Path() / "view.bmp", std::ios::binary);
+        BitmapImage image;
+        ASSERT_EQ(image.Read(in), BitmapImage::kOk);
+        const int width = image.mInfoHeader.biWidth;
+        const int height = image.mInfoHeader.biHeight;
+        ASSERT_EQ(width, 640);
+        ASSERT_EQ(height, 480);
+        ASSERT_EQ(image.BytesPerPixel(), 3);
+        // Mean blue, green and red of a band of rows (the reader keeps them top
+        // row first).
+        const auto band = [&](int first, int count) {
+            std::array<double, 3> sum{};
+            for (int y = first; y < first + count; ++y)
+                for (int x = 0; x < width; ++x)
+                    for (int k = 0; k < 3; ++k)
+                        sum[static_cast<size_t>(k)] += image.mPixels[(static_cast<size_t>(y) * width + x) * 3 + k];
+            for (double& s : sum)
+                s /= static_cast<double>(count) * width;
+            return sum;
+        };
+        const std::array<double, 3> top = band(0, 40), bottom = band(height - 40, 40);
+        EXPECT_GT(top[0], top[2] + 30.0) << "the sky is blue";
+        EXPECT_GT(bottom[1], bottom[0]) << "the ground is green";
+        EXPECT_GT(bottom[1], bottom[2]);
+    }
 }

@@ -10,6 +10,7 @@
 
 #include "common/renderer/Material.h"
 #include "common/renderer/Renderer.h"
+#include "core/SimpleRandom.h"
 #include "terrain/TerrainSurface.h"
 
 namespace {
@@ -406,6 +407,81 @@ TEST_F(TerrainMaterialTest, NoGroundMaterialsNoCells)
               kSize * kSize);
 }
 
+// Hilly ground with every kind of cell: transitions, variants, types with
+// equal low bits, unknown types and cells under water. The grid and the
+// materials must match what every vertex and every cell's own four corner
+// queries give, for two origins in turn.
+TEST_F(TerrainMaterialTest, LightingMatchesPerCellQueries)
+{
+    mHeight = [](float x, float y) { return 40.0f + 30.0f * std::sin(x * 0.004f) * std::cos(y * 0.003f); };
+    mSurface.mGround.normal = [](float x, float y) {
+        const Vector3 n(-0.12f * std::cos(x * 0.004f) * std::cos(y * 0.003f),
+                        0.09f * std::sin(x * 0.004f) * std::sin(y * 0.003f), 1.0f);
+        return n * (1.0f / n.Length());
+    };
+    mType = [](float x, float y) {
+        const int32_t band = static_cast<int32_t>(x / 200.0f + y / 310.0f) % 7;
+        static constexpr int32_t kTypes[7] = {0, 1, 2, 17, 255, 3, 1};
+        return kTypes[band];
+    };
+    mSurface.mGround.waterLevel = 25.0f;
+    mSurface.SetSunAzimuth(35.0f);
+    mSurface.SetSunEquatorial(120.0f);
+    mSurface.AddTransition(0x01020201, &mTransition);
+    mSurface.AddTransition(0x02010102, &mMaterials[3]);
+    Light();
+
+    for (const Vector2& origin : {Vector2(1024.0f, 2048.0f), Vector2(0.0f, 0.0f)}) {
+        SCOPED_TRACE(origin.x);
+        mSurface.SetCullingOrigin(origin.x, origin.y);
+        mSurface.BuildCullingImage();
+        const int32_t grid = TerrainSurface::kGridSize;
+        int32_t vertexDifferences = 0;
+        for (int32_t r = 0; r < grid; ++r)
+            for (int32_t c = 0; c < grid; ++c) {
+                const float x = origin.x + 32.0f * static_cast<float>(c);
+                const float y = origin.y + 32.0f * static_cast<float>(r);
+                const Vertex& v = mSurface.mVertexGrid[static_cast<size_t>(r * grid + c)];
+                const uint32_t color = mSurface.LightColor(mSurface.mGround.normal(x, y), mGamma.data());
+                vertexDifferences += v.x != x || v.y != y || v.z != mHeight(x, y) || v.color.mValue != color ? 1 : 0;
+            }
+        EXPECT_EQ(vertexDifferences, 0);
+
+        gSimpleRandom.Seed(31415);
+        int32_t cellDifferences = 0;
+        std::set<Material*> used;
+        for (int32_t j = 0; j < kSize; ++j)
+            for (int32_t i = 0; i < kSize; ++i) {
+                const Vertex& sw = mSurface.mVertexGrid[static_cast<size_t>(i * grid + j)];
+                const Vertex& ne = mSurface.mVertexGrid[static_cast<size_t>((i + 1) * grid + j + 1)];
+                const int32_t t[4] = {mType(sw.x, sw.y), mType(ne.x, sw.y), mType(ne.x, ne.y), mType(sw.x, ne.y)};
+                uint32_t code = TerrainSurface::CellCode(t[0], t[1], t[2], t[3]);
+                if ((t[0] & 15) == (t[1] & 15) && (t[0] & 15) == (t[2] & 15) && (t[0] & 15) == (t[3] & 15))
+                    code = 0;
+                Material* expected = nullptr;
+                const auto found =
+                    static_cast<int32_t>(code) > 0 ? mSurface.mTransitions.find(code) : mSurface.mTransitions.end();
+                if (found != mSurface.mTransitions.end()) {
+                    expected = found->second;
+                } else {
+                    const int32_t centre = mType(0.5f * (sw.x + ne.x), 0.5f * (sw.y + ne.y));
+                    const int32_t variant = RandomUniformInt(0, 3);
+                    if (centre >= 0 && centre < 3)
+                        expected = &mMaterials[static_cast<size_t>(4 * centre + variant)];
+                }
+                const float heights[4] = {sw.z, mHeight(ne.x, sw.y), ne.z, mHeight(sw.x, ne.y)};
+                if (std::all_of(std::begin(heights), std::end(heights), [](float z) { return z < 25.0f; }))
+                    expected = nullptr;
+                cellDifferences += Cell(j, i) != expected ? 1 : 0;
+                used.insert(expected);
+            }
+        EXPECT_EQ(cellDifferences, 0);
+        // The fixture reaches transitions, variants and empty cells.
+        EXPECT_TRUE(used.count(&mTransition) == 1 && used.count(nullptr) == 1);
+        EXPECT_GT(used.size(), 8u);
+    }
+}
+
 std::vector<std::array<Vertex, 4>> gDrawnQuads;
 
 void RecordQuad(void* vertices, int count)
@@ -492,6 +568,138 @@ TEST(TerrainDebugTest, SlotsRunOutAfterAThousand)
     EXPECT_EQ(surface.NextDebugPolylineSlot(), -1);
     surface.ClearDebugPolylines();
     EXPECT_EQ(surface.NextDebugPolylineSlot(), 0);
+}
+
+// The software path at 640: a ridge across the view hides the flat ground
+// behind it up to where the ground rises back over the ridge's top.
+class TerrainHorizonTest : public TerrainMaterialTest
+{
+  protected:
+    static constexpr float kEyeX = 1000.0f;
+    static constexpr float kEyeHeight = 60.0f;
+
+    void SetUpView(float ridgeHeight)
+    {
+        // Ridge from x = 1312 to 1408 (three cells), flat ground elsewhere.
+        mHeight = [ridgeHeight](float x, float) { return x >= 1312.0f && x <= 1408.0f ? ridgeHeight : 0.0f; };
+        mSurface.mGround.waterLevel = -10.0f;
+        Light();
+        // A renderer projection reaching past the ground looked at.
+        const float far = gRenderer.mFarClip;
+        gRenderer.mFarClip = 2000.0f;
+        mSurface.mAspect = -1.0f;
+        mSurface.SetProjection(60.0f, gRenderer.mAspectRatio, 1.0f, 1200.0f);
+        gRenderer.mFarClip = far;
+        mSurface.mScreenClipper.SetBox(0.0f, 640.0f, 0.0f, 480.0f, 0.0f, 1.0f);
+        // Looking east, level.
+        const Vector3 eye(kEyeX, 2048.0f, kEyeHeight);
+        mSurface.SetView(eye, ViewFrom({0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {-1.0f, 0.0f, 0.0f}, eye));
+    }
+
+    static TerrainSurface::DrawSettings Software(int32_t width)
+    {
+        TerrainSurface::DrawSettings settings;
+        settings.software = true;
+        settings.displayWidth = width;
+        return settings;
+    }
+};
+
+TEST_F(TerrainHorizonTest, RidgeHidesTheGroundBehindIt)
+{
+    struct Case
+    {
+        float ridgeHeight;
+        float x;
+        bool drawn;
+    };
+    // Cells on the view's centre line (row 64); the eye is at x = 1000,
+    // height 60.
+    const Case cases[] = {
+        // Flat ground: every cell rises above the nearer ones.
+        {0.0f, 1100.0f, true},
+        {0.0f, 1500.0f, true},
+        {0.0f, 1900.0f, true},
+        // A ridge above the eye hides everything behind it.
+        {200.0f, 1100.0f, true},
+        {200.0f, 1216.0f, true},
+        // Its face towards the eye shows, its top (above the eye) does not.
+        {200.0f, 1290.0f, true},
+        {200.0f, 1344.0f, false},
+        {200.0f, 1500.0f, false},
+        {200.0f, 1900.0f, false},
+        // A ridge of 20 below the eye: its shadow ends about x = 1600.
+        {20.0f, 1100.0f, true},
+        {20.0f, 1344.0f, true},
+        {20.0f, 1472.0f, false},
+        {20.0f, 1536.0f, false},
+        {20.0f, 1800.0f, true},
+        {20.0f, 1900.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "ridge " << c.ridgeHeight << ", x " << c.x);
+        SetUpView(c.ridgeHeight);
+        const int32_t cell = 64 * kSize + static_cast<int32_t>(c.x / 32.0f);
+        const std::vector<int32_t> marked = mSurface.CellsToDraw(Software(640));
+        ASSERT_NE(std::find(marked.begin(), marked.end(), cell), marked.end());
+        const std::vector<int32_t> visible = mSurface.VisibleCells(Software(640));
+        EXPECT_EQ(std::find(visible.begin(), visible.end(), cell) != visible.end(), c.drawn);
+    }
+}
+
+TEST_F(TerrainHorizonTest, OnlyTheSoftwarePathAt640TestsTheHorizon)
+{
+    SetUpView(200.0f);
+    const size_t visible = mSurface.VisibleCells(Software(640)).size();
+    EXPECT_LT(visible, mSurface.CellsToDraw(Software(640)).size());
+    for (const TerrainSurface::DrawSettings& settings : {Software(800), TerrainSurface::DrawSettings{}})
+        EXPECT_EQ(mSurface.VisibleCells(settings), mSurface.CellsToDraw(settings));
+
+    // Draw sends only the cells left visible.
+    gDrawnQuads.clear();
+    gRenderer.mBeforeLitDraw = RecordQuad;
+    const int32_t triangles = mSurface.Draw(Software(640));
+    gRenderer.mBeforeLitDraw = nullptr;
+    EXPECT_EQ(gDrawnQuads.size(), visible);
+    EXPECT_EQ(triangles, 2 * static_cast<int32_t>(visible));
+}
+
+TEST(TerrainHorizonCellTest, CellsAgainstTheHorizon)
+{
+    TerrainSurface surface;
+    surface.mScreenClipper.SetBox(0.0f, 640.0f, 0.0f, 480.0f, 0.0f, 1.0f);
+    // Outlines in clip coordinates (x, y, z, w) from device x and y.
+    auto quad = [](float x0, float x1, float y0, float y1, float w) {
+        return std::array<ViewClipper::Point, 4>{ViewClipper::Point{x0 * w, y1 * w, 0.5f * w, w},
+                                                 ViewClipper::Point{x1 * w, y1 * w, 0.5f * w, w},
+                                                 ViewClipper::Point{x1 * w, y0 * w, 0.5f * w, w},
+                                                 ViewClipper::Point{x0 * w, y0 * w, 0.5f * w, w}};
+    };
+    auto hidden = [&surface](const std::array<ViewClipper::Point, 4>& points) {
+        ViewClipper::Point corners[4] = {points[0], points[1], points[2], points[3]};
+        return surface.IsCellHidden(corners);
+    };
+    surface.ResetHorizon();
+    // Screen rows 336 .. 360 from the top: 120 .. 144 up from the bottom,
+    // columns 288 .. 352.
+    const auto middle = quad(-0.1f, 0.1f, -0.5f, -0.4f, 1.0f);
+    EXPECT_FALSE(hidden(middle));
+    EXPECT_NEAR(surface.mHorizon[320], 144.0f, 0.01f);
+    EXPECT_EQ(surface.mHorizon[200], TerrainSurface::kHorizonReset);
+    // The same cell again, and one lower down, raise nothing.
+    EXPECT_TRUE(hidden(middle));
+    EXPECT_TRUE(hidden(quad(-0.05f, 0.05f, -0.7f, -0.6f, 2.0f)));
+    // Higher up it shows.
+    EXPECT_FALSE(hidden(quad(-0.05f, 0.05f, -0.4f, -0.3f, 2.0f)));
+    // Behind the eye (w < 0) or off the screen: nothing is left.
+    EXPECT_TRUE(hidden(quad(-0.1f, 0.1f, -0.5f, -0.4f, -1.0f)));
+    EXPECT_TRUE(hidden(quad(1.5f, 1.7f, 0.0f, 0.1f, 1.0f)));
+    // Under a horizon over the whole screen a cell is hidden unless it
+    // reaches a screen side.
+    surface.mHorizon.fill(1000.0f);
+    EXPECT_TRUE(hidden(quad(-0.5f, 0.5f, 0.0f, 0.9f, 1.0f)));
+    EXPECT_FALSE(hidden(quad(0.9f, 1.2f, 0.0f, 0.1f, 1.0f)));
+    EXPECT_FALSE(hidden(quad(-1.3f, -0.9f, 0.0f, 0.1f, 1.0f)));
 }
 
 } // namespace

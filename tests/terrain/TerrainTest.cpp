@@ -442,3 +442,86 @@ TEST(TerrainTest, DrawShowsCellsThenTheVisibleWaterTiles)
     gRenderer.mBeforeLitDraw = nullptr;
     EXPECT_EQ(gLitDraws.size(), static_cast<size_t>(cells));
 }
+
+TEST(TerrainTest, FeatureMaskKeepsHeightsIdentical)
+{
+    LoadedTerrain loaded(Ramp(3, 100.0f));
+    ASSERT_EQ(loaded.result, 0);
+    Terrain& terrain = loaded.terrain;
+    PathFinder& finder = terrain.mPathFinder;
+    std::vector<std::unique_ptr<pathtest::TestBridge>> bridges;
+    for (int i = 0; i < 3; ++i) {
+        const float x = 400.0f + 900.0f * static_cast<float>(i);
+        bridges.push_back(std::make_unique<pathtest::TestBridge>(Vector2(x, 500.0f), Vector2(x + 150.0f, 800.0f)));
+        bridges.back()->mPosition.z = 900.0f;
+        finder.RegisterBridge(bridges.back().get());
+    }
+    // A deck below the ground and a swamp whose water lies above it.
+    bridges[1]->mPosition.z = -50.0f;
+    Swamp swamp = MakeSwamp(100.0f, 2000.0f, 700.0f, 2600.0f);
+    terrain.RegisterSwamp(&swamp);
+
+    // Dense points around every feature, spread points everywhere else,
+    // some off the map.
+    std::vector<Vector3> points;
+    for (float y = -100.0f; y < 3200.0f; y += 37.0f)
+        for (float x = -100.0f; x < 3200.0f; x += 41.0f)
+            points.emplace_back(x, y, 0.0f);
+    SimpleRandom random;
+    random.Seed(17);
+    auto around = [&](const Vector2& centre, float reach) {
+        for (int k = 0; k < 3000; ++k)
+            points.emplace_back(centre.x + random.RandomUniformFloat(-reach, reach),
+                                centre.y + random.RandomUniformFloat(-reach, reach), 0.0f);
+    };
+    auto compare = [&](const char* step) {
+        SCOPED_TRACE(step);
+        std::vector<float> masked;
+        for (const Vector3& p : points)
+            masked.push_back(terrain.GetHeight(p));
+        // A map of no size switches the mask off.
+        float width = 0.0f;
+        float height = 0.0f;
+        ASSERT_TRUE(terrain.GetWorldSize(width, height));
+        finder.SetMapSize(0.0f, 0.0f);
+        ASSERT_TRUE(finder.MayHaveFeatureAt(2900.0f, 2900.0f));
+        int32_t differences = 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            const float full = terrain.GetHeight(points[i]);
+            differences += std::memcmp(&full, &masked[i], sizeof full) != 0 ? 1 : 0;
+        }
+        finder.SetMapSize(width, height);
+        EXPECT_EQ(differences, 0);
+    };
+    for (const auto& bridge : bridges)
+        around(bridge->mCentre, 200.0f);
+    around(Vector2(400.0f, 2300.0f), 500.0f);
+
+    // The mask answers early far from every feature, never on one.
+    EXPECT_FALSE(finder.MayHaveFeatureAt(2900.0f, 2900.0f));
+    EXPECT_FALSE(finder.MayHaveFeatureAt(1500.0f, 2000.0f));
+    EXPECT_TRUE(finder.MayHaveFeatureAt(475.0f, 650.0f));
+    EXPECT_TRUE(finder.MayHaveFeatureAt(700.0f, 2600.0f));
+    EXPECT_FLOAT_EQ(terrain.GetHeight(Vector3(300.0f, 2300.0f, 0.0f)), 100.0f - Terrain::kSwampDepth);
+    EXPECT_TRUE(finder.MayHaveFeatureAt(-5.0f, 100.0f));
+    const Vector3 onFirst(475.0f, 650.0f, 0.0f);
+    EXPECT_FLOAT_EQ(terrain.GetHeight(onFirst), 900.0f);
+    compare("registered");
+
+    // The first bridge's extent changes and it registers again: its old
+    // place is ground, its new one deck.
+    bridges[0]->SetEnds(Vector2(2600.0f, 200.0f), Vector2(2900.0f, 200.0f));
+    bridges[0]->mPosition.z = 900.0f;
+    finder.RegisterBridge(bridges[0].get());
+    EXPECT_EQ(finder.GetBridgeNetwork().GetBridgeCount(), 3);
+    EXPECT_FLOAT_EQ(terrain.GetHeight(onFirst), terrain.GetTerrainHeight(onFirst));
+    EXPECT_FLOAT_EQ(terrain.GetHeight(Vector3(2750.0f, 204.0f, 0.0f)), 900.0f);
+    around(bridges[0]->mCentre, 200.0f);
+    compare("re-registered");
+
+    // Taken up: still registered, no deck.
+    bridges[2]->mIsActive = false;
+    compare("taken up");
+    finder.RebuildBridgeNetwork();
+    compare("network rebuilt");
+}

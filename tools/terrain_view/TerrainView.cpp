@@ -1,6 +1,7 @@
-// Draws a map's ground from a chosen eye point: the mission's terrain read
-// through the mission file reader (or a quadrant file with the sample map's
-// materials), drawn by the terrain object into a window, or headless, and
+// Draws a map's ground and objects from a chosen eye point: the mission's
+// terrain and objects read through the mission file reader (or a quadrant
+// file with the sample map's materials), seen through an observer placed at
+// the eye looking at the target, drawn into a window, or headless, and
 // optionally saved as a BMP.
 //
 //   terrain_view data/scenarios/ridge1.qve --eye 1000 1200 400 --target 2200 3200 80 --shot view.bmp
@@ -32,12 +33,21 @@
 
 #include "app/Display.h"
 #include "common/renderer/Renderer.h"
+#include "common/renderer/TextureManager.h"
 #include "core/DirectoryCache.h"
 #include "core/LogStream.h"
 #include "core/Matrix4.h"
 #include "core/Transform.h"
 #include "fixtures/MissionWriter.h"
+#include "app/GameApp.h"
+#include "common/renderer/KitLibrary.h"
+#include "game/Arbiter.h"
+#include "game/GameMessages.h"
+#include "game/MessageArg.h"
+#include "game/RulesEngine.h"
 #include "platform/win32/Window.h"
+#include "world/ObjectManager.h"
+#include "world/Observer.h"
 #include "terrain/QVEFile.h"
 #include "terrain/Terrain.h"
 #include "tools/sample_data/TerrainSample.h"
@@ -46,7 +56,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Options
+struct ViewOptions
 {
     fs::path map;
     fs::path data;
@@ -70,7 +80,8 @@ struct Options
 
 bool gQuit = false;
 Terrain* gTerrain = nullptr;
-const Options* gOptions = nullptr;
+Observer* gCamera = nullptr;
+const ViewOptions* gOptions = nullptr;
 
 void Usage()
 {
@@ -94,7 +105,7 @@ bool ParseFloats(int argc, char** argv, int& i, float* out, int count)
     return true;
 }
 
-bool ParseOptions(int argc, char** argv, Options& options)
+bool ParseOptions(int argc, char** argv, ViewOptions& options)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -209,7 +220,7 @@ bool LoadQuadrantFile(const fs::path& map, Terrain& terrain)
     return true;
 }
 
-bool LoadMap(const Options& options, std::unique_ptr<Terrain>& terrain)
+bool LoadMap(const ViewOptions& options, std::unique_ptr<Terrain>& terrain)
 {
     std::string extension = options.map.extension().string();
     for (char& c : extension)
@@ -224,19 +235,72 @@ bool LoadMap(const Options& options, std::unique_ptr<Terrain>& terrain)
            reader.ReadTerrainMaterials(name.c_str(), *terrain);
 }
 
-// The terrain takes the observer's view (z pointing back): the renderer's
-// look-at view with its z column negated.
-Matrix4 TerrainView(const Transform& lookAt)
+// The world the mission's objects are read into: rules, arbiter, object
+// manager and kit library of an application that is never started, with the
+// terrain and the camera. A mission whose objects cannot be read still
+// shows its ground.
+bool LoadObjects(const ViewOptions& options, GameApp& app, Terrain& terrain)
 {
-    Matrix4 view(lookAt);
-    for (auto& row : view.m)
-        row[2] = -row[2];
-    return view;
+    gGameApp = &app;
+    app.mTerrain = &terrain;
+    app.mRulesEngine = new RulesEngine;
+    gRulesEngine = app.mRulesEngine;
+    app.mArbiter = new Arbiter;
+    gArbiter = app.mArbiter;
+    app.mObjectManager = new ObjectManager;
+    app.mKitLibrary = new KitLibrary;
+    std::string extension = options.map.extension().string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool read = true;
+    if (extension != ".tgf") {
+        QVEFile reader;
+        read = reader.ReadObjects(options.map.string().c_str(), true, true);
+        if (!read)
+            std::printf("terrain_view: the mission's objects could not be read (see Debug.txt)\n");
+    }
+    // As after a mission load: every object binds its models.
+    for (GameObject* object : app.mObjectManager->GetAllObjects()) {
+        MessageArg none1;
+        MessageArg none2;
+        object->HandleMessage(kMsgWorldLoaded, &none1, &none2);
+    }
+    // The camera at the eye, looking at the target; free to go anywhere on
+    // the map at any height, pitched up to 80 degrees.
+    gCamera = app.mArbiter->CreateObserver();
+    if (gCamera == nullptr)
+        return false;
+    float width = 0.0f;
+    float height = 0.0f;
+    if (terrain.GetWorldSize(width, height))
+        gCamera->SetMapLimits(Vector2(0.0f, 0.0f), Vector2(width, height));
+    gCamera->SetMinHeight(0.0f);
+    gCamera->SetMaxHeight(1.0e6f);
+    gCamera->SetMinPitch(-80.0f);
+    gCamera->SetMaxPitch(80.0f);
+    gCamera->mFollowing = false;
+    Vector3 direction = options.target - options.eye;
+    direction.Normalize();
+    Quat orientation;
+    Observer::LookAlong(direction, orientation);
+    gCamera->PlaceAt(options.eye, orientation);
+    app.mObserver = gCamera;
+    std::printf("terrain_view: %d objects\n", static_cast<int>(app.mObjectManager->GetAllObjects().size()));
+    return read;
+}
+
+void UnloadObjects(GameApp& app)
+{
+    app.mObserver = nullptr;
+    gCamera = nullptr;
+    app.Shutdown();
+    app.mTerrain = nullptr;
+    gGameApp = nullptr;
 }
 
 // The areas made legal as at battle start, then their outlines and the
 // path as the terrain's debug lines.
-void AddDebugLines(const Options& options, Terrain& terrain)
+void AddDebugLines(const ViewOptions& options, Terrain& terrain)
 {
     terrain.mPathFinder.PreparePathfinding(nullptr);
     if (options.areas) {
@@ -260,24 +324,31 @@ void AddDebugLines(const Options& options, Terrain& terrain)
 
 void DrawScene(Camera*)
 {
-    const Options& options = *gOptions;
-    const Vector3 up(0.0f, 0.0f, 1.0f);
-    gRenderer.SetViewLookAt(options.eye, options.target, up);
-    Transform lookAt;
-    lookAt.LookAt(options.eye, options.target, up);
-    gTerrain->SetView(options.eye, TerrainView(lookAt));
+    const ViewOptions& options = *gOptions;
+    // The terrain takes the observer's view (z pointing back), the renderer
+    // the same with its z column negated.
+    Transform view;
+    gCamera->BuildViewMatrix(view);
+    gTerrain->SetView(gCamera->mPosition, Matrix4(view));
+    for (int row = 0; row < 4; ++row)
+        view.Row(row).z = -view.Row(row).z;
+    gRenderer.SetViewMatrix(view);
     TerrainSurface::DrawSettings settings = TerrainSurface::CurrentDrawSettings();
     settings.fogOn = options.fog;
+    settings.software = options.software;
+    settings.displayWidth = options.width;
     settings.cloudsOn = true;
     settings.hardware = options.clouds || gRenderer.CurrentDeviceIsHardware();
     gTerrain->Draw(settings);
+    if (gGameApp != nullptr && gGameApp->mObjectManager != nullptr)
+        gGameApp->mObjectManager->DrawObjects();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    Options options;
+    ViewOptions options;
     if (!ParseOptions(argc, argv, options)) {
         Usage();
         return 1;
@@ -304,6 +375,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "terrain_view: the renderer did not start (see Debug.txt)\n");
         return 1;
     }
+    // The software rasteriser reads 16-bit textures only: take the front
+    // buffer's layout, as the display does on its software path.
+    if (options.software) {
+        const DDPIXELFORMAT& primary = gRenderer.mFrontBuffer.mDesc.ddpfPixelFormat;
+        unsigned kind = primary.dwRBitMask == 0x7C00 && primary.dwGBitMask == 0x3E0
+                            ? static_cast<unsigned>(TextureManager::kKind555)
+                            : static_cast<unsigned>(TextureManager::kKind565);
+        if (!gRenderer.ChooseTextureFormat(&kind)) {
+            std::fprintf(stderr, "terrain_view: no 16-bit texture format for the software rasteriser\n");
+            gRenderer.Release();
+            return 1;
+        }
+    }
     DirectoryCache textureFolders;
     for (const char* folder : Display::kTextureFolders)
         textureFolders.AddDirectory(folder);
@@ -323,6 +407,14 @@ int main(int argc, char** argv)
         return 1;
     }
     gTerrain = terrain.get();
+    GameApp app;
+    if (!LoadObjects(options, app, *terrain) && gCamera == nullptr) {
+        std::fprintf(stderr, "terrain_view: cannot place the camera\n");
+        UnloadObjects(app);
+        gRenderer.mDirectoryCache = nullptr;
+        gRenderer.Release();
+        return 1;
+    }
     if (options.areas || options.path)
         AddDebugLines(options, *terrain);
     // The projection is taken from the renderer whenever the aspect moves.
@@ -357,6 +449,7 @@ int main(int argc, char** argv)
     }
 
     gRenderer.SetSceneCallback(nullptr);
+    UnloadObjects(app);
     gTerrain = nullptr;
     terrain.reset();
     gRenderer.mDirectoryCache = nullptr;
