@@ -9,10 +9,24 @@ namespace {
 // The one shared state; 1 before any seeding, as the C library starts.
 uint32_t gSimpleRandomState = 1;
 
+int Step(uint32_t& state)
+{
+    state = state * 214013u + 2531011u;
+    return static_cast<int>((state >> 16) & 0x7FFF);
+}
+
 int NextRaw()
 {
-    gSimpleRandomState = gSimpleRandomState * 214013u + 2531011u;
-    return static_cast<int>((gSimpleRandomState >> 16) & 0x7FFF);
+    return Step(gSimpleRandomState);
+}
+
+int UniformInt(int raw, int a, int b)
+{
+    const int lo = a < b ? a : b;
+    const int hi = a < b ? b : a;
+    // 64-bit width: the full int range cannot overflow or divide by zero.
+    const int64_t width = static_cast<int64_t>(hi) - lo + 1;
+    return static_cast<int>(lo + raw % width);
 }
 
 // The float nearest 1/32767.
@@ -57,11 +71,7 @@ int SimpleRandom::RandomNext()
 
 int SimpleRandom::RandomUniformInt(int a, int b)
 {
-    const int lo = a < b ? a : b;
-    const int hi = a < b ? b : a;
-    // 64-bit width: the full int range cannot overflow or divide by zero.
-    const int64_t width = static_cast<int64_t>(hi) - lo + 1;
-    return static_cast<int>(lo + NextRaw() % width);
+    return UniformInt(NextRaw(), a, b);
 }
 
 bool SimpleRandom::RandomCoin()
@@ -72,4 +82,14 @@ bool SimpleRandom::RandomCoin()
 float SimpleRandom::RandomSpread(float centre, float range)
 {
     return centre + RandomUnitFloat() * range * 2.0f - range;
+}
+
+int PrivateSimpleRandom::RandomNext()
+{
+    return Step(mState);
+}
+
+int PrivateSimpleRandom::RandomUniformInt(int a, int b)
+{
+    return UniformInt(Step(mState), a, b);
 }

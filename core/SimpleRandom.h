@@ -38,6 +38,23 @@ private:
     uint32_t mSeed = 1;
 };
 
+// The same generator with a state of its own, for callers that need a fixed
+// sequence without disturbing the shared one (a forest's tree picks).
+class PrivateSimpleRandom
+{
+public:
+    explicit PrivateSimpleRandom(uint32_t seed = 1) : mState(seed) {}
+
+    void Seed(uint32_t seed) { mState = seed; }
+    // The raw value, 0 to 32767.
+    int RandomNext();
+    // min(a, b) + raw % (width); bounds in either order.
+    int RandomUniformInt(int a, int b);
+
+private:
+    uint32_t mState;
+};
+
 // The static instance, built before the program's main entry; the terrain
 // drawing re-seeds it.
 extern SimpleRandom gSimpleRandom;

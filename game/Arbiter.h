@@ -20,6 +20,7 @@
 
 class MissionDescriptor;
 class MultiplayerSession;
+class Observer;
 class Router;
 class Unit;
 class Vector3;
@@ -133,6 +134,14 @@ public:
     // announced to the force with message 18. Without the template the load
     // fails.
     void InitializeForces();
+    // Mission load: the camera, registered, inside the terrain's focus
+    // bounds, 5 to 200 above the ground, at (1000, 1000, 50) with a local
+    // id, following the local force's first platoon when there is one.
+    Observer* CreateObserver();
+    // Whether the observer sees the collidable target: the target point
+    // (the ground plus a fifth of its height, aircraft as they are) on the
+    // map, no ground and no other object between the eye and it.
+    bool HasLineOfSight(GameObject* observer, uint32_t target);
 
     // The roster's rows from forces 0..4 as the battle begins, and later
     // each force's live vehicles (0 for an absent force).

@@ -1,6 +1,8 @@
-// A region polygon a mission places for its script. Only what the script
-// actions read is declared so far; the region starts empty.
+// A region polygon a mission places for its script, in world coordinates;
+// it starts empty.
 #pragma once
+
+#include <cstdio>
 
 #include "terrain/Polygon.h"
 #include "world/GameObject.h"
@@ -8,7 +10,13 @@
 class KeyRegion : public GameObject
 {
 public:
+    static constexpr int kPointCount = 5;
+
     KeyRegion() { mFlags |= kFlagKeyRegion; }
+    GameObject* Clone() const override;
+    // GameObject's record, then five vertices (y from the north edge). The
+    // region runs from the (mirrored) position through the five and back.
+    bool ReadTemplate(FILE* file) override;
 
     Polygon mRegion;
 };

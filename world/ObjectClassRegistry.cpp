@@ -2,8 +2,25 @@
 
 #include <new>
 
+#include "units/CAS.h"
+#include "units/Minefield.h"
+#include "units/Unit.h"
+#include "world/Bridge.h"
+#include "world/Foliage.h"
+#include "world/Forest.h"
 #include "world/GameObject.h"
+#include "world/KeyPath.h"
+#include "world/KeyPoint.h"
+#include "world/KeyRadius.h"
+#include "world/KeyRect.h"
+#include "world/KeyRegion.h"
+#include "world/MultiplayerPlacementRadius.h"
 #include "world/PhysicalObject.h"
+#include "world/Road.h"
+#include "world/RoadJunction.h"
+#include "world/Structure.h"
+#include "world/Swamp.h"
+#include "world/TextPoint.h"
 #include "world/VisibleObject.h"
 
 namespace {
@@ -42,7 +59,7 @@ bool EqualNamesIgnoringCase(const char* a, const char* b)
 const ObjectClassEntry kObjectClassTable[kObjectClassCount + 1] = {
     {&Make<GameObject>, "GameObject"},
     {&Make<VisibleObject>, "VisibleObject"},
-    {&NotBuilt, "Unit"},
+    {&Make<Unit>, "Unit"},
     {&Make<PhysicalObject>, "PhysicalObject"},
     {&NotBuilt, "Actor"},
     {&NotBuilt, "SpecialFX"},
@@ -59,23 +76,23 @@ const ObjectClassEntry kObjectClassTable[kObjectClassCount + 1] = {
     {&NotBuilt, "Explosion"},
     {&NotBuilt, "MissileTrail"},
     {&NotBuilt, "Weapon"},
-    {&NotBuilt, "Forest"},
-    {&NotBuilt, "Bridge"},
-    {&NotBuilt, "Foliage"},
-    {&NotBuilt, "Structure"},
-    {&NotBuilt, "R_Road"},
-    {&NotBuilt, "RoadJunction"},
-    {&NotBuilt, "Swamp"},
-    {&NotBuilt, "KeyPoint"},
-    {&NotBuilt, "TextPoint"},
-    {&NotBuilt, "KeyRect"},
-    {&NotBuilt, "KeyRadius"},
-    {&NotBuilt, "KeyPath"},
-    {&NotBuilt, "KeyRegion"},
-    {&NotBuilt, "CAS"},
-    {&NotBuilt, "Minefield"},
+    {&Make<Forest>, "Forest"},
+    {&Make<Bridge>, "Bridge"},
+    {&Make<Foliage>, "Foliage"},
+    {&Make<Structure>, "Structure"},
+    {&Make<R_Road>, "R_Road"},
+    {&Make<RoadJunction>, "RoadJunction"},
+    {&Make<Swamp>, "Swamp"},
+    {&Make<KeyPoint>, "KeyPoint"},
+    {&Make<TextPoint>, "TextPoint"},
+    {&Make<KeyRect>, "KeyRect"},
+    {&Make<KeyRadius>, "KeyRadius"},
+    {&Make<KeyPath>, "KeyPath"},
+    {&Make<KeyRegion>, "KeyRegion"},
+    {&Make<CAS>, "CAS"},
+    {&Make<Minefield>, "Minefield"},
     {&NotBuilt, "Gibs"},
-    {&NotBuilt, "MultiplayerPlacementRadius"},
+    {&Make<MultiplayerPlacementRadius>, "MultiplayerPlacementRadius"},
     {&NotBuilt, "SmokeStack"},
     {&NotBuilt, "Snow"},
     {&NotBuilt, "TreadMark"},

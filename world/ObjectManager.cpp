@@ -8,6 +8,7 @@
 #include "game/RulesEngine.h"
 #include "terrain/QVEFile.h"
 #include "units/Actor.h"
+#include "units/Minefield.h"
 #include "units/Unit.h"
 #include "world/CollisionBands.h"
 #include "world/GameObject.h"
@@ -158,6 +159,14 @@ GameObject* ObjectManager::GetTemplate(int index) const
     if (index < 0 || index >= GetTemplateCount())
         return nullptr;
     return mTemplates[static_cast<size_t>(index)];
+}
+
+Minefield* ObjectManager::FindMinefieldAt(const Vector3& point) const
+{
+    for (Minefield* field : mMinefields.Values())
+        if (field != nullptr && field->Contains(point))
+            return field;
+    return nullptr;
 }
 
 bool ObjectManager::FindPendingDeletion(uint32_t id) const

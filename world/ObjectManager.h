@@ -80,6 +80,9 @@ public:
     int GetTemplateCount() const { return static_cast<int>(mTemplates.size()); }
     // Whether an object with the id waits for deletion.
     bool FindPendingDeletion(uint32_t id) const;
+    // The first minefield of the minefield list whose square holds the
+    // point; null when none.
+    Minefield* FindMinefieldAt(const Vector3& point) const;
     // Every registered object, newest first.
     const std::list<GameObject*>& GetAllObjects() const { return mObjects.Values(); }
 

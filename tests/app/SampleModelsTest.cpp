@@ -11,7 +11,10 @@
 #include "ScreenTestSupport.h"
 #include "common/renderer/KitLibrary.h"
 #include "common/renderer/ModelKit.h"
+#include "world/Foliage.h"
+#include "world/Forest.h"
 #include "world/PhysicalObject.h"
+#include "world/Structure.h"
 
 namespace {
 
@@ -62,4 +65,28 @@ TEST_F(SampleModelsTest, CrateAndWaterTowerBindTheirKits)
                 EXPECT_LT(object.mModelKit->GetBoundingBox(first, second).mMin.x, 0.0f) << c.resource;
         }
     }
+}
+
+// The forest resource file binds both tree kits; the bush and the house
+// bind theirs.
+TEST_F(SampleModelsTest, ForestBushAndHouseBindTheirKits)
+{
+    Forest forest;
+    forest.SetResourceName("forest", std::strlen("forest"));
+    forest.OpenResourceFiles();
+    EXPECT_NE(forest.mTreeKits[0], nullptr);
+    EXPECT_NE(forest.mTreeKits[1], nullptr);
+    EXPECT_EQ(forest.mTreeKits[2], nullptr);
+    EXPECT_EQ(forest.mTreeKitCount, 2);
+
+    Foliage bush;
+    bush.SetResourceName("bush", std::strlen("bush"));
+    bush.OpenResourceFiles();
+    ASSERT_NE(bush.mModelKit, nullptr);
+    Structure house;
+    house.SetResourceName("house", std::strlen("house"));
+    house.OpenResourceFiles();
+    ASSERT_NE(house.mModelKit, nullptr);
+    EXPECT_NEAR(house.mBoxMax.z, 8.0f, 1e-4f);
+    EXPECT_NEAR(house.mBoxMax.x, 6.5f, 1e-4f);
 }

@@ -158,6 +158,24 @@ TEST(SimpleRandomTest, InstancesShareOneSequence)
     EXPECT_EQ(b.GetSeed(), 99u);  // each keeps its own last seed
 }
 
+TEST(SimpleRandomTest, APrivateStateGivesTheSameSequenceAndLeavesTheSharedOneAlone)
+{
+    SimpleRandom shared(1);
+    EXPECT_EQ(shared.RandomNext(), 41);
+    PrivateSimpleRandom own(120266);
+    std::vector<int> drawn;
+    for (int i = 0; i < 5; ++i)
+        drawn.push_back(own.RandomNext());
+    EXPECT_EQ(drawn, (std::vector<int>{32328, 10730, 6995, 29470, 3286}));
+    // The shared sequence goes on where it was.
+    EXPECT_EQ(shared.RandomNext(), 18467);
+    own.Seed(30091);
+    EXPECT_EQ(own.RandomUniformInt(3, 1), 2); // 1 + 32767 % 3
+    // An empty range below zero: bounds (0, -1) give -1 or 0.
+    own.Seed(1);
+    EXPECT_EQ(own.RandomUniformInt(0, -1), 0); // -1 + 41 % 2
+}
+
 TEST(SimpleRandomTest, RangeOperations)
 {
     SimpleRandom r;

@@ -70,16 +70,19 @@ inline fixtures::ElevationLayerRecord SampleElevationLayer()
 // (noon, fog 400 / 1500, clouds, three water textures), the default force
 // block (force 1 United States, force 2 China, teams "1" and "2", budgets
 // 100), the elevation layer (an empty one when none is given), no
-// templates, the assembled script and no layers. False with the
-// assembler's "line N: ..." in error when the source does not assemble.
+// templates, the assembled script and the layers given (none by default).
+// False with the assembler's "line N: ..." in error when the source does
+// not assemble.
 inline bool BuildMissionFile(const BundledMission& mission, std::string_view source,
                              const std::optional<fixtures::ElevationLayerRecord>& elevation,
-                             std::vector<uint8_t>& bytes, std::string& error)
+                             std::vector<uint8_t>& bytes, std::string& error,
+                             const std::vector<uint8_t>& layers = {})
 {
     fixtures::MissionFrame frame;
     frame.timeStamp = mission.mTimeStamp;
     frame.scriptBlockIndex = kMissionBlock;
     frame.elevation = elevation;
+    frame.layers = layers;
     if (!script_asm::Assemble(source, frame.script, error))
         return false;
     fixtures::MissionWriter writer;

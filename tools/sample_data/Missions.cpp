@@ -1,19 +1,52 @@
 // The bundled missions: data/scenarios/ridge1.qve, ridge2.qve and gorge1.qve,
 // each the sample map's elevation layer with the mission's script, which is
-// assembled from its source in tools/missions/.
+// assembled from its source in tools/missions/, and the scenery layer of
+// tools/missions/BundledFeatures.h; with the placed bridge's model.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fixtures/KitWriter.h"
+#include "tools/missions/BundledFeatures.h"
 #include "tools/missions/BundledMissions.h"
+#include "tools/sample_data/Canvas.h"
 #include "tools/sample_data/SampleData.h"
 
 namespace sampledata {
+namespace {
+
+// A grey deck across the river (along its y axis) on two darker piers.
+fixtures::KitFile BridgeKit()
+{
+    const float half = 0.5f * missions::kBridgeLength;
+    fixtures::KitFile kit;
+    kit.materials.push_back(fixtures::MakeFlatMaterial({150, 150, 145}));
+    kit.materials.push_back(fixtures::MakeFlatMaterial({90, 85, 80}));
+    kit.hierarchy = {{"Body", "*"}, {"Piers", "Body"}};
+    kit.objects.push_back(fixtures::MakeBoxObject("Body", {0, 0, -0.5f}, {12, half, 1}, 0, {150, 150, 145}));
+    kit.objects.push_back(fixtures::MakeBoxObject("Piers", {0, 0, -12}, {4, 0.3f * half, 11}, 1, {90, 85, 80}));
+    return kit;
+}
+
+// Packed gravel with darker wheel ruts, for the road and its junctions.
+Canvas RoadTexture()
+{
+    Canvas canvas(32, 32, Rgb{128, 112, 88});
+    canvas.FillRect(0, 8, 31, 10, Rgb{104, 90, 70});
+    canvas.FillRect(0, 21, 31, 23, Rgb{104, 90, 70});
+    return canvas;
+}
+
+} // namespace
 
 bool WriteMissions(const std::filesystem::path& root)
 {
     const fixtures::ElevationLayerRecord elevation = missions::SampleElevationLayer();
-    bool ok = true;
+    const std::vector<uint8_t> layers = missions::BundledFeatureLayers();
+    bool ok = WriteFile(root / "Models" / "bridge.kit", fixtures::BuildKit(BridgeKit()));
+    ok = WriteText(root / "bridge.rsc", ModelList("bridge.kit")) && ok;
+    for (const char* texture : missions::kRoadTextures)
+        ok = WriteBmp(root / "Bitmaps" / texture, RoadTexture()) && ok;
     for (const missions::BundledMission& mission : missions::kBundledMissions) {
         std::string source;
         std::vector<uint8_t> bytes;
@@ -23,7 +56,7 @@ bool WriteMissions(const std::filesystem::path& root)
             ok = false;
             continue;
         }
-        if (!missions::BuildMissionFile(mission, source, elevation, bytes, error)) {
+        if (!missions::BuildMissionFile(mission, source, elevation, bytes, error, layers)) {
             std::fprintf(stderr, "make_sample_data: %s.qvs %s\n", mission.mName, error.c_str());
             ok = false;
             continue;

@@ -93,17 +93,6 @@ fixtures::KitFile WaterTowerKit()
     return kit;
 }
 
-// "model <level of detail> <damage state> <kit>" for all nine pairs.
-std::string ModelList(const char* kit)
-{
-    std::string list;
-    for (int first = 0; first < 3; ++first) {
-        for (int second = 0; second < 3; ++second)
-            list += "model " + std::to_string(first) + " " + std::to_string(second) + " " + kit + "\r\n";
-    }
-    return list;
-}
-
 } // namespace
 
 bool WriteModels(const std::filesystem::path& root)

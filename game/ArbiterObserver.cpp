@@ -1,0 +1,108 @@
+// The arbiter's camera: making it at mission load and answering whether it
+// (or any object) sees another.
+#include <cmath>
+#include <new>
+
+#include "app/GameApp.h"
+#include "game/Arbiter.h"
+#include "game/Force.h"
+#include "game/RulesEngine.h"
+#include "terrain/Terrain.h"
+#include "terrain/TerrainAtlas.h"
+#include "units/Unit.h"
+#include "world/ObjectClassRegistry.h"
+#include "world/ObjectManager.h"
+#include "world/Observer.h"
+
+namespace {
+
+constexpr float kMinHeight = 5.0f;
+constexpr float kMaxHeight = 200.0f;
+const Vector3 kStart(1000.0f, 1000.0f, 50.0f);
+
+} // namespace
+
+Observer* Arbiter::CreateObserver()
+{
+    auto* camera = new (std::nothrow) Observer;
+    if (camera == nullptr)
+        return nullptr;
+    Terrain* terrain = gGameApp != nullptr ? gGameApp->mTerrain : nullptr;
+    if (const TerrainAtlas* atlas = terrain != nullptr ? terrain->GetAtlas() : nullptr) {
+        float minX = 0.0f;
+        float minY = 0.0f;
+        float maxX = 0.0f;
+        float maxY = 0.0f;
+        atlas->GetFocusBounds(minX, minY, maxX, maxY);
+        camera->SetMapLimits(Vector2(minX, minY), Vector2(maxX, maxY));
+    }
+    camera->SetMinHeight(kMinHeight);
+    camera->SetMaxHeight(kMaxHeight);
+    camera->mPosition = kStart;
+    camera->mForce = gRulesEngine != nullptr ? gRulesEngine->mLocalForce : 0;
+    ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    if (camera->mId == kNoObjectId && objects != nullptr)
+        camera->mId = objects->NextObjectId(true);
+    camera->mGameName = "Observer";
+    if (objects != nullptr)
+        objects->RegisterObject(camera);
+
+    const Force* force = gRulesEngine != nullptr ? gRulesEngine->GetForce(gRulesEngine->mLocalForce) : nullptr;
+    const Unit* platoon = force != nullptr && force->GetPlatoonCount() > 0 ? force->GetPlatoon(0) : nullptr;
+    if (platoon != nullptr) {
+        camera->mFollowing = true;
+        camera->mFollowUnitId = platoon->mId;
+        camera->mFollowTimer = 0.0f;
+        const float h = platoon->mHeading;
+        const Vector3 offset = camera->mFollowOffset;
+        camera->mFollowOffset.x = offset.x * std::cos(h) - offset.y * std::sin(h);
+        camera->mFollowOffset.y = offset.x * std::sin(h) + offset.y * std::cos(h);
+    }
+    return camera;
+}
+
+bool Arbiter::HasLineOfSight(GameObject* observer, uint32_t target)
+{
+    ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    Terrain* terrain = gGameApp != nullptr ? gGameApp->mTerrain : nullptr;
+    if (observer == nullptr || objects == nullptr)
+        return false;
+    PhysicalObject* seen = objects->FindCollidable(target);
+    if (seen == nullptr)
+        return false;
+
+    Vector3 point = seen->mPosition;
+    if ((seen->mFlags & (kFlagRotaryWing | kFlagFixedWing)) == 0 && terrain != nullptr)
+        point.z = terrain->GetHeight(point) + 0.2f * (seen->mBox.mMax.z - seen->mBox.mMin.z);
+    float width = 0.0f;
+    float height = 0.0f;
+    if (terrain == nullptr || !terrain->GetWorldSize(width, height))
+        return false;
+    if (point.x < 0.0f || point.x > width || point.y < 0.0f || point.y > height)
+        return false;
+
+    Vector3 eye = observer->mPosition;
+    if ((observer->mFlags & kFlagVisibleObject) != 0) {
+        const auto* visible = static_cast<const VisibleObject*>(observer);
+        eye += observer->mOrientation.Rotate(Vector3(0.0f, 0.0f, visible->mBox.mMax.z * observer->mScale.z));
+    }
+
+    const Vector3 toTarget = point - eye;
+    const float targetSquared = toTarget.Dot(toTarget);
+    Vector3 hit;
+    if (terrain->IntersectSegment(eye, point, hit)) {
+        const Vector3 toHit = hit - eye;
+        if (toHit.Dot(toHit) < targetSquared)
+            return false;
+    }
+
+    // The ray runs from the eye (0) to the target point (1): anything picked
+    // before 1 stands between them.
+    float along = 0.0f;
+    const PhysicalObject* picked = objects->PickObject(eye, toTarget, along, false, observer, false);
+    if (picked == nullptr)
+        return true;
+    if (picked == seen)
+        return true;
+    return along >= 1.0f;
+}

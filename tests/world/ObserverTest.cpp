@@ -1,0 +1,556 @@
+// The camera: following a platoon, free flight, placing, looking at objects,
+// what it sees, its messages and its state.
+#include "world/Observer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "common/renderer/Camera.h"
+#include "core/MathConstants.h"
+#include "fixtures/QuadrantWriter.h"
+#include "fixtures/TempFolder.h"
+#include "game/FakeUnits.h"
+#include "game/GameMessages.h"
+#include "world/PhysicalTestWorld.h"
+#include "world/PickIndex.h"
+
+namespace {
+
+using physicaltest::FakeActor;
+using physicaltest::PhysicalWorld;
+
+constexpr float kTick = 0.01f;
+
+float Elevation(const Vector3& f)
+{
+    return std::atan2(f.z, std::sqrt(f.x * f.x + f.y * f.y));
+}
+
+float Heading(const Quat& q)
+{
+    const Vector3 f = q.Rotate(Vector3(1.0f, 0.0f, 0.0f));
+    return std::atan2(f.y, f.x);
+}
+
+// A pose looking along the heading, pitched by the elevation (negative looks
+// down).
+Quat Looking(float heading, float elevation)
+{
+    Quat q;
+    q.FromEulerAngles(Vector3(heading, -elevation, 0.0f));
+    return q;
+}
+
+class ObserverTest : public ::testing::Test
+{
+protected:
+    ObserverTest()
+    {
+        mCamera.mId = mWorld.Objects().NextObjectId(true);
+        mCamera.SetMapLimits(Vector2(0.0f, 0.0f), Vector2(10000.0f, 10000.0f));
+        mWorld.mTerrain.mWaterLevel = -1.0f;
+        Observer::sTurnSpeed = 0.0f;
+    }
+
+    // A platoon at the position with vehicles of the given class flags (0:
+    // none); the first `dead` of them destroyed.
+    gametest::FakeUnit& AddPlatoon(const Vector3& position, const std::vector<uint32_t>& vehicles, int dead = 0)
+    {
+        auto* platoon = new gametest::FakeUnit;
+        platoon->mId = mWorld.Objects().NextObjectId(false);
+        platoon->mPosition = position;
+        mWorld.Objects().RegisterObject(platoon);
+        for (size_t i = 0; i < vehicles.size(); ++i) {
+            auto& vehicle = mVehicles.emplace_back(std::make_unique<FakeActor>(vehicles[i]));
+            vehicle->mPosition = position;
+            vehicle->mBoxMin = Vector3(-3.0f, -2.0f, -1.0f);
+            vehicle->mBoxMax = Vector3(3.0f, 2.0f, 4.0f);
+            vehicle->mDamageState = static_cast<int>(i) < dead ? PhysicalObject::kDestroyed : PhysicalObject::kIntact;
+            platoon->mVehicles[i] = vehicle.get();
+        }
+        return *platoon;
+    }
+
+    void Follow(const Unit& platoon)
+    {
+        mCamera.mFollowing = true;
+        mCamera.mFollowUnitId = platoon.mId;
+        mCamera.mFollowTimer = 0.0f;
+    }
+
+    void Run(float seconds)
+    {
+        for (int i = 0; i < static_cast<int>(std::lround(seconds / kTick)); ++i)
+            mCamera.Update(kTick);
+    }
+
+    PhysicalWorld mWorld;
+    Observer mCamera;
+    std::vector<std::unique_ptr<FakeActor>> mVehicles;
+};
+
+} // namespace
+
+TEST_F(ObserverTest, NewCameraFollowsFromBehindAndAboveLookingDown)
+{
+    const float heading = 0.5f;
+    gametest::FakeUnit& platoon = AddPlatoon(Vector3(2000.0f, 3000.0f, 0.0f), {kFlagTracked});
+    // As the arbiter starts it: the offset turned by the platoon's heading.
+    const float x = mCamera.mFollowOffset.x;
+    mCamera.mFollowOffset = Vector3(x * std::cos(heading), x * std::sin(heading), 30.0f);
+    Follow(platoon);
+
+    mCamera.Update(kTick);
+
+    EXPECT_NEAR(mCamera.mFollowPitch, -kPi / 9.0f, 1e-6f);
+    EXPECT_NEAR(mCamera.mPosition.x, 2000.0f - 75.0f * std::cos(heading), 1e-3f);
+    EXPECT_NEAR(mCamera.mPosition.y, 3000.0f - 75.0f * std::sin(heading), 1e-3f);
+    EXPECT_NEAR(mCamera.mPosition.z, 30.0f, 1e-4f);
+    EXPECT_NEAR(Heading(mCamera.mOrientation), heading, 1e-5f);
+    EXPECT_NEAR(Elevation(mCamera.mForward), -kPi / 9.0f, 1e-5f);
+    EXPECT_NEAR(mCamera.mHeading, heading, 1e-5f);
+}
+
+// k = 2 with a helicopter in a slot (destroyed or not), 1 with live ground
+// vehicles, 3 with none live; without live vehicles neither the orbit nor
+// the tilt moves.
+TEST_F(ObserverTest, FollowDistanceDependsOnThePlatoon)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint32_t> vehicles;
+        int dead;
+        float k;
+        bool turns;
+    };
+    const Case cases[] = {
+        {"ground, live", {kFlagTracked, kFlagWheeled}, 0, 1.0f, true},
+        {"helicopter, live", {kFlagTracked, kFlagRotaryWing}, 0, 2.0f, true},
+        {"helicopter destroyed", {kFlagRotaryWing, kFlagTracked}, 1, 2.0f, true},
+        {"none live", {kFlagTracked, kFlagTracked}, 2, 3.0f, false},
+        {"empty", {}, 0, 3.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Vector3 at(5000.0f + 100.0f * static_cast<float>(&c - cases), 5000.0f, 0.0f);
+        gametest::FakeUnit& platoon = AddPlatoon(at, c.vehicles, c.dead);
+        mCamera.mFollowOffset = Vector3(-75.0f, 0.0f, 30.0f);
+        mCamera.mFollowPitch = -0.2f;
+        mCamera.mOrbitRate = 1.0f;
+        mCamera.mRates.y = 0.1f;
+        Follow(platoon);
+
+        mCamera.Update(0.5f);
+
+        const float angle = c.turns ? 0.5f : 0.0f;
+        EXPECT_NEAR(mCamera.mFollowOffset.x, -75.0f * std::cos(angle), 1e-3f);
+        EXPECT_NEAR(mCamera.mFollowOffset.y, -75.0f * std::sin(angle), 1e-3f);
+        EXPECT_NEAR(mCamera.mFollowPitch, c.turns ? -0.15f : -0.2f, 1e-6f);
+        const Vector3 expected = at + c.k * mCamera.mFollowOffset;
+        EXPECT_NEAR(mCamera.mPosition.x, expected.x, 1e-3f);
+        EXPECT_NEAR(mCamera.mPosition.y, expected.y, 1e-3f);
+        EXPECT_NEAR(mCamera.mPosition.z, expected.z, 1e-3f);
+    }
+}
+
+TEST_F(ObserverTest, ZoomedFollowSitsOnTheFirstLiveVehicle)
+{
+    mWorld.mTerrain.mGroundHeight = 12.0f;
+    gametest::FakeUnit& platoon = AddPlatoon(Vector3(3000.0f, 3000.0f, 12.0f), {kFlagTracked, kFlagTracked}, 1);
+    mVehicles[1]->mPosition = Vector3(3010.0f, 3020.0f, 12.0f);
+    mVehicles[1]->mBoxMax.z = 19.0f; // 20 tall
+    mCamera.mZoomed = true;
+    Follow(platoon);
+
+    mCamera.Update(kTick);
+
+    EXPECT_NEAR(mCamera.mPosition.x, 3010.0f, 1e-3f);
+    EXPECT_NEAR(mCamera.mPosition.y, 3020.0f, 1e-3f);
+    EXPECT_NEAR(mCamera.mPosition.z, 12.0f + 0.4f * 20.0f + 0.5f, 1e-4f);
+}
+
+TEST_F(ObserverTest, FollowTurnsItselfWithMessageTwoAndALostPlatoonFreezesIt)
+{
+    gametest::FakeUnit& platoon = AddPlatoon(Vector3(2000.0f, 2000.0f, 0.0f), {kFlagTracked});
+    Follow(platoon);
+    mCamera.mFollowOffset = Vector3(0.0f, 75.0f, 30.0f);
+    mCamera.Update(kTick);
+    // Looking back at the platoon: south.
+    EXPECT_NEAR(mCamera.mHeading, 1.5f * kPi, 1e-5f);
+
+    const Vector3 before = mCamera.mPosition;
+    mCamera.mFollowUnitId = 0x12345u;
+    mCamera.mOrientation = Looking(1.0f, 0.0f);
+    mCamera.Update(kTick);
+    EXPECT_TRUE(mCamera.mFollowing);
+    EXPECT_EQ(mCamera.mPosition, before);
+    EXPECT_NEAR(std::atan2(mCamera.mForward.y, mCamera.mForward.x), 1.0f, 1e-5f);
+}
+
+TEST_F(ObserverTest, HeldTurnKeySpeedsUpAndReleaseStopsAtOnce)
+{
+    mCamera.PlaceAt(Vector3(5000.0f, 5000.0f, 50.0f), Quat());
+    mCamera.TurnLeft();
+    Run(1.5f);
+    // 0.5 x 2 pi/3 x 1.5^2, less the first tick's speed of 0.
+    EXPECT_NEAR(Heading(mCamera.mOrientation), 0.5f * Observer::kTurnRate * 1.5f * 1.5f, 0.03f);
+
+    mCamera.StopTurning();
+    const float stopped = Heading(mCamera.mOrientation);
+    Run(0.5f);
+    EXPECT_NEAR(Heading(mCamera.mOrientation), stopped, 1e-3f);
+}
+
+TEST_F(ObserverTest, WithNoKeyHeldTheCameraStopsWithinOneTick)
+{
+    mCamera.PlaceAt(Vector3(5000.0f, 5000.0f, 50.0f), Looking(0.3f, 0.0f));
+    mCamera.MoveForward();
+    mCamera.MoveLeft();
+    Run(2.0f);
+    ASSERT_GT(mCamera.mPosition.x, 5100.0f);
+    EXPECT_NEAR(mCamera.mPosition.z, 50.0f, 0.05f);
+
+    mCamera.StopForward();
+    mCamera.StopSideways();
+    mCamera.Update(kTick);
+    const Vector3 stopped = mCamera.mPosition;
+    Run(0.5f);
+    EXPECT_NEAR(mCamera.mPosition.x, stopped.x, 1e-3f);
+    EXPECT_NEAR(mCamera.mPosition.y, stopped.y, 1e-3f);
+    EXPECT_NEAR(mCamera.mPosition.z, stopped.z, 0.05f);
+}
+
+TEST_F(ObserverTest, ClimbSetsTheClearanceAndTheGroundOnlyRaisesTheCamera)
+{
+    mCamera.PlaceAt(Vector3(5000.0f, 5000.0f, 50.0f), Quat());
+    mCamera.MoveUp();
+    Run(1.0f);
+    EXPECT_GT(mCamera.mPosition.z, 90.0f);
+    EXPECT_FLOAT_EQ(mCamera.mSpareFloat, mCamera.mPosition.z);
+    Run(2.0f);
+    EXPECT_FLOAT_EQ(mCamera.mPosition.z, 200.0f);
+    EXPECT_FLOAT_EQ(mCamera.mSpareFloat, 200.0f);
+    mCamera.StopVertical();
+
+    const float clearance = 50.0f;
+    mCamera.PlaceAt(Vector3(5000.0f, 5000.0f, clearance), Quat());
+
+    // Over a hill the camera rises by the hill; off it, it keeps the height
+    // while that lies within the band.
+    mWorld.mTerrain.mGroundHeight = 80.0f;
+    Run(0.1f);
+    EXPECT_NEAR(mCamera.mPosition.z, 80.0f + clearance, 0.01f);
+    mWorld.mTerrain.mGroundHeight = 0.0f;
+    Run(0.1f);
+    EXPECT_NEAR(mCamera.mPosition.z, 80.0f + clearance, 0.05f);
+}
+
+TEST_F(ObserverTest, PlaceAtKeepsInsideTheLimitsAndThePitchBand)
+{
+    mWorld.mTerrain.mGroundHeight = 10.0f;
+    mWorld.mTerrain.mWaterLevel = 30.0f;
+    mCamera.SetMapLimits(Vector2(100.0f, 200.0f), Vector2(900.0f, 800.0f));
+    struct Case
+    {
+        Vector3 point;
+        Vector3 expected;
+    };
+    const Case cases[] = {
+        {{50.0f, 50.0f, 40.0f}, {100.0f, 200.0f, 40.0f}},
+        {{950.0f, 850.0f, 0.0f}, {900.0f, 800.0f, 35.0f}},   // above the water, not the ground
+        {{500.0f, 500.0f, 400.0f}, {500.0f, 500.0f, 230.0f}}, // at most 200 above
+    };
+    for (const Case& c : cases) {
+        mCamera.PlaceAt(c.point, Looking(0.0f, -0.5f));
+        EXPECT_EQ(mCamera.mPosition, c.expected);
+        EXPECT_FLOAT_EQ(mCamera.mSpareFloat, c.expected.z - 30.0f);
+        // Pulled back near the lower pitch limit, without roll.
+        EXPECT_NEAR(Elevation(mCamera.mOrientation.Rotate(Vector3(1.0f, 0.0f, 0.0f))), -kPi / 9.0f, 0.05f);
+        EXPECT_NEAR(mCamera.mOrientation.Rotate(Vector3(0.0f, 1.0f, 0.0f)).z, 0.0f, 1e-5f);
+    }
+}
+
+TEST_F(ObserverTest, FocusOnObjectLooksDownAtItFromAtMost500)
+{
+    GameObject target;
+    target.mPosition = Vector3(3000.0f, 4000.0f, 0.0f);
+    // The level view tilted 22 degrees down (the horizontal part not
+    // rescaled first); placing then keeps it within the 20 degree limit.
+    Vector3 line(std::cos(0.7f), std::sin(0.7f), std::sin(-0.12222f * kPi));
+    line = (1.0f / line.Length()) * line;
+    struct Case
+    {
+        float clearance;
+        float along;
+    };
+    // Clearance 50: 50 / -line.z along the line; 195 would be beyond 500, so
+    // the camera comes down to 500 along it.
+    const Case cases[] = {{50.0f, 50.0f / -line.z}, {195.0f, 500.0f}};
+    for (const Case& c : cases) {
+        mCamera.PlaceAt(Vector3(1000.0f, 1000.0f, c.clearance), Looking(0.7f, 0.0f));
+        mCamera.FocusOnObject(&target);
+        EXPECT_NEAR(Elevation(mCamera.mForward), -kPi / 9.0f, 0.01f);
+        EXPECT_NEAR(std::atan2(mCamera.mForward.y, mCamera.mForward.x), 0.7f, 1e-5f);
+        const Vector3 ahead = mCamera.mPosition + c.along * line;
+        EXPECT_NEAR(ahead.x, 3000.0f, 0.05f);
+        EXPECT_NEAR(ahead.y, 4000.0f, 0.05f);
+        EXPECT_NEAR(ahead.z, 0.0f, 0.05f);
+    }
+
+    // A camera already looking down steeply keeps its tilt.
+    mCamera.mMinPitch = -0.5f;
+    mCamera.PlaceAt(Vector3(1000.0f, 1000.0f, 100.0f), Looking(0.0f, -0.45f));
+    mCamera.FocusOnObject(&target);
+    EXPECT_NEAR(Elevation(mCamera.mForward), -0.45f, 1e-3f);
+    mCamera.FocusOnObject(nullptr);
+}
+
+// A vertical view direction has no heading to build the axes from: the
+// orientation stays what it was instead of turning into NaNs.
+TEST_F(ObserverTest, LookAlongAVerticalDirectionKeepsTheOrientation)
+{
+    for (const Vector3& d : {Vector3(0.0f, 0.0f, 1.0f), Vector3(0.0f, 0.0f, -1.0f), Vector3(0.0f, 0.0f, 0.0f)}) {
+        Quat q = Looking(0.4f, -0.2f);
+        const Quat before = q;
+        Observer::LookAlong(d, q);
+        EXPECT_EQ(q.x, before.x);
+        EXPECT_EQ(q.y, before.y);
+        EXPECT_EQ(q.z, before.z);
+        EXPECT_EQ(q.w, before.w);
+    }
+    Quat q;
+    Observer::LookAlong(Vector3(0.0f, 1.0f, 0.0f), q);
+    EXPECT_NEAR(Heading(q), kPi / 2.0f, 1e-5f);
+}
+
+TEST_F(ObserverTest, FollowDistanceSettersScaleAndLeaveAZeroOffsetAlone)
+{
+    mCamera.mFollowOffset = Vector3(-30.0f, 40.0f, 120.0f);
+    mCamera.SetFollowDistance(65.0f);
+    EXPECT_NEAR(mCamera.mFollowOffset.x, -15.0f, 1e-3f);
+    EXPECT_NEAR(mCamera.mFollowOffset.y, 20.0f, 1e-3f);
+    EXPECT_NEAR(mCamera.mFollowOffset.z, 60.0f, 1e-3f);
+    mCamera.SetFollowHorizontalDistance(100.0f);
+    EXPECT_NEAR(mCamera.mFollowOffset.x, -60.0f, 1e-2f);
+    EXPECT_NEAR(mCamera.mFollowOffset.y, 80.0f, 1e-2f);
+    EXPECT_NEAR(mCamera.mFollowOffset.z, 60.0f, 1e-3f);
+
+    mCamera.mFollowOffset = Vector3(0.0f, 0.0f, 0.0f);
+    mCamera.SetFollowDistance(50.0f);
+    mCamera.SetFollowHorizontalDistance(50.0f);
+    EXPECT_EQ(mCamera.mFollowOffset, Vector3(0.0f, 0.0f, 0.0f));
+    mCamera.mFollowOffset = Vector3(0.0f, 0.0f, 30.0f);
+    mCamera.SetFollowHorizontalDistance(50.0f);
+    EXPECT_EQ(mCamera.mFollowOffset, Vector3(0.0f, 0.0f, 30.0f));
+
+    mCamera.SetMinPitch(-45.0f);
+    mCamera.SetMaxPitch(10.0f);
+    EXPECT_NEAR(mCamera.mMinPitch, -kPi / 4.0f, 1e-6f);
+    EXPECT_NEAR(mCamera.mMaxPitch, kPi / 18.0f, 1e-6f);
+}
+
+TEST_F(ObserverTest, ControlsWhileFollowingOrbitAndKeepHeightThrustOff)
+{
+    mCamera.mFollowing = true;
+    mCamera.MoveUp();
+    mCamera.MoveDown();
+    EXPECT_EQ(mCamera.mThrust.z, 0.0f);
+    mCamera.TurnLeft();
+    EXPECT_FLOAT_EQ(mCamera.mOrbitRate, Observer::kTurnRate);
+    mCamera.mZoomed = true;
+    mCamera.TurnRight();
+    EXPECT_FLOAT_EQ(mCamera.mOrbitRate, -Observer::kTurnRate / 2.0f);
+    mCamera.PitchUp();
+    EXPECT_FLOAT_EQ(mCamera.mRates.y, Observer::kPitchRate / 2.0f);
+    EXPECT_EQ(mCamera.mRates.z, 0.0f);
+    mCamera.StopMoving();
+    EXPECT_EQ(mCamera.mOrbitRate, 0.0f);
+    EXPECT_EQ(mCamera.mRates, Vector3(0.0f, 0.0f, 0.0f));
+}
+
+TEST_F(ObserverTest, AGlideFromAStateRunsOutOrEndsAtAKey)
+{
+    mCamera.PlaceAt(Vector3(5000.0f, 5000.0f, 50.0f), Quat());
+    mCamera.mGlideDone = 0;
+    mCamera.mGlideTimeLeft = 0.2f;
+    mCamera.mThrust = Vector3(500.0f, 0.0f, 0.0f);
+    Run(0.1f);
+    EXPECT_EQ(mCamera.mGlideDone, 0);
+    EXPECT_GT(mCamera.mPosition.x, 5000.2f);
+    Run(0.15f);
+    EXPECT_EQ(mCamera.mGlideDone, 1);
+    EXPECT_EQ(mCamera.mThrust, Vector3(0.0f, 0.0f, 0.0f));
+
+    mCamera.mGlideDone = 0;
+    mCamera.mRates = Vector3(0.0f, 0.1f, 0.2f);
+    mCamera.MoveRight();
+    EXPECT_EQ(mCamera.mGlideDone, 1);
+    EXPECT_EQ(mCamera.mRates, Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(mCamera.mThrust.y, -500.0f);
+}
+
+TEST_F(ObserverTest, DamageAndDeactivationLeaveTheCameraAlone)
+{
+    MessageArg amount(500);
+    MessageArg off(0);
+    EXPECT_EQ(mCamera.HandleMessage(kMsgDamage, &amount, nullptr), 0);
+    EXPECT_EQ(mCamera.HandleMessage(kMsgSetActive, &off, nullptr), 0);
+    EXPECT_TRUE(mCamera.mActive);
+    EXPECT_EQ(mCamera.mHitPoints, -1);
+    EXPECT_EQ(mCamera.mDamageState, PhysicalObject::kIntact);
+}
+
+TEST_F(ObserverTest, StateRoundTripsInBothForms)
+{
+    mCamera.mFollowOffset = Vector3(1.5f, -2.25f, 40.0f);
+    mCamera.mReservedVector = Vector3(7.0f, 8.0f, 9.0f);
+    mCamera.mReservedFloat = 0.125f;
+    mCamera.SetMapLimits(Vector2(16.0f, 32.0f), Vector2(4000.0f, 5000.0f));
+    mCamera.mMinHeight = 6.0f;
+    mCamera.mMaxHeight = 150.0f;
+    mCamera.mMaxPitch = 0.3f;
+    mCamera.mMinPitch = -0.6f;
+    mCamera.mThrust = Vector3(500.0f, 0.0f, -500.0f);
+    mCamera.mRates = Vector3(0.0f, 0.5f, -2.0f);
+    mCamera.mGlideDone = 0;
+    mCamera.mGlideTimeLeft = 1.75f;
+    mCamera.mFollowing = true;
+    mCamera.mFollowUnitId = 0x80000005u;
+    mCamera.mFollowDelay = 3.0f;
+    mCamera.mFollowTimer = 1.0f;
+    mCamera.mForward = Vector3(0.0f, 1.0f, 0.0f);
+    // Not in the state.
+    mCamera.mFollowPitch = -0.25f;
+    mCamera.mZoomed = true;
+
+    Observer plain;
+    std::ostringstream base;
+    ASSERT_TRUE(plain.PhysicalObject::SaveState(base));
+    std::ostringstream binary;
+    ASSERT_TRUE(mCamera.SaveState(binary));
+    EXPECT_EQ(binary.str().size(), base.str().size() + Observer::kStateSize);
+
+    auto same = [this](const Observer& copy) {
+        EXPECT_EQ(copy.mFollowOffset, mCamera.mFollowOffset);
+        EXPECT_EQ(copy.mReservedVector, mCamera.mReservedVector);
+        EXPECT_EQ(copy.mReservedFloat, mCamera.mReservedFloat);
+        EXPECT_EQ(copy.mMapMin, mCamera.mMapMin);
+        EXPECT_EQ(copy.mMapMax, mCamera.mMapMax);
+        EXPECT_EQ(copy.mMinHeight, mCamera.mMinHeight);
+        EXPECT_EQ(copy.mMaxHeight, mCamera.mMaxHeight);
+        EXPECT_EQ(copy.mMaxPitch, mCamera.mMaxPitch);
+        EXPECT_EQ(copy.mMinPitch, mCamera.mMinPitch);
+        EXPECT_EQ(copy.mThrust, mCamera.mThrust);
+        EXPECT_EQ(copy.mRates, mCamera.mRates);
+        EXPECT_EQ(copy.mGlideDone, mCamera.mGlideDone);
+        EXPECT_EQ(copy.mGlideTimeLeft, mCamera.mGlideTimeLeft);
+        EXPECT_EQ(copy.mFollowing, mCamera.mFollowing);
+        EXPECT_EQ(copy.mFollowUnitId, mCamera.mFollowUnitId);
+        EXPECT_EQ(copy.mFollowDelay, mCamera.mFollowDelay);
+        EXPECT_EQ(copy.mFollowTimer, mCamera.mFollowTimer);
+        EXPECT_EQ(copy.mForward, mCamera.mForward);
+        EXPECT_NE(copy.mFollowPitch, mCamera.mFollowPitch);
+        EXPECT_FALSE(copy.mZoomed);
+    };
+    {
+        Observer copy;
+        std::istringstream in(binary.str());
+        ASSERT_TRUE(copy.LoadState(in));
+        same(copy);
+    }
+    {
+        std::ostringstream text;
+        ASSERT_TRUE(mCamera.DumpState(text));
+        Observer copy;
+        std::istringstream in(text.str());
+        ASSERT_TRUE(copy.ReadState(in));
+        same(copy);
+    }
+    // Cut anywhere in the camera's part: the load fails.
+    for (size_t keep : {base.str().size() + 1, binary.str().size() - 1}) {
+        Observer copy;
+        std::istringstream in(binary.str().substr(0, keep));
+        EXPECT_FALSE(copy.LoadState(in));
+    }
+}
+
+// ---- what the camera sees ----
+
+namespace {
+
+// A flat map of 3 x 3 quadrants, loaded, with a main camera of the given far
+// distance and field of view.
+class ObserverSightTest : public ObserverTest
+{
+protected:
+    void SetUp() override
+    {
+        fixtures::QuadrantWriter writer(3, 3);
+        writer.SetWorldHeights([](int32_t, int32_t) { return static_cast<uint8_t>(0); });
+        writer.tiles.assign(9, {});
+        writer.Write(mFolder.Path() / "map.tgf");
+        ASSERT_EQ(mTerrain.Load(mFolder.Win("map.tgf").c_str(), nullptr, 0, 0), 0);
+        mWorld.mApp.mTerrain = &mTerrain;
+        mMain.mFarClip = 1000.0f;
+        mMain.mFieldOfView = 1.2f;
+        mWorld.mApp.mMainCamera = &mMain;
+        mWorld.mApp.mViewMode = 0;
+        mCamera.PlaceAt(Vector3(500.0f, 500.0f, 20.0f), Quat());
+    }
+    void TearDown() override
+    {
+        mWorld.mApp.mMainCamera = nullptr;
+        mWorld.mApp.mTerrain = &mWorld.mTerrain;
+    }
+
+    PhysicalObject& Put(const Vector3& at)
+    {
+        auto& object = mWorld.Add<PhysicalObject>(at);
+        object.mActive = true;
+        object.mMotionFlags |= kMotionCollider;
+        object.mBox = BoundingBox(Vector3(-5.0f, -5.0f, 0.0f), Vector3(5.0f, 5.0f, 8.0f));
+        object.mBoxMin = object.mBox.mMin;
+        object.mBoxMax = object.mBox.mMax;
+        object.mRadius = 10.0f;
+        NotePickBoundsChanged(object);
+        return object;
+    }
+
+    TempFolder mFolder;
+    Terrain mTerrain;
+    Camera mMain;
+};
+
+} // namespace
+
+TEST_F(ObserverSightTest, SeesWhatIsAheadInRangeAndInTheOpen)
+{
+    PhysicalObject& ahead = Put(Vector3(800.0f, 700.0f, 0.0f));
+    PhysicalObject& behind = Put(Vector3(200.0f, 500.0f, 0.0f));
+    PhysicalObject& far = Put(Vector3(1600.0f, 500.0f, 0.0f));
+    PhysicalObject& wide = Put(Vector3(600.0f, 800.0f, 0.0f));
+    PhysicalObject& hidden = Put(Vector3(900.0f, 500.0f, 0.0f));
+    PhysicalObject& wall = Put(Vector3(700.0f, 500.0f, 0.0f));
+    wall.mBox = BoundingBox(Vector3(-5.0f, -50.0f, 0.0f), Vector3(5.0f, 50.0f, 60.0f));
+    wall.mRadius = 80.0f;
+    NotePickBoundsChanged(wall);
+
+    EXPECT_TRUE(mCamera.CanSeeObject(ahead.mId));
+    EXPECT_FALSE(mCamera.CanSeeObject(behind.mId));
+    EXPECT_FALSE(mCamera.CanSeeObject(far.mId));
+    EXPECT_FALSE(mCamera.CanSeeObject(wide.mId));
+    EXPECT_FALSE(mCamera.CanSeeObject(hidden.mId));
+    EXPECT_FALSE(mCamera.CanSeeObject(0x7777u));
+
+    ahead.mActive = false;
+    EXPECT_FALSE(mCamera.CanSeeObject(ahead.mId));
+    ahead.mActive = true;
+    mWorld.mApp.mViewMode = 1;
+    EXPECT_FALSE(mCamera.CanSeeObject(ahead.mId));
+}

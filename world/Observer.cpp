@@ -1,0 +1,674 @@
+#include "world/Observer.h"
+
+#include <cmath>
+
+#include "app/GameApp.h"
+#include "common/renderer/Camera.h"
+#include "common/renderer/Renderer.h"
+#include "common/renderer/Sprite2D.h"
+#include "core/FastSqrt.h"
+#include "core/MathConstants.h"
+#include "game/Arbiter.h"
+#include "game/GameMessages.h"
+#include "game/MessageArg.h"
+#include "terrain/Terrain.h"
+#include "units/Actor.h"
+#include "units/Unit.h"
+#include "world/ObjectManager.h"
+#include "world/StateFields.h"
+#include "world/WorldAccess.h"
+
+float Observer::sTurnSpeed = 0.0f;
+
+namespace {
+
+// Below this a horizontal thrust direction is left unnormalised.
+constexpr float kSmallDirection = 0.0001f;
+// The battle view mode of the strategic map.
+constexpr int32_t kStrategicMapView = 1;
+
+const Vector3 kXAxis(1.0f, 0.0f, 0.0f);
+const Vector3 kUp(0.0f, 0.0f, 1.0f);
+
+float Elevation(const Vector3& f)
+{
+    return std::atan2(f.z, std::sqrt(f.x * f.x + f.y * f.y));
+}
+
+Vector3 ScaledToUnit(const Vector3& v)
+{
+    return FastInvSqrt(v.Dot(v)) * v;
+}
+
+// Turned into world axes, flattened, normalised and scaled to the
+// magnitude: forward and sideways motion stays horizontal at any pitch.
+Vector3 HorizontalThrust(const Quat& orientation, const Vector3& body, float magnitude)
+{
+    Vector3 d = orientation.Rotate(body);
+    d.z = 0.0f;
+    if (std::fabs(d.x) > kSmallDirection || std::fabs(d.y) > kSmallDirection)
+        d = FastInvSqrt(d.x * d.x + d.y * d.y) * d;
+    return std::fabs(magnitude) * d;
+}
+
+Quat Conjugate(const Quat& q)
+{
+    return Quat(-q.x, -q.y, -q.z, q.w);
+}
+
+const Camera* MainCamera()
+{
+    return gGameApp != nullptr ? gGameApp->mMainCamera : nullptr;
+}
+
+} // namespace
+
+Observer::Observer()
+    : mFollowOffset(-75.0f, 0.0f, 30.0f), mOrbitRate(0.0f), mReservedVector(0.0f, 0.0f, 0.0f),
+      mReservedFloat(0.0f), mMapMin(0.0f, 0.0f), mMapMax(0.0f, 0.0f), mMinHeight(5.0f), mMaxHeight(200.0f),
+      mMaxPitch(kPitchLimit), mMinPitch(-kPitchLimit), mFollowPitch(std::atan(30.0f / -75.0f)),
+      mThrust(0.0f, 0.0f, 0.0f), mRates(0.0f, 0.0f, 0.0f), mGlideDone(1), mGlideTimeLeft(0.0f), mFollowing(false),
+      mFollowUnitId(0), mFollowDelay(2.0f), mFollowTimer(0.0f), mSelectionSprite(nullptr), mTargetSprite(nullptr),
+      mZoomed(false), mForward(kXAxis)
+{
+    mSpareFloat = 102.5f;
+    mGroundClamp = false;
+    mAlignToGround = false;
+    mAtRest = false;
+    mMass = 1.0f;
+    mMaxVelocity = Vector3(500.0f, 500.0f, 500.0f);
+    mMaxAcceleration = 100.0f;
+    mMaxAngularVelocity = Vector3(0.0f, kPitchRate, kTurnRate);
+    mVelocity = Vector3(0.0f, 0.0f, 0.0f);
+    mAcceleration = Vector3(0.0f, 0.0f, 0.0f);
+    mAngularVelocity = Vector3(0.0f, 0.0f, 0.0f);
+    mAngularMomentum = Vector3(0.0f, 0.0f, 0.0f);
+    mTorque = Vector3(0.0f, 0.0f, 0.0f);
+    mMotionFlags = kMotionRespond | kMotionCollider | kMotionGroundCheck;
+    for (int32_t& armour : mArmour)
+        armour = -1;
+    mMaxHitPoints = -1;
+    mHitPoints = -1;
+    ChooseSupportFace();
+    mFlags |= kFlagObserver;
+    mForward = mOrientation.Rotate(kXAxis);
+}
+
+Observer::~Observer()
+{
+    delete mSelectionSprite;
+    delete mTargetSprite;
+}
+
+// ---- settings ----
+
+void Observer::SetMinPitch(float degrees)
+{
+    mMinPitch = degrees * kPi / 180.0f;
+}
+
+void Observer::SetMaxPitch(float degrees)
+{
+    mMaxPitch = degrees * kPi / 180.0f;
+}
+
+void Observer::SetFollowDistance(float length)
+{
+    const float squared = mFollowOffset.Dot(mFollowOffset);
+    if (squared > 0.0f)
+        mFollowOffset = (length / FastSqrt(squared)) * mFollowOffset;
+}
+
+void Observer::SetFollowHorizontalDistance(float length)
+{
+    const float squared = mFollowOffset.x * mFollowOffset.x + mFollowOffset.y * mFollowOffset.y;
+    if (squared <= 0.0f)
+        return;
+    const float scale = length / FastSqrt(squared);
+    mFollowOffset.x *= scale;
+    mFollowOffset.y *= scale;
+}
+
+void Observer::SetZoomed(bool zoomed)
+{
+    gRenderer.SetFieldOfView((zoomed ? kZoomedFieldOfView : kFieldOfView) * kPi * (1.0f / 180.0f));
+    gRenderer.SetFarClip(kFarClip);
+    gRenderer.SetNearClip(kNearClip);
+    mZoomed = zoomed;
+}
+
+// ---- motion controls ----
+
+void Observer::MoveForward()
+{
+    EndGlide();
+    mThrust.x = kThrust;
+}
+
+void Observer::MoveBackward()
+{
+    EndGlide();
+    mThrust.x = -kThrust;
+}
+
+void Observer::MoveLeft()
+{
+    EndGlide();
+    mThrust.y = kThrust;
+}
+
+void Observer::MoveRight()
+{
+    EndGlide();
+    mThrust.y = -kThrust;
+}
+
+void Observer::MoveUp()
+{
+    EndGlide();
+    if (!mFollowing)
+        mThrust.z = kThrust;
+}
+
+void Observer::MoveDown()
+{
+    EndGlide();
+    if (!mFollowing)
+        mThrust.z = -kThrust;
+}
+
+void Observer::TurnLeft()
+{
+    if (mFollowing) {
+        mOrbitRate = mZoomed ? kTurnRate / 2.0f : kTurnRate;
+        return;
+    }
+    EndGlide();
+    mRates.z = kTurnRate;
+}
+
+void Observer::TurnRight()
+{
+    if (mFollowing) {
+        mOrbitRate = mZoomed ? -kTurnRate / 2.0f : -kTurnRate;
+        return;
+    }
+    EndGlide();
+    mRates.z = -kTurnRate;
+}
+
+void Observer::PitchDown()
+{
+    EndGlide();
+    mRates.y = mZoomed ? -kPitchRate / 2.0f : -kPitchRate;
+}
+
+void Observer::PitchUp()
+{
+    EndGlide();
+    mRates.y = mZoomed ? kPitchRate / 2.0f : kPitchRate;
+}
+
+void Observer::StopForward()
+{
+    mThrust.x = 0.0f;
+}
+
+void Observer::StopSideways()
+{
+    Vector3 world = mOrientation.Rotate(mVelocity);
+    world.z = 0.0f;
+    const Vector3 body = mWorldToBody.Rotate(world);
+    mVelocity.y -= body.y;
+    mVelocity.z -= body.z;
+    mThrust.y = 0.0f;
+}
+
+void Observer::StopVertical()
+{
+    mVelocity.z = 0.0f;
+    mThrust.z = 0.0f;
+}
+
+void Observer::StopTurning()
+{
+    sTurnSpeed = 0.0f;
+    mRates.z = 0.0f;
+    mOrbitRate = 0.0f;
+}
+
+void Observer::StopPitching()
+{
+    mAngularVelocity.y = 0.0f;
+    mRates.y = 0.0f;
+    mAngularMomentum.y = 0.0f;
+}
+
+void Observer::StopMoving()
+{
+    StopForward();
+    StopSideways();
+    StopVertical();
+    StopTurning();
+    StopPitching();
+}
+
+void Observer::EndGlide()
+{
+    if (mGlideDone != 0)
+        return;
+    mThrust = Vector3(0.0f, 0.0f, 0.0f);
+    mRates = Vector3(0.0f, 0.0f, 0.0f);
+    mVelocity = Vector3(0.0f, 0.0f, 0.0f);
+    mAngularVelocity = Vector3(0.0f, 0.0f, 0.0f);
+    mGlideDone = 1;
+}
+
+// ---- the tick ----
+
+void Observer::Update(float dt)
+{
+    if (mFollowing)
+        UpdateFollowing(dt);
+    else
+        UpdateFreeFlight(dt);
+    mForward = mOrientation.Rotate(kXAxis);
+}
+
+void Observer::UpdateFollowing(float dt)
+{
+    if (mFollowOffset.z < mMinHeight)
+        mFollowOffset.z = mMinHeight;
+    else if (mFollowOffset.z > mMaxHeight)
+        mFollowOffset.z = mMaxHeight;
+
+    ObjectManager* objects = WorldObjects();
+    const Unit* unit = objects != nullptr ? objects->FindUnit(mFollowUnitId) : nullptr;
+    if (unit == nullptr)
+        return;
+
+    const int live = unit->CountLiveVehicles();
+    bool air = false;
+    for (const Actor* vehicle : unit->mVehicles)
+        air = air || (vehicle != nullptr && (vehicle->mFlags & kFlagRotaryWing) != 0);
+
+    if (live > 0) {
+        mFollowPitch += dt * mRates.y;
+        if (mFollowPitch > mMaxPitch)
+            mFollowPitch = mMaxPitch;
+        else if (mFollowPitch < mMinPitch)
+            mFollowPitch = mMinPitch;
+    }
+
+    Quat orbit;
+    orbit.SetAxisAngle(kUp, live > 0 ? dt * mOrbitRate : 0.0f);
+    const Vector3 horizontal = orbit.Rotate(Vector3(mFollowOffset.x, mFollowOffset.y, 0.0f));
+    mFollowOffset.x = horizontal.x;
+    mFollowOffset.y = horizontal.y;
+
+    Vector3 reference;
+    unit->GetReferencePosition(reference);
+    const Terrain* terrain = WorldTerrain();
+    const float ground = terrain != nullptr ? terrain->GetHeight(reference) : reference.z;
+    if (reference.z < ground)
+        reference.z = ground;
+
+    Vector3 position = reference;
+    if (mZoomed) {
+        if (air) {
+            position.z += mFollowOffset.z;
+        } else {
+            for (const Actor* vehicle : unit->mVehicles) {
+                if (vehicle != nullptr && vehicle->mDamageState != kDestroyed) {
+                    position.z = ground + 0.4f * (vehicle->mBoxMax.z - vehicle->mBoxMin.z) + 0.5f;
+                    break;
+                }
+            }
+        }
+    } else {
+        const float k = air ? 2.0f : live > 0 ? 1.0f : 3.0f;
+        position = reference + k * mFollowOffset;
+    }
+    ClampToLimits(position);
+    mPosition = position;
+
+    Quat orientation;
+    orientation.FromEulerAngles(Vector3(std::atan2(mFollowOffset.y, mFollowOffset.x) + kPi, -mFollowPitch, 0.0f));
+    MessageArg turn;
+    turn.SetQuat(orientation);
+    MessageArg none;
+    if (Arbiter* arbiter = WorldArbiter())
+        arbiter->SendToObject(this, kMsgSetOrientation, &turn, &none);
+    else
+        HandleMessage(kMsgSetOrientation, &turn, &none);
+}
+
+void Observer::UpdateFreeFlight(float dt)
+{
+    PhysicalObject::Update(dt);
+
+    if (mRates.z != 0.0f) {
+        const Vector3 world = mOrientation.Rotate(mVelocity);
+        mOrientation = QuatMultiply(Quat(kUp, sTurnSpeed * dt), mOrientation);
+        const float squared = mOrientation.x * mOrientation.x + mOrientation.y * mOrientation.y +
+                              mOrientation.z * mOrientation.z + mOrientation.w * mOrientation.w;
+        const float scale = FastInvSqrt(squared);
+        mOrientation = Quat(mOrientation.x * scale, mOrientation.y * scale, mOrientation.z * scale,
+                            mOrientation.w * scale);
+        mWorldToBody = Conjugate(mOrientation);
+        mVelocity = mWorldToBody.Rotate(world);
+        sTurnSpeed += dt * mRates.z;
+    }
+
+    ClampToLimits(mPosition);
+    const float ground = GroundOrWater(mPosition);
+    if (mThrust.z != 0.0f)
+        mSpareFloat = mPosition.z - ground;
+    else if (ground + mSpareFloat > mPosition.z)
+        mPosition.z = ground + mSpareFloat;
+
+    ClampPitch(mOrientation);
+    mAtRest = false;
+
+    if (mGlideDone == 0) {
+        mGlideTimeLeft -= dt;
+        if (mGlideTimeLeft < 0.0f)
+            EndGlide();
+    }
+    mFollowTimer = mFollowDelay - dt;
+}
+
+void Observer::ApplyControls(const Vector3&)
+{
+    mAcceleration = mWorldToBody.Rotate(HorizontalThrust(mOrientation, Vector3(mThrust.x, 0.0f, 0.0f), mThrust.x));
+    mAcceleration += mWorldToBody.Rotate(HorizontalThrust(mOrientation, Vector3(0.0f, mThrust.y, 0.0f), mThrust.y));
+    mAcceleration += mWorldToBody.Rotate(Vector3(0.0f, 0.0f, mThrust.z));
+    mTorque = Vector3(0.0f, mRates.y, 0.0f);
+    mMaxVelocity = Vector3(std::fabs(mAcceleration.x), std::fabs(mAcceleration.y), std::fabs(mAcceleration.z));
+    mMaxAngularVelocity = Vector3(std::fabs(mTorque.x), std::fabs(mTorque.y), std::fabs(mTorque.z));
+}
+
+void Observer::Move(float)
+{
+}
+
+int Observer::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
+{
+    if (number == kMsgDamage || number == kMsgSetActive)
+        return 0;
+    return PhysicalObject::HandleMessage(number, a1, a2);
+}
+
+// ---- limits ----
+
+float Observer::GroundOrWater(const Vector3& point)
+{
+    const Terrain* terrain = WorldTerrain();
+    if (terrain == nullptr)
+        return 0.0f;
+    return std::fmax(terrain->GetHeight(point), terrain->GetWaterLevel());
+}
+
+void Observer::ClampToLimits(Vector3& point) const
+{
+    if (point.x > mMapMax.x)
+        point.x = mMapMax.x;
+    if (point.y > mMapMax.y)
+        point.y = mMapMax.y;
+    if (point.x < mMapMin.x)
+        point.x = mMapMin.x;
+    if (point.y < mMapMin.y)
+        point.y = mMapMin.y;
+    const float ground = GroundOrWater(point);
+    if (ground + mMinHeight > point.z)
+        point.z = ground + mMinHeight;
+    if (point.z > ground + mMaxHeight)
+        point.z = ground + mMaxHeight;
+}
+
+void Observer::ClampPitch(Quat& orientation) const
+{
+    Vector3 f = orientation.Rotate(kXAxis);
+    const float a = Elevation(f);
+    if (a < mMinPitch || a > mMaxPitch) {
+        f.z = std::sin(a < mMinPitch ? mMinPitch : mMaxPitch);
+        f = ScaledToUnit(f);
+    }
+    LookAlong(f, orientation);
+}
+
+void Observer::LookAlong(const Vector3& direction, Quat& orientation)
+{
+    // A vertical or zero direction has no horizontal part to turn the left
+    // axis from: keep the orientation rather than build one of NaNs.
+    if (!(direction.x * direction.x + direction.y * direction.y > 1e-12f))
+        return;
+    const Vector3 left = ScaledToUnit(kUp.Cross(direction));
+    const Vector3 up = ScaledToUnit(direction.Cross(left));
+    orientation.FromAxes(direction, left, up);
+}
+
+// ---- placing and viewing ----
+
+void Observer::PlaceAt(const Vector3& point, const Quat& orientation)
+{
+    mGlideDone = 1;
+    mPosition = point;
+    ClampToLimits(mPosition);
+    mSpareFloat = mPosition.z - GroundOrWater(mPosition);
+    mOrientation = orientation;
+    ClampPitch(mOrientation);
+    mWorldToBody = Conjugate(mOrientation);
+    const Vector3 x = mOrientation.Rotate(kXAxis);
+    float heading = std::atan2(x.y, x.x);
+    if (WrapHeading(heading))
+        mHeading = heading;
+    mForward = x;
+}
+
+void Observer::FocusOnObject(GameObject* object)
+{
+    if (object == nullptr)
+        return;
+    Vector3 f = mOrientation.Rotate(kXAxis);
+    if (Elevation(f) > -kPitchLimit) {
+        f.z = std::sin(kFocusPitch);
+        f = ScaledToUnit(f);
+        LookAlong(f, mOrientation);
+        f = mOrientation.Rotate(kXAxis);
+    }
+    const Vector3 p = object->mPosition;
+    const Terrain* terrain = WorldTerrain();
+    float eye = (terrain != nullptr ? terrain->GetHeight(p) : 0.0f) + mSpareFloat;
+    float t = (p.z - eye) / f.z;
+    if (t > kFocusRange) {
+        eye = p.z - f.z * kFocusRange;
+        t = kFocusRange;
+    }
+    PlaceAt(Vector3(p.x - t * f.x, p.y - t * f.y, eye), mOrientation);
+}
+
+bool Observer::CanSeeObject(uint32_t id) const
+{
+    if (gGameApp == nullptr || gGameApp->mViewMode == kStrategicMapView)
+        return false;
+    ObjectManager* objects = WorldObjects();
+    GameObject* object = objects != nullptr ? objects->FindObject(id) : nullptr;
+    if (object == nullptr || !object->mActive)
+        return false;
+    const Vector3 d = object->mPosition - mPosition;
+    const Camera* camera = MainCamera();
+    if (camera == nullptr || d.Dot(d) > camera->mFarClip * camera->mFarClip)
+        return false;
+    float a = std::atan2(d.y, d.x) - mHeading;
+    while (a > kPi)
+        a -= 2.0f * kPi;
+    while (a < -kPi)
+        a += 2.0f * kPi;
+    if (std::fabs(a) > 0.5f * camera->mFieldOfView)
+        return false;
+    Arbiter* arbiter = WorldArbiter();
+    return arbiter != nullptr && arbiter->HasLineOfSight(const_cast<Observer*>(this), id);
+}
+
+void Observer::GetLookAtPoint(Vector3& out) const
+{
+    out = mPosition + mOrientation.Rotate(kXAxis);
+}
+
+void Observer::BuildViewMatrix(Transform& out) const
+{
+    const Vector3 eye = mPosition;
+    Vector3 target;
+    GetLookAtPoint(target);
+    const Vector3 back = ScaledToUnit(eye - target);
+    const Vector3 right = ScaledToUnit(kUp.Cross(back));
+    const Vector3 up = ScaledToUnit(back.Cross(right));
+    out.mX = Vector3(right.x, up.x, back.x);
+    out.mY = Vector3(right.y, up.y, back.y);
+    out.mZ = Vector3(right.z, up.z, back.z);
+    out.mT = Vector3(-eye.Dot(right), -eye.Dot(up), -eye.Dot(back));
+}
+
+// ---- drawing ----
+
+void Observer::Draw(int32_t)
+{
+    if (mSelectionSprite == nullptr)
+        mSelectionSprite = new Sprite2D("selectioncorner.bmp");
+    if (mTargetSprite == nullptr)
+        mTargetSprite = new Sprite2D("targetacquired.bmp");
+    // The followed platoon's target markers wait for its order controller
+    // and the target registry.
+}
+
+void Observer::DrawMarker(Sprite2D* sprite, const Vector3& point, bool target)
+{
+    if (sprite == nullptr || gRenderer.mCurrentViewport == nullptr)
+        return;
+    float screen[2] = {0.0f, 0.0f};
+    gRenderer.ProjectToScreen(*gRenderer.mCurrentViewport, point, screen);
+    const int sx = static_cast<int>(screen[0]);
+    const int sy = static_cast<int>(screen[1]);
+    const int w = static_cast<int>(sprite->mWidth);
+    const int h = static_cast<int>(sprite->mHeight);
+    struct Piece
+    {
+        float mAngle;
+        int mX;
+        int mY;
+    };
+    const Piece corners[4] = {{-kPi, sx - 16, sy - 16},
+                              {-kPi / 2.0f, sx + 16 - w, sy - 16},
+                              {0.0f, sx + 16 - w, sy + 16 - h},
+                              {kPi / 2.0f, sx - 16, sy + 16 - h}};
+    const Piece sides[4] = {{-kPi, sx - w / 2, sy - 16},
+                            {-kPi / 2.0f, sx + 16 - w, sy - h / 2},
+                            {0.0f, sx - w / 2, sy + 16 - h},
+                            {kPi / 2.0f, sx - 16, sy - h / 2}};
+    for (const Piece& piece : target ? sides : corners) {
+        sprite->SetAngle(piece.mAngle);
+        sprite->Draw(static_cast<uint32_t>(piece.mX), static_cast<uint32_t>(piece.mY));
+    }
+    sprite->SetAngle(0.0f);
+}
+
+// ---- state ----
+
+bool Observer::SaveState(std::ostream& out)
+{
+    if (!PhysicalObject::SaveState(out))
+        return false;
+    WriteVector3(out, mFollowOffset);
+    WriteVector3(out, mReservedVector);
+    WriteFloatBinary(out, mReservedFloat);
+    WriteVector2(out, mMapMin);
+    WriteVector2(out, mMapMax);
+    WriteFloatBinary(out, mMinHeight);
+    WriteFloatBinary(out, mMaxHeight);
+    WriteFloatBinary(out, mMaxPitch);
+    WriteFloatBinary(out, mMinPitch);
+    WriteVector3(out, mThrust);
+    WriteVector3(out, mRates);
+    WriteStateInt32(out, mGlideDone);
+    WriteFloatBinary(out, mGlideTimeLeft);
+    WriteStateFlag(out, mFollowing);
+    WriteStateUInt32(out, mFollowUnitId);
+    WriteFloatBinary(out, mFollowDelay);
+    WriteFloatBinary(out, mFollowTimer);
+    WriteVector3(out, mForward);
+    return out.good();
+}
+
+bool Observer::LoadState(std::istream& in)
+{
+    if (!PhysicalObject::LoadState(in))
+        return false;
+    ReadVector3(in, mFollowOffset);
+    ReadVector3(in, mReservedVector);
+    ReadFloatBinary(in, mReservedFloat);
+    ReadVector2(in, mMapMin);
+    ReadVector2(in, mMapMax);
+    ReadFloatBinary(in, mMinHeight);
+    ReadFloatBinary(in, mMaxHeight);
+    ReadFloatBinary(in, mMaxPitch);
+    ReadFloatBinary(in, mMinPitch);
+    ReadVector3(in, mThrust);
+    ReadVector3(in, mRates);
+    ReadStateInt32(in, mGlideDone);
+    ReadFloatBinary(in, mGlideTimeLeft);
+    ReadStateFlag(in, mFollowing);
+    ReadStateUInt32(in, mFollowUnitId);
+    ReadFloatBinary(in, mFollowDelay);
+    ReadFloatBinary(in, mFollowTimer);
+    ReadVector3(in, mForward);
+    return !in.fail();
+}
+
+bool Observer::DumpState(std::ostream& out)
+{
+    if (!PhysicalObject::DumpState(out))
+        return false;
+    StateLocale classic(out);
+    WriteStateLine(out, mFollowOffset);
+    WriteStateLine(out, mReservedVector);
+    WriteStateFloatLine(out, mReservedFloat);
+    WriteStateLine(out, mMapMin);
+    WriteStateLine(out, mMapMax);
+    WriteStateFloatLine(out, mMinHeight);
+    WriteStateFloatLine(out, mMaxHeight);
+    WriteStateFloatLine(out, mMaxPitch);
+    WriteStateFloatLine(out, mMinPitch);
+    WriteStateLine(out, mThrust);
+    WriteStateLine(out, mRates);
+    WriteStateLine(out, mGlideDone);
+    WriteStateFloatLine(out, mGlideTimeLeft);
+    WriteStateLine(out, mFollowing ? 1 : 0);
+    WriteStateLine(out, mFollowUnitId);
+    WriteStateFloatLine(out, mFollowDelay);
+    WriteStateFloatLine(out, mFollowTimer);
+    WriteStateLine(out, mForward);
+    return true;
+}
+
+bool Observer::ReadState(std::istream& in)
+{
+    if (!PhysicalObject::ReadState(in))
+        return false;
+    StateLocale classic(in);
+    in >> mFollowOffset >> mReservedVector;
+    ReadFloatLenient(in, mReservedFloat);
+    in >> mMapMin >> mMapMax;
+    ReadFloatLenient(in, mMinHeight);
+    ReadFloatLenient(in, mMaxHeight);
+    ReadFloatLenient(in, mMaxPitch);
+    ReadFloatLenient(in, mMinPitch);
+    in >> mThrust >> mRates >> mGlideDone;
+    ReadFloatLenient(in, mGlideTimeLeft);
+    ReadStateTextFlag(in, mFollowing);
+    in >> mFollowUnitId;
+    ReadFloatLenient(in, mFollowDelay);
+    ReadFloatLenient(in, mFollowTimer);
+    in >> mForward;
+    return true;
+}
