@@ -11,4 +11,8 @@ public:
     // Re-shows the platoon the arbiter has selected: the selector strip of
     // its slot (A-H or I-P) and the platoon panel.
     virtual void RefreshSelection() = 0;
+    // Shows the action buttons the selected platoon can use now (support
+    // strikes left, orders its vehicles accept); the battle interface
+    // implements it.
+    virtual void UpdateActionButtons() {}
 };

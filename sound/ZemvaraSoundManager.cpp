@@ -1,5 +1,6 @@
 #include "sound/ZemvaraSoundManager.h"
 
+#include "sound/SoundBuffer.h"
 #include "sound/SoundRandom.h"
 
 namespace
@@ -20,6 +21,19 @@ ZemvaraSoundManager::~ZemvaraSoundManager()
 void ZemvaraSoundManager::ResetEnvironmentTimer()
 {
     mEnvironmentTimer = SoundRandom().RandomSpread(mEnvironment.interval, mEnvironment.spread);
+}
+
+bool ZemvaraSoundManager::PlayVoice(const char* name)
+{
+    if (name == nullptr || *name == '\0')
+        return false;
+    String lower(name);
+    lower.ToLower();
+    for (SoundBuffer* playing : GetPlaying2D())
+        if (playing != nullptr && playing->GetName() == lower && playing->IsPlaying())
+            return false;
+    SoundBuffer* voice = CreateSound(name, 0, false, false, true);
+    return voice != nullptr && Play(voice, m2DSoundVolume, false);
 }
 
 void ZemvaraSoundManager::Update(float dt, bool manageMemory)

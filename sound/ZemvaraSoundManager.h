@@ -59,6 +59,10 @@ public:
     }
     void Set2DSoundVolume(float volume) { m2DSoundVolume = volume; }
 
+    // Plays a radio voice as a 2D sound at the "2DSoundVolume" unless a copy
+    // of the same file is playing; false when skipped or missing.
+    bool PlayVoice(const char* name);
+
     SoundBuffer* GetAmbientSound() const { return mAmbientSound; }
     float GetEnvironmentTimer() const { return mEnvironmentTimer; }
 

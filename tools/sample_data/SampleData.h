@@ -25,8 +25,13 @@ bool WriteFonts(const std::filesystem::path& root);
 bool WriteLayouts(const std::filesystem::path& root);    // layout, its texts, the pop-up texts
 bool WriteMovies(const std::filesystem::path& root);
 bool WriteModels(const std::filesystem::path& root);     // world objects: kits, textures, model lists
+bool WriteScenery(const std::filesystem::path& root);    // tree, bush and house kits, forest.rsc
+// "model <level of detail> <damage state> <kit>" for all nine pairs.
+std::string ModelList(const char* kit);
 bool WriteTerrain(const std::filesystem::path& root);    // sample map, its textures and materials file
 bool WriteMissions(const std::filesystem::path& root);   // scenarios/ridge1.qve, ridge2.qve, gorge1.qve
 bool WriteCampaigns(const std::filesystem::path& root);  // mission index files, briefing and map pictures
+// Mine kits, platoon engine sounds and the close air support's radio voices.
+bool WriteSupport(const std::filesystem::path& root);
 
 } // namespace sampledata

@@ -24,9 +24,11 @@ constexpr Step kSteps[] = {
     {"pictures", sampledata::WritePictures}, {"cursors", sampledata::WriteCursors},
     {"fonts", sampledata::WriteFonts},       {"layouts", sampledata::WriteLayouts},
     {"movies", sampledata::WriteMovies},     {"models", sampledata::WriteModels},
+    {"scenery", sampledata::WriteScenery},
     {"terrain", sampledata::WriteTerrain},
     {"missions", sampledata::WriteMissions},
     {"campaigns", sampledata::WriteCampaigns},
+    {"support data", sampledata::WriteSupport},
 };
 
 } // namespace

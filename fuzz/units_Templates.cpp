@@ -1,0 +1,46 @@
+// Feeds the platoon's template reader a record (after the object's 72
+// bytes: five names, formation and rules of engagement) against a mission
+// that knows the vehicle templates "Tank" and "M1_Tank".
+#include <cstdint>
+#include <cstdio>
+
+#include "QuietLog.h"
+#include "app/GameApp.h"
+#include "units/CAS.h"
+#include "units/Minefield.h"
+#include "units/Unit.h"
+#include "world/ObjectManager.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzzing::QuietLog();
+
+    ObjectManager* saved = gGameApp->mObjectManager;
+    auto* objects = new ObjectManager;
+    gGameApp->mObjectManager = objects;
+    for (const char* name : {"Tank", "M1_Tank"}) {
+        auto* known = new GameObject;
+        known->mTemplateName = name;
+        objects->mTemplates.push_back(known);
+    }
+    FILE* file = std::tmpfile();
+    if (file != nullptr) {
+        if (size > 0)
+            std::fwrite(data, 1, size, file);
+        std::rewind(file);
+        Unit platoon;
+        if (platoon.ReadTemplate(file))
+            platoon.CreateVehicles();
+        // The support objects read the same record.
+        std::rewind(file);
+        Minefield field;
+        field.ReadTemplate(file);
+        std::rewind(file);
+        CAS support;
+        support.ReadTemplate(file);
+        std::fclose(file);
+    }
+    delete objects;
+    gGameApp->mObjectManager = saved;
+    return 0;
+}

@@ -1,0 +1,483 @@
+#include "units/CAS.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "core/Quat.h"
+#include "core/RandomGenerator.h"
+#include "core/Vector2.h"
+#include "game/Arbiter.h"
+#include "game/Force.h"
+#include "game/GameMessages.h"
+#include "game/MessageArg.h"
+#include "game/RulesEngine.h"
+#include "orders/VehicleOrderController.h"
+#include "screens/ControlPanel.h"
+#include "sound/ZemvaraSoundManager.h"
+#include "terrain/Terrain.h"
+#include "units/Actor.h"
+#include "world/ObjectManager.h"
+#include "world/StateFields.h"
+#include "world/WorldAccess.h"
+
+namespace {
+
+// The four feet of the perpendiculars from a point onto the map edges, at
+// height 0, in the order y = 0, x = 0, y = h, x = w.
+void EdgeFeet(const Vector3& point, float width, float height, Vector3 (&feet)[4])
+{
+    feet[0] = Vector3(point.x, 0.0f, 0.0f);
+    feet[1] = Vector3(0.0f, point.y, 0.0f);
+    feet[2] = Vector3(point.x, height, 0.0f);
+    feet[3] = Vector3(width, point.y, 0.0f);
+}
+
+float DistanceSquared(const Vector3& a, const Vector3& b)
+{
+    const Vector3 d = a - b;
+    return d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
+bool RunsBattleHere()
+{
+    const Arbiter* arbiter = WorldArbiter();
+    return arbiter != nullptr && arbiter->RunsMissionScripts();
+}
+
+bool WorldSize(float& width, float& height)
+{
+    const Terrain* terrain = WorldTerrain();
+    return terrain != nullptr && terrain->GetWorldSize(width, height);
+}
+
+void RefreshActionButtons()
+{
+    if (gGameApp != nullptr && gGameApp->mControlPanel != nullptr)
+        gGameApp->mControlPanel->UpdateActionButtons();
+}
+
+} // namespace
+
+CAS::CAS() : mAircraftTemplateUS{}, mAircraftTemplateChina{}
+{
+    mFlags |= kFlagCAS;
+}
+
+CAS::CAS(const CAS& other)
+    : GameObject(other), mUsesLeft(other.mUsesLeft), mBusy(other.mBusy), mAircraft(other.mAircraft),
+      mStrikePoint(other.mStrikePoint), mReleaseTimer(other.mReleaseTimer), mSteerTimer(other.mSteerTimer),
+      mTurnedForExit(other.mTurnedForExit), mCostPerLevel(other.mCostPerLevel), mAircraftId(other.mAircraftId)
+{
+    std::memcpy(mAircraftTemplateUS, other.mAircraftTemplateUS, sizeof mAircraftTemplateUS);
+    std::memcpy(mAircraftTemplateChina, other.mAircraftTemplateChina, sizeof mAircraftTemplateChina);
+}
+
+CAS::~CAS()
+{
+    mAircraft = nullptr;
+}
+
+GameObject* CAS::Clone() const
+{
+    return new (std::nothrow) CAS(*this);
+}
+
+void CAS::BindResources(FILE*)
+{
+}
+
+Vector3 CAS::ChooseEntryEdge(const Vector3& position, float width, float height)
+{
+    Vector3 feet[4];
+    EdgeFeet(position, width, height, feet);
+    int best = 0;
+    float bestDistance = DistanceSquared(feet[0], position);
+    for (int i = 1; i < 4; ++i) {
+        const float distance = DistanceSquared(feet[i], position);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = i;
+        }
+    }
+    return feet[best];
+}
+
+Vector3 CAS::ChooseExitPoint(const Vector3& strikePoint, const Vector3& aircraft, const Vector3& velocity,
+                             float width, float height)
+{
+    Vector3 feet[4];
+    EdgeFeet(strikePoint, width, height, feet);
+    Vector3 exit(0.0f, 0.0f, 0.0f);
+    float bestDistance = 1e16f;
+    for (const Vector3& foot : feet) {
+        const float ahead = (foot.x - aircraft.x) * velocity.x + (foot.y - aircraft.y) * velocity.y;
+        if (ahead < 0.0f)
+            continue;
+        const float distance = DistanceSquared(foot, strikePoint);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            exit = foot;
+        }
+    }
+    return exit;
+}
+
+float CAS::ReleaseMeasure(const Vector3& aircraft, const Vector3& velocity, const Vector3& strikePoint)
+{
+    const float fallSquared = (aircraft.z - strikePoint.z) * -2.0f / kGravityZ;
+    const float dx = aircraft.x - strikePoint.x;
+    const float dy = aircraft.y - strikePoint.y;
+    return (velocity.x * velocity.x + velocity.y * velocity.y) * fallSquared - (dx * dx + dy * dy);
+}
+
+int CAS::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
+{
+    switch (number) {
+    case kMsgRequestCAS:
+        return OnRequest(a1);
+    case kMsgCASAttack:
+        return OnAttack(a1);
+    case kMsgCASDone:
+        return OnDone(a1);
+    case kMsgCASDropBomb:
+        return OnDropBomb(a1, a2);
+    default:
+        return 0;
+    }
+}
+
+int CAS::OnRequest(MessageArg* a1)
+{
+    if (mBusy || mUsesLeft < 1)
+        return 0;
+    // The force and the scripts always send a point; anything else is
+    // refused as a busy object would be.
+    const Vector3* point = a1 != nullptr ? a1->GetVector3() : nullptr;
+    if (point == nullptr)
+        return 0;
+    mStrikePoint = *point;
+
+    Arbiter* arbiter = WorldArbiter();
+    const Terrain* terrain = WorldTerrain();
+    float width = 0.0f;
+    float height = 0.0f;
+    if (arbiter == nullptr || terrain == nullptr || !terrain->GetWorldSize(width, height))
+        return 1;
+    Vector3 entry = ChooseEntryEdge(mPosition, width, height);
+    entry.z = terrain->GetHeight(entry) + kEntryHeight;
+
+    const RulesEngine* rules = WorldRules();
+    const Force* force = rules != nullptr ? rules->GetForce(mForce) : nullptr;
+    const char* aircraftTemplate = force != nullptr && force->mSide == 1 ? mAircraftTemplateUS : mAircraftTemplateChina;
+    GameObject* made = arbiter->CreateSharedObject(aircraftTemplate, mForce, &entry);
+    if (made == nullptr)
+        return 1;
+    if ((made->mFlags & kFlagActor) == 0) {
+        // Not an aircraft: the strike cannot be flown.
+        if (ObjectManager* manager = WorldObjects())
+            manager->DeleteObject(made);
+        return 1;
+    }
+    Actor* aircraft = static_cast<Actor*>(made);
+    mAircraft = aircraft;
+    mAircraftId = aircraft->mId;
+
+    Vector3 heading = mStrikePoint - entry;
+    heading.z = 0.0f;
+    MessageArg orientation;
+    orientation.SetQuat(Quat(Vector3(1.0f, 0.0f, 0.0f), heading));
+    arbiter->SendToObject(aircraft, kMsgSetOrientation, &orientation, nullptr);
+
+    const float speedScale = gGameApp != nullptr ? gGameApp->mConsoleValues.mSpeedScale : 1.0f;
+    MessageArg velocity(Vector3(speedScale * aircraft->mSpeedLimit * 0.5f, 0.0f, 0.0f));
+    arbiter->SendToObject(aircraft, kMsgSetWorldVelocity, &velocity, nullptr);
+    arbiter->MarkObjectInitialized(aircraft);
+    arbiter->SendToObject(aircraft, kMsgCreateWeapons, nullptr, nullptr);
+
+    MessageArg destination;
+    destination.SetVector2(Vector2(mStrikePoint.x, mStrikePoint.y));
+    arbiter->SendToObject(aircraft, kMsgReportPosition, &destination, nullptr);
+
+    mReleaseTimer = 0.0f;
+    mSteerTimer = kSteerInterval;
+    mTurnedForExit = false;
+
+    MessageArg id(aircraft->mId);
+    arbiter->SendToObject(this, kMsgCASAttack, &id, nullptr);
+    return 1;
+}
+
+int CAS::OnAttack(MessageArg* a1)
+{
+    mBusy = true;
+    mAircraftId = a1 != nullptr ? a1->GetUnsigned() : kNoObjectId;
+    FindAircraft(mAircraftId);
+    --mUsesLeft;
+    PlayVoice(true);
+    RefreshActionButtons();
+    return 1;
+}
+
+int CAS::OnDone(MessageArg* a1)
+{
+    mBusy = false;
+    mAircraft = nullptr;
+    mAircraftId = kNoObjectId;
+    if (a1 != nullptr && a1->GetInt() != 0)
+        PlayVoice(false);
+    RefreshActionButtons();
+    return 1;
+}
+
+int CAS::OnDropBomb(MessageArg* a1, MessageArg* a2)
+{
+    const Vector3* point = a1 != nullptr ? a1->GetVector3() : nullptr;
+    const Vector3* velocity = a2 != nullptr ? a2->GetVector3() : nullptr;
+    Arbiter* arbiter = WorldArbiter();
+    if (mAircraft == nullptr || point == nullptr || velocity == nullptr || arbiter == nullptr)
+        return 0;
+    GameObject* bomb = arbiter->CreateObjectFromTemplate("Bomb", mForce, point);
+    if (bomb == nullptr)
+        return 0;
+    MessageArg worldVelocity(*velocity);
+    arbiter->SendToObject(bomb, kMsgSetWorldVelocity, &worldVelocity, nullptr);
+    MessageArg launcher(mAircraftId);
+    arbiter->SendToObject(bomb, kMsgSetLauncher, &launcher, nullptr);
+    arbiter->MarkObjectInitialized(bomb);
+    return 0;
+}
+
+void CAS::PlayVoice(bool start) const
+{
+    const RulesEngine* rules = WorldRules();
+    if (rules == nullptr || mForce != rules->mLocalForce)
+        return;
+    RandomGenerator* random = WorldRandom();
+    if (random == nullptr)
+        return;
+    const bool china = rules->GetLocalForceSide() == 2;
+    std::string name = start ? (china ? "ca_asa1.wav" : "va_asa1.wav") : (china ? "ca_asd1.wav" : "va_asd1.wav");
+    name[name.size() - 5] = static_cast<char>('0' + random->UniformInt(1, 3));
+    if (random->UniformInt(1, 3) == 1) {
+        name = start ? (china ? "ca_ga1.wav" : "va_ga1.wav") : (china ? "ca_gd1.wav" : "va_gd1.wav");
+        name[name.size() - 5] = static_cast<char>('1' + random->UniformInt(0, 1));
+    }
+    ZemvaraSoundManager* sounds = WorldSounds();
+    if (sounds == nullptr)
+        return;
+    const char* folder = gGameApp->GetLanguageFolder();
+    sounds->PlayVoice((std::string(folder != nullptr ? folder : "") + "\\" + name).c_str());
+}
+
+uint32_t CAS::AircraftId() const
+{
+    return mAircraft != nullptr ? mAircraftId : kNoObjectId;
+}
+
+void CAS::FindAircraft(uint32_t id)
+{
+    const ObjectManager* manager = WorldObjects();
+    mAircraft = manager != nullptr ? manager->FindActor(id) : nullptr;
+    mAircraftId = mAircraft != nullptr ? id : kNoObjectId;
+}
+
+void CAS::SendSteer(const MessageArg& destination, const Vector3& position)
+{
+    Arbiter* arbiter = WorldArbiter();
+    if (arbiter == nullptr || mAircraft == nullptr)
+        return;
+    MessageArg first(destination);
+    MessageArg second(position);
+    arbiter->SendToObject(mAircraft, kMsgReportPosition, &first, &second);
+}
+
+void CAS::EndStrike()
+{
+    Arbiter* arbiter = WorldArbiter();
+    if (arbiter == nullptr)
+        return;
+    Actor* aircraft = mAircraft;
+    MessageArg left(1);
+    arbiter->SendToObject(this, kMsgCASDone, &left, nullptr);
+    MessageArg inactive(0);
+    arbiter->SendToObject(aircraft, kMsgSetActive, &inactive, nullptr);
+    const int32_t handler = GetScriptVariable(7);
+    if (handler >= 0) {
+        ScriptInvocation invocation;
+        invocation.mEntry = handler;
+        invocation.mArgumentCount = 2;
+        invocation.mArguments[0] = static_cast<int32_t>(mId);
+        invocation.mArguments[1] = mForce;
+        arbiter->QueueScriptInvocation(invocation);
+    }
+}
+
+void CAS::EndShotDown()
+{
+    MessageArg lost(0);
+    if (Arbiter* arbiter = WorldArbiter())
+        arbiter->SendToObject(this, kMsgCASDone, &lost, nullptr);
+}
+
+void CAS::Update(float dt)
+{
+    GameObject::Update(dt);
+    if (!mBusy || !RunsBattleHere())
+        return;
+    Arbiter* arbiter = WorldArbiter();
+    // The aircraft is looked up again each tick, so that one removed from
+    // the world is never reached through a stale pointer.
+    const ObjectManager* manager = WorldObjects();
+    mAircraft = manager != nullptr && mAircraftId != kNoObjectId ? manager->FindActor(mAircraftId) : nullptr;
+    if (mAircraft == nullptr) {
+        // Unknown aircraft (message 71 with a stray id, or a loaded state):
+        // the strike ends as if it had been shot down.
+        EndShotDown();
+        return;
+    }
+    float width = 0.0f;
+    float height = 0.0f;
+    if (!WorldSize(width, height))
+        return;
+    const Vector3 p = mAircraft->mPosition;
+    if (!(p.x > 0.0f && p.x < width && p.y > 0.0f && p.y < height)) {
+        EndStrike();
+        return;
+    }
+    if (mAircraft->mDamageState == PhysicalObject::kDestroyed) {
+        EndShotDown();
+        return;
+    }
+    mReleaseTimer -= dt;
+    mSteerTimer -= dt;
+
+    const Vector3 velocity = mAircraft->mOrientation.Rotate(mAircraft->mVelocity);
+    const float dx = p.x - mStrikePoint.x;
+    const float dy = p.y - mStrikePoint.y;
+    const float distanceSquared = dx * dx + dy * dy;
+    const float measure = ReleaseMeasure(p, velocity, mStrikePoint);
+
+    if (mSteerTimer <= 0.0f) {
+        mSteerTimer = kSteerInterval;
+        // Restates the controller's destination; an aircraft without one
+        // is left on its course rather than sent to the origin.
+        Vector2 destination(0.0f, 0.0f);
+        if (mAircraft->mController != nullptr && mAircraft->mController->GetPosition(destination)) {
+            MessageArg goal;
+            goal.SetVector2(destination);
+            SendSteer(goal, p);
+            if (mAircraft == nullptr)
+                return;
+        }
+    }
+
+    if (mReleaseTimer <= 0.0f && velocity.x * dx + velocity.y * dy < 0.0f && measure > kReleaseLow &&
+        measure < kReleaseHigh) {
+        const Quat& turn = mAircraft->mOrientation;
+        MessageArg left(p + turn.Rotate(Vector3(0.0f, -kBombSideOffset, kBombDrop)));
+        MessageArg right(p + turn.Rotate(Vector3(0.0f, kBombSideOffset, kBombDrop)));
+        MessageArg bombVelocity(velocity);
+        arbiter->SendToObject(this, kMsgCASDropBomb, &left, &bombVelocity);
+        arbiter->SendToObject(this, kMsgCASDropBomb, &right, &bombVelocity);
+        mReleaseTimer = kReleaseInterval;
+    }
+
+    if (distanceSquared < kExitTurnDistanceSquared && !mTurnedForExit && mAircraft != nullptr) {
+        const Vector3 exit = ChooseExitPoint(mStrikePoint, p, velocity, width, height);
+        MessageArg goal;
+        goal.SetVector2(Vector2(exit.x, exit.y));
+        SendSteer(goal, p);
+        mTurnedForExit = true;
+    }
+}
+
+bool CAS::ReadTemplate(FILE* file)
+{
+    if (!GameObject::ReadTemplate(file))
+        return false;
+    return ReadTemplateName(file, mAircraftTemplateUS) && ReadTemplateName(file, mAircraftTemplateChina) &&
+           ReadTemplateInt32(file, mUsesLeft) && ReadTemplateInt32(file, mCostPerLevel);
+}
+
+bool CAS::SaveState(std::ostream& out)
+{
+    if (!GameObject::SaveState(out))
+        return false;
+    WriteStateInt32(out, mUsesLeft);
+    WriteFloatBinary(out, mReleaseTimer);
+    WriteStateFlag(out, mTurnedForExit);
+    WriteStateUInt32(out, AircraftId());
+    WriteStateFlag(out, mBusy);
+    WriteStateInt32(out, mCostPerLevel);
+    return out.good();
+}
+
+bool CAS::LoadState(std::istream& in)
+{
+    if (!GameObject::LoadState(in))
+        return false;
+    int32_t uses = 0;
+    float releaseTimer = 0.0f;
+    bool turned = false;
+    uint32_t aircraft = kNoObjectId;
+    bool busy = false;
+    int32_t cost = 0;
+    ReadStateInt32(in, uses);
+    ReadFloatBinary(in, releaseTimer);
+    ReadStateFlag(in, turned);
+    ReadStateUInt32(in, aircraft);
+    ReadStateFlag(in, busy);
+    ReadStateInt32(in, cost);
+    if (in.fail())
+        return false;
+    mUsesLeft = uses;
+    mReleaseTimer = releaseTimer;
+    mTurnedForExit = turned;
+    mBusy = busy;
+    mCostPerLevel = cost;
+    FindAircraft(aircraft);
+    return true;
+}
+
+bool CAS::DumpState(std::ostream& out)
+{
+    if (!GameObject::DumpState(out))
+        return false;
+    StateLocale classic(out);
+    WriteStateLine(out, mUsesLeft);
+    WriteStateFloatLine(out, mReleaseTimer);
+    WriteStateLine(out, mTurnedForExit ? 1 : 0);
+    WriteStateLine(out, AircraftId());
+    WriteStateLine(out, mBusy ? 1 : 0);
+    WriteStateLine(out, mCostPerLevel);
+    return true;
+}
+
+bool CAS::ReadState(std::istream& in)
+{
+    if (!GameObject::ReadState(in))
+        return false;
+    StateLocale classic(in);
+    int32_t uses = 0;
+    float releaseTimer = 0.0f;
+    bool turned = false;
+    unsigned long aircraft = kNoObjectId;
+    bool busy = false;
+    int32_t cost = 0;
+    in >> uses;
+    ReadFloatLenient(in, releaseTimer);
+    ReadStateTextFlag(in, turned);
+    in >> aircraft;
+    ReadStateTextFlag(in, busy);
+    in >> cost;
+    if (in.fail())
+        return true;
+    mUsesLeft = uses;
+    mReleaseTimer = releaseTimer;
+    mTurnedForExit = turned;
+    mBusy = busy;
+    mCostPerLevel = cost;
+    FindAircraft(static_cast<uint32_t>(aircraft));
+    return true;
+}
