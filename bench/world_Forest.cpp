@@ -1,7 +1,8 @@
 // A forest of 2,000 trees drawn through the software device, against 2,000
 // plain ModelKit::Draw calls of the same kit at the same positions. The
 // difference is the forest's own share of a frame: the view test, the
-// per-tree kit pick and culling-image test, and the billboard turn.
+// per-tree kit pick and culling-image test, and the billboard turn. Also the
+// build time of a long road's strip mesh over flat ground.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "terrain/Polygon.h"
 #include "terrain/Terrain.h"
 #include "world/Forest.h"
+#include "world/Road.h"
 
 namespace {
 
@@ -146,7 +148,36 @@ void BM_PlainKitDraw2000(benchmark::State& state)
     DrawTrees(state, false);
 }
 
+// Flat ground at height 0 with an upward normal everywhere.
+class FlatGround : public Terrain
+{
+public:
+    float GetHeight(const Vector3&) const override { return 0.0f; }
+    float GetSurfaceHeight(const Vector3&) const override { return 0.0f; }
+    void GetSurfaceNormal(const Vector3&, Vector3& normal) const override { normal = Vector3(0.0f, 0.0f, 1.0f); }
+};
+
+// A winding road of 400 centre-line points, 30 units apart, turning
+// gently enough that every inner point gets a mitre.
+void BM_RoadBuildMesh400(benchmark::State& state)
+{
+    constexpr int kPoints = 400;
+    FlatGround ground;
+    R_Road road;
+    for (int i = 0; i < kPoints; ++i) {
+        const float t = static_cast<float>(i);
+        road.mPolyline.mPoints.At(i) = Vector2(100.0f + 30.0f * t, 2000.0f + 400.0f * std::sin(t * 0.05f));
+    }
+    for (auto _ : state) {
+        road.BuildMesh(ground);
+        benchmark::DoNotOptimize(road.mChunks.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+    state.counters["chunks"] = static_cast<double>(road.mChunks.size());
+}
+
 BENCHMARK(BM_ForestDraw2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainKitDraw2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoadBuildMesh400)->Unit(benchmark::kMicrosecond);
 
 } // namespace

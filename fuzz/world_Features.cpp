@@ -5,7 +5,7 @@
 // Then 4 a road record (snapped to a junction, meshed over a bare terrain),
 // 5 a junction record, 6 a bridge record, 7 a swamp record, 8 a marker
 // record (its first byte picks the class), 9 and 10 a bridge's binary and
-// text state.
+// text state, 11 and 12 the camera's binary and text state.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -23,6 +23,7 @@
 #include "world/KeyRect.h"
 #include "world/KeyRegion.h"
 #include "world/MultiplayerPlacementRadius.h"
+#include "world/Observer.h"
 #include "world/Road.h"
 #include "world/RoadJunction.h"
 #include "world/Swamp.h"
@@ -100,16 +101,19 @@ void RunMarker(FILE* file)
     std::unique_ptr<GameObject> copy(marker->Clone());
 }
 
-void RunBridgeState(const uint8_t* data, size_t size, bool text)
+// Reads a state of the object from the bytes (text or binary), then
+// writes it back.
+template <class Object>
+void RunState(const uint8_t* data, size_t size, bool text)
 {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-    Bridge bridge;
+    Object object;
     if (text)
-        bridge.ReadState(in);
+        object.ReadState(in);
     else
-        bridge.LoadState(in);
+        object.LoadState(in);
     std::ostringstream out;
-    bridge.SaveState(out);
+    object.SaveState(out);
 }
 
 } // namespace
@@ -170,7 +174,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     case 9:
     case 10:
-        RunBridgeState(data + 1, size - 1, kind == 10);
+        RunState<Bridge>(data + 1, size - 1, kind == 10);
+        break;
+    case 11:
+    case 12:
+        RunState<Observer>(data + 1, size - 1, kind == 12);
         break;
     default:
         break;

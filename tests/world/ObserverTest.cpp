@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/renderer/Camera.h"
+#include "common/renderer/Renderer.h"
 #include "core/MathConstants.h"
 #include "fixtures/QuadrantWriter.h"
 #include "fixtures/TempFolder.h"
@@ -480,6 +481,33 @@ TEST_F(ObserverTest, StateRoundTripsInBothForms)
     }
 }
 
+TEST_F(ObserverTest, SetZoomedNarrowsOrWidensTheViewAndSetsTheClips)
+{
+    const float savedFieldOfView = gRenderer.mFieldOfView;
+    const float savedFar = gRenderer.mFarClip;
+    const float savedNear = gRenderer.mNearClip;
+    struct Case
+    {
+        bool zoomed;
+        float degrees;
+    };
+    // Each case starts from the other state, so every field must change.
+    for (const Case& c : {Case{true, 20.0f}, Case{false, 60.0f}, Case{true, 20.0f}}) {
+        SCOPED_TRACE(c.zoomed ? "zoomed" : "wide");
+        gRenderer.mFarClip = 50.0f;
+        gRenderer.mNearClip = 7.0f;
+        mCamera.mZoomed = !c.zoomed;
+        mCamera.SetZoomed(c.zoomed);
+        EXPECT_NEAR(gRenderer.mFieldOfView, c.degrees * kPi / 180.0f, 1e-6f);
+        EXPECT_EQ(gRenderer.mFarClip, 1000.0f);
+        EXPECT_EQ(gRenderer.mNearClip, 1.0f);
+        EXPECT_EQ(mCamera.mZoomed, c.zoomed);
+    }
+    gRenderer.SetFieldOfView(savedFieldOfView);
+    gRenderer.SetFarClip(savedFar);
+    gRenderer.SetNearClip(savedNear);
+}
+
 // ---- what the camera sees ----
 
 namespace {
@@ -522,6 +550,16 @@ protected:
         return object;
     }
 
+    // A wall 100 long across the x axis and 60 high.
+    PhysicalObject& PutWall(const Vector3& at)
+    {
+        PhysicalObject& wall = Put(at);
+        wall.mBox = BoundingBox(Vector3(-5.0f, -50.0f, 0.0f), Vector3(5.0f, 50.0f, 60.0f));
+        wall.mRadius = 80.0f;
+        NotePickBoundsChanged(wall);
+        return wall;
+    }
+
     TempFolder mFolder;
     Terrain mTerrain;
     Camera mMain;
@@ -536,10 +574,7 @@ TEST_F(ObserverSightTest, SeesWhatIsAheadInRangeAndInTheOpen)
     PhysicalObject& far = Put(Vector3(1600.0f, 500.0f, 0.0f));
     PhysicalObject& wide = Put(Vector3(600.0f, 800.0f, 0.0f));
     PhysicalObject& hidden = Put(Vector3(900.0f, 500.0f, 0.0f));
-    PhysicalObject& wall = Put(Vector3(700.0f, 500.0f, 0.0f));
-    wall.mBox = BoundingBox(Vector3(-5.0f, -50.0f, 0.0f), Vector3(5.0f, 50.0f, 60.0f));
-    wall.mRadius = 80.0f;
-    NotePickBoundsChanged(wall);
+    PutWall(Vector3(700.0f, 500.0f, 0.0f));
 
     EXPECT_TRUE(mCamera.CanSeeObject(ahead.mId));
     EXPECT_FALSE(mCamera.CanSeeObject(behind.mId));
@@ -553,4 +588,27 @@ TEST_F(ObserverSightTest, SeesWhatIsAheadInRangeAndInTheOpen)
     ahead.mActive = true;
     mWorld.mApp.mViewMode = 1;
     EXPECT_FALSE(mCamera.CanSeeObject(ahead.mId));
+}
+
+TEST_F(ObserverSightTest, LineOfSightIgnoresTheViewButNotWhatStandsBetween)
+{
+    // The camera at (500, 500, 20) faces east; line of sight only asks
+    // whether the ground or another object blocks the straight line.
+    PhysicalObject& ahead = Put(Vector3(800.0f, 700.0f, 0.0f));
+    PhysicalObject& behind = Put(Vector3(200.0f, 500.0f, 0.0f));
+    PhysicalObject& hidden = Put(Vector3(900.0f, 500.0f, 0.0f));
+    PhysicalObject& wall = PutWall(Vector3(700.0f, 500.0f, 0.0f));
+    Arbiter& arbiter = mWorld.Arb();
+
+    EXPECT_TRUE(arbiter.HasLineOfSight(&mCamera, ahead.mId));
+    EXPECT_TRUE(arbiter.HasLineOfSight(&mCamera, behind.mId));
+    EXPECT_TRUE(arbiter.HasLineOfSight(&mCamera, wall.mId));
+    EXPECT_FALSE(arbiter.HasLineOfSight(&mCamera, hidden.mId));
+    EXPECT_FALSE(arbiter.HasLineOfSight(&mCamera, 0x7777u));
+    EXPECT_FALSE(arbiter.HasLineOfSight(nullptr, ahead.mId));
+
+    // With the wall gone from between them the same object is seen.
+    wall.mPosition = Vector3(700.0f, 900.0f, 0.0f);
+    NotePickBoundsChanged(wall);
+    EXPECT_TRUE(arbiter.HasLineOfSight(&mCamera, hidden.mId));
 }
