@@ -7,12 +7,31 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/TempFolder.h"
 #include "sound/WaveFile.h"
+#include "tools/sample_data/SampleData.h"
 #include "units/PlatoonEngineSound.h"
 
 namespace {
 
-const std::filesystem::path kData = std::filesystem::path(BRANNOCH_SOURCE_DIR) / "data";
+// The support data as the sample writer makes it, written once for the suite.
+class BundledSupportDataTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        sFolder = new TempFolder("brannoch-support-");
+        ASSERT_TRUE(sampledata::WriteSupport(sFolder->Path()));
+    }
+    static void TearDownTestSuite()
+    {
+        delete sFolder;
+        sFolder = nullptr;
+    }
+    static std::filesystem::path Data() { return sFolder->Path(); }
+    static TempFolder* sFolder;
+};
+TempFolder* BundledSupportDataTest::sFolder = nullptr;
 
 // The seconds of sound in a bundled file; -1 when it cannot be read.
 double Seconds(const std::filesystem::path& path)
@@ -25,33 +44,33 @@ double Seconds(const std::filesystem::path& path)
     return static_cast<double>(bytes) / format.nAvgBytesPerSec;
 }
 
-TEST(BundledSupportDataTest, EngineSoundsForEverySet)
+TEST_F(BundledSupportDataTest, EngineSoundsForEverySet)
 {
     for (const auto& set : PlatoonEngineSound::kSoundNames) {
         for (const char* name : set) {
-            const double seconds = Seconds(kData / "Sounds" / name);
+            const double seconds = Seconds(Data() / "Sounds" / name);
             EXPECT_GE(seconds, 0.5) << name;
             EXPECT_LE(seconds, 2.0) << name;
         }
     }
 }
 
-TEST(BundledSupportDataTest, StrikeVoicesForBothSides)
+TEST_F(BundledSupportDataTest, StrikeVoicesForBothSides)
 {
     for (const char* prefix : {"ca_", "va_"}) {
         for (const std::string stem : {"asa1", "asa2", "asa3", "ga1", "ga2", "asd1", "asd2", "asd3", "gd1", "gd2"}) {
             const std::string name = prefix + stem + ".wav";
-            const double seconds = Seconds(kData / "Sounds" / "english" / name);
+            const double seconds = Seconds(Data() / "Sounds" / "english" / name);
             EXPECT_GT(seconds, 0.2) << name;
             EXPECT_LT(seconds, 1.5) << name;
         }
     }
 }
 
-TEST(BundledSupportDataTest, MineKits)
+TEST_F(BundledSupportDataTest, MineKits)
 {
     for (const char* name : {"greenmine.kit", "brownmine.kit"}) {
-        std::ifstream in(kData / "Models" / "Mine" / name, std::ios::binary);
+        std::ifstream in(Data() / "Models" / "Mine" / name, std::ios::binary);
         ASSERT_TRUE(in) << name;
         // The tag as a counted string: 3, "KT" and its NUL.
         char head[7] = {};
