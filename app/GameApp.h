@@ -137,6 +137,9 @@ public:
     void ShowLoadingPicture();
     // Loads layout file 0 into the user-interface manager.
     bool LoadFrontEndLayout();
+    // After a mission: the front-end layout again, a fresh kit library, no
+    // control panel and no journal. False when the kit library cannot be made.
+    bool RestoreFrontEndAfterMission();
     // The files the opening needs (layout 0, the loading picture, the fonts,
     // the materials file) that are not there, each as its path below the
     // install folder with '/' and what it is; empty when all are there.

@@ -96,15 +96,10 @@ bool GameApp::AbortMissionLoad()
     gRenderer.ClearViewport();
     gRenderer.Flip();
     SetState(kStateShell);
-    LoadFrontEndLayout();
     // The screen switcher finds its screens in the new layout here once the
     // screens exist.
-    mKitLibrary = new (std::nothrow) KitLibrary;
-    if (mKitLibrary == nullptr)
+    if (!RestoreFrontEndAfterMission())
         return false;
-    mControlPanel = nullptr;
-    delete mJournalManager;
-    mJournalManager = nullptr;
     // The switcher shows the multiplayer set-up screen here once the screens
     // exist.
     if (mDisplay != nullptr)
@@ -205,6 +200,18 @@ void GameApp::UnloadMission()
     mObjectManager = nullptr;
 }
 
+bool GameApp::RestoreFrontEndAfterMission()
+{
+    LoadFrontEndLayout();
+    mKitLibrary = new (std::nothrow) KitLibrary;
+    if (mKitLibrary == nullptr)
+        return false;
+    mControlPanel = nullptr;
+    delete mJournalManager;
+    mJournalManager = nullptr;
+    return true;
+}
+
 bool GameApp::EndGame()
 {
     if (mScreenSwitcher != nullptr)
@@ -223,13 +230,8 @@ bool GameApp::EndGame()
     mKitLibrary = nullptr;
     if (mSoundManager != nullptr)
         mSoundManager->DeleteAllSounds();
-    LoadFrontEndLayout();
-    mKitLibrary = new (std::nothrow) KitLibrary;
-    if (mKitLibrary == nullptr)
+    if (!RestoreFrontEndAfterMission())
         return false;
-    mControlPanel = nullptr;
-    delete mJournalManager;
-    mJournalManager = nullptr;
     SetState(kStateShell);
     if (mDisplay != nullptr) {
         mDisplay->UpdateCursorMode();
