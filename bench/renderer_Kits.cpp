@@ -12,37 +12,10 @@
 #include "common/renderer/Mesh.h"
 #include "common/renderer/ModelKit.h"
 #include "common/renderer/Renderer.h"
+#include "HeadlessWindow.h"
 #include "core/Transform.h"
-#include "platform/win32/Window.h"
 
 namespace {
-
-LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    bool handled = false;
-    LRESULT result = 0;
-    if (gRenderer.HandleWindowMessage(&handled, &result, window, message, wParam, lParam) && handled)
-        return result;
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-HWND Window()
-{
-    static HWND window = [] {
-        setenv("BRANNOCH_HEADLESS", "1", 1);
-        setenv("BRANNOCH_QUIET_DEBUG", "1", 1);
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = Procedure;
-        windowClass.lpszClassName = "KitBench";
-        RegisterClassExA(&windowClass);
-        HWND w = CreateWindowExA(0, "KitBench", "kits", WS_OVERLAPPEDWINDOW, 0, 0, 700, 560, nullptr, nullptr,
-                                 nullptr, nullptr);
-        ShowWindow(w, SW_SHOWNORMAL);
-        return w;
-    }();
-    return window;
-}
 
 // A gently waved grid of columns x rows quads, two faces each, every corner
 // with its own position and a shared record per grid point.
@@ -84,7 +57,8 @@ void MakeGrid(Mesh& mesh, int columns, int rows, Material* material)
 // that lighting and transforming dominate.
 void DrawKit(benchmark::State& state, int flags)
 {
-    if (!gRenderer.Initialize(flags, Window(), nullptr, nullptr) || !gRenderer.Window(640, 480)) {
+    if (!gRenderer.Initialize(flags, benchwindow::Window("KitBench"), nullptr, nullptr) ||
+        !gRenderer.Window(640, 480)) {
         state.SkipWithError("no renderer");
         return;
     }

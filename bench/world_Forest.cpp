@@ -14,7 +14,7 @@
 #include "common/renderer/Mesh.h"
 #include "common/renderer/ModelKit.h"
 #include "common/renderer/Renderer.h"
-#include "platform/win32/Window.h"
+#include "HeadlessWindow.h"
 #include "terrain/Polygon.h"
 #include "terrain/Terrain.h"
 #include "world/Forest.h"
@@ -24,33 +24,6 @@ namespace {
 
 constexpr int kSide = 45; // 45 x 45 cells, 2,025 tree slots
 constexpr int kTrees = 2000;
-
-LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    bool handled = false;
-    LRESULT result = 0;
-    if (gRenderer.HandleWindowMessage(&handled, &result, window, message, wParam, lParam) && handled)
-        return result;
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-HWND Window()
-{
-    static HWND window = [] {
-        setenv("BRANNOCH_HEADLESS", "1", 1);
-        setenv("BRANNOCH_QUIET_DEBUG", "1", 1);
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = Procedure;
-        windowClass.lpszClassName = "ForestBench";
-        RegisterClassExA(&windowClass);
-        HWND w = CreateWindowExA(0, "ForestBench", "forest", WS_OVERLAPPEDWINDOW, 0, 0, 700, 560, nullptr, nullptr,
-                                 nullptr, nullptr);
-        ShowWindow(w, SW_SHOWNORMAL);
-        return w;
-    }();
-    return window;
-}
 
 // Every point in view and in the culling image.
 class OpenGround : public Terrain
@@ -88,7 +61,8 @@ void MakeTree(Mesh& mesh, Material* material)
 // the same places.
 void DrawTrees(benchmark::State& state, bool throughForest)
 {
-    if (!gRenderer.Initialize(7, Window(), nullptr, nullptr) || !gRenderer.Window(640, 480)) {
+    if (!gRenderer.Initialize(7, benchwindow::Window("ForestBench"), nullptr, nullptr) ||
+        !gRenderer.Window(640, 480)) {
         state.SkipWithError("no renderer");
         return;
     }
