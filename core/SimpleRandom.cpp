@@ -93,3 +93,8 @@ int PrivateSimpleRandom::RandomUniformInt(int a, int b)
 {
     return UniformInt(Step(mState), a, b);
 }
+
+float PrivateSimpleRandom::RandomSpread(float centre, float range)
+{
+    return centre + static_cast<float>(Step(mState)) * kInvRandMax * range * 2.0f - range;
+}

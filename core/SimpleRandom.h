@@ -50,6 +50,8 @@ public:
     int RandomNext();
     // min(a, b) + raw % (width); bounds in either order.
     int RandomUniformInt(int a, int b);
+    // From centre - range to centre + range inclusive.
+    float RandomSpread(float centre, float range);
 
 private:
     uint32_t mState;

@@ -12,7 +12,7 @@ constexpr int32_t kSize = 256;
 // The tables repeat their first entries so sums of two indices stay inside.
 constexpr int32_t kTableSize = kSize + kSize + 2;
 
-// One set of tables for the program; the first evaluation reseeds with 1.
+// One set of tables for the program; the first evaluation builds them from seed 1.
 struct NoiseTables
 {
     float mGradients[kTableSize][3];
@@ -26,28 +26,24 @@ NoiseTables& Tables()
     return tables;
 }
 
-// Draws from the shared C-library-style generator (15 bits, the range the
-// gradients are scaled for).
-int Draw15()
+// The tables come from a generator of their own with the C-library-style
+// sequence (15 bits, the range the gradients are scaled for), so building
+// them lazily in the middle of a battle leaves the shared sequence alone.
+float Difference(PrivateSimpleRandom& random)
 {
-    return RandomNext();
-}
-
-float Difference()
-{
-    const int first = Draw15();
-    const int second = Draw15();
+    const int first = random.RandomNext();
+    const int second = random.RandomNext();
     return static_cast<float>(first - second) / 32767.0f;
 }
 
-void FillGradient(float (&g)[3])
+void FillGradient(PrivateSimpleRandom& random, float (&g)[3])
 {
     for (;;)
     {
         // Drawn in the order z, y, x.
-        const float z = Difference();
-        const float y = Difference();
-        const float x = Difference();
+        const float z = Difference(random);
+        const float y = Difference(random);
+        const float x = Difference(random);
         const float lengthSquared = x * x + y * y + z * z;
         // Longer than 1 is drawn again, as is the zero vector.
         if (lengthSquared > 1.0f || lengthSquared == 0.0f)
@@ -99,13 +95,13 @@ float Smooth(float t)
 void PerlinInit(uint32_t seed)
 {
     NoiseTables& tables = Tables();
-    gSimpleRandom.Seed(seed);
+    PrivateSimpleRandom random(seed);
     for (int32_t i = 0; i < kSize; ++i)
-        FillGradient(tables.mGradients[i]);
+        FillGradient(random, tables.mGradients[i]);
     for (int32_t i = 0; i < kSize; ++i)
         tables.mPermutation[i] = i;
     for (int32_t i = kSize - 1; i > 0; --i)
-        std::swap(tables.mPermutation[i], tables.mPermutation[Draw15() % kSize]);
+        std::swap(tables.mPermutation[i], tables.mPermutation[random.RandomNext() % kSize]);
     for (int32_t i = 0; i < kSize + 2; ++i)
     {
         tables.mPermutation[kSize + i] = tables.mPermutation[i];

@@ -70,12 +70,16 @@ GameObject* Minefield::Clone() const
 
 void Minefield::BuildMineLayout()
 {
+    // A sequence of its own: the layout is built once per program, so drawing
+    // it from the shared sequence would make a battle depend on whether an
+    // earlier one had a minefield.
+    PrivateSimpleRandom random(kMineLayoutSeed);
     for (int row = 0; row < kMineRows; ++row) {
         for (int column = 0; column < kMineRows; ++column) {
             Vector3& mine = sMineLayout[row * kMineRows + column];
-            mine.z = -RandomSpread(0.0f, kMineDepth);
-            mine.y = static_cast<float>(column) * kMineSpacing - kHalfSize + RandomSpread(0.0f, kMineJitter);
-            mine.x = static_cast<float>(row) * kMineSpacing - kHalfSize + RandomSpread(0.0f, kMineJitter);
+            mine.z = -random.RandomSpread(0.0f, kMineDepth);
+            mine.y = static_cast<float>(column) * kMineSpacing - kHalfSize + random.RandomSpread(0.0f, kMineJitter);
+            mine.x = static_cast<float>(row) * kMineSpacing - kHalfSize + random.RandomSpread(0.0f, kMineJitter);
         }
     }
     sMineLayoutBuilt = true;

@@ -29,6 +29,8 @@ public:
     static constexpr float kMineSpacing = 24.0f;
     static constexpr float kMineJitter = 12.0f;
     static constexpr float kMineDepth = 1.5f;
+    // Seed of the mine layout shared by every minefield.
+    static constexpr uint32_t kMineLayoutSeed = 1;
     static constexpr float kMineScale = 0.1f;
     static constexpr uint32_t kDefaultDamage = 900;
     // Damage kind of a mine hit.

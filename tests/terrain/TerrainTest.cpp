@@ -268,24 +268,18 @@ TEST(TerrainTest, UpdateDriftsTheCloudsAndSetsTheDefaultSky)
     EXPECT_EQ(std::memcmp(&restored.mClouds.mOffsetV, &terrain.mClouds.mOffsetV, sizeof(float)), 0);
 }
 
-TEST(TerrainTest, WaterSurfacesLeaveTheSharedGeneratorAlike)
+TEST(TerrainTest, WaterSurfacesLeaveTheSharedGeneratorAlone)
 {
-    // Each surface reseeds the shared generator: from a fixed value, so two
-    // runs of a battle draw the same numbers afterwards.
-    int32_t first = 0;
-    int32_t second = 0;
-    {
-        Terrain terrain;
-        terrain.CreateWaterSurfaces();
-        first = RandomNext();
-    }
+    // The noise tables have a generator of their own: making the water in
+    // the middle of a battle must not change what the battle draws next.
+    gSimpleRandom.Seed(12345);
+    const int32_t expected = RandomNext();
     gSimpleRandom.Seed(12345);
     {
         Terrain terrain;
         terrain.CreateWaterSurfaces();
-        second = RandomNext();
     }
-    EXPECT_EQ(first, second);
+    EXPECT_EQ(RandomNext(), expected);
     EXPECT_NE(Terrain().mWater.mNoiseSeed, 0u);
 }
 

@@ -157,6 +157,9 @@ TEST(MinefieldTest, ImmuneVehiclesAreNeverHit)
         MinefieldWorld w;
         auto& vehicle = w.AddVehicle(Vector3(1000.0f, 1000.0f, 0.0f), c.force, c.classFlags);
         vehicle.mMotionState = c.motion;
+        vehicle.mPreviousMotionState = c.motion;
+        if (c.motion == kMotionIdle)
+            vehicle.mDriveVector = Vector3(0.0f, 0.0f, 0.0f);
         vehicle.mCategory = c.category;
         if (c.destroyed)
             vehicle.mDamageState = PhysicalObject::kDestroyed;
@@ -232,10 +235,14 @@ TEST(MinefieldTest, SquareTestInTheFieldsOwnFrame)
 
 TEST(MinefieldTest, MineLayoutCoversTheSquareInDrawOrder)
 {
+    // Built from a sequence of its own, which leaves the shared one alone.
+    gSimpleRandom.Seed(7);
+    const int next = RandomNext();
     gSimpleRandom.Seed(7);
     Minefield::BuildMineLayout();
+    EXPECT_EQ(RandomNext(), next);
     const Vector3* layout = Minefield::GetMineLayout();
-    gSimpleRandom.Seed(7);
+    gSimpleRandom.Seed(Minefield::kMineLayoutSeed);
     for (int row = 0; row < 10; ++row) {
         for (int column = 0; column < 10; ++column) {
             const float z = -RandomSpread(0.0f, 1.5f);
