@@ -1,17 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the whole test suite,
-# then runs the renderer, platform, toolkit, game and world tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds everything with the libraries under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs the whole test
+# suite, each test program whole in a few shards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/deps.sh
 brannoch_install_deps
 jobs=$(nproc)
-cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=CI
+cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=CI -DBRANNOCH_ASAN=ON -DBRANNOCH_TEST_SHARDS=4
 cmake --build build-ci -j "$jobs"
-ctest --test-dir build-ci --output-on-failure -j "$jobs"
-
-cmake -S . -B build-ci-asan -G Ninja -DCMAKE_BUILD_TYPE=CI -DBRANNOCH_ASAN=ON -DBRANNOCH_BENCH=OFF
-cmake --build build-ci-asan -j "$jobs" --target renderer_tests platform_tests ui_tests game_tests world_tests
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-ctest --test-dir build-ci-asan --output-on-failure -j "$jobs" -L '^(renderer|platform|ui|game|world)$'
+export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0
+ctest --test-dir build-ci --output-on-failure -j "$jobs"
