@@ -10,4 +10,6 @@ struct ConsoleValues
     float mAccelerationScale = 1.0f;
     // Factor on the scale models are drawn with.
     float mModelScale = 1.0f;
+    // "Neon": the vehicles' debug overlay of drive vectors and paths.
+    bool mNeon = false;
 };

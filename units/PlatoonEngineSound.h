@@ -67,6 +67,10 @@ public:
     // destruction).
     void Release();
 
+    // "3DSoundVolume", halved while the strategic map is shown; the
+    // vehicles' own sounds play at it too.
+    static float BaseVolume();
+
     // Fields of the platoon.
     SoundBuffer* mRampSound = nullptr;   // not owned
     SoundBuffer* mEngineSound = nullptr; // not owned
@@ -79,8 +83,6 @@ private:
     // The ramp rule: keep the ramp while the previous state matches, else
     // replace it.
     void SetRamp(ZemvaraSoundManager& sounds, const char* name, bool keep);
-    // "3DSoundVolume", halved while the strategic map is shown.
-    static float BaseVolume();
     // The ramp's share of the loop volume while it plays: 1 otherwise.
     float RampFactor() const;
 };

@@ -1,0 +1,432 @@
+// The vehicles' data: five kits drawn here as boxes with the named parts the
+// vehicle kinds animate (a tank, a wheeled radar scout, a helicopter, an
+// aeroplane and a bridgelayer), each in three damage variants with its model
+// list; the two laid bridges; the fortification and camouflage-net pieces;
+// the side icons of both sides; the animated tread textures and their
+// damaged twins; the engine sounds of the tracked, wheeled and helicopter
+// kinds, the aeroplane's engine and the three bridge sounds. Also the
+// vehicle and bridge templates the bundled missions carry.
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "fixtures/KitWriter.h"
+#include "fixtures/VehicleRecords.h"
+#include "tools/sample_data/Canvas.h"
+#include "tools/sample_data/SampleData.h"
+#include "tools/sample_data/SoundSynth.h"
+
+namespace sampledata {
+namespace {
+
+using Vec = std::array<float, 3>;
+using Colour = std::array<int32_t, 3>;
+
+// One box of a kit: a node below its parent ("*" for a root), placed at its
+// pivot in the parent's frame (the parent lists the pivot as an attachment
+// point of the node's name), its box given about the pivot.
+struct Piece
+{
+    const char* name;
+    const char* parent;
+    Vec pivot;
+    Vec centre;
+    Vec half;
+    int material;
+};
+
+// A named attachment point on a piece.
+struct Point
+{
+    const char* piece;
+    const char* name;
+    Vec position;
+};
+
+struct Design
+{
+    const char* file; // base name of the kit files and the model list
+    std::vector<Colour> palette;
+    // Material that shows the tread texture, -1 for none.
+    int treadMaterial = -1;
+    std::vector<Piece> pieces;
+    std::vector<Point> points;
+};
+
+// Intact, damaged (scorched) and destroyed (burnt out).
+Colour Damaged(const Colour& c, int damage)
+{
+    static constexpr double kShade[3] = {1.0, 0.6, 0.25};
+    static constexpr Colour kSoot{40, 34, 30};
+    const double t = kShade[damage];
+    Colour out;
+    for (int i = 0; i < 3; ++i)
+        out[i] = static_cast<int32_t>(std::lround(c[i] * t + kSoot[i] * (1.0 - t)));
+    return out;
+}
+
+fixtures::KitFile BuildDesign(const Design& design, int damage)
+{
+    fixtures::KitFile kit;
+    for (size_t m = 0; m < design.palette.size(); ++m) {
+        fixtures::KitMaterialRecord material = fixtures::MakeFlatMaterial(Damaged(design.palette[m], damage));
+        if (static_cast<int>(m) == design.treadMaterial)
+            material.texture = damage == 0 ? "ftread.bmp" : "ftread2.bmp";
+        kit.materials.push_back(material);
+    }
+    for (const Piece& piece : design.pieces) {
+        kit.hierarchy.push_back({piece.name, piece.parent});
+        Vec half = piece.half;
+        // A burnt-out wreck sits lower on its broken running gear.
+        if (damage == 2)
+            half[2] *= 0.85f;
+        fixtures::KitObject object = fixtures::MakeBoxObject(piece.name, piece.centre, half, piece.material,
+                                                             Damaged(design.palette[piece.material], damage));
+        for (const Piece& child : design.pieces)
+            if (std::string(child.parent) == piece.name)
+                object.attachments.push_back(fixtures::MakeAttachment(child.name, child.pivot));
+        for (const Point& point : design.points)
+            if (std::string(point.piece) == piece.name)
+                object.attachments.push_back(fixtures::MakeAttachment(point.name, point.position));
+        kit.objects.push_back(object);
+    }
+    return kit;
+}
+
+// Dirt points at the ends of both tracks, for a hull of half length hx and
+// half track spacing hy.
+void AddDirtPoints(Design& design, const char* piece, float hx, float hy)
+{
+    design.points.push_back({piece, "Dirt Point Back Left", {-hx, hy, 0.0f}});
+    design.points.push_back({piece, "Dirt Point Back Right", {-hx, -hy, 0.0f}});
+    design.points.push_back({piece, "Reverse Dirt Point Front Left", {hx, hy, 0.0f}});
+    design.points.push_back({piece, "Reverse Dirt Point Front Right", {hx, -hy, 0.0f}});
+    design.points.push_back({piece, "Dirt Point Front Left", {hx, hy, 0.0f}});
+    design.points.push_back({piece, "Dirt Point Front Right", {hx, -hy, 0.0f}});
+    design.points.push_back({piece, "Reverse Dirt Point Back Left", {-hx, hy, 0.0f}});
+    design.points.push_back({piece, "Reverse Dirt Point Back Right", {-hx, -hy, 0.0f}});
+}
+
+const Colour kOlive{92, 104, 58};
+const Colour kTrack{52, 50, 46};
+const Colour kSteel{110, 112, 108};
+const Colour kSand{176, 156, 104};
+const Colour kGlass{70, 96, 120};
+
+Design TankDesign()
+{
+    Design d{"tank", {kOlive, kTrack, kSteel}, 1, {}, {}};
+    d.pieces = {
+        {"Hull", "*", {0, 0, 0}, {0, 0, 1.3f}, {4.5f, 1.8f, 0.6f}, 0},
+        {"Left Track", "Hull", {0, 2.0f, 0}, {0, 0, 0.7f}, {4.6f, 0.5f, 0.7f}, 1},
+        {"Right Track", "Hull", {0, -2.0f, 0}, {0, 0, 0.7f}, {4.6f, 0.5f, 0.7f}, 1},
+        {"Turret", "Hull", {-0.3f, 0, 1.9f}, {0, 0, 0.45f}, {1.6f, 1.4f, 0.45f}, 0},
+        {"Barrel", "Turret", {1.5f, 0, 0.45f}, {1.9f, 0, 0}, {1.9f, 0.15f, 0.15f}, 2},
+        {"Muzzle Tip", "Barrel", {3.8f, 0, 0}, {0.1f, 0, 0}, {0.1f, 0.2f, 0.2f}, 2},
+    };
+    AddDirtPoints(d, "Hull", 4.4f, 2.0f);
+    return d;
+}
+
+Design RadarScoutDesign()
+{
+    Design d{"radarscout", {kSand, kTrack, kSteel, kGlass}, -1, {}, {}};
+    d.pieces = {
+        {"Body", "*", {0, 0, 0}, {0, 0, 1.6f}, {3.5f, 1.3f, 0.7f}, 0},
+        {"Cab", "Body", {2.0f, 0, 2.3f}, {0, 0, 0.4f}, {1.0f, 1.2f, 0.4f}, 3},
+        {"Front Left Wheel", "Body", {2.4f, 1.5f, 0.6f}, {0, 0, 0}, {0.6f, 0.25f, 0.6f}, 1},
+        {"Front Right Wheel", "Body", {2.4f, -1.5f, 0.6f}, {0, 0, 0}, {0.6f, 0.25f, 0.6f}, 1},
+        {"Center Front Right Wheel", "Body", {0.0f, -1.5f, 0.6f}, {0, 0, 0}, {0.6f, 0.25f, 0.6f}, 1},
+        {"Center Back Right Wheel", "Body", {0.0f, 1.5f, 0.6f}, {0, 0, 0}, {0.6f, 0.25f, 0.6f}, 1},
+        {"Back Left Wheel", "Body", {-2.4f, 1.5f, 0.6f}, {0, 0, 0}, {0.6f, 0.25f, 0.6f}, 1},
+        {"Back Right Wheel", "Body", {-2.4f, -1.5f, 0.6f}, {0, 0, 0}, {0.6f, 0.25f, 0.6f}, 1},
+        {"Mast", "Body", {-1.0f, 0, 2.3f}, {0, 0, 0.6f}, {0.12f, 0.12f, 0.6f}, 2},
+        {"Radar Dish", "Mast", {0, 0, 1.3f}, {0, 0, 0}, {0.15f, 1.1f, 0.55f}, 2},
+    };
+    AddDirtPoints(d, "Body", 2.4f, 1.5f);
+    return d;
+}
+
+Design HelicopterDesign()
+{
+    Design d{"helicopter", {kOlive, kSteel, kGlass}, -1, {}, {}};
+    d.pieces = {
+        {"Fuselage", "*", {0, 0, 0}, {0, 0, 1.6f}, {2.8f, 1.0f, 0.9f}, 0},
+        {"Canopy", "Fuselage", {2.2f, 0, 1.9f}, {0, 0, 0}, {0.8f, 0.8f, 0.5f}, 2},
+        {"Tail Boom", "Fuselage", {-4.8f, 0, 1.9f}, {0, 0, 0}, {2.2f, 0.25f, 0.25f}, 0},
+        {"Main Rotor Blade", "Fuselage", {0, 0, 2.8f}, {0, 0, 0}, {5.5f, 0.25f, 0.05f}, 1},
+        {"Tail Rotor Blade", "Tail Boom", {-2.0f, 0.35f, 0.2f}, {0, 0, 0}, {0.9f, 0.05f, 0.15f}, 1},
+        {"Skids", "Fuselage", {0, 0, 0.1f}, {0, 0, 0}, {2.0f, 1.1f, 0.1f}, 1},
+    };
+    return d;
+}
+
+Design AeroplaneDesign()
+{
+    Design d{"aeroplane", {{120, 124, 128}, kSteel, kGlass}, -1, {}, {}};
+    d.pieces = {
+        {"Fuselage", "*", {0, 0, 0}, {0, 0, 1.5f}, {5.5f, 0.8f, 0.8f}, 0},
+        {"Wings", "Fuselage", {0.5f, 0, 1.4f}, {0, 0, 0}, {1.6f, 6.0f, 0.15f}, 0},
+        {"Tail Plane", "Fuselage", {-4.8f, 0, 1.6f}, {0, 0, 0}, {0.8f, 2.4f, 0.1f}, 0},
+        {"Fin", "Fuselage", {-4.8f, 0, 2.6f}, {0, 0, 0}, {0.8f, 0.1f, 1.0f}, 1},
+        {"Canopy", "Fuselage", {3.2f, 0, 2.3f}, {0, 0, 0}, {1.0f, 0.5f, 0.3f}, 2},
+    };
+    return d;
+}
+
+// The Wolverine-style bridgelayer: a tank hull carrying a folded bridge in
+// two halves, with the jacks and the front scoop its animation moves.
+Design BridgelayerDesign()
+{
+    Design d{"bridgelayer", {kOlive, kTrack, kSteel, kSand}, 1, {}, {}};
+    d.pieces = {
+        {"Hull", "*", {0, 0, 0}, {0, 0, 1.3f}, {4.5f, 1.8f, 0.6f}, 0},
+        {"Left Track", "Hull", {0, 2.0f, 0}, {0, 0, 0.7f}, {4.6f, 0.5f, 0.7f}, 1},
+        {"Right Track", "Hull", {0, -2.0f, 0}, {0, 0, 0.7f}, {4.6f, 0.5f, 0.7f}, 1},
+        {"Back Jack", "Hull", {-4.0f, 0, 1.9f}, {0.5f, 0, 0}, {0.5f, 0.3f, 0.2f}, 2},
+        {"Jack", "Hull", {3.6f, 0, 1.9f}, {0.5f, 0, 0}, {0.5f, 0.3f, 0.2f}, 2},
+        {"Scoop Front", "Hull", {4.6f, 0, 0.6f}, {0.2f, 0, 0}, {0.2f, 1.7f, 0.5f}, 2},
+        {"Bridge1", "Hull", {-4.0f, 0, 2.2f}, {4.0f, 0, 0}, {4.0f, 1.9f, 0.15f}, 3},
+        {"Bridge2", "Bridge1", {0, 0, 0.3f}, {4.0f, 0, 0}, {4.0f, 1.9f, 0.15f}, 3},
+    };
+    AddDirtPoints(d, "Hull", 4.4f, 2.0f);
+    return d;
+}
+
+std::string DamageModelList(const std::string& base)
+{
+    static constexpr const char* kSuffix[3] = {"", "_d1", "_d2"};
+    std::string list;
+    for (int detail = 0; detail < 3; ++detail)
+        for (int damage = 0; damage < 3; ++damage)
+            list += "model " + std::to_string(detail) + " " + std::to_string(damage) + " Vehicles\\" + base +
+                    kSuffix[damage] + ".kit\r\n";
+    return list;
+}
+
+bool WriteDesign(const std::filesystem::path& root, const Design& design)
+{
+    static constexpr const char* kSuffix[3] = {"", "_d1", "_d2"};
+    bool ok = true;
+    for (int damage = 0; damage < 3; ++damage) {
+        const std::string name = std::string(design.file) + kSuffix[damage] + ".kit";
+        ok = WriteFile(root / "Models" / "Vehicles" / name, fixtures::BuildKit(BuildDesign(design, damage))) && ok;
+    }
+    return WriteText(root / (std::string(design.file) + ".rsc"), DamageModelList(design.file)) && ok;
+}
+
+// A laid bridge: the body at the near end, the leaf the deck repeats every
+// 10 units and the far end.
+fixtures::KitFile BridgeKit(const Colour& deck)
+{
+    fixtures::KitFile kit;
+    kit.materials.push_back(fixtures::MakeFlatMaterial(deck));
+    kit.materials.push_back(fixtures::MakeFlatMaterial(kSteel));
+    kit.hierarchy = {{"Body", "*"}, {"Bridge Leaf", "Body"}, {"Bridge End", "Body"}};
+    fixtures::KitObject body = fixtures::MakeBoxObject("Body", {5.0f, 0, 0.3f}, {5.0f, 2.0f, 0.3f}, 0, deck);
+    body.attachments.push_back(fixtures::MakeAttachment("Bridge Leaf", {10.0f, 0, 0}));
+    body.attachments.push_back(fixtures::MakeAttachment("Bridge End", {10.0f, 0, 0}));
+    kit.objects.push_back(body);
+    kit.objects.push_back(fixtures::MakeBoxObject("Bridge Leaf", {5.0f, 0, 0.3f}, {5.0f, 2.0f, 0.3f}, 0, deck));
+    kit.objects.push_back(fixtures::MakeBoxObject("Bridge End", {12.0f, 0, 0.2f}, {2.0f, 2.0f, 0.2f}, 1, kSteel));
+    return kit;
+}
+
+// A fortification piece, modelled towards -y: a low sandbag wall.
+fixtures::KitFile FortifyKit()
+{
+    fixtures::KitFile kit;
+    kit.materials.push_back(fixtures::MakeFlatMaterial({150, 132, 92}));
+    kit.hierarchy = {{"Wall", "*"}};
+    kit.objects.push_back(fixtures::MakeBoxObject("Wall", {0, -4.0f, 0.5f}, {1.6f, 0.6f, 0.5f}, 0));
+    return kit;
+}
+
+// A camouflage-net panel, spread from the roof outwards.
+fixtures::KitFile CamoKit(const Colour& colour)
+{
+    fixtures::KitFile kit;
+    kit.materials.push_back(fixtures::MakeFlatMaterial(colour));
+    kit.hierarchy = {{"Net", "*"}};
+    kit.objects.push_back(fixtures::MakeBoxObject("Net", {0, -1.8f, 2.4f}, {1.5f, 1.8f, 0.05f}, 0, colour));
+    return kit;
+}
+
+// A tread frame: dark track links across, shifted by a quarter link per
+// frame so that the texture runs when animated. Damaged treads are rusty.
+Canvas DrawTreadFrame(const Rgb& plate, int frame, bool damaged)
+{
+    constexpr int kSize = 32;
+    const Rgb link = damaged ? Rgb{96, 60, 40} : Mix(plate, kBlack, 0.55);
+    Canvas canvas(kSize, kSize, damaged ? Mix(plate, Rgb{120, 70, 40}, 0.5) : plate);
+    for (int y = 0; y < kSize; ++y)
+        if ((y + frame * 2) % 8 < 3)
+            canvas.FillRect(0, y, kSize, y + 1, link);
+    canvas.FillRect(0, 0, 2, kSize, link);
+    canvas.FillRect(kSize - 2, 0, kSize, kSize, link);
+    return canvas;
+}
+
+constexpr int kTreadFrames = 4;
+
+// The side icon: the side's colour band and a silhouette of the kind.
+Canvas DrawSideIcon(int kind, bool us)
+{
+    Canvas canvas(48, 24, us ? Rgb{40, 60, 110} : Rgb{120, 36, 30});
+    const Rgb shape{230, 226, 210};
+    switch (kind) {
+    case 0: // tank
+    case 4: // bridgelayer
+        canvas.FillRect(6, 12, 42, 19, shape);
+        canvas.FillRect(16, 8, 30, 12, shape);
+        if (kind == 0)
+            canvas.FillRect(30, 9, 44, 11, shape);
+        else
+            canvas.FillRect(8, 6, 40, 8, shape);
+        break;
+    case 1: // wheeled scout
+        canvas.FillRect(8, 10, 40, 17, shape);
+        for (int x : {11, 24, 36})
+            canvas.FillRect(x - 2, 17, x + 2, 21, shape);
+        canvas.FillRect(22, 4, 25, 10, shape);
+        break;
+    case 2: // helicopter
+        canvas.FillRect(14, 10, 30, 16, shape);
+        canvas.FillRect(30, 12, 44, 13, shape);
+        canvas.FillRect(6, 7, 40, 8, shape);
+        break;
+    default: // aeroplane
+        canvas.FillRect(6, 11, 42, 14, shape);
+        canvas.FillRect(20, 5, 26, 20, shape);
+        break;
+    }
+    return canvas;
+}
+
+// The vehicles' own engines: tracked, wheeled and helicopter.
+constexpr EngineSet kVehicleEngines[] = {
+    {"vm_sti.wav", "vm_stu.wav", "vm_std.wav", "vm_stmg.wav", 30.0, 52.0, 0.4},
+    {"vm_swi.wav", "vm_swu.wav", "vm_swd.wav", "vm_swmg.wav", 48.0, 84.0, 0.2},
+    {"vm_shi.wav", "vm_shu.wav", "vm_shd.wav", "vm_shm.wav", 17.0, 24.0, 0.55},
+};
+
+// The bridge machinery: a hydraulic whine rising, holding and falling.
+std::vector<double> BridgeSound(double startHz, double endHz, double seconds, uint32_t seed)
+{
+    return EngineSound({startHz, endHz, seconds, 0.15, seed});
+}
+
+struct BundledVehicle
+{
+    const char* templateName;
+    fixtures::VehicleKind kind;
+    const char* resource;
+    float maxSpeed;
+    uint32_t abilities;
+    std::array<std::string, 4> weapons;
+    int iconKind;
+};
+
+// One template per kind. The aeroplane's top speed keeps its speed limit
+// (3 x 70) above its flight speed of 200.
+const BundledVehicle kBundledVehicles[] = {
+    {"Tank", fixtures::VehicleKind::kTracked, "tank.rsc", 10.0f, 0x1, {"TankGun", "MachineGun", "", ""}, 0},
+    {"BridgeTank", fixtures::VehicleKind::kBridgelayer, "bridgelayer.rsc", 8.0f, 0x0, {"''", "", "", ""}, 4},
+    {"RadarScout", fixtures::VehicleKind::kWheeled, "radarscout.rsc", 15.0f, 0x14, {"MachineGun", "", "", ""}, 1},
+    {"Helicopter", fixtures::VehicleKind::kRotaryWing, "helicopter.rsc", 20.0f, 0x0, {"MissileLauncher", "", "", ""},
+     2},
+    {"Aeroplane", fixtures::VehicleKind::kFixedWing, "aeroplane.rsc", 70.0f, 0x0, {"''", "", "", ""}, 3},
+};
+
+} // namespace
+
+std::string VehicleMaterials()
+{
+    std::string text = "// Animated treads of the tracked vehicles and the winter track of the HMMWV.\n";
+    for (const char* base : {"ftread", "wtread", "ftread2", "wtread2"}) {
+        text += std::string("material ") + base + ".bmp\n    animated 0 1.0 " + std::to_string(kTreadFrames - 1);
+        for (int frame = 1; frame < kTreadFrames; ++frame)
+            text += std::string(" ") + base + "_" + std::to_string(frame) + ".bmp";
+        text += "\nend\n";
+    }
+    return text;
+}
+
+int WriteVehicleTemplates(fixtures::MissionWriter& w)
+{
+    int count = 0;
+    for (const BundledVehicle& v : kBundledVehicles) {
+        fixtures::VehicleTemplate t;
+        t.templateName = v.templateName;
+        t.kind = v.kind;
+        t.object.gameName = v.templateName;
+        t.visible.resourceName = v.resource;
+        t.physical.hitPoints = 600;
+        t.actor.weapons = v.weapons;
+        t.actor.maxSpeed = v.maxSpeed;
+        t.actor.abilities = v.abilities;
+        t.actor.side = 1;
+        fixtures::WriteVehicleTemplate(w, t);
+        ++count;
+    }
+    // The bridges the bridgelayers lay: class Bridge, laid.
+    for (const char* name : {"WolverineBridge", "MTU72Bridge"}) {
+        fixtures::VisibleObjectRecord visible;
+        visible.resourceName = std::string(name) == "WolverineBridge" ? "wolverinebridge.rsc" : "mtu72bridge.rsc";
+        fixtures::PhysicalObjectRecord physical;
+        physical.hitPoints = 2000;
+        w.TemplateHeader(name, "Bridge").PhysicalObjectClassData({}, visible, physical).Int32(1);
+        ++count;
+    }
+    return count;
+}
+
+bool WriteVehicles(const std::filesystem::path& root)
+{
+    bool ok = true;
+    for (const Design& design : {TankDesign(), RadarScoutDesign(), HelicopterDesign(), AeroplaneDesign(),
+                                 BridgelayerDesign()})
+        ok = WriteDesign(root, design) && ok;
+
+    const std::filesystem::path models = root / "Models";
+    ok = WriteFile(models / "Bridges" / "wolverinebridge.kit", fixtures::BuildKit(BridgeKit(kSteel))) && ok;
+    ok = WriteFile(models / "Bridges" / "mtu72bridge.kit", fixtures::BuildKit(BridgeKit({96, 100, 84}))) && ok;
+    ok = WriteText(root / "wolverinebridge.rsc", ModelList("Bridges\\wolverinebridge.kit")) && ok;
+    ok = WriteText(root / "mtu72bridge.rsc", ModelList("Bridges\\mtu72bridge.kit")) && ok;
+    ok = WriteFile(models / "Fortify" / "Fortify1.kit", fixtures::BuildKit(FortifyKit())) && ok;
+    ok = WriteFile(models / "Camo" / "DSCamo1.kit", fixtures::BuildKit(CamoKit({184, 160, 112}))) && ok;
+    ok = WriteFile(models / "Camo" / "FHCamo1.kit", fixtures::BuildKit(CamoKit({70, 96, 52}))) && ok;
+    ok = WriteFile(models / "Camo" / "BLCamo1.kit", fixtures::BuildKit(CamoKit({214, 218, 220}))) && ok;
+
+    // Summer (brown earth) and winter (grey snow-packed) treads.
+    const std::filesystem::path treads = models / "Vehicles";
+    for (const auto& [base, plate] : {std::pair{"ftread", Rgb{96, 84, 70}}, std::pair{"wtread", Rgb{150, 152, 156}}}) {
+        for (int damaged = 0; damaged < 2; ++damaged) {
+            const std::string name = std::string(base) + (damaged ? "2" : "");
+            for (int frame = 0; frame < kTreadFrames; ++frame) {
+                const std::string file = name + (frame == 0 ? "" : "_" + std::to_string(frame)) + ".bmp";
+                ok = WriteBmp(treads / file, DrawTreadFrame(plate, frame, damaged != 0)) && ok;
+            }
+        }
+    }
+
+    for (const BundledVehicle& v : kBundledVehicles) {
+        const std::string name = v.templateName;
+        ok = WriteBmp(root / "Bitmaps" / "Icons" / ("US-" + name + ".bmp"), DrawSideIcon(v.iconKind, true)) && ok;
+        ok = WriteBmp(root / "Bitmaps" / "Icons" / ("China-" + name + ".bmp"), DrawSideIcon(v.iconKind, false)) &&
+             ok;
+    }
+
+    const std::filesystem::path sounds = root / "Sounds";
+    uint32_t seed = 501;
+    for (const EngineSet& set : kVehicleEngines)
+        ok = WriteEngineSet(sounds, set, seed) && ok;
+    ok = WriteSound(sounds / "vm_saf.wav", EngineSound({110.0, 110.0, 1.0, 0.45, seed++})) && ok;
+    ok = WriteSound(sounds / "ve_brs.wav", BridgeSound(140.0, 260.0, 1.0, seed++)) && ok;
+    ok = WriteSound(sounds / "ve_brl.wav", BridgeSound(260.0, 260.0, 1.0, seed++)) && ok;
+    ok = WriteSound(sounds / "ve_bre.wav", BridgeSound(260.0, 120.0, 1.0, seed++)) && ok;
+    return ok;
+}
+
+} // namespace sampledata
