@@ -1,14 +1,28 @@
 // One gun, launcher or machine gun mounted on a vehicle; a world object of
-// its own without a model. Only what the world objects read is declared so
-// far.
+// its own without a model. It turns three named parts of its vehicle's kit
+// (rotator, elevator, emittor) towards the vehicle's target and, told to
+// fire, spawns muzzle flashes and munitions (or a machine-gun hit), plays
+// its firing sound and starts its reload.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <istream>
+#include <ostream>
+#include <vector>
 
+#include "core/Quat.h"
+#include "core/String.h"
 #include "core/Vector3.h"
 #include "world/GameObject.h"
 
 class Actor;
+class Force;
+class KitModel;
+class OrderTarget;
+class RandomGenerator;
+class SoundBuffer;
+class Unit;
 
 // Weapon::mKind: what one shot produces.
 inline constexpr int32_t kWeaponGun = 0;
@@ -19,23 +33,176 @@ inline constexpr int32_t kWeaponMachineGun = 3;
 class Weapon : public GameObject
 {
 public:
-    // Passed to each munition and read by the hit handler; 0 makes a
-    // machine-gun hit leave an impact effect.
-    int32_t mDamageKind = 0;
-    int32_t mDamage = 0;
-    int32_t mKind = kWeaponGun;
-    // Factor on the scale of the muzzle flash; also picks impact sounds.
-    float mMuzzleFlashScale = 1.0f;
-    // Ranges in world units.
-    int32_t mMaxRange = 1000;
-    int32_t mMinRange = 0;
-    // The vehicle carrying the weapon, resolved from mOwnerId on first use.
-    Actor* mOwner = nullptr;
-    uint32_t mOwnerId = kNoObjectId;
+    // Bytes of the weapon's part of the template record (after GameObject's)
+    // and of the binary state (after GameObject's).
+    static constexpr int kTemplateSize = 5 * 32 + 20 * 4;
+    static constexpr int kStateSize = 5 * 32 + 15 * 4 + 3;
+    // Muzzle speed (units per second) of the ballistic solve.
+    static constexpr float kMuzzleSpeed = 200.0f;
+    // The range cap of IsInRange: 880 units, squared.
+    static constexpr float kRangeCapSquared = 774400.0f;
+    // Offsets (radians) of the idle bearing by formation 0..4 and slot 0..4.
+    static const float kIdleOffsets[5][5];
+
+    Weapon();
+    // Copies every template field and resets the run-time state.
+    Weapon(const Weapon& other);
+    // Releases a firing sound that is still held.
+    ~Weapon() override;
+
+    GameObject* Clone() const override;
+    void BindResources(FILE* file) override;
+    void Update(float dt) override;
+    bool ReadState(std::istream& in) override;
+    bool DumpState(std::ostream& out) override;
+    bool LoadState(std::istream& in) override;
+    bool SaveState(std::ostream& out) override;
+    // 41 fire at an object, 42 fire at the vehicle's target; ignored while
+    // not attached or without the vehicle.
+    int HandleMessage(int number, MessageArg* a1, MessageArg* a2) override;
+    // The 25 fields after GameObject's; a failed name logs its text.
+    bool ReadTemplate(FILE* file) override;
 
     // The vehicle, looked up by mOwnerId when not yet resolved.
     Actor* GetOwner();
     // Beyond the minimum range and within the maximum (880 at most); a gun
     // on an artillery vehicle reaches any point beyond its minimum.
     bool IsInRange(const Vector3& point);
+    // Strictly after the last fire time plus the reload time.
+    bool IsReloaded() const;
+    // Current yaw of the rotator part and pitch of the elevator part; 0
+    // without the part.
+    float GetPartHeading() const;
+    float GetPartPitch() const;
+    // The emittor part's pose in the vehicle's kit for its variant and
+    // damage state; false without a vehicle or kit.
+    bool GetMuzzlePose(Vector3& position, Quat& orientation);
+
+    // Ballistic solve of a shot at R (relative position) with the relative
+    // velocity V: pitch and yaw (relative to the vehicle's heading); high
+    // angle fire for the artillery. Returns whether the angle found puts
+    // the shell within 5 units of the target's height over the first
+    // flight-time estimate (nothing relies on it).
+    bool SolveBallistic(const Vector3& r, const Vector3& v, bool direct, float& pitch, float& yaw);
+    // Flight time of a shot at R with V leaving at angle (radians).
+    float EstimateFlightTime(const Vector3& r, const Vector3& v, float angle);
+    // The yaw error of a direction relative to the vehicle's heading and the
+    // rotator's current yaw, each wrapped once into [-pi, pi].
+    float YawError(const Vector3& direction);
+    // Fires at the vehicle's current target (messages 41 and 42).
+    void Fire();
+    // After a journal load: each restored vehicle without weapons adopts
+    // (message 17), in its slot order, the unowned restored weapon of each
+    // template it lists that lies at its position.
+    static void RelinkAfterLoad(const std::vector<GameObject*>& restored);
+
+    // Accuracy factor of a shot by the platoon's commander and the target.
+    float AccuracyFactor(Actor& vehicle, const OrderTarget& target);
+    // The aim error a munition adds to its aim point (true shots: zero).
+    Vector3 AimError(Actor& vehicle, OrderTarget& target, float factor, bool guided);
+    // A pair of independent normal deviates (polar method) with deviation
+    // sigma, from gStaticRandom.
+    static void NormalPair(RandomGenerator& random, float sigma, float& g1, float& g2);
+    // The idle offset of formation and slot; 0 outside the table.
+    static float IdleOffset(int32_t formation, int32_t slot);
+    // The name with the character before ".wav" replaced by the variant's
+    // digit 1..3; unchanged when shorter than 5.
+    static String SoundVariantName(const String& name, int variant);
+    // The text of a name; "" for a name without a buffer.
+    static const char* NameText(const String& name);
+
+    // Template fields; saved by SaveState/LoadState and DumpState/ReadState
+    // in this order: emittor, rotator (name, min, max, rate), elevator (name,
+    // min, max, rate), ranges, salvo size, reload time, spare value, the
+    // three mounting flags, damage kind, damage, firing sound, kind, muzzle
+    // flash template and scale.
+    String mEmittorName;
+    String mRotatorName;
+    float mRotatorMin;
+    float mRotatorMax;
+    float mRotatorRate;
+    String mElevatorName;
+    float mElevatorMin;
+    float mElevatorMax;
+    float mElevatorRate;
+    int32_t mMinRange;
+    int32_t mMaxRange;
+    int32_t mSalvoSize;
+    float mReloadTime;
+    int32_t mSpareValue;
+    bool mFixedRotator;
+    bool mMountedOnMainWeapon;
+    bool mSlavedToMainWeapon;
+    // Passed to each munition and read by the hit handler; 0 makes a
+    // machine-gun hit leave an impact effect.
+    int32_t mDamageKind;
+    int32_t mDamage;
+    String mFiringSound;
+    int32_t mKind;
+    // "''" means the machine-gun flash.
+    String mMuzzleFlashTemplate;
+    // Factor on the scale of the muzzle flash; also picks impact sounds.
+    float mMuzzleFlashScale;
+
+    // Template only (not in the state streams).
+    bool mNumberedEmittors;
+    // Units per second at which motion spoils all accuracy.
+    float mMotionReference;
+
+    // Run time.
+    SoundBuffer* mFiringSoundBuffer; // the sound manager's
+    float mDesiredYaw; // radians, relative to the vehicle's heading
+    float mDesiredPitch;
+    bool mRotatorOnTarget;
+    bool mElevatorOnTarget;
+    KitModel* mRotatorPart;
+    KitModel* mElevatorPart;
+    KitModel* mSlavedRotatorPart;
+    KitModel* mSlavedElevatorPart;
+    float mLastFireTime; // game seconds, jittered
+    int32_t mEmittorCounter;
+    // The vehicle carrying the weapon, resolved from mOwnerId on first use.
+    Actor* mOwner;
+    uint32_t mOwnerId;
+    Unit* mUnit;
+    // The platoon's force (GameObject::mForce is the weapon's own index).
+    Force* mPlatoonForce;
+
+private:
+    // Takes the stored fields of a state just read.
+    void CopyStoredFields(const Weapon& read);
+
+    // Steps of Update.
+    void UpdateFiringSound(Actor& vehicle);
+    void ChooseBearing(Actor& vehicle);
+    void AimAtTarget(Actor& vehicle);
+    void StepRotator(Actor& vehicle, float dt);
+    void StepElevator(Actor& vehicle, float dt);
+    bool RotatorMayMove() const;
+    // False, with a panel line, when the vehicle has no model kit.
+    bool HasKit(Actor& vehicle);
+    // "3DSoundVolume", halved on the strategic map.
+    static float FiringVolume();
+    // The first weapon's part of the rotator or elevator this weapon is
+    // slaved to (null when none); clears the slaving flags on the first
+    // weapon itself.
+    KitModel* FindSlavedPart(Actor& vehicle, bool rotator);
+    // Finds a named part once; reports a missing one on the text panel.
+    void FindNamedPart(Actor& vehicle, const String& name, KitModel*& part);
+    // "Missing <name> for <template> <variant> <damage>" on the text panel.
+    static void ShowMissingPart(const Actor& vehicle, const String& name);
+
+
+    // Steps of Fire.
+    void ResolvePlatoon(Actor& vehicle);
+    bool NextEmittorName(Actor& vehicle, String& name);
+    void SpawnFlash(Actor& vehicle, const Vector3& p, const Quat& q);
+    void SpawnMunition(Actor& vehicle, int member, const Vector3& p, const Quat& q);
+    void SendMachineGunHit(Actor& vehicle);
+    // The vehicle's target collidable and active (or a point).
+    bool HasLiveTarget(Actor& vehicle);
+    void PlayFiringSound(Actor& vehicle, const Vector3& p);
+
+    int OnFireAtObject(MessageArg* a1);
+    int OnFireAtTarget();
 };

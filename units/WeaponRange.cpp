@@ -5,13 +5,6 @@
 #include "world/ObjectManager.h"
 #include "world/WorldAccess.h"
 
-namespace {
-
-// 880 units: the greatest usable maximum range.
-constexpr float kRangeCapSquared = 774400.0f;
-
-} // namespace
-
 Actor* Weapon::GetOwner()
 {
     if (mOwner == nullptr && mOwnerId != kNoObjectId) {

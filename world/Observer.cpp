@@ -13,6 +13,7 @@
 #include "game/MessageArg.h"
 #include "terrain/Terrain.h"
 #include "units/Actor.h"
+#include "units/Snow.h"
 #include "units/Unit.h"
 #include "world/ObjectManager.h"
 #include "world/StateFields.h"
@@ -464,6 +465,8 @@ void Observer::PlaceAt(const Vector3& point, const Quat& orientation)
     if (WrapHeading(heading))
         mHeading = heading;
     mForward = x;
+    // Snow falls in front of the view: scatter it around the new one.
+    RespawnAllSnow();
 }
 
 void Observer::FocusOnObject(GameObject* object)

@@ -17,4 +17,5 @@ struct DeviceInfo
     bool mHasTextures = false;      // perspective-correct texturing
     bool mHasZBuffer = false;       // a Z-buffer depth is listed
     bool mCanRenderToDesktop = false;
+    bool mCanDisableColorKey = false; // colour keying can be turned off (texture transparency caps)
 };

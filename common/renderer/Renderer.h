@@ -179,6 +179,10 @@ public:
     // ---- facts the render-state cache asks at each call ----
     bool CurrentDeviceHasZBuffer() const { return mCurrentDevice != nullptr && mCurrentDevice->mHasZBuffer; }
     bool CurrentDeviceIsHardware() const { return mCurrentDevice != nullptr && mCurrentDevice->mIsHardware; }
+    bool CurrentDeviceCanDisableColorKey() const
+    {
+        return mCurrentDevice != nullptr && mCurrentDevice->mCanDisableColorKey;
+    }
 
     // ---- fields ----
     Material* mDefaultMaterial = nullptr;

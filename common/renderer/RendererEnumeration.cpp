@@ -113,6 +113,7 @@ HRESULT Renderer::DeviceEnumCallback(GUID* guid, LPSTR description, LPSTR name, 
         entry.mDesc = *used;
     entry.mHasTextures = (entry.mDesc.dpcTriCaps.dwTextureCaps & D3DPTEXTURECAPS_PERSPECTIVE) != 0;
     entry.mHasZBuffer = entry.mDesc.dwDeviceZBufferBitDepth != 0;
+    entry.mCanDisableColorKey = (entry.mDesc.dpcTriCaps.dwTextureCaps & D3DPTEXTURECAPS_TRANSPARENCY) != 0;
     entry.mCanRenderToDesktop =
         (entry.mDesc.dwDeviceRenderBitDepth & BitDepthToFlag(renderer->mDesktopDepth)) != 0 && renderer->mIsPrimary;
     ++renderer->mDeviceCount;

@@ -1,0 +1,363 @@
+// Effects drawn through the renderer: reference images of an atlas cell, a
+// blended sprite and a ground decal (device path), the decal on the
+// software rasteriser, the render states the effects put back, and the
+// cases that draw nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EffectsTestSupport.h"
+#include "common/renderer/Material.h"
+#include "common/renderer/RenderStateCache.h"
+#include "common/renderer/Viewport.h"
+#include "fixtures/ImageWriter.h"
+#include "fixtures/TempFolder.h"
+#include "renderer/DrawTestSupport.h"
+#include "renderer/GoldenImage.h"
+#include "units/EffectBlending.h"
+#include "units/Explosion.h"
+#include "units/GroundSprite.h"
+#include "units/ImpactEffect.h"
+#include "units/ShadowSprite.h"
+#include "units/SmokeStack.h"
+#include "units/TreadMark.h"
+#include "units/WorldSprite.h"
+#include "world/PhysicalTestWorld.h"
+
+namespace {
+
+using fixtures::Rgba;
+
+constexpr int kSize = 64;
+
+// A 32-bit Targa of size x size, the colour of each pixel from a function.
+void WriteTarga(const std::filesystem::path& path, int size, const std::function<Rgba(int x, int y)>& pixel)
+{
+    std::vector<Rgba> pixels;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            pixels.push_back(pixel(x, y));
+    fixtures::TargaLayout layout;
+    layout.width = size;
+    layout.height = size;
+    ASSERT_TRUE(fixtures::WriteImageFile(path, fixtures::BuildTarga(layout, pixels)));
+}
+
+class EffectsDrawTest : public draw_test::ReadyRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        draw_test::ReadyRendererTest::SetUp();
+        // 2 x 2 atlas: red, green / blue, yellow.
+        WriteTarga(mFolder.Path() / "atlas.tga", 16, [](int x, int y) {
+            const Rgba cells[2][2] = {{{220, 30, 30, 255}, {30, 200, 40, 255}}, {{40, 60, 230, 255}, {240, 220, 30, 255}}};
+            return cells[y / 8][x / 8];
+        });
+        // A round white glow whose alpha falls off towards the edge.
+        WriteTarga(mFolder.Path() / "glow.tga", 16, [](int x, int y) {
+            const float dx = static_cast<float>(x) - 7.5f;
+            const float dy = static_cast<float>(y) - 7.5f;
+            const float r = std::sqrt(dx * dx + dy * dy) / 8.0f;
+            const int alpha = r >= 1.0f ? 0 : static_cast<int>((1.0f - r) * 255.0f);
+            return Rgba{255, 255, 255, static_cast<uint8_t>(alpha)};
+        });
+        // A dark ring on a clear field.
+        WriteTarga(mFolder.Path() / "scorch.tga", 16, [](int x, int y) {
+            const float dx = static_cast<float>(x) - 7.5f;
+            const float dy = static_cast<float>(y) - 7.5f;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            return r < 6.0f ? Rgba{40, 30, 20, static_cast<uint8_t>(r < 3.0f ? 255 : 160)} : Rgba{0, 0, 0, 0};
+        });
+        for (const char* name : {"tread-summer.bmp", "tread-winter.bmp", "tread-desert.bmp"}) {
+            fixtures::BmpLayout layout;
+            layout.width = 8;
+            layout.height = 8;
+            std::vector<Rgba> pixels(64, Rgba{90, 80, 60, 255});
+            ASSERT_TRUE(fixtures::WriteImageFile(mFolder.Path() / name, fixtures::BuildBmp(layout, pixels)));
+        }
+    }
+
+    void TearDown() override
+    {
+        sScene = nullptr;
+        gRenderer.mUseConvertedImageCache = true;
+        draw_test::ReadyRendererTest::TearDown();
+    }
+
+    // Starts the device (flags 0) or the software path (7) in the scratch
+    // folder, with a dark blue background and a camera at `eye` looking at
+    // `target`.
+    void StartView(int flags, const Vector3& eye, const Vector3& target, unsigned textureKind = 2)
+    {
+        Start(flags, kSize, kSize);
+        gRenderer.mUseConvertedImageCache = false;
+        unsigned kind = textureKind;
+        ASSERT_TRUE(gRenderer.ChooseTextureFormat(&kind));
+        gRenderer.mNearClip = 1.0f;
+        gRenderer.mFarClip = 500.0f;
+        gRenderer.mAspectRatio = 1.0f;
+        ASSERT_TRUE(gRenderer.SetFieldOfView(1.0471976f));
+        gRenderer.mDefaultViewport->SetBackgroundMaterial(gRenderer.GetColorMaterial(Color(0xFF203050u)));
+        gRenderer.mRenderStateCache.SetFogEnable(1);
+        // The game's display culls clockwise triangles (sprites face the
+        // camera, decals face up).
+        gRenderer.mRenderStateCache.SetCullMode(1);
+        mEye = eye;
+        mAhead = target - eye;
+        mAhead.Normalize();
+        mWorld.mCamera.mPosition = eye;
+        mWorld.mCamera.mForward = mAhead;
+    }
+
+    // One frame whose scene is the function.
+    void Frame(std::function<void()> scene)
+    {
+        mScene = std::move(scene);
+        sScene = this;
+        gRenderer.SetSceneCallback(&EffectsDrawTest::DrawScene);
+        ASSERT_TRUE(gRenderer.RenderFrame());
+    }
+
+    std::vector<uint16_t> Image() { return Pixels(gRenderer.mBackBuffer); }
+
+    // Pixels that differ from the background's.
+    int Covered()
+    {
+        const std::vector<uint16_t> image = Image();
+        const uint16_t background = image.front();
+        int covered = 0;
+        for (uint16_t p : image)
+            covered += p != background ? 1 : 0;
+        return covered;
+    }
+
+    TempFolder mFolder{"brannoch-effects-"};
+    CurrentFolderGuard mInFolder{mFolder.Path()};
+    physicaltest::PhysicalWorld mWorld;
+    Vector3 mEye;
+    Vector3 mAhead;
+
+private:
+    static void DrawScene(Camera*)
+    {
+        gRenderer.SetViewFromPose(sScene->mEye, Quat(Vector3::kZAxis, sScene->mAhead));
+        gRenderer.ClearViewport();
+        sScene->mScene();
+    }
+
+    std::function<void()> mScene;
+    static inline EffectsDrawTest* sScene = nullptr;
+};
+
+} // namespace
+
+TEST_F(EffectsDrawTest, AtlasCellMatchesItsReferenceImage)
+{
+    StartView(0, Vector3(0, -30, 0), Vector3(0, 0, 0));
+    WorldSprite sprite;
+    ASSERT_TRUE(sprite.Initialize("atlas.tga", Vector3(20, 20, 20), false, 0, 0));
+    sprite.SetAnimation(1.0f, 2, 2, false);
+    Frame([&] { sprite.DrawAt(Vector3(0, -1, 0), Vector3(0, 0, 0), 0.6f, 0.0f); }); // cell 2: blue
+    EXPECT_EQ(gRenderer.mTrianglesDrawn, 2);
+    EXPECT_EQ(sprite.mFrame, 2);
+    golden::Check("Effects_AtlasCell", kSize, kSize, Image());
+}
+
+TEST_F(EffectsDrawTest, BlendedSpriteMatchesItsReferenceImage)
+{
+    // 4-4-4-4 textures keep the glow's alpha.
+    StartView(0, Vector3(0, -30, 0), Vector3(0, 0, 0), 4);
+    WorldSprite backdrop;
+    ASSERT_TRUE(backdrop.Initialize("atlas.tga", Vector3(30, 30, 30), false, 0, 0));
+    WorldSprite glow;
+    ASSERT_TRUE(glow.Initialize("glow.tga", Vector3(24, 24, 24), false, 0, 0));
+    Frame([&] {
+        backdrop.Draw(Vector3(0, -1, 0), Vector3(0, 5, 0));
+        EffectBlending blending(EffectBlending::ColorKey::kOn);
+        WorldSprite::TintedDraw draw;
+        draw.mFacing = Vector3(0, -1, 0);
+        draw.mPosition = Vector3(4, 0, 2);
+        draw.mColor.Set(255, 243, 166, 255);
+        draw.mAlpha = 200;
+        glow.DrawTinted(draw);
+    });
+    golden::Check("Effects_BlendedSprite", kSize, kSize, Image());
+}
+
+TEST_F(EffectsDrawTest, GroundDecalMatchesItsReferenceImage)
+{
+    mWorld.mTerrain.mHeight = [](float x, float y) { return 0.2f * x + 0.1f * y; };
+    StartView(0, Vector3(0, -40, 45), Vector3(0, 0, 0), 4);
+    GroundSprite decal;
+    ASSERT_TRUE(decal.Initialize("scorch.tga", 20.0f, 14.0f, false, 0));
+    Frame([&] { decal.Draw(Vector3(0, 0, 0), Quat(Vector3::kZAxis, 0.5f), 1.0f, 1.0f); });
+    EXPECT_GT(Covered(), 100);
+    // The fan: centre 1.5 and corners 0.75 above the ground.
+    const Vertex* v = decal.GetVertices();
+    EXPECT_FLOAT_EQ(v[0].z, 1.5f);
+    for (int i = 1; i < 6; ++i)
+        EXPECT_NEAR(v[i].z, 0.2f * v[i].x + 0.1f * v[i].y + 0.75f, 1e-4f) << i;
+    EXPECT_EQ(v[5].x, v[1].x);
+    golden::Check("Effects_GroundDecal", kSize, kSize, Image());
+}
+
+TEST_F(EffectsDrawTest, DecalCoversTwiceItsHalfExtents)
+{
+    StartView(0, Vector3(0, 0, 100), Vector3(0, 0, 0));
+    GroundSprite decal;
+    ASSERT_TRUE(decal.Initialize("scorch.tga", 25.0f, 25.0f, false, 0));
+    ASSERT_TRUE(decal.BuildFan(Vector3(100, 100, 0), Quat(), 1.0f, 1.0f));
+    const Vertex* v = decal.GetVertices();
+    EXPECT_FLOAT_EQ(v[1].x - v[2].x, 50.0f);
+    EXPECT_FLOAT_EQ(v[3].y - v[2].y, 50.0f);
+    ASSERT_TRUE(decal.BuildFan(Vector3(100, 100, 0), Quat(), 2.0f, 0.5f));
+    EXPECT_FLOAT_EQ(v[1].x - v[2].x, 100.0f);
+    EXPECT_FLOAT_EQ(v[3].y - v[2].y, 25.0f);
+}
+
+TEST_F(EffectsDrawTest, SoftwareRasteriserShowsDecalsButNotShadows)
+{
+    StartView(7, Vector3(0, -40, 45), Vector3(0, 0, 0));
+    ASSERT_TRUE(gRenderer.mSoftwareRasterizer);
+    GroundSprite decal;
+    ASSERT_TRUE(decal.Initialize("atlas.tga", 12.0f, 12.0f, false, 0));
+    ShadowSprite shadow;
+    ASSERT_TRUE(shadow.Initialize("atlas.tga", 12.0f, 12.0f, false, 1));
+    Frame([&] { shadow.Draw(Vector3(0, 0, 0), Quat(), 1.0f, 1.0f); });
+    EXPECT_EQ(Covered(), 0);
+    Frame([&] { decal.Draw(Vector3(0, 0, 0), Quat(), 1.0f, 1.0f); });
+    EXPECT_GT(Covered(), 100);
+    // Sprites that face the camera show there too.
+    WorldSprite sprite;
+    ASSERT_TRUE(sprite.Initialize("atlas.tga", Vector3(20, 20, 20), false, 0, 0));
+    Frame([&] { sprite.Draw(-mAhead, Vector3(0, 0, 10)); });
+    EXPECT_GT(Covered(), 100);
+    // On the device path the shadow shows.
+    StartView(0, Vector3(0, -40, 45), Vector3(0, 0, 0));
+    ASSERT_TRUE(shadow.Initialize("atlas.tga", 12.0f, 12.0f, false, 1));
+    Frame([&] { shadow.Draw(Vector3(0, 0, 0), Quat(), 1.0f, 1.0f); });
+    EXPECT_GT(Covered(), 100);
+}
+
+TEST_F(EffectsDrawTest, EffectsPutTheRenderStatesBack)
+{
+    StartView(0, Vector3(0, -30, 0), Vector3(0, 0, 0));
+    ASSERT_TRUE(gRenderer.CurrentDeviceCanDisableColorKey());
+    RenderStateCache& states = gRenderer.mRenderStateCache;
+    const RenderStateCache::State watched[] = {RenderStateCache::kAlphaBlendEnable, RenderStateCache::kSourceBlend,
+                                               RenderStateCache::kDestBlend, RenderStateCache::kZWriteEnable,
+                                               RenderStateCache::kColorKeyEnable, RenderStateCache::kDitherEnable};
+    GroundSprite decal;
+    ASSERT_TRUE(decal.Initialize("scorch.tga", 12.0f, 8.0f, false, 0));
+    WorldSprite sprite;
+    ASSERT_TRUE(sprite.Initialize("glow.tga", Vector3(5, 5, 5), false, 0, 0));
+    Frame([&] {
+        states.SetAlphaBlendEnable(1);
+        states.SetSourceBlend(1);
+        states.SetDestBlend(0);
+        states.SetZWriteEnable(1);
+        states.SetColorKeyEnable(1);
+        states.SetDitherEnable(0);
+        std::vector<int32_t> before;
+        for (RenderStateCache::State s : watched)
+            before.push_back(states.GetValue(s));
+        {
+            EffectBlending blending(EffectBlending::ColorKey::kOffWhereSupported);
+            EXPECT_EQ(states.GetValue(RenderStateCache::kAlphaBlendEnable), 0);
+            EXPECT_EQ(states.GetValue(RenderStateCache::kZWriteEnable), 0);
+            EXPECT_EQ(states.GetValue(RenderStateCache::kColorKeyEnable), 1);
+        }
+        {
+            EffectBlending blending(EffectBlending::ColorKey::kOn);
+            EXPECT_EQ(states.GetValue(RenderStateCache::kColorKeyEnable), 0);
+        }
+        decal.Draw(Vector3(0, 0, 0), Quat(), 1.0f, 1.0f);
+        sprite.Draw(Vector3(0, -1, 0), Vector3(0, 0, 0));
+        for (size_t i = 0; i < std::size(watched); ++i)
+            EXPECT_EQ(states.GetValue(watched[i]), before[i]) << i;
+    });
+}
+
+TEST_F(EffectsDrawTest, SpritesPastTheirAnimationOrLifeDrawNothing)
+{
+    StartView(0, Vector3(0, -30, 0), Vector3(0, 0, 0));
+    WorldSprite sprite;
+    ASSERT_TRUE(sprite.Initialize("atlas.tga", Vector3(20, 20, 20), false, 0, 0));
+    sprite.SetAnimation(1.0f, 2, 2, false);
+    Frame([&] { sprite.DrawAt(Vector3(0, -1, 0), Vector3(0, 0, 0), 1.2f, 0.0f); });
+    EXPECT_EQ(gRenderer.mTrianglesDrawn, 0);
+
+    // An impact shows for 0.2 s and is gone after, though it still exists.
+    mWorld.mCamera.mForward = Vector3(0, 1, 0);
+    ImpactEffect impact;
+    impact.Setup(2.0f, 0, 0, 0);
+    Frame([&] { impact.Draw(VisibleObject::kPassEffects); });
+    EXPECT_EQ(gRenderer.mTrianglesDrawn, 2);
+    impact.Move(0.25f);
+    Frame([&] { impact.Draw(VisibleObject::kPassEffects); });
+    EXPECT_EQ(gRenderer.mTrianglesDrawn, 0);
+
+    // Sprite effects draw only in the effects pass.
+    Explosion blast;
+    Frame([&] { blast.Draw(VisibleObject::kPassModels); });
+    EXPECT_EQ(gRenderer.mTrianglesDrawn, 0);
+
+    // A smoke stack of kind 1 shows nothing.
+    SmokeStack stack;
+    stack.Setup(3, 10, 1.0f, 1);
+    stack.mLifetime = 20.0f;
+    for (int i = 0; i < 10; ++i)
+        stack.Move(0.1f);
+    Frame([&] { stack.Draw(VisibleObject::kPassEffects); });
+    EXPECT_EQ(gRenderer.mTrianglesDrawn, 0);
+}
+
+TEST_F(EffectsDrawTest, TreadMarkTakesItsSeasonsTextureAndDrapesOnce)
+{
+    StartView(0, Vector3(50, -30, 40), Vector3(50, 10, 0));
+    effectstest::ViewWholeMap(mWorld.mTerrain);
+    struct Case
+    {
+        int32_t season;
+        const char* texture;
+    };
+    const Case cases[] = {{Terrain::kSeasonSummer, "tread-summer.bmp"},
+                          {Terrain::kSeasonWinter, "tread-winter.bmp"},
+                          {Terrain::kSeasonDesert, "tread-desert.bmp"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texture);
+        mWorld.mTerrain.mSeason = c.season;
+        TreadMark mark;
+        mark.BindResources(nullptr);
+        ASSERT_NE(mark.mMaterial, nullptr);
+        EXPECT_EQ(mark.mMaterial, gRenderer.GetMaterial(c.texture, true));
+    }
+    TreadMark mark;
+    mark.BindResources(nullptr);
+    for (int i = 0; i < 4; ++i)
+        mark.AddPoint(Vector2(static_cast<float>(30 + 8 * i), 10.0f));
+    mWorld.mTerrain.mGroundHeight = 2.0f;
+    Frame([&] { mark.Draw(VisibleObject::kPassEffects); });
+    EXPECT_FALSE(mark.mDraped);
+    Frame([&] { mark.Draw(VisibleObject::kPassModels); });
+    EXPECT_TRUE(mark.mDraped);
+    EXPECT_EQ(gRenderer.mTrianglesDrawn, 6);
+    EXPECT_GT(Covered(), 0);
+    EXPECT_FLOAT_EQ(mark.mVertices.mData[0].z, 2.95f);
+    // Later points take their heights from the ground again; no new drape.
+    mWorld.mTerrain.mGroundHeight = 5.0f;
+    mark.AddPoint(Vector2(70, 10));
+    EXPECT_FLOAT_EQ(mark.mVertices.mData[0].z, 5.95f);
+    mWorld.mTerrain.mGroundHeight = 9.0f;
+    Frame([&] { mark.Draw(VisibleObject::kPassModels); });
+    EXPECT_FLOAT_EQ(mark.mVertices.mData[0].z, 5.95f);
+    EXPECT_EQ(gRenderer.mTrianglesDrawn, 8);
+    // Finished and in its last seconds: it shrinks from its start.
+    mark.mLifetime = 3.0f; // 10 vertices: from f = 2
+    Frame([&] { mark.Draw(VisibleObject::kPassModels); });
+    EXPECT_EQ(gRenderer.mTrianglesDrawn, 4);
+}

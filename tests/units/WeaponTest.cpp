@@ -1,0 +1,572 @@
+#include "units/Weapon.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/MathConstants.h"
+#include "fixtures/LogCapture.h"
+#include "fixtures/WeaponRecords.h"
+#include "units/WeaponTestWorld.h"
+#include "world/ObjectClassRegistry.h"
+
+namespace {
+
+using supporttest::Log;
+using weapontest::GunKit;
+using weapontest::TestVehicle;
+
+std::vector<uint8_t> WeaponBytes(const fixtures::WeaponRecord& record)
+{
+    fixtures::MissionWriter writer;
+    fixtures::WriteWeaponData(writer, fixtures::GameObjectRecord{}, record);
+    return writer.Data();
+}
+
+bool ReadWeapon(std::vector<uint8_t> bytes, size_t keep, Weapon& weapon)
+{
+    FILE* file = fmemopen(bytes.data(), keep, "rb");
+    const bool ok = weapon.ReadTemplate(file);
+    std::fclose(file);
+    return ok;
+}
+
+TEST(WeaponTest, TemplateReadsTwentyFiveFields)
+{
+    fixtures::WeaponRecord record = fixtures::MissileLauncherRecord();
+    record.emittor = "Left_Tube";
+    record.rotator = "''";
+    record.firingSound = "wf_ml_1.wav";
+    record.muzzleFlash = "''";
+    const std::vector<uint8_t> bytes = WeaponBytes(record);
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(GameObject::kTemplateSize + Weapon::kTemplateSize));
+
+    std::unique_ptr<GameObject> object(CreateObjectByClassName("Weapon"));
+    auto* weapon = dynamic_cast<Weapon*>(object.get());
+    ASSERT_NE(weapon, nullptr);
+    EXPECT_EQ(weapon->mFlags & kFlagWeapon, kFlagWeapon);
+    EXPECT_FALSE(weapon->mAttached);
+    ASSERT_TRUE(ReadWeapon(bytes, bytes.size(), *weapon));
+    EXPECT_EQ(std::string(weapon->mEmittorName), "Left Tube");
+    EXPECT_EQ(weapon->mRotatorName.Length(), 0);
+    EXPECT_EQ(std::string(weapon->mElevatorName), "Barrel");
+    EXPECT_NEAR(weapon->mRotatorMin, -kPi, 1e-5f);
+    EXPECT_NEAR(weapon->mRotatorRate, 45.0f * kPi / 180.0f, 1e-6f);
+    EXPECT_NEAR(weapon->mElevatorMax, 45.0f * kPi / 180.0f, 1e-6f);
+    EXPECT_EQ(weapon->mMinRange, 50);
+    EXPECT_EQ(weapon->mMaxRange, 880);
+    EXPECT_EQ(weapon->mSalvoSize, 2);
+    EXPECT_FLOAT_EQ(weapon->mReloadTime, 8.0f);
+    EXPECT_FALSE(weapon->mFixedRotator);
+    EXPECT_EQ(weapon->mDamage, 900);
+    // The sound keeps its underscores; the flash keeps "''".
+    EXPECT_EQ(std::string(weapon->mFiringSound), "wf_ml_1.wav");
+    EXPECT_EQ(std::string(weapon->mMuzzleFlashTemplate), "''");
+    EXPECT_EQ(weapon->mKind, kWeaponMissile);
+    EXPECT_TRUE(weapon->mNumberedEmittors);
+    EXPECT_FLOAT_EQ(weapon->mMotionReference, 300.0f);
+}
+
+TEST(WeaponTest, ShortTemplateFailsWithTheNameOfTheMissingField)
+{
+    const std::vector<uint8_t> bytes = WeaponBytes(fixtures::TankGunRecord());
+    const size_t base = GameObject::kTemplateSize;
+    struct Case
+    {
+        const char* name;
+        size_t keep;
+        const char* line; // empty: no line
+    };
+    const Case cases[] = {
+        {"emittor", base + 10, "Error reading Emittor"},
+        {"rotator", base + 40, "Error reading Rotator"},
+        {"rotator rate", base + 72, ""},
+        {"elevator", base + 80, "Error reading Elevator"},
+        {"firing sound", base + 96 + 15 * 4 + 4, "Error reading FiringSound"},
+        {"flash", base + 96 + 16 * 4 + 32 + 10, "Error reading Muzzle Flash Template name"},
+        {"motion reference", bytes.size() - 1, ""},
+    };
+    for (const Case& c : cases) {
+        CapturedLog log;
+        Weapon weapon;
+        EXPECT_FALSE(ReadWeapon(bytes, c.keep, weapon)) << c.name;
+        if (c.line[0] != 0)
+            EXPECT_NE(log.Joined().find(c.line), std::string::npos) << c.name << ": " << log.Joined();
+        else
+            EXPECT_EQ(log.Joined().find("Error reading"), std::string::npos) << c.name;
+    }
+}
+
+TEST(WeaponTest, StatesRoundTripTheTemplateFieldsOnly)
+{
+    Weapon original;
+    std::vector<uint8_t> bytes = WeaponBytes(fixtures::MachineGunRecord());
+    ASSERT_TRUE(ReadWeapon(bytes, bytes.size(), original));
+    original.mEmittorName = "Gun Tip";
+    original.mLastFireTime = 12.0f;
+
+    std::stringstream binary;
+    ASSERT_TRUE(original.SaveState(binary));
+    std::stringstream base;
+    ASSERT_TRUE(original.GameObject::SaveState(base));
+    EXPECT_EQ(binary.str().size(), base.str().size() + Weapon::kStateSize);
+    std::stringstream text;
+    ASSERT_TRUE(original.DumpState(text));
+
+    for (bool asText : {false, true}) {
+        Weapon copy;
+        std::istringstream in(asText ? text.str() : binary.str());
+        ASSERT_TRUE(asText ? copy.ReadState(in) : copy.LoadState(in)) << asText;
+        EXPECT_EQ(std::string(copy.mEmittorName), "Gun Tip") << asText;
+        EXPECT_EQ(copy.mRotatorName.Length(), 0) << asText;
+        EXPECT_EQ(copy.mElevatorName.Length(), 0) << asText;
+        EXPECT_EQ(copy.mSalvoSize, 5) << asText;
+        EXPECT_FLOAT_EQ(copy.mReloadTime, 0.5f) << asText;
+        EXPECT_TRUE(copy.mFixedRotator && copy.mMountedOnMainWeapon && copy.mSlavedToMainWeapon) << asText;
+        EXPECT_EQ(std::string(copy.mFiringSound), "wf_mg1.wav") << asText;
+        EXPECT_EQ(copy.mKind, kWeaponMachineGun) << asText;
+        EXPECT_EQ(std::string(copy.mMuzzleFlashTemplate), "''") << asText;
+        EXPECT_FLOAT_EQ(copy.mMuzzleFlashScale, 0.5f) << asText;
+        EXPECT_FLOAT_EQ(copy.mLastFireTime, 0.0f) << asText;
+    }
+
+    // Cut states fail and change nothing.
+    const std::string full = binary.str();
+    for (size_t keep : {size_t{GameObject::kStateSize + 20}, full.size() - 1}) {
+        Weapon cut;
+        std::istringstream in(full.substr(0, keep));
+        EXPECT_FALSE(cut.LoadState(in)) << keep;
+        EXPECT_EQ(std::string(cut.mEmittorName), "Muzzle Tip") << keep;
+        EXPECT_EQ(cut.mSalvoSize, 1) << keep;
+    }
+    const std::string fullText = text.str();
+    Weapon cutText;
+    std::istringstream shortText(fullText.substr(0, fullText.size() - 4));
+    EXPECT_FALSE(cutText.ReadState(shortText));
+    EXPECT_EQ(cutText.mSalvoSize, 1);
+}
+
+TEST(WeaponTest, CloneCopiesTemplateFieldsAndResetsTheRest)
+{
+    Weapon original;
+    original.mSalvoSize = 4;
+    original.mMotionReference = 90.0f;
+    original.mNumberedEmittors = true;
+    original.mEmittorCounter = 3;
+    original.mRotatorOnTarget = true;
+    original.mOwnerId = 7;
+    std::unique_ptr<GameObject> clone(original.Clone());
+    auto* copy = dynamic_cast<Weapon*>(clone.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->mSalvoSize, 4);
+    EXPECT_FLOAT_EQ(copy->mMotionReference, 90.0f);
+    EXPECT_TRUE(copy->mNumberedEmittors);
+    EXPECT_EQ(copy->mEmittorCounter, 0);
+    EXPECT_FALSE(copy->mRotatorOnTarget);
+    EXPECT_EQ(copy->mOwnerId, kNoObjectId);
+    EXPECT_FALSE(copy->mAttached);
+    EXPECT_EQ(copy->mFlags & kFlagWeapon, kFlagWeapon);
+}
+
+TEST(WeaponTest, IdleOffsetsAndSoundVariants)
+{
+    struct Offset
+    {
+        int formation;
+        int slot;
+        float expected;
+    };
+    const Offset offsets[] = {{1, 3, 0.3f}, {2, 4, -1.2f}, {3, 2, -0.9f}, {4, 3, 0.0f},
+                              {2, -1, 0.0f}, {5, 1, 0.0f}, {-1, 1, 0.0f}};
+    for (const Offset& o : offsets)
+        EXPECT_FLOAT_EQ(Weapon::IdleOffset(o.formation, o.slot), o.expected) << o.formation << "/" << o.slot;
+
+    struct Variant
+    {
+        const char* name;
+        int variant;
+        const char* expected;
+    };
+    const Variant variants[] = {
+        {"wf_mg1.wav", 2, "wf_mg2.wav"}, {"wf_mg1.wav", 3, "wf_mg3.wav"}, {"a.wav", 2, "2.wav"}, {"mg.w", 2, "mg.w"}};
+    for (const Variant& v : variants)
+        EXPECT_EQ(std::string(Weapon::SoundVariantName(String(v.name), v.variant)), v.expected) << v.name;
+}
+
+TEST(WeaponTest, NormalDeviatesHaveTheirSpreadAndNeverFail)
+{
+    RandomGenerator random(77);
+    double sum = 0.0;
+    double squares = 0.0;
+    const int pairs = 20000;
+    for (int i = 0; i < pairs; ++i) {
+        float g1 = 0.0f;
+        float g2 = 0.0f;
+        Weapon::NormalPair(random, 20.0f, g1, g2);
+        ASSERT_TRUE(std::isfinite(g1) && std::isfinite(g2));
+        sum += g1 + g2;
+        squares += g1 * g1 + g2 * g2;
+    }
+    const double mean = sum / (2 * pairs);
+    const double sigma = std::sqrt(squares / (2 * pairs) - mean * mean);
+    EXPECT_NEAR(mean, 0.0, 0.5);
+    EXPECT_NEAR(sigma, 20.0, 0.5);
+}
+
+TEST(WeaponTest, ReloadIsStrictlyAfterTheReloadTime)
+{
+    weapontest::World world;
+    Weapon weapon;
+    weapon.mLastFireTime = 10.0f;
+    weapon.mReloadTime = 3.0f;
+    world.AdvanceClock(13.0f);
+    EXPECT_FALSE(weapon.IsReloaded());
+    world.AdvanceClock(0.01f);
+    EXPECT_TRUE(weapon.IsReloaded());
+}
+
+// The artillery's angle search meets the shell's drop within 5 units over
+// a table of ranges and heights.
+TEST(WeaponTest, HighAngleSolveLandsOnTheTarget)
+{
+    weapontest::World world;
+    GunKit kit({"Muzzle Tip"});
+    TestVehicle& vehicle = world.AddVehicle(Vector3(0, 0, 0), 1, &kit.mKit);
+    Weapon& weapon = world.AddWeapon(vehicle, fixtures::HowitzerRecord());
+    struct Case
+    {
+        float range;
+        float height;
+    };
+    const Case cases[] = {{300, 0}, {500, 0}, {800, 0}, {880, 20}, {600, -15}, {400, 40}};
+    for (const Case& c : cases) {
+        float pitch = 0.0f;
+        float yaw = 0.0f;
+        // The turret already points at the target: no turning time.
+        const bool hits = weapon.SolveBallistic(Vector3(c.range, 0.0f, c.height), Vector3(0, 0, 0), false, pitch, yaw);
+        EXPECT_TRUE(hits) << c.range << "/" << c.height;
+        // (a + pi/4) / 2 for a search angle a in [0, pi/2).
+        EXPECT_GT(pitch, kPi / 8.0f) << c.range;
+        EXPECT_LT(pitch, kPi / 2.0f) << c.range;
+        EXPECT_NEAR(yaw, 0.0f, 1e-4f) << c.range;
+    }
+}
+
+TEST(WeaponTest, DirectSolveAimsLowAlongTheBearing)
+{
+    weapontest::World world;
+    GunKit kit({"Muzzle Tip"});
+    TestVehicle& vehicle = world.AddVehicle(Vector3(0, 0, 0), 1, &kit.mKit);
+    vehicle.mHeading = 0.5f;
+    Weapon& weapon = world.AddWeapon(vehicle, fixtures::TankGunRecord());
+    for (float range : {100.0f, 500.0f, 850.0f}) {
+        float pitch = 1.0f;
+        float yaw = 0.0f;
+        weapon.SolveBallistic(Vector3(-range, 0.0f, 0.0f), Vector3(0, 0, 0), true, pitch, yaw);
+        EXPECT_GE(pitch, 0.0f) << range;
+        EXPECT_LT(pitch, kPi / 16.0f) << range;
+        // Yaw relative to the hull: pi - 0.5, wrapped.
+        EXPECT_NEAR(yaw, kPi - 0.5f, 1e-4f) << range;
+    }
+}
+
+TEST(WeaponTest, TurretTurnsAtItsRateAndReportsOnTarget)
+{
+    weapontest::World world;
+    GunKit kit({"Muzzle Tip"});
+    TestVehicle& vehicle = world.AddVehicle(Vector3(0, 0, 0), 1, &kit.mKit);
+    TestVehicle& enemy = world.AddVehicle(Vector3(0, 500, 0), 2, nullptr);
+    Weapon& weapon = world.AddWeapon(vehicle, fixtures::TankGunRecord());
+    vehicle.SetTargetObject(enemy.mId);
+    ASSERT_TRUE(vehicle.mTarget.IsEngageable());
+
+    weapon.Update(0.1f);
+    const float step = weapon.GetPartHeading();
+    // One step of at most 0.6..1.0 x 45 degrees a second.
+    EXPECT_GT(step, 0.6f * (kPi / 4.0f) * 0.1f - 1e-5f);
+    EXPECT_LT(step, (kPi / 4.0f) * 0.1f + 1e-5f);
+    EXPECT_FALSE(weapon.mRotatorOnTarget);
+    for (int i = 0; i < 100; ++i)
+        weapon.Update(0.1f);
+    EXPECT_NEAR(weapon.GetPartHeading(), kHalfPi, 0.1f);
+    EXPECT_TRUE(weapon.mRotatorOnTarget);
+    EXPECT_TRUE(weapon.mElevatorOnTarget);
+}
+
+TEST(WeaponTest, FixedRotatorWithoutPartFollowsTheHull)
+{
+    weapontest::World world;
+    GunKit kit({"Gun Tip"});
+    TestVehicle& vehicle = world.AddVehicle(Vector3(0, 0, 0), 1, &kit.mKit);
+    TestVehicle& enemy = world.AddVehicle(Vector3(300, 0, 0), 2, nullptr);
+    fixtures::WeaponRecord record = fixtures::MachineGunRecord();
+    record.slavedToMainWeapon = 0;
+    Weapon& weapon = world.AddWeapon(vehicle, record, 1);
+    vehicle.SetTargetObject(enemy.mId);
+    weapon.Update(0.1f);
+    EXPECT_TRUE(weapon.mRotatorOnTarget);
+    enemy.mPosition = Vector3(0, 300, 0);
+    weapon.Update(0.1f);
+    EXPECT_FALSE(weapon.mRotatorOnTarget);
+}
+
+TEST(WeaponTest, SlavedWeaponAddsTheMainTurretsYaw)
+{
+    weapontest::World world;
+    GunKit kit({"Muzzle Tip", "Gun Tip"});
+    TestVehicle& vehicle = world.AddVehicle(Vector3(0, 0, 0), 1, &kit.mKit);
+    Weapon& main = world.AddWeapon(vehicle, fixtures::TankGunRecord(), 0);
+    Weapon& coaxial = world.AddWeapon(vehicle, fixtures::MachineGunRecord(), 1);
+    kit.mTurret->mOrientation = Quat(Vector3::kZAxis, 0.7f);
+    coaxial.mDesiredYaw = 0.7f;
+    coaxial.Update(0.1f);
+    EXPECT_TRUE(coaxial.mRotatorOnTarget);
+    EXPECT_EQ(coaxial.mSlavedRotatorPart, kit.mTurret);
+    // The first weapon finds that it is the first and stops slaving.
+    main.mSlavedToMainWeapon = true;
+    main.mMountedOnMainWeapon = true;
+    main.Update(0.1f);
+    EXPECT_FALSE(main.mSlavedToMainWeapon);
+    EXPECT_FALSE(main.mMountedOnMainWeapon);
+}
+
+TEST(WeaponTest, IdleBearingFollowsThePlatoonFormation)
+{
+    weapontest::World world;
+    GunKit kit({"Muzzle Tip"});
+    TestVehicle& vehicle = world.AddVehicle(Vector3(0, 0, 0), 1, &kit.mKit);
+    auto& platoon = world.Add<physicaltest::FakePlatoon>(Vector3(0, 0, 0));
+    platoon.mHeading = 1.0f;
+    platoon.mFormation = 2;
+    platoon.mVehicles[0] = &vehicle;
+    platoon.mVehicles[1] = &vehicle;
+    vehicle.mOwnerUnitId = platoon.mId;
+    vehicle.mHeading = 0.25f;
+    Weapon& weapon = world.AddWeapon(vehicle, fixtures::TankGunRecord());
+    weapon.Update(0.0f);
+    // Slot 0 of formation 2 has no offset.
+    EXPECT_NEAR(weapon.mDesiredYaw, 0.75f, 1e-5f);
+    EXPECT_FLOAT_EQ(weapon.mDesiredPitch, 0.0f);
+}
+
+TEST(WeaponTest, GunFireSendsTheMunitionItsSetUpInOrder)
+{
+    weapontest::World world;
+    world.AddFireTemplates();
+    GunKit kit({"Muzzle Tip"});
+    TestVehicle& vehicle = world.AddVehicle(Vector3(0, 0, 0), 1, &kit.mKit);
+    TestVehicle& enemy = world.AddVehicle(Vector3(500, 0, 0), 2, nullptr);
+    Weapon& weapon = world.AddWeapon(vehicle, fixtures::TankGunRecord());
+    world.AdvanceClock(20.0f);
+
+    MessageArg target(enemy.mId);
+    EXPECT_EQ(weapon.HandleMessage(kMsgFireAtObject, &target, nullptr), 1);
+
+    std::vector<int> flash;
+    for (const supporttest::Received* r : world.SentTo("MuzzleFlash"))
+        flash.push_back(r->mNumber);
+    EXPECT_EQ(flash, (std::vector<int>{kMsgSetScale, kMsgSetPosition, kMsgSetOrientation, kMsgSetLauncher}));
+    std::vector<int> shell;
+    std::vector<supporttest::Received*> shellMessages = world.SentTo("Projectile");
+    for (const supporttest::Received* r : shellMessages)
+        shell.push_back(r->mNumber);
+    EXPECT_EQ(shell, (std::vector<int>{kMsgSetLauncher, kMsgSetPosition, kMsgSetOrientation, kMsgSetMunitionTarget,
+                                       kMsgSetDamage}));
+    ASSERT_EQ(shellMessages.size(), 5u);
+    EXPECT_EQ(shellMessages[0]->mA1.GetUnsigned(), weapon.mId);
+    EXPECT_EQ(shellMessages[3]->mA1.GetUnsigned(), enemy.mId);
+    ASSERT_NE(shellMessages[3]->mA2.GetVector3(), nullptr);
+    EXPECT_EQ(shellMessages[4]->mA2.GetUnsigned(), 400u);
+    // A single-member salvo sits 0.8 to the left of the emittor (scale 1).
+    const Vector3* spawn = shellMessages[1]->mA1.GetVector3();
+    ASSERT_NE(spawn, nullptr);
+    EXPECT_NEAR(spawn->x, 5.0f, 1e-4f);
+    EXPECT_NEAR(spawn->y, 0.8f, 1e-4f);
+    // The vehicle and platoon hear 88 with the target id; sound and reload.
+    EXPECT_EQ(vehicle.GetTargetId(), enemy.mId);
+    ASSERT_EQ(world.mSounds->Names(), (std::vector<std::string>{"wf_tg1.wav"}));
+    EXPECT_GE(weapon.mLastFireTime, 19.8f);
+    EXPECT_LE(weapon.mLastFireTime, 20.2f);
+    EXPECT_FALSE(weapon.IsReloaded());
+}
+
+TEST(WeaponTest, NumberedEmittorsCycleThroughTheParts)
+{
+    weapontest::World world;
+    world.AddFireTemplates();
+    GunKit kit({"Launcher", "Launcher1", "Launcher2"});
+    TestVehicle& vehicle = world.AddVehicle(Vector3(0, 0, 0), 1, &kit.mKit);
+    TestVehicle& enemy = world.AddVehicle(Vector3(500, 0, 0), 2, nullptr);
+    fixtures::WeaponRecord record = fixtures::MissileLauncherRecord();
+    record.salvoSize = 1;
+    Weapon& weapon = world.AddWeapon(vehicle, record);
+    MessageArg target(enemy.mId);
+    std::vector<float> lateral;
+    for (int shot = 0; shot < 6; ++shot) {
+        Log().clear();
+        weapon.HandleMessage(kMsgFireAtObject, &target, nullptr);
+            for (const supporttest::Received* r : world.SentTo("MuzzleFlash")) {
+            if (r->mNumber == kMsgSetPosition)
+                lateral.push_back(r->mA1.GetVector3()->y);
+        }
+    }
+    EXPECT_EQ(lateral, (std::vector<float>{0, 1, 2, 0, 1, 2}));
+}
+
+TEST(WeaponTest, MissileFireLaunchesWithWorldVelocityAndGuidedMiss)
+{
+    weapontest::World world;
+    world.AddFireTemplates();
+    GunKit kit({"Launcher", "Launcher1"});
+    TestVehicle& vehicle = world.AddVehicle(Vector3(0, 0, 0), 1, &kit.mKit);
+    TestVehicle& enemy = world.AddVehicle(Vector3(500, 0, 0), 2, nullptr);
+    Weapon& weapon = world.AddWeapon(vehicle, fixtures::MissileLauncherRecord());
+    MessageArg target(enemy.mId);
+    weapon.HandleMessage(kMsgFireAtObject, &target, nullptr);
+    std::vector<int> numbers;
+    for (const supporttest::Received* r : world.SentTo("Missile")) {
+        numbers.push_back(r->mNumber);
+        if (r->mNumber == kMsgSetWorldVelocity) {
+            EXPECT_EQ(*r->mA1.GetVector3(), Vector3(300, 0, 0));
+        }
+        if (r->mNumber == kMsgSetMunitionTarget) {
+            // A guided miss falls to the side: no error along the line of fire.
+            EXPECT_FLOAT_EQ(r->mA2.GetVector3()->x, 0.0f);
+            EXPECT_FLOAT_EQ(r->mA2.GetVector3()->z, 0.0f);
+        }
+    }
+    const std::vector<int> one = {kMsgSetLauncher, kMsgSetPosition, kMsgSetOrientation, kMsgSetWorldVelocity,
+                                  kMsgSetMunitionTarget, kMsgSetDamage};
+    std::vector<int> two = one;
+    two.insert(two.end(), one.begin(), one.end());
+    EXPECT_EQ(numbers, two);
+}
+
+TEST(WeaponTest, MachineGunSalvoZeroStillHitsSoundsAndReloads)
+{
+    weapontest::World world;
+    world.AddFireTemplates();
+    GunKit kit({"Gun Tip"});
+    TestVehicle& vehicle = world.AddVehicle(Vector3(0, 0, 0), 1, &kit.mKit);
+    auto& enemy = world.Add<physicaltest::FakeActor>(Vector3(200, 0, 0));
+    fixtures::WeaponRecord record = fixtures::MachineGunRecord();
+    record.salvoSize = 0;
+    Weapon& weapon = world.AddWeapon(vehicle, record);
+    world.AdvanceClock(5.0f);
+    MessageArg target(enemy.mId);
+    weapon.HandleMessage(kMsgFireAtObject, &target, nullptr);
+    EXPECT_TRUE(world.SentTo("MachineGunMuzzleFlash").empty());
+    ASSERT_FALSE(enemy.mNumbers.empty());
+    EXPECT_EQ(enemy.mNumbers.front(), kMsgHit);
+    const std::string sound = world.mSounds->Names().at(0);
+    const char digit = sound[sound.size() - 5];
+    EXPECT_TRUE(digit >= '1' && digit <= '3') << sound;
+    EXPECT_GE(weapon.mLastFireTime, 4.8f);
+}
+
+TEST(WeaponTest, NoShotAtAGoneTargetOrWithoutKit)
+{
+    weapontest::World world;
+    world.AddFireTemplates();
+    GunKit kit({"Muzzle Tip"});
+    TestVehicle& vehicle = world.AddVehicle(Vector3(0, 0, 0), 1, &kit.mKit);
+    TestVehicle& enemy = world.AddVehicle(Vector3(400, 0, 0), 2, nullptr);
+    Weapon& weapon = world.AddWeapon(vehicle, fixtures::TankGunRecord());
+    enemy.mActive = false;
+    MessageArg target(enemy.mId);
+    weapon.HandleMessage(kMsgFireAtObject, &target, nullptr);
+    EXPECT_TRUE(Log().empty());
+    EXPECT_TRUE(world.mSounds->Names().empty());
+
+    enemy.mActive = true;
+    vehicle.mModelKit = nullptr;
+    CapturedLog log;
+    weapon.HandleMessage(kMsgFireAtObject, &target, nullptr);
+    EXPECT_TRUE(Log().empty());
+    EXPECT_NE(log.Joined().find("Bad ModelKit Pointer in weapon, "), std::string::npos);
+
+    // Not yet adopted: ignored.
+    vehicle.mModelKit = &kit.mKit;
+    weapon.mAttached = false;
+    EXPECT_EQ(weapon.HandleMessage(kMsgFireAtObject, &target, nullptr), 0);
+    EXPECT_TRUE(Log().empty());
+}
+
+TEST(WeaponTest, AccuracyByCommanderBranchAndAircraft)
+{
+    weapontest::World world;
+    GunKit kit({"Muzzle Tip"});
+    TestVehicle& vehicle = world.AddVehicle(Vector3(0, 0, 0), 1, &kit.mKit);
+    TestVehicle& helicopter = world.AddVehicle(Vector3(300, 0, 50), 2, nullptr, kFlagRotaryWing);
+    Weapon& weapon = world.AddWeapon(vehicle, fixtures::TankGunRecord());
+    OrderTarget air(helicopter.mId);
+    EXPECT_FLOAT_EQ(weapon.AccuracyFactor(vehicle, air), 0.5f);
+    vehicle.mCategory = 7;
+    EXPECT_FLOAT_EQ(weapon.AccuracyFactor(vehicle, air), 1.0f);
+    weapon.mKind = kWeaponMissile;
+    vehicle.mCategory = 0;
+    EXPECT_FLOAT_EQ(weapon.AccuracyFactor(vehicle, air), 1.0f);
+    OrderTarget point(Vector3(10, 10, 0));
+    EXPECT_FLOAT_EQ(weapon.AccuracyFactor(vehicle, point), 1.0f);
+}
+
+TEST(WeaponTest, StillShotsAtCloseRangeAreTrueAndMissesAreNear)
+{
+    weapontest::World world;
+    GunKit kit({"Muzzle Tip"});
+    TestVehicle& vehicle = world.AddVehicle(Vector3(0, 0, 0), 1, &kit.mKit);
+    TestVehicle& enemy = world.AddVehicle(Vector3(0, 0, 0), 2, nullptr);
+    Weapon& weapon = world.AddWeapon(vehicle, fixtures::TankGunRecord());
+    gStaticRandom.Seed(5);
+    OrderTarget target(enemy.mId);
+    // At the minimum range and standing still every shot is true.
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(weapon.AimError(vehicle, target, 1.0f, false), Vector3(0, 0, 0));
+    // With no accuracy at all every shot misses, by the radius and more.
+    enemy.mBoundingRadius = 4.0f;
+    for (int i = 0; i < 50; ++i) {
+        const Vector3 e = weapon.AimError(vehicle, target, 0.0f, false);
+        EXPECT_GT(std::sqrt(e.x * e.x + e.y * e.y), 4.0f);
+        EXPECT_FLOAT_EQ(e.z, 0.0f);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(WeaponTest, RestoredWeaponsReturnToTheirVehiclesInSlotOrder)
+{
+    weapontest::World world;
+    TestVehicle& tank = world.AddVehicle(Vector3(100, 100, 0), 1, nullptr);
+    tank.mWeaponTemplates[0] = "TankGun";
+    tank.mWeaponTemplates[1] = "''";
+    tank.mWeaponTemplates[2] = "MachineGun";
+    TestVehicle& scout = world.AddVehicle(Vector3(500, 100, 0), 1, nullptr);
+    scout.mWeaponTemplates[0] = "MachineGun";
+    auto make = [&world](const char* templateName, const Vector3& at) -> Weapon& {
+        Weapon& weapon = world.Add<Weapon>(at);
+        weapon.mTemplateName = templateName;
+        return weapon;
+    };
+    // Listed newest first as a journal restores them; positions a little off.
+    Weapon& scoutGun = make("MachineGun", Vector3(501, 100, 0));
+    Weapon& tankMg = make("MachineGun", Vector3(100, 101, 0));
+    Weapon& tankGun = make("TankGun", Vector3(100, 100, 0));
+    Weapon& stray = make("TankGun", Vector3(900, 900, 0));
+    const std::vector<GameObject*> restored = {&scoutGun, &tankMg, &tankGun, &stray, &tank, &scout};
+    Weapon::RelinkAfterLoad(restored);
+    EXPECT_EQ(tank.mWeapons[0], &tankGun);
+    EXPECT_EQ(tank.mWeapons[1], &tankMg);
+    EXPECT_EQ(tank.mWeaponCount, 2u);
+    EXPECT_EQ(tankGun.mOwnerId, tank.mId);
+    EXPECT_EQ(scout.mWeapons[0], &scoutGun);
+    EXPECT_EQ(stray.mOwnerId, kNoObjectId);
+}
+
+} // namespace

@@ -1,0 +1,215 @@
+#include "units/Projectile.h"
+
+#include <cfloat>
+#include <cmath>
+#include <new>
+
+#include "core/LogStream.h"
+#include "core/MathStream.h"
+#include "game/Arbiter.h"
+#include "game/GameMessages.h"
+#include "game/MessageArg.h"
+#include "units/ProjectileBlast.h"
+#include "world/ObjectManager.h"
+#include "world/StateFields.h"
+#include "world/WorldAccess.h"
+
+namespace {
+
+// The debris style of a heavy shell's impact.
+constexpr int kShellDebrisStyle = 2;
+
+bool IsFiniteVector(const Vector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// An argument's vector when it holds a finite one.
+const Vector3* FiniteVector(const MessageArg* arg)
+{
+    const Vector3* v = arg != nullptr ? arg->GetVector3() : nullptr;
+    return v != nullptr && IsFiniteVector(*v) ? v : nullptr;
+}
+
+} // namespace
+
+Projectile::Projectile()
+    : mDamageKind(0), mDamage(10), mTarget(), mTimeToImpact(FLT_MAX), mLauncherId(kNoObjectId),
+      mAimError(0.0f, 0.0f, 0.0f)
+{
+    mFlags |= kFlagProjectile;
+}
+
+Projectile::Projectile(const Projectile& other)
+    : GameObject(other), mDamageKind(other.mDamageKind), mDamage(other.mDamage), mTarget(),
+      mTimeToImpact(FLT_MAX), mLauncherId(other.mLauncherId), mAimError(0.0f, 0.0f, 0.0f)
+{
+}
+
+GameObject* Projectile::Clone() const
+{
+    return new (std::nothrow) Projectile(*this);
+}
+
+void Projectile::BindResources(FILE*)
+{
+}
+
+bool Projectile::IsHeavyGun(const String& gameName)
+{
+    return gameName == "203mm_Gun" || gameName == "155mm_Gun" || gameName == "152mm_Gun";
+}
+
+int Projectile::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
+{
+    int own = 0;
+    switch (number) {
+    case kMsgSetDamage:
+        if (a1 != nullptr && a2 != nullptr) {
+            mDamageKind = static_cast<int32_t>(a1->GetUnsigned());
+            mDamage = static_cast<int32_t>(a2->GetUnsigned());
+        }
+        own = 1;
+        break;
+    case kMsgSetLauncher:
+        if (a1 != nullptr)
+            mLauncherId = a1->GetUnsigned();
+        break;
+    case kMsgSetMunitionTarget:
+        if (a1 != nullptr)
+            SetTarget(OrderTarget(a1->GetUnsigned()), a2);
+        break;
+    case kMsgSetMunitionTargetPoint:
+        if (const Vector3* point = FiniteVector(a1))
+            SetTarget(OrderTarget(*point), a2);
+        break;
+    case kMsgTargetLost:
+        mTarget = OrderTarget(kNoObjectId);
+        break;
+    default:
+        break;
+    }
+    return GameObject::HandleMessage(number, a1, a2) + own;
+}
+
+void Projectile::SetTarget(const OrderTarget& target, MessageArg* aimError)
+{
+    mTarget = target;
+    const Vector3 d = mTarget.GetPosition() - mPosition;
+    mTimeToImpact = d.Length() * kSecondsPerUnit;
+    const Vector3* error = FiniteVector(aimError);
+    mAimError = error != nullptr ? *error : Vector3(0.0f, 0.0f, 0.0f);
+}
+
+void Projectile::Update(float dt)
+{
+    ObjectManager* objects = WorldObjects();
+    if (objects != nullptr && objects->FindPendingDeletion(mId))
+        return;
+    GameObject::Update(dt);
+    mTimeToImpact -= dt;
+    // The shell lands in the first update after its time has gone below 0.
+    if (!(mTimeToImpact < 0.0f))
+        return;
+    Impact();
+}
+
+void Projectile::Impact()
+{
+    Arbiter* arbiter = WorldArbiter();
+    ObjectManager* objects = WorldObjects();
+    if (arbiter == nullptr || objects == nullptr)
+        return;
+    const Vector3 point = mTarget.GetPosition() + mAimError;
+    MessageArg position(point);
+    arbiter->SendToObject(this, kMsgSetPosition, &position, nullptr);
+    MakeImpactEffect(point);
+    SendMunitionBlast(*this, point, kBlastRadius, false, mLauncherId);
+    // The hit handlers above found this shell by its id; it goes only now.
+    arbiter->RemoveObject(this);
+}
+
+void Projectile::MakeImpactEffect(const Vector3& point)
+{
+    Arbiter* arbiter = WorldArbiter();
+    ObjectManager* objects = WorldObjects();
+    const GameObject* launcher = objects->FindObject(mLauncherId);
+    if (launcher == nullptr || (launcher->mFlags & kFlagWeapon) == 0)
+        return;
+    if (IsHeavyGun(launcher->mGameName)) {
+        SpawnMunitionDebris(point, mOrientation, kDebrisLifetime, kShellDebrisStyle);
+        return;
+    }
+    GameObject* explosion = arbiter->CreateObjectFromTemplate("Explosion", 0, nullptr);
+    if (explosion == nullptr)
+        return;
+    MessageArg position(point);
+    arbiter->SendToObject(explosion, kMsgSetPosition, &position, nullptr);
+    if (!IsLocalObjectId(explosion->mId))
+        arbiter->MarkObjectInitialized(explosion);
+}
+
+bool Projectile::SaveState(std::ostream& out)
+{
+    if (!GameObject::SaveState(out))
+        return false;
+    mTarget.Save(out);
+    WriteFloatBinary(out, mTimeToImpact);
+    WriteStateUInt32(out, mLauncherId);
+    WriteVector3(out, mAimError);
+    return !out.fail();
+}
+
+bool Projectile::LoadState(std::istream& in)
+{
+    if (!GameObject::LoadState(in) || !mTarget.Load(in))
+        return false;
+    float time = mTimeToImpact;
+    uint32_t launcher = mLauncherId;
+    Vector3 aimError = mAimError;
+    ReadFloatBinary(in, time);
+    ReadStateUInt32(in, launcher);
+    ReadVector3(in, aimError);
+    if (in.fail()) {
+        gLogStream << "Projectile: short shell state\n";
+        gLogStream.Flush();
+        return false;
+    }
+    mTimeToImpact = time;
+    mLauncherId = launcher;
+    mAimError = aimError;
+    return true;
+}
+
+bool Projectile::DumpState(std::ostream& out)
+{
+    if (!GameObject::DumpState(out))
+        return false;
+    StateLocale classic(out);
+    mTarget.Dump(out);
+    WriteStateFloatLine(out, mTimeToImpact);
+    WriteStateLine(out, mLauncherId);
+    WriteStateLine(out, mAimError);
+    return !out.fail();
+}
+
+bool Projectile::ReadState(std::istream& in)
+{
+    if (!GameObject::ReadState(in) || !mTarget.Read(in))
+        return false;
+    StateLocale classic(in);
+    float time = mTimeToImpact;
+    uint32_t launcher = mLauncherId;
+    Vector3 aimError = mAimError;
+    ReadFloatLenient(in, time);
+    in >> launcher >> aimError;
+    if (in.fail()) {
+        gLogStream << "Projectile: bad or short shell text state\n";
+        gLogStream.Flush();
+        return false;
+    }
+    mTimeToImpact = time;
+    mLauncherId = launcher;
+    mAimError = aimError;
+    return true;
+}

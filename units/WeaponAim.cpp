@@ -1,0 +1,333 @@
+// The weapon's per-tick aiming: firing sound upkeep, the bearing to turn to,
+// the rotator and elevator steps and the ballistic solve.
+#include <cmath>
+#include <cstdio>
+
+#include "app/Display.h"
+#include "app/Options.h"
+#include "app/TextPanel.h"
+#include "common/renderer/KitModel.h"
+#include "common/renderer/ModelKit.h"
+#include "core/MathConstants.h"
+#include "core/RandomGenerator.h"
+#include "sound/Sound3DBuffer.h"
+#include "sound/ZemvaraSoundManager.h"
+#include "units/Actor.h"
+#include "units/Unit.h"
+#include "units/Weapon.h"
+#include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
+
+namespace {
+
+constexpr int kTextLevel = 100;
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr int32_t kStrategicView = 1;
+constexpr float kFiringSoundRamp = 5.0f;
+// On-target tolerances (radians).
+constexpr float kAimTolerance = 0.1f;
+constexpr float kMissileRotatorTolerance = 0.25f;
+constexpr float kMissileElevatorTolerance = 0.5f;
+// Ballistic solve: the drop tolerance and the smallest step of the search.
+constexpr float kDropTolerance = 5.0f;
+constexpr float kSmallestStep = 0.01f;
+// Self-propelled artillery fires high angle.
+constexpr int32_t kArtilleryCategory = 3;
+
+// One wrap into [-pi, pi] of a difference of two angles each in [-pi, pi].
+float WrapOnce(float angle)
+{
+    if (angle >= kPi)
+        angle -= kTwoPi;
+    else if (angle <= -kPi)
+        angle += kTwoPi;
+    return angle;
+}
+
+bool IsMissileKind(int32_t kind)
+{
+    return kind == kWeaponMissile || kind == kWeaponSelectiveMissile;
+}
+
+void ShowPanelLine(const char* text)
+{
+    if (gGameApp == nullptr || gGameApp->mDisplay == nullptr || gGameApp->mDisplay->mTextPanel == nullptr)
+        return;
+    gGameApp->mDisplay->mTextPanel->AddLine(String(text), kTextLevel, kWhite);
+}
+
+float PartYaw(const KitModel& part)
+{
+    const Vector3 x = part.mOrientation.Rotate(Vector3::kXAxis);
+    return std::atan2(x.y, x.x);
+}
+
+float PartPitch(const KitModel& part)
+{
+    const Vector3 x = part.mOrientation.Rotate(Vector3::kXAxis);
+    return std::atan2(x.z, std::sqrt(x.x * x.x + x.y * x.y));
+}
+
+// Turns a part by angle about axis and normalises its orientation.
+void TurnPart(KitModel& part, const Vector3& axis, float angle)
+{
+    part.mOrientation *= Quat(axis, angle);
+    part.mOrientation.Normalize();
+}
+
+} // namespace
+
+void Weapon::Update(float dt)
+{
+    if (!mAttached)
+        return;
+    mRotatorOnTarget = false;
+    mElevatorOnTarget = false;
+    Actor* vehicle = GetOwner();
+    if (vehicle == nullptr)
+        return;
+    UpdateFiringSound(*vehicle);
+    if (!vehicle->mActive || vehicle->mDamageState == PhysicalObject::kDestroyed)
+        return;
+    ChooseBearing(*vehicle);
+    while (mDesiredYaw > kPi)
+        mDesiredYaw -= kTwoPi;
+    while (mDesiredYaw < -kPi)
+        mDesiredYaw += kTwoPi;
+    StepRotator(*vehicle, dt);
+    StepElevator(*vehicle, dt);
+}
+
+float Weapon::FiringVolume()
+{
+    const Options* options = gGameApp != nullptr ? gGameApp->mOptions : nullptr;
+    float volume = static_cast<float>(options != nullptr ? options->m3DSoundVolume : 100);
+    if (gGameApp != nullptr && gGameApp->mViewMode == kStrategicView)
+        volume *= 0.5f;
+    return volume;
+}
+
+void Weapon::UpdateFiringSound(Actor& vehicle)
+{
+    if (mFiringSoundBuffer == nullptr)
+        return;
+    if (!mFiringSoundBuffer->IsPlaying()) {
+        // The sound manager takes finished sounds back itself.
+        mFiringSoundBuffer = nullptr;
+        return;
+    }
+    if (vehicle.mActive && vehicle.mDamageState != PhysicalObject::kDestroyed) {
+        if (auto* placed = dynamic_cast<Sound3DBuffer*>(mFiringSoundBuffer))
+            placed->SetPosition(mPosition, false);
+        mFiringSoundBuffer->mFadeTarget = FiringVolume();
+        mFiringSoundBuffer->FadeVolume(kFiringSoundRamp);
+        return;
+    }
+    if (ZemvaraSoundManager* sounds = WorldSounds())
+        sounds->ReleaseSound(mFiringSoundBuffer);
+    mFiringSoundBuffer = nullptr;
+}
+
+void Weapon::ChooseBearing(Actor& vehicle)
+{
+    if (vehicle.mTarget.IsEngageable()) {
+        AimAtTarget(vehicle);
+        return;
+    }
+    ObjectManager* objects = WorldObjects();
+    Unit* platoon = objects != nullptr ? objects->FindUnit(vehicle.mOwnerUnitId) : nullptr;
+    if (platoon == nullptr)
+        return;
+    mDesiredYaw = platoon->mHeading - vehicle.mHeading +
+                  IdleOffset(platoon->mFormation, platoon->GetVehicleSlot(vehicle.mId));
+    mDesiredPitch = 0.0f;
+}
+
+void Weapon::AimAtTarget(Actor& vehicle)
+{
+    const Vector3 r = vehicle.mTarget.GetPosition() - vehicle.mPosition;
+    Vector3 targetVelocity(0.0f, 0.0f, 0.0f);
+    if (!vehicle.mTarget.mIsPosition) {
+        ObjectManager* objects = WorldObjects();
+        const PhysicalObject* target = objects != nullptr ? objects->FindCollidable(vehicle.mTarget.mObjectId) : nullptr;
+        if (target != nullptr)
+            targetVelocity = target->GetWorldVelocity();
+    }
+    const Vector3 v = targetVelocity - vehicle.GetWorldVelocity();
+    const bool direct = vehicle.GetCategory() != kArtilleryCategory || mKind == kWeaponMachineGun;
+    SolveBallistic(r, v, direct, mDesiredPitch, mDesiredYaw);
+}
+
+bool Weapon::RotatorMayMove() const
+{
+    return !mFixedRotator && (!mMountedOnMainWeapon || mSlavedToMainWeapon);
+}
+
+void Weapon::FindNamedPart(Actor& vehicle, const String& name, KitModel*& part)
+{
+    if (part == nullptr && name.Length() > 0)
+        part = vehicle.mModelKit->FindPart(name);
+    if (part == nullptr && name.Length() > 2 && vehicle.mDamageState != PhysicalObject::kDestroyed)
+        ShowMissingPart(vehicle, name);
+}
+
+void Weapon::ShowMissingPart(const Actor& vehicle, const String& name)
+{
+    char line[160];
+    std::snprintf(line, sizeof line, "Missing %s for %s %d %d", NameText(name), NameText(vehicle.mTemplateName),
+                  vehicle.mLevelOfDetail, vehicle.mDamageState);
+    ShowPanelLine(line);
+}
+
+const char* Weapon::NameText(const String& name)
+{
+    const char* text = name;
+    return text != nullptr ? text : "";
+}
+
+// False (after the panel line) when the vehicle has no kit to find parts in.
+bool Weapon::HasKit(Actor& vehicle)
+{
+    if (vehicle.mModelKit != nullptr)
+        return true;
+    char line[160];
+    std::snprintf(line, sizeof line, "Missing model kit for %s %d %d", NameText(vehicle.mTemplateName),
+                  vehicle.mLevelOfDetail, vehicle.mDamageState);
+    ShowPanelLine(line);
+    return false;
+}
+
+KitModel* Weapon::FindSlavedPart(Actor& vehicle, bool rotator)
+{
+    KitModel*& slaved = rotator ? mSlavedRotatorPart : mSlavedElevatorPart;
+    if (slaved != nullptr)
+        return slaved;
+    Weapon* first = vehicle.mWeapons[0];
+    if (first == this) {
+        mSlavedToMainWeapon = false;
+        mMountedOnMainWeapon = false;
+        return nullptr;
+    }
+    if (first != nullptr && vehicle.mModelKit != nullptr) {
+        const String& name = rotator ? first->mRotatorName : first->mElevatorName;
+        if (name.Length() > 0)
+            slaved = vehicle.mModelKit->FindPart(name);
+    }
+    return slaved;
+}
+
+void Weapon::StepRotator(Actor& vehicle, float dt)
+{
+    float current = GetPartHeading();
+    float result = 0.0f;
+    const bool mayMove = RotatorMayMove() && mRotatorRate != 0.0f;
+    if (mayMove) {
+        if (!HasKit(vehicle))
+            return;
+        FindNamedPart(vehicle, mRotatorName, mRotatorPart);
+    }
+    if (mSlavedToMainWeapon) {
+        if (const KitModel* slaved = FindSlavedPart(vehicle, true))
+            current += PartYaw(*slaved);
+    }
+    if (mRotatorPart == nullptr) {
+        result = current;
+    } else if (mayMove) {
+        float delta = WrapOnce(mDesiredYaw - current);
+        RandomGenerator* random = WorldRandom();
+        // Two draws: the turn rate differs a little each way and each tick.
+        const float left = (random != nullptr ? random->Spread(0.8f, 0.2f) : 0.8f) * mRotatorRate * dt;
+        const float right = (random != nullptr ? random->Spread(0.8f, 0.2f) : 0.8f) * mRotatorRate * dt;
+        if (delta > left)
+            delta = left;
+        if (delta < -right)
+            delta = -right;
+        float turned = current + delta;
+        if (turned >= mRotatorMax)
+            turned = mRotatorMax;
+        if (turned <= mRotatorMin)
+            turned = mRotatorMin;
+        TurnPart(*mRotatorPart, Vector3::kZAxis, turned - current);
+        result = turned;
+    }
+    const float tolerance = IsMissileKind(mKind) ? kMissileRotatorTolerance : kAimTolerance;
+    mRotatorOnTarget = std::fabs(result - mDesiredYaw) < tolerance;
+}
+
+void Weapon::StepElevator(Actor& vehicle, float dt)
+{
+    float current = GetPartPitch();
+    if ((!mMountedOnMainWeapon || mSlavedToMainWeapon) && mElevatorRate != 0.0f) {
+        if (!HasKit(vehicle))
+            return;
+        FindNamedPart(vehicle, mElevatorName, mElevatorPart);
+    }
+    if (mSlavedToMainWeapon) {
+        if (const KitModel* slaved = FindSlavedPart(vehicle, false))
+            current += PartPitch(*slaved);
+    }
+    float result = current;
+    if (mElevatorPart != nullptr) {
+        float delta = WrapOnce(mDesiredPitch - current);
+        const float limit = mElevatorRate * dt;
+        if (delta > limit)
+            delta = limit;
+        if (delta < -limit)
+            delta = -limit;
+        float raised = current + delta;
+        if (raised >= mElevatorMax)
+            raised = mElevatorMax;
+        if (raised <= mElevatorMin)
+            raised = mElevatorMin;
+        // The part's y axis points to the left: raising is a negative turn.
+        if (raised != current)
+            TurnPart(*mElevatorPart, Vector3::kYAxis, -(raised - current));
+        result = raised;
+    }
+    const float tolerance = IsMissileKind(mKind) ? kMissileElevatorTolerance : kAimTolerance;
+    mElevatorOnTarget = std::fabs(result - mDesiredPitch) < tolerance;
+}
+
+float Weapon::YawError(const Vector3& direction)
+{
+    const Actor* vehicle = GetOwner();
+    const float heading = vehicle != nullptr ? vehicle->mHeading : 0.0f;
+    const float relative = WrapOnce(std::atan2(direction.y, direction.x) - heading);
+    return WrapOnce(relative - GetPartHeading());
+}
+
+float Weapon::EstimateFlightTime(const Vector3& r, const Vector3& v, float angle)
+{
+    const float horizontal = kMuzzleSpeed * std::cos(angle);
+    const float pitchTime = std::fabs(angle - GetPartPitch()) * mElevatorRate;
+    const float t = r.Length() / horizontal + std::fabs(YawError(r)) * mRotatorRate + pitchTime;
+    const Vector3 p = r + t * v;
+    return p.Length() / horizontal + std::fabs(YawError(p)) * mRotatorRate + pitchTime;
+}
+
+bool Weapon::SolveBallistic(const Vector3& r, const Vector3& v, bool direct, float& pitch, float& yaw)
+{
+    const float g = PhysicalObject::kGravity;
+    float a = r.z < 0.0f ? 0.0f : kPi / 4.0f;
+    const float t = EstimateFlightTime(r, v, a);
+    const float zt = r.z + t * v.z;
+    const float threshold = direct ? kPi / 32.0f : kPi / 4.0f;
+    // A search on the angle with t kept from the first estimate.
+    auto drop = [&](float angle) { return (kMuzzleSpeed * std::sin(angle) + g * t / 2.0f) * t; };
+    for (float step = kPi / 4.0f; step > kSmallestStep; step *= 0.5f) {
+        const float z = drop(a);
+        if (std::fabs(z - zt) < kDropTolerance)
+            break;
+        if (a <= threshold)
+            a += z < zt ? step : -step;
+        else if (direct)
+            a -= step;
+        else
+            a += z >= zt ? step : -step;
+    }
+    const float t2 = EstimateFlightTime(r, v, a);
+    const Vector3 p = r + t2 * v;
+    pitch = direct ? a / 2.0f : (a + kPi / 4.0f) / 2.0f;
+    yaw = YawError(p) + GetPartHeading();
+    return std::fabs(drop(a) - zt) < kDropTolerance;
+}

@@ -1,0 +1,323 @@
+// The weapon's fire: emittors, muzzle flashes, munitions with their aim
+// error, the machine-gun hit, the firing sound and the reload.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/Clock.h"
+#include "common/renderer/ModelKit.h"
+#include "core/LogStream.h"
+#include "core/MathConstants.h"
+#include "core/RandomGenerator.h"
+#include "game/CommanderList.h"
+#include "game/CommanderProfile.h"
+#include "game/Force.h"
+#include "game/RulesEngine.h"
+#include "sound/Sound3DBuffer.h"
+#include "sound/ZemvaraSoundManager.h"
+#include "units/Actor.h"
+#include "units/Unit.h"
+#include "units/Weapon.h"
+#include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
+
+namespace {
+
+// Spacing of a salvo's members along the emittor's y axis.
+constexpr float kSalvoSpacing = 0.4f;
+// Missiles leave at 3 x 100 along the world's x axis; their own thrust
+// turns them at once.
+const Vector3 kMissileLaunchVelocity(300.0f, 0.0f, 0.0f);
+constexpr float kReloadJitter = 0.2f;
+constexpr float kMissDeviation = 20.0f;
+constexpr float kSeenPointDeviation = 50.0f;
+constexpr float kUnseenPointDeviation = 100.0f;
+constexpr float kCommanderAccuracyBase = 2.0f;
+constexpr float kCommanderAccuracyScale = 0.2f;
+constexpr float kBranchBonus = 1.3f;
+// Vehicle categories whose guns keep their accuracy against aircraft.
+constexpr int32_t kAirDefenceCategory = 7;
+constexpr int32_t kHelicopterCategory = 4;
+constexpr uint32_t kAircraftFlags = kFlagRotaryWing | kFlagFixedWing;
+
+float GameTime()
+{
+    return gGameApp != nullptr && gGameApp->mClock != nullptr ? gGameApp->mClock->mGameTime : 0.0f;
+}
+
+void MarkIfNetworked(Arbiter& arbiter, GameObject* object)
+{
+    if (!IsLocalObjectId(object->mId))
+        arbiter.MarkObjectInitialized(object);
+}
+
+bool HasPart(const Actor& vehicle, const String& name)
+{
+    return vehicle.mModelKit->FindPartRecord(name, static_cast<uint16_t>(vehicle.mLevelOfDetail),
+                                             static_cast<uint16_t>(vehicle.mDamageState)) != nullptr;
+}
+
+PhysicalObject* FindTargetObject(uint32_t id)
+{
+    ObjectManager* objects = WorldObjects();
+    return objects != nullptr ? objects->FindCollidable(id) : nullptr;
+}
+
+} // namespace
+
+void Weapon::Fire()
+{
+    Actor* vehicle = GetOwner();
+    if (vehicle == nullptr)
+        return;
+    ResolvePlatoon(*vehicle);
+    if (!HasLiveTarget(*vehicle))
+        return;
+    if (vehicle->mModelKit == nullptr) {
+        gLogStream << "Bad ModelKit Pointer in weapon, " << NameText(vehicle->mTemplateName) << " " << vehicle->mId << "\n";
+        gLogStream.Flush();
+        return;
+    }
+    const uint16_t variant = static_cast<uint16_t>(vehicle->mLevelOfDetail);
+    const uint16_t damage = static_cast<uint16_t>(vehicle->mDamageState);
+    Vector3 p(0.0f, 0.0f, 0.0f);
+    for (int member = 0; member < mSalvoSize; ++member) {
+        String emittor;
+        if (!NextEmittorName(*vehicle, emittor))
+            return;
+        p = vehicle->mModelKit->GetPartPosition(emittor, variant, damage);
+        const Quat q = vehicle->mModelKit->GetPartOrientation(emittor, variant, damage);
+        SpawnFlash(*vehicle, p, q);
+        if (mKind == kWeaponMachineGun)
+            continue;
+        SpawnMunition(*vehicle, member, p, q);
+    }
+    if (mKind == kWeaponMachineGun && !vehicle->mTarget.mIsPosition)
+        SendMachineGunHit(*vehicle);
+    PlayFiringSound(*vehicle, p);
+    mLastFireTime = GameTime() + gStaticRandom.UniformFloat(-kReloadJitter, kReloadJitter);
+}
+
+void Weapon::ResolvePlatoon(Actor& vehicle)
+{
+    ObjectManager* objects = WorldObjects();
+    if ((mUnit == nullptr || mUnit->mId != vehicle.mOwnerUnitId) && objects != nullptr)
+        mUnit = objects->FindUnit(vehicle.mOwnerUnitId);
+    const RulesEngine* rules = WorldRules();
+    if (mPlatoonForce == nullptr && mUnit != nullptr && rules != nullptr && mUnit->mForce >= 0 && mUnit->mForce <= 4)
+        mPlatoonForce = rules->GetForce(mUnit->mForce);
+}
+
+bool Weapon::HasLiveTarget(Actor& vehicle)
+{
+    if (vehicle.mTarget.mIsPosition)
+        return true;
+    if (vehicle.GetTargetId() == kNoObjectId)
+        return false;
+    const PhysicalObject* target = FindTargetObject(vehicle.mTarget.mObjectId);
+    return target != nullptr && target->mActive;
+}
+
+bool Weapon::NextEmittorName(Actor& vehicle, String& name)
+{
+    name = mEmittorName;
+    if (mNumberedEmittors) {
+        if (mEmittorCounter != 0) {
+            char digits[16];
+            std::snprintf(digits, sizeof digits, "%d", mEmittorCounter);
+            name += digits;
+        }
+        ++mEmittorCounter;
+    }
+    if (HasPart(vehicle, name))
+        return true;
+    // Past the last numbered emittor: start again with the plain name.
+    mEmittorCounter = 1;
+    name = mEmittorName;
+    if (HasPart(vehicle, name) || vehicle.mDamageState == PhysicalObject::kDestroyed || name.Length() <= 2)
+        return true;
+    ShowMissingPart(vehicle, name);
+    return false;
+}
+
+void Weapon::SpawnFlash(Actor& vehicle, const Vector3& p, const Quat& q)
+{
+    Arbiter* arbiter = WorldArbiter();
+    if (arbiter == nullptr)
+        return;
+    const char* name = mMuzzleFlashTemplate == "''" ? "MachineGunMuzzleFlash" : NameText(mMuzzleFlashTemplate);
+    GameObject* flash = arbiter->CreateObjectFromTemplate(name, 0, nullptr);
+    if (flash == nullptr)
+        return;
+    MessageArg scale(flash->mScale * mMuzzleFlashScale);
+    arbiter->SendToObject(flash, kMsgSetScale, &scale, nullptr);
+    MessageArg position(vehicle.mPosition + vehicle.mScale.x * vehicle.mOrientation.Rotate(p));
+    arbiter->SendToObject(flash, kMsgSetPosition, &position, nullptr);
+    MessageArg orientation;
+    orientation.SetQuat(QuatMultiply(vehicle.mOrientation, q));
+    arbiter->SendToObject(flash, kMsgSetOrientation, &orientation, nullptr);
+    MessageArg launcher(mId);
+    arbiter->SendToObject(flash, kMsgSetLauncher, &launcher, nullptr);
+    MarkIfNetworked(*arbiter, flash);
+}
+
+void Weapon::SpawnMunition(Actor& vehicle, int member, const Vector3& p, const Quat& q)
+{
+    Arbiter* arbiter = WorldArbiter();
+    if (arbiter == nullptr)
+        return;
+    OrderTarget& target = vehicle.mTarget;
+    // The members of a salvo sit side by side along the emittor's y axis.
+    const Vector3 offset = p + q.Rotate(Vector3(0.0f, static_cast<float>(mSalvoSize - member + 1) * kSalvoSpacing, 0.0f));
+    const Vector3 spawn = vehicle.mPosition + vehicle.mOrientation.Rotate(vehicle.mScale.x * offset);
+    const bool gun = mKind == kWeaponGun;
+    Quat heading = QuatMultiply(vehicle.mOrientation, q);
+    if (!gun && (vehicle.mFlags & kFlagRotaryWing) != 0)
+        heading = Quat(Vector3::kXAxis, target.GetPosition() - spawn);
+    GameObject* munition = arbiter->CreateObjectFromTemplate(gun ? "Projectile" : "Missile", 0, nullptr);
+    if (munition == nullptr)
+        return;
+    MessageArg launcher(mId);
+    arbiter->SendToObject(munition, kMsgSetLauncher, &launcher, nullptr);
+    MessageArg position(spawn);
+    arbiter->SendToObject(munition, kMsgSetPosition, &position, nullptr);
+    MessageArg orientation;
+    orientation.SetQuat(heading);
+    arbiter->SendToObject(munition, kMsgSetOrientation, &orientation, nullptr);
+    if (!gun) {
+        MessageArg velocity(kMissileLaunchVelocity);
+        arbiter->SendToObject(munition, kMsgSetWorldVelocity, &velocity, nullptr);
+    }
+    const float factor = AccuracyFactor(vehicle, target);
+    MessageArg aimError(AimError(vehicle, target, factor, !gun));
+    if (target.mIsPosition) {
+        MessageArg point(target.mPoint);
+        arbiter->SendToObject(munition, kMsgSetMunitionTargetPoint, &point, &aimError);
+    } else {
+        MessageArg id(target.mObjectId);
+        arbiter->SendToObject(munition, kMsgSetMunitionTarget, &id, &aimError);
+    }
+    MessageArg kind(static_cast<uint32_t>(mDamageKind));
+    MessageArg strength(static_cast<uint32_t>(mDamage));
+    arbiter->SendToObject(munition, kMsgSetDamage, &kind, &strength);
+    MarkIfNetworked(*arbiter, munition);
+}
+
+void Weapon::SendMachineGunHit(Actor& vehicle)
+{
+    const int variant = gStaticRandom.UniformInt(1, 3);
+    mFiringSound = SoundVariantName(mFiringSound, variant);
+    Arbiter* arbiter = WorldArbiter();
+    if (arbiter == nullptr)
+        return;
+    MessageArg shooter(mId);
+    MessageArg rounds(static_cast<uint32_t>(mSalvoSize + 256 * variant));
+    arbiter->SendToObjectId(vehicle.mTarget.mObjectId, kMsgHit, &shooter, &rounds);
+}
+
+void Weapon::PlayFiringSound(Actor& vehicle, const Vector3& p)
+{
+    ZemvaraSoundManager* sounds = WorldSounds();
+    if (sounds == nullptr || mFiringSound.Length() == 0)
+        return;
+    mFiringSoundBuffer = sounds->CreateSound(mFiringSound, 0, true, false, true);
+    if (mFiringSoundBuffer == nullptr)
+        return;
+    auto* placed = dynamic_cast<Sound3DBuffer*>(mFiringSoundBuffer);
+    if (placed != nullptr) {
+        const ZemvaraSoundManager::DistancePair& range = sounds->mSoundDistances[ZemvaraSoundManager::kWeaponFire];
+        placed->SetMinDistance(range.minimum, true);
+        placed->SetMaxDistance(range.maximum, true);
+    }
+    if (mFiringSoundBuffer->IsPlaying())
+        return;
+    if (placed != nullptr)
+        placed->SetPosition(vehicle.mPosition + vehicle.mOrientation.Rotate(p), true);
+    // Gunfire repeats: the manager keeps its data loaded while idle.
+    mFiringSoundBuffer->mReleasable = false;
+    sounds->Play(mFiringSoundBuffer, FiringVolume(), false);
+}
+
+float Weapon::AccuracyFactor(Actor& vehicle, const OrderTarget& target)
+{
+    float factor = 1.0f;
+    RulesEngine* rules = WorldRules();
+    if ((vehicle.mFlags & kFlagFixedWing) == 0 && rules != nullptr && mUnit != nullptr && mPlatoonForce != nullptr &&
+        mPlatoonForce->mCommanderEffects) {
+        const CommanderList* commanders = rules->GetCommanderList(mUnit->mForce);
+        if (commanders != nullptr) {
+            const CommanderProfile& profile = commanders->GetProfile(mUnit->mCommander);
+            factor = (profile.mRating2 + kCommanderAccuracyBase) * kCommanderAccuracyScale;
+            if (vehicle.SpecialtyMatches(profile.mBranch))
+                factor *= kBranchBonus;
+        }
+    }
+    if (!target.mIsPosition && mKind == kWeaponGun) {
+        const int32_t category = vehicle.GetCategory();
+        const PhysicalObject* object = FindTargetObject(target.mObjectId);
+        if (category != kAirDefenceCategory && category != kHelicopterCategory && object != nullptr &&
+            (object->mFlags & kAircraftFlags) != 0)
+            factor *= 0.5f;
+    }
+    return factor;
+}
+
+Vector3 Weapon::AimError(Actor& vehicle, OrderTarget& target, float factor, bool guided)
+{
+    float g1 = 0.0f;
+    float g2 = 0.0f;
+    if (target.mIsPosition) {
+        // Without a local force no one can tell that the point is seen.
+        const RulesEngine* rules = WorldRules();
+        const Force* local = rules != nullptr && rules->mLocalForce >= 0 && rules->mLocalForce <= 4
+                                 ? rules->GetForce(rules->mLocalForce)
+                                 : nullptr;
+        const bool seen = local != nullptr && local->CanSeePoint(&target.mPoint, true);
+        NormalPair(gStaticRandom, seen ? kSeenPointDeviation : kUnseenPointDeviation, g1, g2);
+        return Vector3(g1, g2, 0.0f);
+    }
+    const Vector3 aimPoint = target.GetPosition();
+    const PhysicalObject* object = FindTargetObject(target.mObjectId);
+    const Vector3 targetVelocity = object != nullptr ? object->GetWorldVelocity() : Vector3(0.0f, 0.0f, 0.0f);
+    const float minimum = static_cast<float>(mMinRange);
+    const float maximum = static_cast<float>(mMaxRange);
+    const float distance = std::clamp((aimPoint - vehicle.mPosition).Length(), minimum, std::max(minimum, maximum));
+    const float rangeFactor = 1.0f - (distance - minimum) / maximum;
+    const float speed = std::clamp(vehicle.GetWorldVelocity().Length() + 0.5f * targetVelocity.Length(), 0.0f,
+                                   std::max(0.0f, mMotionReference));
+    const float motionFactor = 1.0f - speed / mMotionReference;
+    if (gStaticRandom.UniformFloat(0.0f, 1.0f) <= motionFactor * rangeFactor * factor)
+        return Vector3(0.0f, 0.0f, 0.0f);
+    const float radius = object != nullptr ? object->mBoundingRadius : 0.0f;
+    NormalPair(gStaticRandom, kMissDeviation, g1, g2);
+    if (guided) {
+        // The miss falls to the side of the target.
+        Vector3 towards = aimPoint - mPosition;
+        towards.z = 0.0f;
+        const float length = towards.Length();
+        if (length > 0.0f)
+            towards = towards * (1.0f / length);
+        return towards.Cross(Vector3::kZAxis) * (radius + g1);
+    }
+    const float spread = std::sqrt(g1 * g1 + g2 * g2);
+    Vector3 error(g1, g2, 0.0f);
+    if (spread > 0.0f)
+        error += radius * Vector3(g1, g2, 0.0f) * (1.0f / spread);
+    return error;
+}
+
+void Weapon::NormalPair(RandomGenerator& random, float sigma, float& g1, float& g2)
+{
+    float u = 0.0f;
+    float v = 0.0f;
+    float w = 0.0f;
+    // w = 0 would take the logarithm of 0.
+    do {
+        u = random.UniformFloat(-1.0f, 1.0f);
+        v = random.UniformFloat(-1.0f, 1.0f);
+        w = u * u + v * v;
+    } while (!(w > 0.0f && w < 1.0f));
+    const float scale = std::sqrt(-2.0f * std::log(w) / w);
+    g1 = u * scale * sigma;
+    g2 = v * scale * sigma;
+}
