@@ -46,7 +46,8 @@ void AppendKillRecord(DynamicArray<KillRecord*>& records, uint32_t victim, uint3
 Force::Force(const char* name, bool computer)
     : mPlatoons(1), mName(name), mIndex(0), mSide(0), mTeam(kNoTeam), mAnnouncerActive(false), mComputer(computer),
       mResult(kUndecided), mCollectedPlatoons(0), mSelectedPlatoon(kNoObjectId), mCommanderEffects(true),
-      mBudgetPercent(-1), mReselectTimer(0.0f), mPointsSpent(0), mSupportLevel(0), mSetupLocked(true)
+      mBudgetPercent(-1), mReselectTimer(0.0f), mPointsSpent(0), mSupportLevel(0), mSetupLocked(true),
+      mAnnouncer(std::make_unique<EnemySpottedAnnouncer>())
 {
 }
 
@@ -60,7 +61,7 @@ void Force::SetIndex(int index)
     mIndex = index;
     if (mAnnouncer != nullptr) {
         mAnnouncer->SetForce(index);
-        mAnnouncerActive = mAnnouncer->mActive;
+        mAnnouncerActive = mAnnouncer->mEnabled;
     }
 }
 
@@ -153,7 +154,7 @@ int Force::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
     case kMsgForcesLoaded:
     case kMsgEnemySpotted:
     case kMsgEnemyLost:
-        return mAnnouncer != nullptr && mAnnouncer->mActive ? mAnnouncer->HandleMessage(number, a1, a2) : 0;
+        return mAnnouncer != nullptr && mAnnouncer->mEnabled ? mAnnouncer->HandleMessage(number, a1, a2) : 0;
     case kMsgRequestCAS:
         OnRequestSupport(a1, a2);
         return 0;
@@ -405,7 +406,7 @@ Unit* Force::FindPlatoonFrom(const Unit* start, bool forward)
 
 void Force::Update(float dt)
 {
-    if (mAnnouncer != nullptr && mAnnouncer->mActive)
+    if (mAnnouncer != nullptr && mAnnouncer->mEnabled)
         mAnnouncer->Update(dt);
     if (gRulesEngine == nullptr || mIndex != gRulesEngine->mLocalForce)
         return;
@@ -462,6 +463,18 @@ bool Force::IsPointInSensorRange(const Vector3* point) const
     return false;
 }
 
+bool Force::CanSeePoint(const Vector3* point, bool firstOnly) const
+{
+    if (point == nullptr)
+        return false;
+    for (int slot = 0; slot < GetPlatoonCount(); ++slot) {
+        Unit* platoon = FindPlatoon(mPlatoons.mData[slot]);
+        if (platoon != nullptr && platoon->CanSeePoint(*point, firstOnly))
+            return true;
+    }
+    return false;
+}
+
 void Force::GetWatchedObjectsInRadius(RBTree<uint32_t, float>& result, const Vector3* centre, float radius) const
 {
     if (centre == nullptr)
@@ -486,11 +499,10 @@ bool Force::AnnouncerQuery(uint32_t id) const
     return mAnnouncer != nullptr && mAnnouncer->IsKnown(id);
 }
 
-bool Force::AnnouncerLookup(uint32_t id, EnemySpottedAnnouncer::Entry** entry) const
+bool Force::AnnouncerLookup(uint32_t id, uint32_t& bits) const
 {
     if (mAnnouncer != nullptr)
-        return mAnnouncer->GetEntry(id, entry);
-    if (entry != nullptr)
-        *entry = nullptr;
+        return mAnnouncer->GetEntry(id, bits);
+    bits = 0;
     return false;
 }

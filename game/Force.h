@@ -123,13 +123,16 @@ public:
     bool HasPlatoonWithCapability() const;
     // Some platoon with live vehicles has the point in sensor range.
     bool IsPointInSensorRange(const Vector3* point) const;
+    // Some platoon sees the point (each trying only its first vehicle when
+    // firstOnly is set).
+    bool CanSeePoint(const Vector3* point, bool firstOnly) const;
     // Each watched object that is active or a bridge and lies strictly
     // inside the sphere goes into the result with the game time.
     void GetWatchedObjectsInRadius(RBTree<uint32_t, float>& result, const Vector3* centre, float radius) const;
-    // The announcer's knowledge of a sighting; false (null stored) without
-    // an announcer or a record.
+    // The announcer's knowledge of a sighting: the set of platoon slots
+    // that see it; false (0 stored) without an announcer or a record.
     bool AnnouncerQuery(uint32_t id) const;
-    bool AnnouncerLookup(uint32_t id, EnemySpottedAnnouncer::Entry** entry) const;
+    bool AnnouncerLookup(uint32_t id, uint32_t& bits) const;
 
     // Null clears the selection only. Otherwise the previous platoon is
     // deselected and this one selected; for the local force it also becomes
@@ -177,8 +180,8 @@ public:
     DynamicArray<KillRecord*> mKills;
     DynamicArray<uint32_t> mSupport;
     DynamicArray<int32_t> mSupportDefaultUses;
-    // Voices the force's sightings; made by the orders code, null until
-    // then (messages 15, 30 and 31 then answer 0).
+    // Voices the force's sightings; made with the force and bound by
+    // SetIndex (while null, messages 15, 30 and 31 answer 0).
     std::unique_ptr<EnemySpottedAnnouncer> mAnnouncer;
 
 private:

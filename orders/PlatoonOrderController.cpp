@@ -2,15 +2,45 @@
 
 #include <cmath>
 
+#include "app/Clock.h"
+#include "app/GameApp.h"
 #include "core/LogStream.h"
 #include "core/MathStream.h"
 #include "game/Arbiter.h"
+#include "game/Force.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
+#include "game/RulesEngine.h"
+#include "orders/MoveOrder.h"
+#include "orders/OrderSupport.h"
+#include "orders/RoamOrder.h"
+#include "screens/ControlPanel.h"
+#include "units/Actor.h"
+#include "units/Minefield.h"
 #include "units/Unit.h"
 #include "world/ObjectManager.h"
 #include "world/StateFields.h"
 #include "world/WorldAccess.h"
+
+namespace {
+
+// Contact bit of something that fired on the platoon.
+constexpr uint16_t kFiredOnBit = 0x8000;
+
+float GameTime()
+{
+    return gGameApp != nullptr && gGameApp->mClock != nullptr ? gGameApp->mClock->mGameTime : 0.0f;
+}
+
+float DistanceSquared(const Vector3& a, const Vector3& b)
+{
+    const Vector3 d = a - b;
+    return d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
+} // namespace
+
+// ---- binding and the platoon ----
 
 void PlatoonOrderController::BindToUnit(uint32_t unitId)
 {
@@ -59,115 +89,204 @@ void PlatoonOrderController::SwapVehicleContactBits(int i, int j)
     }
 }
 
-namespace {
-
-bool HoldsId(const MessageArg* arg)
+void PlatoonOrderController::SendToPlatoon(int number, MessageArg a1, MessageArg a2)
 {
-    return arg != nullptr && (arg->GetType() == kArgUnsigned || arg->GetType() == kArgInt);
+    SendOrderMessage(mUnitId, number, &a1, &a2);
 }
 
-void RemoveUser(std::vector<uint32_t>& users, uint32_t id)
+void PlatoonOrderController::SendDropTarget(uint32_t targetId)
 {
-    std::erase(users, id);
+    SendToPlatoon(kMsgRemoveTarget, MessageArg(mUnitId), MessageArg(targetId));
 }
 
-} // namespace
-
-int PlatoonOrderController::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
+void PlatoonOrderController::ClearQueue()
 {
-    Arbiter* arbiter = WorldArbiter();
-    switch (number) {
-    case kMsgEnemySpotted: {
-        // Fired on: targets worth nothing make way for the shooter.
-        Unit* unit = GetUnit();
+    MessageArg none1;
+    MessageArg none2;
+    OrderQueue::HandleMessage(kMsgOrderCancel, &none1, &none2);
+}
+
+// ---- the tick ----
+
+void PlatoonOrderController::Update(float dt)
+{
+    if (!mEnabled)
+        return;
+    Unit* unit = GetUnit();
+    if (unit == nullptr)
+        return;
+    RulesEngine* rules = WorldRules();
+    Force* force = rules != nullptr ? rules->GetForce(unit->mForce) : nullptr;
+    CheckRegroup();
+    RunFrontOrder(*unit, force, dt);
+    DropFarTargets(*unit);
+    const float now = GameTime();
+    if (!(now - mLastAcquisitionTime > kAcquisitionInterval))
+        return;
+    RunCycle(*unit, force);
+}
+
+void PlatoonOrderController::CheckRegroup()
+{
+    Unit* unit = GetUnit();
+    if (!mRallyArmed || unit == nullptr)
+        return;
+    bool trigger = false;
+    if (unit->mRulesOfEngagement == 2) {
+        for (const auto& [id, mask] : unit->mContacts)
+            trigger = trigger || (static_cast<uint16_t>(mask) & kFiredOnBit) != 0;
+    } else if (unit->mRulesOfEngagement == 3) {
         ObjectManager* objects = WorldObjects();
-        if (!HoldsId(a1) || !HoldsId(a2) || a2->GetUnsigned() != kNoObjectId || arbiter == nullptr ||
-            objects == nullptr || objects->FindActor(a1->GetUnsigned()) == nullptr ||
-            (unit != nullptr && unit->mRulesOfEngagement == 3))
-            return 1;
-        std::vector<uint32_t> worthless;
-        for (const auto& [id, target] : mTargets.mTargets) {
-            const int64_t worth = static_cast<int64_t>(target->mValue) + (target->mDesignated ? 1000 : 0);
-            if (worth == 0 || worth == 1000)
-                worthless.push_back(id);
+        for (const auto& [id, mask] : unit->mContacts)
+            trigger = trigger || (objects != nullptr && objects->FindActor(id) != nullptr);
+    } else {
+        uint32_t hit = 0;
+        uint32_t destroyed = 0;
+        for (const Actor* vehicle : unit->mVehicles) {
+            if (vehicle == nullptr)
+                continue;
+            hit += vehicle->mDamageState != PhysicalObject::kIntact ? 1u : 0u;
+            destroyed += vehicle->mDamageState == PhysicalObject::kDestroyed ? 1u : 0u;
         }
-        for (uint32_t id : worthless) {
-            MessageArg unitId(mUnitId);
-            MessageArg targetId(id);
-            arbiter->SendToObjectId(mUnitId, kMsgRemoveTarget, &unitId, &targetId);
-        }
-        return 1;
+        // A platoon of one falls back at once: half of 1 is 0.
+        const uint32_t occupied = unit->GetVehicleCount();
+        trigger = hit >= occupied || destroyed >= occupied / 2;
     }
-    case kMsgOrderAttack: {
-        if (!HoldsId(a2))
-            return 0;
-        const uint32_t id = a2->GetUnsigned();
-        if (OrderTarget* held = mTargets.Find(id)) {
-            held->DropUsers();
-            mTargets.Remove(id);
-            return 0;
+    if (!trigger)
+        return;
+    SendToPlatoon(kMsgOrderCancel, MessageArg(), MessageArg());
+    SendToPlatoon(kMsgOrderMove, MessageArg(mRallyPoint), MessageArg());
+    mRallyArmed = false;
+}
+
+void PlatoonOrderController::RunFrontOrder(Unit& unit, Force* force, float dt)
+{
+    const bool live = unit.CountLiveVehicles() > 0;
+    if (live && !IsEmpty()) {
+        Order* front = Front();
+        if (front->IsValid() && !front->IsDone()) {
+            front->Update(dt);
+            return;
         }
-        auto target = std::make_unique<OrderTarget>(id);
-        target->mDesignated = true;
-        mTargets.Add(target);
-        return 0;
-    }
-    case kMsgSetBehavior:
-        if (HoldsId(a1)) {
-            mBehavior = a1->GetInt();
-            if (a2 != nullptr && a2->GetType() == kArgFloat && std::isfinite(a2->GetFloat()))
-                mBehaviorDistance = a2->GetFloat();
-        }
-        return 0;
-    case kMsgTargetChanged: {
-        if (!HoldsId(a1) || !HoldsId(a2))
-            return 0;
-        OrderTarget* target = mTargets.Find(a1->GetUnsigned());
-        if (target == nullptr || arbiter == nullptr)
-            return 0;
-        const uint32_t vehicle = a2->GetUnsigned();
-        if (vehicle == mUnitId) {
-            MessageArg unit(mUnitId);
-            MessageArg id(a1->GetUnsigned());
-            arbiter->SendToObjectId(mUnitId, kMsgRemoveTarget, &unit, &id);
-            return 0;
-        }
-        MessageArg none1;
-        MessageArg none2;
-        RemoveUser(target->mUsers1, vehicle);
-        arbiter->SendToObjectId(vehicle, kMsgTargetLost, &none1, &none2);
-        RemoveUser(target->mUsers2, vehicle);
-        arbiter->SendToObjectId(vehicle, kMsgTargetLost, &none1, &none2);
-        return 0;
-    }
-    case kMsgAddTarget: {
-        Unit* unit = GetUnit();
-        if (!HoldsId(a2) || (unit != nullptr && unit->mRulesOfEngagement == 3))
-            return 0;
-        auto target = std::make_unique<OrderTarget>(a2->GetUnsigned());
-        mTargets.Add(target);
-        return 0;
-    }
-    case kMsgRemoveTarget:
-        if (HoldsId(a2)) {
-            if (OrderTarget* target = mTargets.Find(a2->GetUnsigned())) {
-                target->DropUsers();
-                mTargets.Remove(a2->GetUnsigned());
-            }
-        }
-        return 0;
-    case kMsgClearTargets:
-        mTargets.Clear();
-        return 0;
-    case kMsgResetTarget:
-        if (HoldsId(a1))
-            if (OrderTarget* target = mTargets.Find(a1->GetUnsigned()))
-                target->mDesignated = false;
-        return 0;
-    default:
-        return 0;
+        DeleteFront();
+        if (gGameApp != nullptr && gGameApp->mControlPanel != nullptr)
+            gGameApp->mControlPanel->UpdateActionButtons();
+    } else if (live) {
+        // The computer's idle platoons hold where they stand.
+        if (force != nullptr && force->mComputer)
+            PushFront(std::make_unique<RoamOrder>(mUnitId, Vector2(unit.mPosition.x, unit.mPosition.y), 0.0f));
+    } else if (!IsEmpty()) {
+        SendToPlatoon(kMsgOrderCancel, MessageArg(), MessageArg());
     }
 }
+
+void PlatoonOrderController::DropFarTargets(Unit& unit)
+{
+    // A drop delivered at once shortens the list; the next tick catches
+    // what this walk skipped.
+    for (int i = 0; i < mTargets.GetCount(); ++i) {
+        OrderTarget* target = mTargets.GetByIndex(i);
+        if (target == nullptr)
+            continue;
+        if (!target->IsEngageable() || DistanceSquared(target->GetPosition(), unit.mPosition) > kTargetReachSquared)
+            SendDropTarget(mTargets.mIds[static_cast<size_t>(i)]);
+    }
+}
+
+void PlatoonOrderController::RunCycle(Unit& unit, Force* force)
+{
+    const bool humanSelected = force != nullptr && !force->mComputer && force->mSelectedPlatoon == mUnitId;
+    if (!humanSelected) {
+        const size_t live = static_cast<size_t>(unit.CountLiveVehicles());
+        const size_t needed = std::min(unit.mContacts.size(), live);
+        if (static_cast<size_t>(mTargets.GetCount()) < needed)
+            AcquireTargets();
+    }
+    mLastAcquisitionTime = GameTime();
+    DistributeFire();
+    if (unit.AnyVehicleCan(kMsgOrderClearMines))
+        ReportMinefields(unit, force);
+}
+
+void PlatoonOrderController::ReportMinefields(Unit& unit, Force* force)
+{
+    ObjectManager* objects = WorldObjects();
+    RulesEngine* rules = WorldRules();
+    Arbiter* arbiter = WorldArbiter();
+    if (objects == nullptr || rules == nullptr || force == nullptr)
+        return;
+    const int32_t team = rules->GetForceTeam(unit.mForce);
+    for (Minefield* minefield : objects->mMinefields.Values()) {
+        if (minefield == nullptr || !(DistanceSquared(minefield->mPosition, unit.mPosition) < kMinefieldReportSquared))
+            continue;
+        const int number = minefield->mCleared ? kMsgForceLostObject : kMsgForceSpottedObject;
+        MessageArg id(minefield->mId);
+        MessageArg none;
+        force->HandleMessage(number, &id, &none);
+        for (int other = 1; other <= 4; ++other) {
+            if (rules->GetForce(other) == nullptr || rules->GetForceTeam(other) != team ||
+                minefield->IsSpottedBy(other) == minefield->IsSpottedBy(unit.mForce) || arbiter == nullptr)
+                continue;
+            MessageArg forwarded(minefield->mId);
+            MessageArg nothing;
+            arbiter->SendToForce(other, number, &forwarded, &nothing);
+        }
+    }
+}
+
+// ---- the front order ----
+
+int PlatoonOrderController::GetFrontOrderType() const
+{
+    const Order* front = Front();
+    return front != nullptr ? front->GetType() : 0;
+}
+
+MoveOrder* PlatoonOrderController::FrontMove(int type) const
+{
+    Order* front = Front();
+    return front != nullptr && front->GetType() == type ? static_cast<MoveOrder*>(front) : nullptr;
+}
+
+bool PlatoonOrderController::GetFrontOrderRoute(Polygon& out) const
+{
+    const MoveOrder* move = FrontMove(kOrderMove);
+    if (move == nullptr)
+        return false;
+    out = move->mPath;
+    return true;
+}
+
+int PlatoonOrderController::GetFrontOrderPathIndex() const
+{
+    const MoveOrder* move = FrontMove(kOrderMove);
+    return move != nullptr ? move->mPathIndex : -1;
+}
+
+int PlatoonOrderController::GetPathPointCount() const
+{
+    const MoveOrder* move = FrontMove(kOrderMove);
+    return move != nullptr ? move->mPath.mPoints.mCount : 0;
+}
+
+bool PlatoonOrderController::GetFrontOrderWaypoints(std::vector<Vector3>& out) const
+{
+    const MoveOrder* move = FrontMove(kOrderMove);
+    move = move != nullptr ? move : FrontMove(kOrderPatrol);
+    if (move == nullptr)
+        return false;
+    out = move->mRoute;
+    return true;
+}
+
+int PlatoonOrderController::GetFrontOrderWaypointIndex() const
+{
+    const MoveOrder* move = FrontMove(kOrderMove);
+    move = move != nullptr ? move : FrontMove(kOrderPatrol);
+    return move != nullptr ? move->mWaypoint : -1;
+}
+
+// ---- stored forms ----
 
 namespace {
 
@@ -183,8 +302,12 @@ struct ControllerFields
     int32_t mUnitId = -1;
 };
 
-void Apply(const ControllerFields& fields, TargetRegistry& read, PlatoonOrderController& controller)
+void Apply(const ControllerFields& fields, OrderQueue& queue, TargetRegistry& read,
+           PlatoonOrderController& controller)
 {
+    for (auto& order : queue.mOrders)
+        controller.mOrders.push_back(std::move(order));
+    queue.mOrders.clear();
     controller.mSpare = fields.mSpare;
     controller.mBehavior = fields.mBehavior;
     controller.mRallyPoint = fields.mRallyPoint;
@@ -210,7 +333,7 @@ Stream& Refuse(Stream& stream, const char* what)
 
 std::ostream& WritePlatoonOrderControllerBinary(std::ostream& out, const PlatoonOrderController& controller)
 {
-    WriteStateInt32(out, controller.GetOrderCount());
+    WriteOrderQueueBinary(out, controller);
     controller.mTargets.Save(out);
     WriteStateFlag(out, controller.mSpare);
     WriteFloatBinary(out, controller.mLastAcquisitionTime);
@@ -224,11 +347,9 @@ std::ostream& WritePlatoonOrderControllerBinary(std::ostream& out, const Platoon
 
 std::istream& ReadPlatoonOrderControllerBinary(std::istream& in, PlatoonOrderController& controller)
 {
-    int32_t orders = 0;
-    if (!ReadStateInt32(in, orders))
-        return Refuse(in, "short controller record");
-    if (orders > 0)
-        return Refuse(in, "queued orders cannot be read yet");
+    OrderQueue queue;
+    if (ReadOrderQueueBinary(in, queue).fail())
+        return Refuse(in, "bad order queue");
     TargetRegistry read;
     if (!read.Load(in))
         return Refuse(in, "bad target registry");
@@ -246,14 +367,14 @@ std::istream& ReadPlatoonOrderControllerBinary(std::istream& in, PlatoonOrderCon
         return Refuse(in, "short controller record");
     }
     fields.mUnitId = static_cast<int32_t>(unitId);
-    Apply(fields, read, controller);
+    Apply(fields, queue, read, controller);
     return in;
 }
 
 std::ostream& WritePlatoonOrderControllerText(std::ostream& out, const PlatoonOrderController& controller)
 {
     StateLocale classic(out);
-    WriteStateLine(out, static_cast<uint32_t>(controller.GetOrderCount()));
+    WriteOrderQueueText(out, controller);
     controller.mTargets.Dump(out);
     WriteStateLine(out, controller.mSpare ? 1 : 0);
     WriteStateFloatLine(out, controller.mLastAcquisitionTime);
@@ -268,11 +389,9 @@ std::ostream& WritePlatoonOrderControllerText(std::ostream& out, const PlatoonOr
 std::istream& ReadPlatoonOrderControllerText(std::istream& in, PlatoonOrderController& controller)
 {
     StateLocale classic(in);
-    uint32_t orders = 0;
-    if (!(in >> orders))
-        return Refuse(in, "short controller text");
-    if (orders > 0)
-        return Refuse(in, "queued orders cannot be read yet");
+    OrderQueue queue;
+    if (ReadOrderQueueText(in, queue).fail())
+        return Refuse(in, "bad order queue");
     TargetRegistry read;
     if (!read.Read(in))
         return Refuse(in, "bad target registry");
@@ -290,6 +409,6 @@ std::istream& ReadPlatoonOrderControllerText(std::istream& in, PlatoonOrderContr
     }
     fields.mSpare = spare != 0;
     fields.mRallyArmed = armed != 0;
-    Apply(fields, read, controller);
+    Apply(fields, queue, read, controller);
     return in;
 }

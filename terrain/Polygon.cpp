@@ -1,6 +1,7 @@
 #include "terrain/Polygon.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -318,9 +319,17 @@ bool ReadPolygonBinary(ByteReader& in, Polygon& polygon)
 void WritePolygonBinary(std::ostream& out, const Polygon& polygon)
 {
     WriteInt32Le(out, polygon.mPoints.mCount);
-    for (const Vector2& p : polygon.mPoints) {
-        WriteFloatLe(out, p.x);
-        WriteFloatLe(out, p.y);
+    // As the reader: one write for the points on a little-endian machine.
+    if constexpr (std::endian::native == std::endian::little && sizeof(Vector2) == 2 * sizeof(float)) {
+        const std::streamsize bytes =
+            std::streamsize{polygon.mPoints.mCount} * std::streamsize{sizeof(Vector2)};
+        if (bytes > 0)
+            out.write(reinterpret_cast<const char*>(polygon.mPoints.mData), bytes);
+    } else {
+        for (const Vector2& p : polygon.mPoints) {
+            WriteFloatLe(out, p.x);
+            WriteFloatLe(out, p.y);
+        }
     }
     const int32_t inner = polygon.mIsOuter > 0 && polygon.mInnerAreas.mCount == 0 ? -1 : polygon.mInnerAreas.mCount;
     WriteInt32Le(out, inner);
@@ -621,6 +630,20 @@ bool ReadStreamCount(std::istream& in, int32_t& count, const char* what)
     return true;
 }
 
+// The points: on a little-endian machine one read for all of them (a long
+// path would otherwise cost two stream calls a point).
+bool ReadStreamPoints(std::istream& in, DynamicArray<Vector2>& points)
+{
+    if constexpr (std::endian::native == std::endian::little && sizeof(Vector2) == 2 * sizeof(float)) {
+        const std::streamsize bytes = std::streamsize{points.mCount} * std::streamsize{sizeof(Vector2)};
+        return bytes == 0 || static_cast<bool>(in.read(reinterpret_cast<char*>(points.mData), bytes));
+    }
+    for (Vector2& p : points)
+        if (!ReadStreamFloat(in, p.x) || !ReadStreamFloat(in, p.y))
+            return false;
+    return true;
+}
+
 bool ReadStreamNode(std::istream& in, PathNode& node)
 {
     int32_t edges = 0;
@@ -638,9 +661,8 @@ bool ReadStreamPolygon(std::istream& in, Polygon& polygon)
     int32_t points = 0;
     if (!ReadStreamCount(in, points, "point count") || !polygon.mPoints.Resize(std::max(points, 0)))
         return false;
-    for (Vector2& p : polygon.mPoints)
-        if (!ReadStreamFloat(in, p.x) || !ReadStreamFloat(in, p.y))
-            return false;
+    if (!ReadStreamPoints(in, polygon.mPoints))
+        return false;
     int32_t inner = 0;
     if (!ReadStreamCount(in, inner, "inner count") || !polygon.mInnerAreas.Resize(std::max(inner, 0)))
         return false;
@@ -663,7 +685,21 @@ bool ReadStreamPolygon(std::istream& in, Polygon& polygon)
 
 } // namespace
 
-std::istream& ReadPolygonBinary(std::istream& in, Polygon& polygon)
+namespace {
+
+void UpdateReadPolygon(Polygon& polygon, bool withHull)
+{
+    if (withHull) {
+        polygon.UpdateDerived();
+        return;
+    }
+    polygon.UpdateBounds();
+    polygon.UpdateLength();
+}
+
+} // namespace
+
+std::istream& ReadPolygonBinary(std::istream& in, Polygon& polygon, bool withHull)
 {
     polygon.Clear();
     polygon.DeleteGraph();
@@ -676,11 +712,11 @@ std::istream& ReadPolygonBinary(std::istream& in, Polygon& polygon)
         polygon.DeleteGraph();
         return in;
     }
-    polygon.UpdateDerived();
+    UpdateReadPolygon(polygon, withHull);
     return in;
 }
 
-std::istream& ReadPolygonText(std::istream& in, Polygon& polygon)
+std::istream& ReadPolygonText(std::istream& in, Polygon& polygon, bool withHull)
 {
     polygon.Clear();
     int32_t count = 0;
@@ -709,7 +745,7 @@ std::istream& ReadPolygonText(std::istream& in, Polygon& polygon)
             return in;
         }
     }
-    polygon.UpdateDerived();
+    UpdateReadPolygon(polygon, withHull);
     return in;
 }
 

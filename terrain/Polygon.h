@@ -156,13 +156,14 @@ bool ReadPolygonBinary(ByteReader& in, Polygon& polygon);
 void WritePolygonBinary(std::ostream& out, const Polygon& polygon);
 // The same form on a stream (a bridge's saved path cache). Counts above
 // kMaxStreamCount or a short stream fail the read: one log line, failbit,
-// polygon empty.
-std::istream& ReadPolygonBinary(std::istream& in, Polygon& polygon);
+// polygon empty. A path that is never an area (an order's) may skip the
+// convex hull (withHull false): bounds and length are still made.
+std::istream& ReadPolygonBinary(std::istream& in, Polygon& polygon, bool withHull = true);
 // Text form: the point count on its own line, then one "<x, y>" line per
 // point, each flushed. Only the points are stored. A negative count, one
 // above kMaxStreamCount or an unreadable point fails the read (one log line,
 // failbit, polygon empty).
-std::istream& ReadPolygonText(std::istream& in, Polygon& polygon);
+std::istream& ReadPolygonText(std::istream& in, Polygon& polygon, bool withHull = true);
 std::ostream& WritePolygonText(std::ostream& out, const Polygon& polygon);
 inline constexpr int32_t kMaxStreamCount = 1 << 20;
 

@@ -157,8 +157,9 @@ public:
 
     // ---- features and pathfinding ---------------------------------------------------
     void RegisterSwamp(Swamp* swamp) { mPathFinder.RegisterSwamp(swamp); }
-    // Pathfinding (terrain/TerrainPaths.cpp): see PathFinder.
-    bool FindPath(const Vector2& start, const Vector2& goal, Polygon& path, bool air, int32_t force);
+    // Pathfinding (terrain/TerrainPaths.cpp): see PathFinder. Virtual so
+    // that the order tests can plan with a double.
+    virtual bool FindPath(const Vector2& start, const Vector2& goal, Polygon& path, bool air, int32_t force);
     void LegalizeLandPoint(const Vector2& p, Vector2& q) const;
     bool FindRecordPath(const Vector2& start, const Vector2& goal, Polygon& path, bool air);
     void RegisterBridge(Bridge* bridge);

@@ -398,7 +398,7 @@ public:
     void SetForce(int force) override
     {
         mForce = force;
-        mActive = true;
+        mEnabled = true;
     }
     void Update(float dt) override { mUpdated += dt; }
     int HandleMessage(int number, MessageArg*, MessageArg*) override
@@ -407,9 +407,9 @@ public:
         return 7;
     }
     bool IsKnown(uint32_t id) const override { return id == 5; }
-    bool GetEntry(uint32_t id, Entry** entry) const override
+    bool GetEntry(uint32_t id, uint32_t& bits) const override
     {
-        *entry = id == 5 ? reinterpret_cast<Entry*>(const_cast<int*>(&mForce)) : nullptr;
+        bits = id == 5 ? 0x6u : 0u;
         return id == 5;
     }
     int mForce = -1;
@@ -542,11 +542,12 @@ TEST_F(ForceSensorTest, WatchedObjectsStrictlyInsideTheSphere)
 
 TEST_F(ForceSensorTest, AnnouncerIsBoundPassedItsMessagesAndAsked)
 {
-    EnemySpottedAnnouncer::Entry* entry = reinterpret_cast<EnemySpottedAnnouncer::Entry*>(&mVehicles);
+    uint32_t bits = 0xFFu;
     // Without an announcer: nothing known, the messages answer 0.
+    F().mAnnouncer.reset();
     EXPECT_FALSE(F().AnnouncerQuery(5));
-    EXPECT_FALSE(F().AnnouncerLookup(5, &entry));
-    EXPECT_EQ(entry, nullptr);
+    EXPECT_FALSE(F().AnnouncerLookup(5, bits));
+    EXPECT_EQ(bits, 0u);
     EXPECT_EQ(F().HandleMessage(kMsgEnemySpotted, nullptr, nullptr), 0);
 
     auto* announcer = new FakeAnnouncer;
@@ -562,8 +563,8 @@ TEST_F(ForceSensorTest, AnnouncerIsBoundPassedItsMessagesAndAsked)
     EXPECT_FLOAT_EQ(announcer->mUpdated, 0.5f);
     EXPECT_TRUE(F().AnnouncerQuery(5));
     EXPECT_FALSE(F().AnnouncerQuery(6));
-    EXPECT_TRUE(F().AnnouncerLookup(5, &entry));
-    EXPECT_NE(entry, nullptr);
+    EXPECT_TRUE(F().AnnouncerLookup(5, bits));
+    EXPECT_EQ(bits, 0x6u);
 }
 
 } // namespace

@@ -1,0 +1,179 @@
+#include "orders/MineWorkOrder.h"
+
+#include <cmath>
+
+#include "app/Clock.h"
+#include "core/MathStream.h"
+#include "core/RandomGenerator.h"
+#include "game/GameMessages.h"
+#include "orders/OrderSupport.h"
+#include "screens/ControlPanel.h"
+#include "terrain/Terrain.h"
+#include "units/Unit.h"
+#include "world/StateFields.h"
+#include "world/WorldAccess.h"
+
+namespace {
+
+float GameTime()
+{
+    return gGameApp != nullptr && gGameApp->mClock != nullptr ? gGameApp->mClock->mGameTime : 0.0f;
+}
+
+} // namespace
+
+Vector2 MineWorkOrder::ApproachPoint(const Vector2& base) const
+{
+    if (mUnit == nullptr)
+        return base;
+    const Vector2 toPlatoon = Planar(mUnit->mPosition) - mSite;
+    if (NearlySame(toPlatoon, Vector2(0.0f, 0.0f)))
+        return base;
+    return base + toPlatoon * (kApproachDistance / toPlatoon.Length());
+}
+
+bool MineWorkOrder::ReadWorkText(std::istream& in)
+{
+    StateLocale classic(in);
+    uint32_t state = 0;
+    in >> state >> mVehicleId >> mWanderPoint >> mSite >> mWorkEnd;
+    if (in.fail() || state > kFinished || !IsFinitePoint(mWanderPoint) || !IsFinitePoint(mSite) ||
+        !std::isfinite(mWorkEnd))
+        return false;
+    mWorkState = static_cast<WorkState>(state);
+    return true;
+}
+
+bool MineWorkOrder::ReadWorkBinary(std::istream& in)
+{
+    uint32_t state = 0;
+    ReadStateUInt32(in, state);
+    ReadStateUInt32(in, mVehicleId);
+    ReadVector2(in, mWanderPoint);
+    ReadVector2(in, mSite);
+    ReadFloatBinary(in, mWorkEnd);
+    if (in.fail() || state > kFinished || !IsFinitePoint(mWanderPoint) || !IsFinitePoint(mSite) ||
+        !std::isfinite(mWorkEnd))
+        return false;
+    mWorkState = static_cast<WorkState>(state);
+    return true;
+}
+
+void MineWorkOrder::WriteWorkText(std::ostream& out) const
+{
+    StateLocale classic(out);
+    WriteStateLine(out, static_cast<uint32_t>(mWorkState));
+    WriteStateLine(out, mVehicleId);
+    WriteStateLine(out, mWanderPoint);
+    WriteStateLine(out, mSite);
+    WriteStateFloatLine(out, mWorkEnd);
+}
+
+void MineWorkOrder::WriteWorkBinary(std::ostream& out) const
+{
+    WriteStateUInt32(out, mWorkState);
+    WriteStateUInt32(out, mVehicleId);
+    WriteVector2(out, mWanderPoint);
+    WriteVector2(out, mSite);
+    WriteFloatBinary(out, mWorkEnd);
+}
+
+void MineWorkOrder::NextWaypoint()
+{
+    Actor* vehicle = PickWorker(kMsgOrderPlaceMines);
+    if (vehicle == nullptr) {
+        Cancel();
+        return;
+    }
+    mVehicleId = vehicle->mId;
+    SendStation(vehicle, mSite);
+    mWorkState = kToSite;
+}
+
+void MineWorkOrder::Update(float dt)
+{
+    Actor* vehicle = mWorkState == kApproach ? nullptr : FindVehicle(mVehicleId);
+    switch (mWorkState) {
+    case kApproach:
+        MoveToLocationOrder::Update(dt);
+        return;
+    case kToSite:
+        UpdateToSite(vehicle);
+        return;
+    case kWorking:
+        UpdateWorking(vehicle);
+        return;
+    case kReturning:
+        UpdateReturning(vehicle);
+        return;
+    case kFinished:
+        return;
+    }
+}
+
+void MineWorkOrder::UpdateToSite(Actor* vehicle)
+{
+    if (!IsAlive(vehicle)) {
+        // Another able vehicle takes over, or the work is off.
+        NextWaypoint();
+        return;
+    }
+    if (PlanarDistanceSquared(Planar(vehicle->mPosition), mSite) >= kReach * kReach)
+        return;
+    mWorkEnd = GameTime() + kWorkTime;
+    mWorkState = kWorking;
+}
+
+void MineWorkOrder::UpdateWorking(Actor* vehicle)
+{
+    if (!IsAlive(vehicle)) {
+        mWorkState = kToSite;
+        return;
+    }
+    if (GameTime() > mWorkEnd) {
+        if (!FinishSiteWork())
+            return;
+        Terrain* terrain = WorldTerrain();
+        UpdateVehicleTargets(terrain != nullptr && terrain->FindBridgeAt(vehicle->mPosition) != nullptr);
+        mWanderPoint = StationOf(vehicle);
+        mWorkState = kReturning;
+        return;
+    }
+    if (PlanarDistanceSquared(Planar(vehicle->mPosition), mWanderPoint) < kReach * kReach) {
+        RandomGenerator* random = WanderRandom();
+        if (random != nullptr) {
+            const float x = random->Spread(0.0f, kWanderRange);
+            const float y = random->Spread(0.0f, kWanderRange);
+            mWanderPoint = Vector2(mSite.x + x, mSite.y + y);
+        }
+    }
+    SendStation(vehicle, mWanderPoint);
+}
+
+void MineWorkOrder::UpdateReturning(Actor* vehicle)
+{
+    if (vehicle == nullptr)
+        return;
+    if (PlanarDistanceSquared(Planar(vehicle->mPosition), mWanderPoint) < kReach * kReach) {
+        Complete();
+        mWorkState = kFinished;
+    } else if (CallsBack()) {
+        SendStation(vehicle, mWanderPoint);
+    }
+}
+
+void MineWorkOrder::Complete()
+{
+    FinishWork();
+    Unit* unit = GetUnit();
+    if (unit == nullptr || !IsLocalPlayerForce(unit->mForce))
+        return;
+    std::string name = std::string(VoicePrefix()) + DoneVoice();
+    if (OrderRandomInt(1, 3) == 1) {
+        name = std::string(VoicePrefix()) + "gd#.wav";
+        SetVoiceDigit(name, static_cast<char>('1' + OrderRandomInt(0, 1)));
+    }
+    PlayOrderVoice(name);
+    if (gGameApp != nullptr && gGameApp->mControlPanel != nullptr)
+        gGameApp->mControlPanel->UpdateActionButtons();
+}
