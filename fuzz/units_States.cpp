@@ -1,8 +1,10 @@
-// Feeds the platoon's, the minefield's and the close air support's binary
-// and text state readers (first byte: even binary, odd text) in a world
-// holding two vehicles (ids 1 and 2) that the states may name, then writes
-// back what was read.
+// Feeds the platoon's, the minefield's, the close air support's, the
+// vehicle's, the vehicle kinds', the weapon's, the munitions' and the debris
+// burst's binary and text state readers (first byte: even binary, odd text)
+// in a world holding two vehicles (ids 1 and 2) that the states may name,
+// then writes back what was read.
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "units/CAS.h"
 #include "units/Minefield.h"
 #include "units/Unit.h"
+#include "world/ObjectClassRegistry.h"
 #include "world/ObjectManager.h"
 
 namespace {
@@ -63,6 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RoundTrip(field, data, size);
         CAS support;
         RoundTrip(support, data, size);
+        Actor vehicle;
+        vehicle.mId = 3;
+        RoundTrip(vehicle, data, size);
+        for (const char* kind : {"Tracked", "Bridgelayer", "Wheeled", "RotaryWing", "FixedWing", "Weapon",
+                                 "Projectile", "Bomb", "Missile", "Gibs"}) {
+            std::unique_ptr<GameObject> made(CreateObjectByClassName(kind));
+            if (made == nullptr)
+                continue;
+            made->mId = 4;
+            RoundTrip(*made, data, size);
+        }
     }
     delete objects;
     gGameApp->mObjectManager = saved;

@@ -94,6 +94,10 @@ public:
     // messages and then marks it initialized in the same tick.
     GameObject* CreateSharedObject(const char* name, int force, const Vector3* position);
     void MarkObjectInitialized(GameObject* object);
+    // Removes an object that ends itself (a munition after its blast): a
+    // local-only one is queued for deletion by the object manager, a shared
+    // one is destroyed through the router on every machine.
+    void RemoveObject(GameObject* object);
 
     // Replaces the router (and the network session) for a session mode:
     // 1 single player, 2 networked (server or client), anything else none.
@@ -142,6 +146,11 @@ public:
     // (the ground plus a fifth of its height, aircraft as they are) on the
     // map, no ground and no other object between the eye and it.
     bool HasLineOfSight(GameObject* observer, uint32_t target);
+    // Whether the vehicle sees the point: nothing picked between its eye
+    // and the point (an object at the point does not count) and no ground
+    // nearer than the point. Vehicles carry no sight part, so the eye is
+    // the vehicle's position.
+    bool HasLineOfSightToPoint(GameObject* vehicle, const Vector3& point);
 
     // The roster's rows from forces 0..4 as the battle begins, and later
     // each force's live vehicles (0 for an absent force).

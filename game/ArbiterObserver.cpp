@@ -106,3 +106,33 @@ bool Arbiter::HasLineOfSight(GameObject* observer, uint32_t target)
         return true;
     return along >= 1.0f;
 }
+
+bool Arbiter::HasLineOfSightToPoint(GameObject* vehicle, const Vector3& point)
+{
+    ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    if (vehicle == nullptr)
+        return false;
+    const Vector3 eye = vehicle->mPosition;
+    const Vector3 toPoint = point - eye;
+    if (objects != nullptr) {
+        // The ray runs from the eye (0) to the point (1).
+        float along = 0.0f;
+        const PhysicalObject* picked = objects->PickObject(eye, toPoint, along, false, vehicle, false);
+        if (picked != nullptr && along < 1.0f) {
+            const Vector3 at = picked->mPosition;
+            constexpr float kSame = 0.0001f;
+            const bool atPoint = std::fabs(at.x - point.x) <= kSame && std::fabs(at.y - point.y) <= kSame &&
+                                 std::fabs(at.z - point.z) <= kSame;
+            if (!atPoint)
+                return false;
+        }
+    }
+    Terrain* terrain = gGameApp != nullptr ? gGameApp->mTerrain : nullptr;
+    Vector3 hit;
+    if (terrain != nullptr && terrain->IntersectSegment(eye, point, hit)) {
+        const Vector3 toHit = hit - eye;
+        if (toHit.Dot(toHit) < toPoint.Dot(toPoint))
+            return false;
+    }
+    return true;
+}

@@ -157,6 +157,24 @@ bool Unit::IsPointInSensorRange(const Vector3& point)
     return radius * radius > dx * dx + dy * dy;
 }
 
+bool Unit::CanSeePoint(const Vector3& point, bool firstOnly)
+{
+    if (!IsPointInSensorRange(point))
+        return false;
+    Arbiter* arbiter = WorldArbiter();
+    if (arbiter == nullptr)
+        return false;
+    for (Actor* vehicle : mVehicles) {
+        if (vehicle == nullptr)
+            continue;
+        if (arbiter->HasLineOfSightToPoint(vehicle, point))
+            return true;
+        if (firstOnly)
+            break;
+    }
+    return false;
+}
+
 void Unit::GetReferencePosition(Vector3& out) const
 {
     out = mPosition;

@@ -83,6 +83,9 @@ public:
     // vehicle aboard (none jamming), times the sensor scale; true when the
     // point lies strictly inside it on the ground plane.
     bool IsPointInSensorRange(const Vector3& point);
+    // Inside the sensor radius and seen by a vehicle in a slot (slot order);
+    // with firstOnly only the first vehicle is asked.
+    bool CanSeePoint(const Vector3& point, bool firstOnly);
     // The first live vehicle's position, or the platoon's own without one or
     // with the CenterMass switch on.
     void GetReferencePosition(Vector3& out) const;

@@ -149,7 +149,8 @@ void Unit::PlayElectronicWarfareVoice() const
 
 void Unit::Update(float dt)
 {
-    // The order controller's own tick comes with the order kinds.
+    if (mOrderController != nullptr && mOrderController->IsBound())
+        mOrderController->Update(dt);
     if (!mDestroyedHandled && mVehicleCount > 0 && CountLiveVehicles() == 0)
         HandleLoss();
     if (!mHeightReached) {
@@ -249,8 +250,11 @@ void Unit::AdoptController(std::unique_ptr<PlatoonOrderController> controller)
 void Unit::ApplyConcealment(int number, MessageArg* a1, MessageArg* a2, int& own)
 {
     const int type = GetCurrentOrderType();
-    if (type >= 1 && type <= 5 && mOrderController != nullptr)
-        own = 0; // cancelling a move order comes with the order kinds
+    if (type >= 1 && type <= 5 && mOrderController != nullptr) {
+        MessageArg zero1(0);
+        MessageArg zero2(0);
+        own = mOrderController->HandleMessage(kMsgOrderCancel, &zero1, &zero2);
+    }
     const bool on = a1->GetInt() != 0;
     const bool voice = on && IsLocalForce();
     (number == kMsgOrderCamo ? mCamouflaged : mFortified) = on;
@@ -365,8 +369,13 @@ int Unit::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
             Send(this, kMsgOrderCamo, MessageArg(0));
         if (mFortified)
             Send(this, kMsgOrderFortify, MessageArg(0));
+        if (mOrderController != nullptr && mOrderController->IsBound())
+            own = mOrderController->HandleMessage(number, a1, a2);
         break;
+    case kMsgOrderFinished:
+    case kMsgOrderCancel:
     case kMsgSetBehavior:
+    case kMsgRequestArtillery:
     case kMsgTargetChanged:
     case kMsgResetTarget:
         if (mOrderController != nullptr && mOrderController->IsBound())

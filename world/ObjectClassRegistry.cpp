@@ -2,9 +2,29 @@
 
 #include <new>
 
+#include "units/Actor.h"
+#include "units/Bridgelayer.h"
+#include "units/Bomb.h"
 #include "units/CAS.h"
+#include "units/EffectBase.h"
+#include "units/Explosion.h"
+#include "units/FixedWing.h"
+#include "units/Gibs.h"
+#include "units/ImpactEffect.h"
+#include "units/MachineGunMuzzleFlash.h"
 #include "units/Minefield.h"
+#include "units/Missile.h"
+#include "units/Projectile.h"
+#include "units/MissileTrail.h"
+#include "units/MuzzleFlash.h"
+#include "units/RotaryWing.h"
+#include "units/SmokeStack.h"
+#include "units/Snow.h"
+#include "units/Tracked.h"
+#include "units/TreadMark.h"
 #include "units/Unit.h"
+#include "units/Weapon.h"
+#include "units/Wheeled.h"
 #include "world/Bridge.h"
 #include "world/Foliage.h"
 #include "world/Forest.h"
@@ -31,13 +51,6 @@ GameObject* Make()
     return new (std::nothrow) T;
 }
 
-// The factory of a class whose code is not part of the program yet: the
-// readers report its name as not recognized.
-GameObject* NotBuilt()
-{
-    return nullptr;
-}
-
 char LowerAscii(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -61,21 +74,21 @@ const ObjectClassEntry kObjectClassTable[kObjectClassCount + 1] = {
     {&Make<VisibleObject>, "VisibleObject"},
     {&Make<Unit>, "Unit"},
     {&Make<PhysicalObject>, "PhysicalObject"},
-    {&NotBuilt, "Actor"},
-    {&NotBuilt, "SpecialFX"},
-    {&NotBuilt, "Tracked"},
-    {&NotBuilt, "Bridgelayer"},
-    {&NotBuilt, "Wheeled"},
-    {&NotBuilt, "RotaryWing"},
-    {&NotBuilt, "FixedWing"},
-    {&NotBuilt, "Projectile"},
-    {&NotBuilt, "Missile"},
-    {&NotBuilt, "Bomb"},
-    {&NotBuilt, "MuzzleFlash"},
-    {&NotBuilt, "MachineGunMuzzleFlash"},
-    {&NotBuilt, "Explosion"},
-    {&NotBuilt, "MissileTrail"},
-    {&NotBuilt, "Weapon"},
+    {&Make<Actor>, "Actor"},
+    {&Make<SpecialFX>, "SpecialFX"},
+    {&Make<Tracked>, "Tracked"},
+    {&Make<Bridgelayer>, "Bridgelayer"},
+    {&Make<Wheeled>, "Wheeled"},
+    {&Make<RotaryWing>, "RotaryWing"},
+    {&Make<FixedWing>, "FixedWing"},
+    {&Make<Projectile>, "Projectile"},
+    {&Make<Missile>, "Missile"},
+    {&Make<Bomb>, "Bomb"},
+    {&Make<MuzzleFlash>, "MuzzleFlash"},
+    {&Make<MachineGunMuzzleFlash>, "MachineGunMuzzleFlash"},
+    {&Make<Explosion>, "Explosion"},
+    {&Make<MissileTrail>, "MissileTrail"},
+    {&Make<Weapon>, "Weapon"},
     {&Make<Forest>, "Forest"},
     {&Make<Bridge>, "Bridge"},
     {&Make<Foliage>, "Foliage"},
@@ -91,12 +104,12 @@ const ObjectClassEntry kObjectClassTable[kObjectClassCount + 1] = {
     {&Make<KeyRegion>, "KeyRegion"},
     {&Make<CAS>, "CAS"},
     {&Make<Minefield>, "Minefield"},
-    {&NotBuilt, "Gibs"},
+    {&Make<Gibs>, "Gibs"},
     {&Make<MultiplayerPlacementRadius>, "MultiplayerPlacementRadius"},
-    {&NotBuilt, "SmokeStack"},
-    {&NotBuilt, "Snow"},
-    {&NotBuilt, "TreadMark"},
-    {&NotBuilt, "ImpactEffect"},
+    {&Make<SmokeStack>, "SmokeStack"},
+    {&Make<Snow>, "Snow"},
+    {&Make<TreadMark>, "TreadMark"},
+    {&Make<ImpactEffect>, "ImpactEffect"},
     {nullptr, "TERMINATOR"},
 };
 

@@ -10,6 +10,7 @@
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "terrain/QVEFile.h"
+#include "units/Weapon.h"
 #include "world/GameObject.h"
 #include "world/PickIndex.h"
 #include "world/StateFields.h"
@@ -264,6 +265,8 @@ void ObjectManager::RegisterRestored(const RestoredObjects& restored)
     // puts them back in their old order.
     for (auto it = restored.mInOrder.rbegin(); it != restored.mInOrder.rend(); ++it)
         RegisterObject(*it);
+    // The journal keeps no links between vehicles and their weapons.
+    Weapon::RelinkAfterLoad(restored.mInOrder);
     // A bridge rebuilds its state from what it loaded.
     Arbiter* arbiter = WorldArbiter();
     for (GameObject* object : restored.mInOrder) {

@@ -185,12 +185,18 @@ TEST_F(SampleDataTest, MaterialsFileDescribesTheInterfacePictures)
     MaterialFileReader::Read(
         in, [&](const String& name, const TextureDescription& description) { found[std::string(name)] = description; },
         nullptr, false);
-    ASSERT_EQ(found.size(), 2u);
+    // The two interface pictures and the vehicles' four animated treads.
+    ASSERT_EQ(found.size(), 6u);
     ASSERT_EQ(found.count("brnloading"), 1u);
     EXPECT_FALSE(found["brnloading"].mFlip);
     ASSERT_EQ(found.count("cursordefault"), 1u);
     EXPECT_TRUE(found["cursordefault"].mColorKeyOn);
     EXPECT_EQ(found["cursordefault"].mKeyRed, 255);
+    for (const char* tread : {"ftread", "wtread", "ftread2", "wtread2"}) {
+        ASSERT_EQ(found.count(tread), 1u) << tread;
+        EXPECT_TRUE(found[tread].mAnimated) << tread;
+        EXPECT_EQ(found[tread].mFrameNames.mCount, 3) << tread;
+    }
 }
 
 TEST_F(SampleDataTest, FrontEndLayoutShowsThePictureAndItsCaption)

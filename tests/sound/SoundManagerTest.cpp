@@ -504,6 +504,28 @@ TEST_F(SoundManagerTest, PlayNamedPlaysOnceAndReapsTheInstance)
     EXPECT_FALSE(sound->mInUse);
 }
 
+TEST_F(SoundManagerTest, VoiceIsSkippedWhileACopyOfItPlays)
+{
+    ZemvaraSoundManager& m = Start();
+    m.Set2DSoundVolume(70.0f);
+    EXPECT_FALSE(m.PlayVoice(nullptr));
+    EXPECT_FALSE(m.PlayVoice(""));
+    EXPECT_FALSE(m.PlayVoice("missing.wav"));
+    ASSERT_TRUE(m.PlayVoice("boom.wav"));
+    ASSERT_EQ(m.GetPlaying2D().size(), 1u);
+    EXPECT_FLOAT_EQ(m.GetPlaying2D().front()->GetVolume(), 70.0f);
+    // The same file in any letter case is skipped while it plays; another
+    // file is not.
+    EXPECT_FALSE(m.PlayVoice("BOOM.wav"));
+    EXPECT_EQ(m.GetPlaying2D().size(), 1u);
+    EXPECT_TRUE(m.PlayVoice("tone.wav"));
+    EXPECT_EQ(m.GetPlaying2D().size(), 2u);
+    // Once it has finished, it plays again.
+    mOutput.RenderSeconds(0.15);
+    m.Update(0.15f, false);
+    EXPECT_TRUE(m.PlayVoice("boom.wav"));
+}
+
 TEST_F(SoundManagerTest, EnvironmentalSoundsFollowTheMissionTimer)
 {
     ZemvaraSoundManager& m = Start();

@@ -184,6 +184,45 @@ TEST_F(SampleTerrainTest, ContainmentAreas)
         EXPECT_TRUE(air.FindAreaContaining(p, area));
 }
 
+// The gap between the two land areas: 220 wide on the stretch far north of
+// the placed bridge, so that a bridgelayer's 250-unit search from the west
+// shore finds the east shore there, and too wide for it elsewhere.
+TEST_F(SampleTerrainTest, RiverNarrowsFarNorthOfTheBridge)
+{
+    const ContainmentInfo& land = mFile.GetLandContainment();
+    struct Case
+    {
+        const char* name;
+        float y;
+        bool spanned;
+    };
+    const Case cases[] = {
+        {"narrow stretch", 3900.0f, true},
+        {"its south end", 3610.0f, true},
+        {"its north end", 4290.0f, true},
+        {"at the placed bridge", 1500.0f, false},
+        {"south of the stretch", 3000.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The west shore: the last point of the west area going east.
+        int32_t area = -1;
+        float shore = 2900.0f;
+        while (shore < 3400.0f && land.FindAreaContaining({shore + 1.0f, c.y}, area))
+            shore += 1.0f;
+        ASSERT_LT(shore, 3400.0f);
+        Vector2 crossing;
+        const bool found =
+            land.FindFirstCrossing({shore + 1.0f, c.y}, {shore + 251.0f, c.y}, area, crossing, 0.0f);
+        EXPECT_EQ(found, c.spanned);
+        if (found) {
+            EXPECT_EQ(area, 1);
+            EXPECT_GE(crossing.x - shore, 100.0f);
+            EXPECT_LE(crossing.x - shore, 250.0f);
+        }
+    }
+}
+
 // Paths on the land record as at battle start: out of the walled compound
 // only through its gate, and never across the river (no bridge yet).
 TEST_F(SampleTerrainTest, PathsGoAroundTheCompoundAndStopAtTheRiver)

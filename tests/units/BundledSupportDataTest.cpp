@@ -1,6 +1,6 @@
-// The bundled support data: the mine kits the minefields draw, the sixteen
-// platoon engine sounds and the close air support's radio voices of both
-// sides, each readable as the game reads it.
+// The bundled support data: the mine kits the minefields draw and the
+// sixteen platoon engine sounds, each readable as the game reads it (the
+// radio voices are checked in BundledVoicesTest).
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/TempFolder.h"
-#include "sound/WaveFile.h"
 #include "tools/sample_data/SampleData.h"
+#include "units/BundledSounds.h"
 #include "units/PlatoonEngineSound.h"
 
 namespace {
@@ -33,16 +33,7 @@ protected:
 };
 TempFolder* BundledSupportDataTest::sFolder = nullptr;
 
-// The seconds of sound in a bundled file; -1 when it cannot be read.
-double Seconds(const std::filesystem::path& path)
-{
-    WaveFile file;
-    WAVEFORMATEX format{};
-    const int32_t bytes = file.OpenRead(path.string().c_str(), &format);
-    if (bytes <= 0 || format.nAvgBytesPerSec == 0)
-        return -1.0;
-    return static_cast<double>(bytes) / format.nAvgBytesPerSec;
-}
+using bundledtest::Seconds;
 
 TEST_F(BundledSupportDataTest, EngineSoundsForEverySet)
 {
@@ -51,18 +42,6 @@ TEST_F(BundledSupportDataTest, EngineSoundsForEverySet)
             const double seconds = Seconds(Data() / "Sounds" / name);
             EXPECT_GE(seconds, 0.5) << name;
             EXPECT_LE(seconds, 2.0) << name;
-        }
-    }
-}
-
-TEST_F(BundledSupportDataTest, StrikeVoicesForBothSides)
-{
-    for (const char* prefix : {"ca_", "va_"}) {
-        for (const std::string stem : {"asa1", "asa2", "asa3", "ga1", "ga2", "asd1", "asd2", "asd3", "gd1", "gd2"}) {
-            const std::string name = prefix + stem + ".wav";
-            const double seconds = Seconds(Data() / "Sounds" / "english" / name);
-            EXPECT_GT(seconds, 0.2) << name;
-            EXPECT_LT(seconds, 1.5) << name;
         }
     }
 }

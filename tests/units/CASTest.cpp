@@ -13,6 +13,7 @@
 #include "fixtures/QuadrantWriter.h"
 #include "fixtures/SupportRecords.h"
 #include "fixtures/TempFolder.h"
+#include "orders/VehicleOrderController.h"
 #include "terrain/TerrainAtlas.h"
 #include "units/SupportTestWorld.h"
 #include "world/ObjectClassRegistry.h"
@@ -167,6 +168,10 @@ TEST(CASTest, StrikeRunDropsPairsTurnsAndEndsAtTheEdge)
     ASSERT_NE(jet, nullptr);
     jet->mOrientation = Quat();
     jet->mVelocity = Vector3(100.0f, 0.0f, 0.0f);
+    // Without its controller the aircraft gets no course restatements, so
+    // every 45 below is a turn.
+    delete jet->mController;
+    jet->mController = nullptr;
     jet->mNumbers.clear();
     Log().clear();
 

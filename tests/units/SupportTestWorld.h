@@ -79,8 +79,10 @@ public:
     {
         auto& vehicle = Add<physicaltest::FakeActor>(position, classFlags);
         vehicle.mForce = force;
+        // Driving: the motion state reads moving from the drive vector.
+        vehicle.mDriveVector = Vector3(1.0f, 0.0f, 0.0f);
         vehicle.mMotionState = kMotionMoving;
-        Objects().mVehicles.At(Objects().mVehicles.mCount) = &vehicle;
+        vehicle.mPreviousMotionState = kMotionMoving;
         return vehicle;
     }
 

@@ -110,6 +110,83 @@ TEST_F(UnitTest, SensorRadiusDependsOnTheElectronicWarfareVehicle)
     EXPECT_TRUE(mPlatoon->IsJamming() == false);
 }
 
+TEST_F(UnitTest, SightNeedsTheSensorRadiusAndAVehicleWithAClearLine)
+{
+    // A wall 100 wide and 60 high at x 300 stands between slot 0 and the
+    // point; slot 1, further north, looks past its end.
+    mWorld.AddBlock(Vector3(300.0f, 200.0f, 0.0f), Vector3(-5.0f, -50.0f, 0.0f), Vector3(5.0f, 50.0f, 60.0f), 80.0f);
+    const Vector3 behindWall(500.0f, 200.0f, 1.0f);
+    EXPECT_FALSE(mPlatoon->CanSeePoint(behindWall, false)); // no vehicle yet
+
+    FakeActor& blocked = Join();
+    blocked.mPosition = Vector3(100.0f, 200.0f, 1.0f);
+    // The first vehicle to join put the platoon where it stood.
+    mPlatoon->mPosition = Vector3(100.0f, 200.0f, 0.0f);
+    EXPECT_FALSE(mPlatoon->CanSeePoint(behindWall, false));
+    EXPECT_TRUE(mPlatoon->CanSeePoint(Vector3(100.0f, 600.0f, 1.0f), false));
+
+    FakeActor& clear = Join();
+    clear.mPosition = Vector3(100.0f, 400.0f, 1.0f);
+    struct Case
+    {
+        const char* name;
+        Vector3 point;
+        bool firstOnly;
+        bool seen;
+    };
+    const Case cases[] = {
+        {"second vehicle sees past the wall", behindWall, false, true},
+        {"first only asks the blocked one", behindWall, true, false},
+        {"outside the 880 radius", Vector3(990.0f, 200.0f, 1.0f), false, false},
+        {"inside the radius, clear of the wall", Vector3(300.0f, 1000.0f, 1.0f), true, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mPlatoon->CanSeePoint(c.point, c.firstOnly), c.seen) << c.name;
+}
+
+TEST_F(UnitTest, OrderControllerOnlyWhereThePlatoonIsRun)
+{
+    struct Case
+    {
+        const char* name;
+        int force;
+        bool computer;
+        int32_t session;
+        bool server;
+        bool made;
+    };
+    const Case cases[] = {
+        {"the local force", 1, false, kSessionSinglePlayer, false, true},
+        {"the local force on a client", 1, false, kSessionNetworked, false, true},
+        {"computer force, single player", 2, true, kSessionSinglePlayer, false, true},
+        {"computer force on the server", 2, true, kSessionNetworked, true, true},
+        {"computer force on a client", 2, true, kSessionNetworked, false, false},
+        {"another player's force", 2, false, kSessionSinglePlayer, false, false},
+        {"a force that does not exist", 3, true, kSessionSinglePlayer, false, false},
+        {"a force outside 0..4", 7, true, kSessionSinglePlayer, false, false},
+    };
+    RulesEngine& rules = mWorld.Rules();
+    for (const Case& c : cases) {
+        Unit& platoon = mWorld.Add<Unit>(Vector3(0, 0, 0));
+        platoon.mForce = c.force;
+        rules.GetForce(2)->mComputer = c.computer;
+        rules.mSessionMode = c.session;
+        rules.mIsServer = c.server;
+        MessageArg none;
+        platoon.HandleMessage(kMsgWorldLoaded, &none, &none);
+        ASSERT_EQ(platoon.mOrderController != nullptr, c.made) << c.name;
+        if (!c.made)
+            continue;
+        // At most one, bound to the platoon.
+        const PlatoonOrderController* first = platoon.mOrderController.get();
+        EXPECT_EQ(first->mUnitId, platoon.mId) << c.name;
+        platoon.HandleMessage(kMsgWorldLoaded, &none, &none);
+        EXPECT_EQ(platoon.mOrderController.get(), first) << c.name;
+    }
+    rules.mSessionMode = kSessionSinglePlayer;
+    rules.mIsServer = false;
+}
+
 TEST_F(UnitTest, HelicoptersJoinOnlyOnceTheGroundVehiclesAreWrecks)
 {
     FakeActor& tank = Join();

@@ -176,8 +176,6 @@ TEST_F(MissionObjectsTest, HostileTemplateSectionsFailWithOneLine)
     };
     MissionWriter unknown;
     unknown.Count(1).TemplateHeader("Tank", "Hovercraft").GameObjectData(At(1, 0.0f, 0.0f));
-    MissionWriter later;
-    later.Count(1).TemplateHeader("Tank", "Tracked").GameObjectData(At(1, 0.0f, 0.0f));
     MissionWriter unterminated;
     unterminated.Count(1)
         .Name32(std::string(40, 'T'), false)
@@ -191,7 +189,6 @@ TEST_F(MissionObjectsTest, HostileTemplateSectionsFailWithOneLine)
     oneTooMany.Count(2).TemplateHeader("Marker", "GameObject").GameObjectData(At(1, 0.0f, 0.0f));
     const Case cases[] = {
         {"unknown class", unknown, false, "Template class name : Hovercraft not recognized!"},
-        {"class built later", later, false, "Template class name : Tracked not recognized!"},
         {"names without NUL", unterminated, false,
          "Template class name : GameObjectGameObjectGameObjectGa not recognized!"},
         {"negative count", negative, true, nullptr},

@@ -38,9 +38,12 @@ TEST(ObjectClassRegistryTest, NamesCreateTheirClassIgnoringCase)
         {"Physical", false, 0},
         {"PhysicalObjectX", false, 0},
         {"", false, 0},
-        // Classes whose code comes later are not recognized yet.
-        {"Tracked", false, 0},
-        {"ImpactEffect", false, 0},
+        {"tracked", true, kFlagGameObject | kFlagVisibleObject | kFlagPhysicalObject | kFlagActor | kFlagTracked},
+        {"Bridgelayer", true,
+         kFlagGameObject | kFlagVisibleObject | kFlagPhysicalObject | kFlagActor | kFlagTracked | kFlagBridgelayer},
+        {"ImpactEffect", true, kFlagGameObject | kFlagVisibleObject | kFlagSpecialFX},
+        {"treadmark", true, kFlagGameObject | kFlagVisibleObject},
+        {"Snow", true, kFlagGameObject | kFlagVisibleObject | kFlagSpecialFX},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -539,25 +539,13 @@ protected:
 
     PhysicalObject& Put(const Vector3& at)
     {
-        auto& object = mWorld.Add<PhysicalObject>(at);
-        object.mActive = true;
-        object.mMotionFlags |= kMotionCollider;
-        object.mBox = BoundingBox(Vector3(-5.0f, -5.0f, 0.0f), Vector3(5.0f, 5.0f, 8.0f));
-        object.mBoxMin = object.mBox.mMin;
-        object.mBoxMax = object.mBox.mMax;
-        object.mRadius = 10.0f;
-        NotePickBoundsChanged(object);
-        return object;
+        return mWorld.AddBlock(at, Vector3(-5.0f, -5.0f, 0.0f), Vector3(5.0f, 5.0f, 8.0f), 10.0f);
     }
 
     // A wall 100 long across the x axis and 60 high.
     PhysicalObject& PutWall(const Vector3& at)
     {
-        PhysicalObject& wall = Put(at);
-        wall.mBox = BoundingBox(Vector3(-5.0f, -50.0f, 0.0f), Vector3(5.0f, 50.0f, 60.0f));
-        wall.mRadius = 80.0f;
-        NotePickBoundsChanged(wall);
-        return wall;
+        return mWorld.AddBlock(at, Vector3(-5.0f, -50.0f, 0.0f), Vector3(5.0f, 50.0f, 60.0f), 80.0f);
     }
 
     TempFolder mFolder;
@@ -611,4 +599,28 @@ TEST_F(ObserverSightTest, LineOfSightIgnoresTheViewButNotWhatStandsBetween)
     wall.mPosition = Vector3(700.0f, 900.0f, 0.0f);
     NotePickBoundsChanged(wall);
     EXPECT_TRUE(arbiter.HasLineOfSight(&mCamera, hidden.mId));
+}
+
+TEST_F(ObserverSightTest, LineOfSightToAPointStopsAtWallsAndGroundButNotAtWhatStandsThere)
+{
+    // The eye is the looker's position, (500, 500, 20).
+    PhysicalObject& standing = Put(Vector3(800.0f, 700.0f, 0.0f));
+    PutWall(Vector3(700.0f, 500.0f, 0.0f));
+    Arbiter& arbiter = mWorld.Arb();
+    struct Case
+    {
+        const char* name;
+        Vector3 point;
+        bool seen;
+    };
+    const Case cases[] = {
+        {"open ground behind", Vector3(200.0f, 500.0f, 1.0f), true},
+        {"behind the wall", Vector3(900.0f, 500.0f, 1.0f), false},
+        {"an object standing on the point", standing.mPosition, true},
+        {"just beyond the object standing there", Vector3(875.0f, 750.0f, 1.0f), false},
+        {"under the ground", Vector3(300.0f, 300.0f, -10.0f), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(arbiter.HasLineOfSightToPoint(&mCamera, c.point), c.seen) << c.name;
+    EXPECT_FALSE(arbiter.HasLineOfSightToPoint(nullptr, Vector3(200.0f, 500.0f, 1.0f)));
 }

@@ -31,6 +31,7 @@
 #include "world/FakeTerrain.h"
 #include "world/Observer.h"
 #include "world/PhysicalObject.h"
+#include "world/PickIndex.h"
 
 namespace physicaltest {
 
@@ -317,6 +318,21 @@ public:
         object->mPosition = position;
         Objects().RegisterObject(object);
         return *object;
+    }
+
+    // An active collider with the box (in its own frame) and radius, known
+    // to the pick index: something that blocks lines of sight.
+    PhysicalObject& AddBlock(const Vector3& position, const Vector3& boxMin, const Vector3& boxMax, float radius)
+    {
+        auto& block = Add<PhysicalObject>(position);
+        block.mActive = true;
+        block.mMotionFlags |= kMotionCollider;
+        block.mBox = BoundingBox(boxMin, boxMax);
+        block.mBoxMin = block.mBox.mMin;
+        block.mBoxMax = block.mBox.mMax;
+        block.mRadius = radius;
+        NotePickBoundsChanged(block);
+        return block;
     }
 
     // A template the arbiter makes effects from.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,12 +53,23 @@ inline fixtures::GameObjectRecord PlacedAt(float x, float y, float z, float head
     return g;
 }
 
-inline std::vector<uint8_t> BundledFeatureLayers()
+// Every placed object carries its own id, as the mission editor gives them:
+// the reader keeps the file's ids, so objects without one would share the
+// id "none" in the object table.
+inline constexpr uint32_t kFirstPlacedId = 1000;
+
+inline fixtures::GameObjectRecord PlacedWithId(uint32_t& nextId, float x, float y, float z,
+                                               float headingDegrees = 0.0f, int32_t force = 0)
 {
-    using fixtures::MissionWriter;
-    MissionWriter w;
-    int32_t count = 0;
-    MissionWriter body;
+    fixtures::GameObjectRecord g = PlacedAt(x, y, z, headingDegrees, force);
+    g.id = nextId++;
+    return g;
+}
+
+// The scenery's instances, appended to a layer's; count grows by the
+// instances written, and each takes the next id.
+inline void AppendBundledScenery(fixtures::MissionWriter& body, int32_t& count, uint32_t& nextId)
+{
 
     // Forest on the hill at (700, 4400): the first corner is the position.
     {
@@ -69,7 +81,7 @@ inline std::vector<uint8_t> BundledFeatureLayers()
         fixtures::VisibleObjectRecord v;
         v.resourceName = "forest";
         body.InstanceHeader("Forest");
-        fixtures::WriteForestData(body, PlacedAt(corners[0].first, corners[0].second, 0.0f), v, outline);
+        fixtures::WriteForestData(body, PlacedWithId(nextId, corners[0].first, corners[0].second, 0.0f), v, outline);
         ++count;
     }
     // Bushes by the lake's western and southern shore.
@@ -80,7 +92,7 @@ inline std::vector<uint8_t> BundledFeatureLayers()
         fixtures::PhysicalObjectRecord p;
         p.motionFlags = 0;
         body.InstanceHeader("Foliage");
-        body.PhysicalObjectClassData(PlacedAt(at[0], at[1], SampleGround(at[0], at[1])), v, p);
+        body.PhysicalObjectClassData(PlacedWithId(nextId, at[0], at[1], SampleGround(at[0], at[1])), v, p);
         ++count;
     }
     // Two houses north of the track; they cut their footprints.
@@ -90,14 +102,14 @@ inline std::vector<uint8_t> BundledFeatureLayers()
         fixtures::PhysicalObjectRecord p;
         p.motionFlags = 0x8;
         body.InstanceHeader("Structure");
-        body.PhysicalObjectClassData(PlacedAt(at[0], at[1], SampleGround(at[0], at[1]), at[2]), v, p);
+        body.PhysicalObjectClassData(PlacedWithId(nextId, at[0], at[1], SampleGround(at[0], at[1]), at[2]), v, p);
         ++count;
     }
     // The road along the track, with a junction at each end.
     constexpr float kTrackY = 2200.0f;
     for (float x : {400.0f, 2900.0f}) {
         fixtures::JunctionRecord junction;
-        junction.object = PlacedAt(x, kTrackY, SampleGround(x, kTrackY));
+        junction.object = PlacedWithId(nextId, x, kTrackY, SampleGround(x, kTrackY));
         junction.textures = {kRoadTextures[1], kRoadTextures[2], kRoadTextures[3], kRoadTextures[4]};
         body.InstanceHeader("RoadJunction");
         fixtures::WriteJunctionData(body, junction);
@@ -105,7 +117,7 @@ inline std::vector<uint8_t> BundledFeatureLayers()
     }
     {
         fixtures::RoadRecord road;
-        road.object = PlacedAt(400.0f, kTrackY, SampleGround(400.0f, kTrackY));
+        road.object = PlacedWithId(nextId, 400.0f, kTrackY, SampleGround(400.0f, kTrackY));
         road.texture = kRoadTextures[0];
         for (float x : {400.0f, 1000.0f, 1650.0f, 2300.0f, 2900.0f})
             road.points.push_back({x, FileY(kTrackY)});
@@ -119,7 +131,7 @@ inline std::vector<uint8_t> BundledFeatureLayers()
         const float half = 0.5f * kBridgeLength;
         const float deck = std::max(SampleGround(kBridgeX - half, kBridgeY), SampleGround(kBridgeX + half, kBridgeY));
         fixtures::BridgeRecord bridge;
-        bridge.object = PlacedAt(kBridgeX, kBridgeY, deck, 90.0f);
+        bridge.object = PlacedWithId(nextId, kBridgeX, kBridgeY, deck, 90.0f);
         bridge.visible.resourceName = "bridge";
         bridge.visible.groundClamp = 0;
         bridge.visible.alignToGround = 0;
@@ -132,7 +144,7 @@ inline std::vector<uint8_t> BundledFeatureLayers()
     // A swamp on the lake's eastern shore.
     {
         fixtures::SwampRecord swamp;
-        swamp.object = PlacedAt(1950.0f, 3500.0f, 0.0f);
+        swamp.object = PlacedWithId(nextId, 1950.0f, 3500.0f, 0.0f);
         for (const std::array<float, 2>& at : {std::array<float, 2>{1950.0f, 3500.0f}, {2150.0f, 3480.0f},
                                                {2200.0f, 3700.0f}, {2000.0f, 3760.0f}})
             swamp.corners.push_back({at[0], FileY(at[1])});
@@ -144,7 +156,7 @@ inline std::vector<uint8_t> BundledFeatureLayers()
     // A text point at the compound's gate.
     {
         fixtures::TextPointRecord text;
-        text.object = PlacedAt(2100.0f, 840.0f, 0.0f);
+        text.object = PlacedWithId(nextId, 2100.0f, 840.0f, 0.0f);
         text.text = "Compound";
         body.InstanceHeader("TextPoint");
         fixtures::WriteTextPointData(body, text);
@@ -153,18 +165,33 @@ inline std::vector<uint8_t> BundledFeatureLayers()
     // Placement radii: force 1 in the south-west, force 2 east of the river.
     for (const std::array<float, 3>& at : {std::array<float, 3>{900.0f, 1800.0f, 1.0f}, {4200.0f, 2600.0f, 2.0f}}) {
         fixtures::PointMarkerRecord radius;
-        radius.object = PlacedAt(at[0], at[1], 0.0f, 0.0f, static_cast<int32_t>(at[2]));
+        radius.object = PlacedWithId(nextId, at[0], at[1], 0.0f, 0.0f, static_cast<int32_t>(at[2]));
         radius.point = {at[0] + 400.0f, FileY(at[1])};
         body.InstanceHeader("MultiplayerPlacementRadius");
         fixtures::WritePointMarkerData(body, radius);
         ++count;
     }
+}
 
-    // One layer: its 256-byte name, its instances, the signature.
+// The layers section of one layer: the count 1, its 256-byte name, its
+// instances and the signature.
+inline std::vector<uint8_t> OneLayer(const std::string& layerName, const fixtures::MissionWriter& body, int32_t count)
+{
+    fixtures::MissionWriter w;
     std::vector<uint8_t> name(256, 0);
-    const std::string layerName = "Scenery";
-    std::copy(layerName.begin(), layerName.end(), name.begin());
+    std::copy(layerName.begin(), layerName.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(layerName.size(), 255)),
+              name.begin());
     w.Count(1).Bytes(name).Count(count).Bytes(body.Data()).Bytes({'Q', 'V', 'E', ' '});
     return w.Data();
+}
+
+// The scenery alone as the layers section.
+inline std::vector<uint8_t> BundledFeatureLayers()
+{
+    fixtures::MissionWriter body;
+    int32_t count = 0;
+    uint32_t nextId = kFirstPlacedId;
+    AppendBundledScenery(body, count, nextId);
+    return OneLayer("Scenery", body, count);
 }
 } // namespace missions

@@ -14,6 +14,8 @@
 
 #include "fixtures/MissionWriter.h"
 #include "tools/ScriptAssembler/ScriptAssembler.h"
+#include "tools/missions/BundledFeatures.h"
+#include "tools/missions/BundledForces.h"
 #include "tools/missions/MissionStamps.h"
 #include "tools/sample_data/TerrainSample.h"
 
@@ -69,25 +71,41 @@ inline fixtures::ElevationLayerRecord SampleElevationLayer()
 // The mission file: the mission's time stamp, the default environment
 // (noon, fog 400 / 1500, clouds, three water textures), the default force
 // block (force 1 United States, force 2 China, teams "1" and "2", budgets
-// 100), the elevation layer (an empty one when none is given), no
-// templates, the assembled script and the layers given (none by default).
-// False with the assembler's "line N: ..." in error when the source does
-// not assemble.
+// 100), the elevation layer (an empty one when none is given), the
+// templates section given (none by default), the assembled script and the
+// layers given (none by default). False with the assembler's "line N: ..."
+// in error when the source does not assemble.
 inline bool BuildMissionFile(const BundledMission& mission, std::string_view source,
                              const std::optional<fixtures::ElevationLayerRecord>& elevation,
                              std::vector<uint8_t>& bytes, std::string& error,
-                             const std::vector<uint8_t>& layers = {})
+                             const std::vector<uint8_t>& layers = {}, const std::vector<uint8_t>& templates = {})
 {
     fixtures::MissionFrame frame;
     frame.timeStamp = mission.mTimeStamp;
     frame.scriptBlockIndex = kMissionBlock;
     frame.elevation = elevation;
     frame.layers = layers;
+    frame.templates = templates;
     if (!script_asm::Assemble(source, frame.script, error))
         return false;
     fixtures::MissionWriter writer;
     writer.WriteMissionFrame(frame);
     bytes = writer.Data();
     return true;
+}
+
+// The whole bundled mission as make_sample_data writes it: the sample map's
+// elevation layer, the templates of tools/missions/BundledForces.h, and one
+// layer of the scenery and the placed forces.
+inline bool BuildBundledMissionFile(const BundledMission& mission, std::string_view source,
+                                    std::vector<uint8_t>& bytes, std::string& error)
+{
+    fixtures::MissionWriter body;
+    int32_t count = 0;
+    uint32_t nextId = kFirstPlacedId;
+    AppendBundledScenery(body, count, nextId);
+    AppendBundledForces(body, count, nextId);
+    return BuildMissionFile(mission, source, SampleElevationLayer(), bytes, error, OneLayer("Scenery", body, count),
+                            BundledTemplates());
 }
 } // namespace missions

@@ -1,6 +1,7 @@
 // The bundled missions: data/scenarios/ridge1.qve, ridge2.qve and gorge1.qve,
 // each the sample map's elevation layer with the mission's script, which is
-// assembled from its source in tools/missions/, and the scenery layer of
+// assembled from its source in tools/missions/, the templates and placed
+// forces of tools/missions/BundledForces.h and the scenery layer of
 // tools/missions/BundledFeatures.h; with the placed bridge's model.
 #include <cstdio>
 #include <string>
@@ -41,8 +42,6 @@ Canvas RoadTexture()
 
 bool WriteMissions(const std::filesystem::path& root)
 {
-    const fixtures::ElevationLayerRecord elevation = missions::SampleElevationLayer();
-    const std::vector<uint8_t> layers = missions::BundledFeatureLayers();
     bool ok = WriteFile(root / "Models" / "bridge.kit", fixtures::BuildKit(BridgeKit()));
     ok = WriteText(root / "bridge.rsc", ModelList("bridge.kit")) && ok;
     for (const char* texture : missions::kRoadTextures)
@@ -56,7 +55,7 @@ bool WriteMissions(const std::filesystem::path& root)
             ok = false;
             continue;
         }
-        if (!missions::BuildMissionFile(mission, source, elevation, bytes, error, layers)) {
+        if (!missions::BuildBundledMissionFile(mission, source, bytes, error)) {
             std::fprintf(stderr, "make_sample_data: %s.qvs %s\n", mission.mName, error.c_str());
             ok = false;
             continue;

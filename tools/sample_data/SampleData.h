@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace fixtures {
+class MissionWriter;
+}
+
 namespace sampledata {
 
 class Canvas;
@@ -31,7 +35,29 @@ std::string ModelList(const char* kit);
 bool WriteTerrain(const std::filesystem::path& root);    // sample map, its textures and materials file
 bool WriteMissions(const std::filesystem::path& root);   // scenarios/ridge1.qve, ridge2.qve, gorge1.qve
 bool WriteCampaigns(const std::filesystem::path& root);  // mission index files, briefing and map pictures
-// Mine kits, platoon engine sounds and the close air support's radio voices.
+// Mine kits and platoon engine sounds.
 bool WriteSupport(const std::filesystem::path& root);
+// Every radio voice of platoons, air support, orders and sightings, both
+// sides, in Sounds/english/.
+bool WriteVoices(const std::filesystem::path& root);
+// The vehicles' kits with their damage variants, the laid bridges, the
+// fortification and camouflage kits, side icons, tread textures and the
+// vehicles' engine and bridge sounds.
+bool WriteVehicles(const std::filesystem::path& root);
+// The animated tread textures' entries of the materials file.
+std::string VehicleMaterials();
+// One vehicle template per kind ("Tank", "BridgeTank", "RadarScout",
+// "Helicopter", "Aeroplane") and the two bridge templates the bridgelayers
+// lay ("WolverineBridge", "MTU72Bridge"); returns how many were written.
+int WriteVehicleTemplates(fixtures::MissionWriter& w);
+// The weapon templates the vehicles name ("TankGun", "MissileLauncher",
+// "MachineGun", "155mm_Gun") and the munitions' ("Projectile", "Missile",
+// "Bomb"); returns how many were written.
+int WriteWeaponTemplates(fixtures::MissionWriter& w);
+// The weapons' firing sounds.
+bool WriteWeapons(const std::filesystem::path& root);
+// The effects' sprite, atlas and decal textures, the drive-to marker, the
+// ground tread textures and the debris kits.
+bool WriteEffects(const std::filesystem::path& root);
 
 } // namespace sampledata

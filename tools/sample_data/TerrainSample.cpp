@@ -25,6 +25,13 @@ constexpr double kRiverBedHalfWidth = 48.0;
 constexpr double kRiverBankWidth = 96.0;
 // Where the land areas meet the river, from its centre line (dry ground).
 constexpr double kRiverAreaOffset = 128.0;
+// Far north of the placed bridge the areas come nearer, so that the gap
+// between them is 220 wide there: narrow enough for a bridgelayer. The
+// stretch narrows over 100 units at each end.
+constexpr double kNarrowAreaOffset = 110.0;
+constexpr double kNarrowSouth = 3600.0;
+constexpr double kNarrowNorth = 4300.0;
+constexpr double kNarrowing = 100.0;
 
 constexpr double kLakeX = 1600.0;
 constexpr double kLakeY = 3600.0;
@@ -246,21 +253,31 @@ SampleOutlines SampleAreaOutlines()
     constexpr float kEdge = 16.0f;
     constexpr float kFar = static_cast<float>(kSampleExtent) - kEdge;
     const auto bank = [](double y, double side) {
-        return std::pair<float, float>{static_cast<float>(RiverX(y) + side * kRiverAreaOffset), static_cast<float>(y)};
+        const bool narrow = y >= kNarrowSouth && y <= kNarrowNorth;
+        const double offset = narrow ? kNarrowAreaOffset : kRiverAreaOffset;
+        return std::pair<float, float>{static_cast<float>(RiverX(y) + side * offset), static_cast<float>(y)};
     };
+    // The bank's corners between the edges, south to north: the river's
+    // bends and the ends of the narrow stretch.
+    std::vector<double> bends;
+    for (size_t i = 1; i + 1 < kRiver.size(); ++i)
+        bends.push_back(kRiver[i].first);
+    for (double y : {kNarrowSouth - kNarrowing, kNarrowSouth, kNarrowNorth, kNarrowNorth + kNarrowing})
+        bends.push_back(y);
+    std::sort(bends.begin(), bends.end());
     // West: south edge east to the river, up its west bank, back along the
     // north edge and down the west edge.
     outlines.west = {{kEdge, kEdge}, bank(kEdge, -1.0)};
-    for (size_t i = 1; i + 1 < kRiver.size(); ++i)
-        outlines.west.push_back(bank(kRiver[i].first, -1.0));
+    for (double y : bends)
+        outlines.west.push_back(bank(y, -1.0));
     outlines.west.push_back(bank(kFar, -1.0));
     outlines.west.push_back({kEdge, kFar});
     outlines.west = Closed(outlines.west);
     // East: from the river's east bank at the south edge, east, north, west,
     // then down the bank.
     outlines.east = {bank(kEdge, 1.0), {kFar, kEdge}, {kFar, kFar}, bank(kFar, 1.0)};
-    for (size_t i = kRiver.size() - 2; i >= 1; --i)
-        outlines.east.push_back(bank(kRiver[i].first, 1.0));
+    for (auto y = bends.rbegin(); y != bends.rend(); ++y)
+        outlines.east.push_back(bank(*y, 1.0));
     outlines.east = Closed(outlines.east);
     // The lake: sixteen corners, counter-clockwise.
     for (int i = 0; i < 16; ++i) {

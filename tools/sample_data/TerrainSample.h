@@ -2,7 +2,9 @@
 // it, shared by the map writer, the bundled missions' elevation layers and
 // the terrain viewer. The map is 5 x 5 quadrants (5120 units square):
 //  - a river from the south edge to the north edge, east of the middle,
-//    splitting the land into a western and an eastern outer area;
+//    splitting the land into a western and an eastern outer area 256 apart,
+//    220 apart on a stretch from y 3600 to 4300, far north of the placed
+//    bridge, where a bridgelayer can span it;
 //  - in the west: hills, a flat dirt track running east to west, a lake
 //    below the water level, and a walled compound open to the south (a
 //    concave obstacle);

@@ -29,6 +29,10 @@ constexpr Step kSteps[] = {
     {"missions", sampledata::WriteMissions},
     {"campaigns", sampledata::WriteCampaigns},
     {"support data", sampledata::WriteSupport},
+    {"radio voices", sampledata::WriteVoices},
+    {"vehicles", sampledata::WriteVehicles},
+    {"weapons", sampledata::WriteWeapons},
+    {"effects", sampledata::WriteEffects},
 };
 
 } // namespace

@@ -1,0 +1,173 @@
+// The bundled missions' forces, built as make_sample_data builds them into
+// a temporary folder, loaded as a mission load reads them, and played
+// headless with fixed seeds: what the file places, and that two runs of the
+// same mission end in the same world.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fixtures/TempFolder.h"
+#include "game/Force.h"
+#include "game/RulesEngine.h"
+#include "orders/Order.h"
+#include "tools/missions/BundledMissions.h"
+#include "units/BundledBattle.h"
+#include "units/CAS.h"
+#include "units/Minefield.h"
+#include "units/SupportTestWorld.h"
+#include "units/Unit.h"
+#include "world/KeyPath.h"
+#include "world/ObjectManager.h"
+
+namespace {
+
+using bundledtest::BundledBattle;
+using bundledtest::WriteBundled;
+
+class BundledMissionRunTest : public ::testing::Test
+{
+protected:
+    std::string Ridge1() { return WriteBundled(mFolder, missions::kBundledMissions[0]); }
+    TempFolder mFolder{"brannoch-bundled-"};
+};
+
+TEST_F(BundledMissionRunTest, TwoPlatoonsASideFaceEachOtherOnTheRoad)
+{
+    BundledBattle battle(Ridge1());
+    ASSERT_TRUE(battle.mLoaded);
+    ObjectManager& objects = battle.mWorld.Objects();
+    ASSERT_NE(objects.FindTemplate(String(missions::kTankTemplate)), nullptr);
+    ASSERT_NE(objects.FindTemplate(String(missions::kPlatoonTemplate)), nullptr);
+
+    for (int force : {1, 2}) {
+        SCOPED_TRACE(force);
+        const std::vector<Unit*> placed = battle.PlacedPlatoons(force);
+        ASSERT_EQ(placed.size(), 2u);
+        for (Unit* platoon : placed) {
+            EXPECT_NEAR(platoon->mPosition.y, missions::kRoadY, 0.01f);
+            EXPECT_EQ(platoon->GetVehicleCount(), static_cast<uint32_t>(missions::kTanksPerPlatoon));
+            EXPECT_EQ(platoon->CountLiveVehicles(), missions::kTanksPerPlatoon);
+            EXPECT_TRUE(platoon->mVehicleNames.empty());
+            for (int slot = 0; slot < missions::kTanksPerPlatoon; ++slot) {
+                ASSERT_NE(platoon->GetVehicle(slot), nullptr);
+                EXPECT_EQ(platoon->GetVehicle(slot)->mForce, force);
+            }
+            // Both sides are run on this machine: single player, force 2 by
+            // the computer.
+            EXPECT_NE(platoon->mOrderController, nullptr);
+        }
+        // Topped up to sixteen from the template; those have no vehicles.
+        const Force* side = battle.mWorld.Rules().GetForce(force);
+        ASSERT_NE(side, nullptr);
+        EXPECT_EQ(side->GetPlatoonCount(), Force::kPlatoonSlots);
+    }
+    // Slot 0 of each side holds the road nearest the other, 500 apart and
+    // inside each other's sensor radius; slot 1 stands behind it.
+    Unit* west = battle.mWorld.Rules().GetForce(1)->GetPlatoon(0);
+    Unit* east = battle.mWorld.Rules().GetForce(2)->GetPlatoon(0);
+    ASSERT_NE(west, nullptr);
+    ASSERT_NE(east, nullptr);
+    EXPECT_FLOAT_EQ(east->mPosition.x - west->mPosition.x, 500.0f);
+    EXPECT_TRUE(west->IsPointInSensorRange(east->mPosition));
+    EXPECT_TRUE(east->IsPointInSensorRange(west->mPosition));
+    EXPECT_LT(battle.mWorld.Rules().GetForce(1)->GetPlatoon(1)->mPosition.x, west->mPosition.x);
+    EXPECT_GT(battle.mWorld.Rules().GetForce(2)->GetPlatoon(1)->mPosition.x, east->mPosition.x);
+}
+
+TEST_F(BundledMissionRunTest, MinefieldSupportAndScriptMarkers)
+{
+    BundledBattle battle(Ridge1());
+    ASSERT_TRUE(battle.mLoaded);
+    // Every object the file placed, and every one made from it, has an id
+    // of its own.
+    std::set<uint32_t> ids;
+    for (GameObject* object : battle.mWorld.Objects().GetAllObjects()) {
+        EXPECT_NE(object->mId, kNoObjectId) << object->mClassName;
+        EXPECT_TRUE(ids.insert(object->mId).second) << object->mId;
+    }
+    const std::vector<Minefield*> fields = battle.mWorld.All<Minefield>();
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0]->mForce, 2);
+    // Across the road that force 1 takes east.
+    EXPECT_TRUE(fields[0]->Contains(Vector3(missions::kMinefieldAt[0], missions::kRoadY, 0.0f)));
+    EXPECT_TRUE(fields[0]->Contains(Vector3(missions::kMinefieldAt[0], missions::kRoadY + 100.0f, 0.0f)));
+    EXPECT_EQ(fields[0]->mDamage, missions::kMineDamage);
+
+    const std::vector<CAS*> support = battle.mWorld.All<CAS>();
+    ASSERT_EQ(support.size(), 1u);
+    EXPECT_EQ(support[0]->mForce, 1);
+    EXPECT_EQ(support[0]->mUsesLeft, missions::kSupportUses);
+
+    ObjectManager& objects = battle.mWorld.Objects();
+    auto* path = dynamic_cast<KeyPath*>(objects.FindObject(missions::kPatrolPathId));
+    ASSERT_NE(path, nullptr);
+    EXPECT_NEAR(path->mPoints[4].y, missions::kPatrolPath[4][1], 0.01f);
+    GameObject* target = objects.FindObject(missions::kMoveTargetId);
+    ASSERT_NE(target, nullptr);
+    EXPECT_NEAR(target->mPosition.x, missions::kMoveTarget[0], 0.01f);
+    EXPECT_NEAR(target->mPosition.y, missions::kMoveTarget[1], 0.01f);
+}
+
+TEST_F(BundledMissionRunTest, EachScriptSendsOnePlatoonOfEachSideOnItsWay)
+{
+    struct Case
+    {
+        const char* name;
+        int force;
+        int orderType;
+        Vector2 goal;
+    };
+    const Case cases[] = {
+        {"force 1 to the compound", 1, kOrderMoveToLocation, Vector2(missions::kMoveTarget[0], missions::kMoveTarget[1])},
+        {"force 2 along the river", 2, kOrderPatrolRoute,
+         Vector2(missions::kPatrolPath[0][0], missions::kPatrolPath[0][1])},
+    };
+    for (const missions::BundledMission& mission : missions::kBundledMissions) {
+        SCOPED_TRACE(mission.mName);
+        BundledBattle battle(WriteBundled(mFolder, mission));
+        ASSERT_TRUE(battle.mLoaded);
+        std::vector<float> before;
+        for (const Case& c : cases) {
+            const Unit* platoon = battle.mWorld.Rules().GetForce(c.force)->GetPlatoon(1);
+            before.push_back((Vector2(platoon->mPosition.x, platoon->mPosition.y) - c.goal).Length());
+        }
+        battle.Play(100); // 10 s
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            const Unit* platoon = battle.mWorld.Rules().GetForce(c.force)->GetPlatoon(1);
+            EXPECT_EQ(platoon->GetCurrentOrderType(), c.orderType) << c.name;
+            const float after = (Vector2(platoon->mPosition.x, platoon->mPosition.y) - c.goal).Length();
+            EXPECT_LT(after, before[i] - 10.0f) << c.name;
+        }
+        // The minefield has made its first checks.
+        EXPECT_GT(battle.mWorld.All<Minefield>()[0]->mNextCheckTime, 0.0f);
+    }
+}
+
+TEST_F(BundledMissionRunTest, TwoRunsEndInTheSameWorld)
+{
+    const std::string path = Ridge1();
+    std::string digests[2];
+    for (std::string& digest : digests) {
+        BundledBattle battle(path);
+        ASSERT_TRUE(battle.mLoaded);
+        battle.Play(100);
+        digest = battle.Digest();
+    }
+    ASSERT_FALSE(digests[0].empty());
+    // Where they part, with the bytes around it (the whole world is too
+    // long to print).
+    size_t at = 0;
+    while (at < digests[0].size() && at < digests[1].size() && digests[0][at] == digests[1][at])
+        ++at;
+    const size_t from = at > 40 ? at - 40 : 0;
+    EXPECT_EQ(digests[0].size(), digests[1].size());
+    EXPECT_EQ(at, digests[0].size()) << "first run:  " << ::testing::PrintToString(digests[0].substr(from, 80))
+                                     << "\nsecond run: " << ::testing::PrintToString(digests[1].substr(from, 80));
+}
+
+} // namespace
