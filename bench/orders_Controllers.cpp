@@ -13,29 +13,17 @@
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
+#include <memory>
 #include <random>
-#include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "app/Clock.h"
-#include "app/GameApp.h"
-#include "core/RandomGenerator.h"
-#include "game/Arbiter.h"
-#include "game/Force.h"
+#include "bench/BenchWorld.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
-#include "game/RulesEngine.h"
 #include "orders/PlatoonOrderController.h"
 #include "orders/VehicleOrderController.h"
-#include "terrain/Terrain.h"
-#include "terrain/TerrainAtlas.h"
-#include "tests/fixtures/QuadrantWriter.h"
 #include "units/Actor.h"
 #include "units/Unit.h"
-#include "world/ObjectManager.h"
 
 #if defined(BRANNOCH_HAVE_DETOUR)
 #include <recastnavigation/DetourCrowd.h>
@@ -48,7 +36,7 @@ namespace {
 
 constexpr int kPlatoonsPerForce = 32;
 constexpr int kVehicles = 2 * kPlatoonsPerForce * 5;
-constexpr float kFrame = 1.0f / 60.0f;
+using bench::kFrame;
 constexpr float kMapSize = 4096.0f;
 
 // A vehicle that only stores what the controllers tell it.
@@ -68,39 +56,15 @@ public:
     Vector3 mDrive{0.0f, 0.0f, 0.0f};
 };
 
-class ControllerScene
+class ControllerScene : public bench::BenchWorld
 {
 public:
-    ControllerScene()
-        : mSavedManager(gGameApp->mObjectManager), mSavedRules(gGameApp->mRulesEngine),
-          mSavedTerrain(gGameApp->mTerrain), mSavedClock(gGameApp->mClock), mSavedRandom(gGameApp->mRandom),
-          mSavedGlobalRules(gRulesEngine), mSavedArbiter(gArbiter), mRandom(2024u)
+    ControllerScene() : BenchWorld(2024u)
     {
-        gGameApp->mObjectManager = &mManager;
-        gGameApp->mRulesEngine = &mRules;
-        gRulesEngine = &mRules;
-        gArbiter = &mArbiter;
-        gGameApp->mClock = &mClock;
-        mClock.mGameTime = 0.0f;
-        gGameApp->mRandom = &mRandom;
-        mRules.SetSessionMode(kSessionSinglePlayer, false);
-        mArbiter.SetSessionMode(kSessionSinglePlayer, false);
-        mRules.ResetForces(2);
-        for (int force = 1; force <= 2; ++force) {
-            mRules.CreateForce(force, force, "Force", true);
-            mRules.SetForceTeam(force, force);
-            mRules.GetForce(force)->mSide = force;
+        AddForces(2, true);
+        for (int force = 1; force <= 2; ++force)
             mRules.GetForce(force)->mCommanderEffects = false;
-        }
-        mRules.mLocalForce = 1;
-
-        mFolder = std::filesystem::temp_directory_path() / ("orders_Controllers-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(mFolder);
-        const std::filesystem::path map = mFolder / "map.tgf";
-        fixtures::QuadrantWriter(4, 4).Write(map);
-        mTerrain.mAtlas = std::make_unique<TerrainAtlas>();
-        mTerrain.mAtlas->Open(map.string().c_str(), nullptr, 0);
-        gGameApp->mTerrain = &mTerrain;
+        OpenQuadrantMap("orders_Controllers");
 
         // Force 1 along x = 1200, force 2 along x = 2000; each vehicle's
         // station lies 1200 units across, so the columns pass each other.
@@ -111,10 +75,10 @@ public:
             const float across = force == 1 ? 1200.0f : -1200.0f;
             for (int p = 0; p < kPlatoonsPerForce; ++p) {
                 const float y = 400.0f + 100.0f * static_cast<float>(p);
-                auto* platoon = static_cast<Unit*>(Register(new Unit, force, Vector3(x, y, 0.0f)));
+                auto* platoon = Register(new Unit, force, Vector3(x, y, 0.0f), true);
                 for (int v = 0; v < Unit::kVehicleSlots; ++v) {
                     const Vector3 at(x + 15.0f * static_cast<float>(v) + jitter(layout), y + jitter(layout), 0.0f);
-                    auto* vehicle = static_cast<BenchVehicle*>(Register(new BenchVehicle, force, at));
+                    auto* vehicle = Register(new BenchVehicle, force, at, true);
                     vehicle->mActive = true;
                     vehicle->mMaxSpeed = 10.0f;
                     vehicle->mBoundingRadius = 5.0f;
@@ -144,25 +108,11 @@ public:
     {
         mVehicleControllers.clear();
         mPlatoonControllers.clear();
-        gGameApp->mObjectManager = mSavedManager;
-        gGameApp->mRulesEngine = mSavedRules;
-        gGameApp->mTerrain = mSavedTerrain;
-        gGameApp->mClock = mSavedClock;
-        gGameApp->mRandom = mSavedRandom;
-        gRulesEngine = mSavedGlobalRules;
-        gArbiter = mSavedArbiter;
-        mTerrain.mAtlas.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(mFolder, ignored);
     }
-
-    ControllerScene(const ControllerScene&) = delete;
-    ControllerScene& operator=(const ControllerScene&) = delete;
 
     void Tick()
     {
-        mClock.mGameTime += kFrame;
-        ++mTicks;
+        NextFrame();
         for (auto& controller : mPlatoonControllers)
             controller->Update(kFrame);
         for (auto& controller : mVehicleControllers)
@@ -173,33 +123,7 @@ public:
         }
     }
 
-    int64_t mTicks = 0;
-
 private:
-    GameObject* Register(GameObject* object, int force, const Vector3& position)
-    {
-        object->mId = mManager.NextObjectId(true);
-        object->mForce = force;
-        object->mPosition = position;
-        mManager.RegisterObject(object);
-        return object;
-    }
-
-    ObjectManager* mSavedManager;
-    RulesEngine* mSavedRules;
-    Terrain* mSavedTerrain;
-    Clock* mSavedClock;
-    RandomGenerator* mSavedRandom;
-    RulesEngine* mSavedGlobalRules;
-    Arbiter* mSavedArbiter;
-
-    RandomGenerator mRandom;
-    Clock mClock;
-    RulesEngine mRules;
-    Arbiter mArbiter;
-    Terrain mTerrain;
-    ObjectManager mManager;
-    std::filesystem::path mFolder;
     std::vector<BenchVehicle*> mVehicles;
     std::vector<std::unique_ptr<VehicleOrderController>> mVehicleControllers;
     std::vector<std::unique_ptr<PlatoonOrderController>> mPlatoonControllers;
@@ -208,11 +132,7 @@ private:
 void BM_ControllerTick(benchmark::State& state)
 {
     ControllerScene scene;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        scene.Tick();
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    const double perTick = elapsed.count() / static_cast<double>(scene.mTicks);
+    const double perTick = bench::SecondsPerTick(state, scene);
     state.counters["us_per_vehicle"] = perTick * 1e6 / kVehicles;
     state.counters["frame_share"] = perTick / kFrame;
 }

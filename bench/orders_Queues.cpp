@@ -16,25 +16,19 @@
 #include <sstream>
 #include <vector>
 
-#include "app/Clock.h"
-#include "app/GameApp.h"
-#include "core/RandomGenerator.h"
-#include "game/Arbiter.h"
+#include "bench/BenchWorld.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
-#include "game/RulesEngine.h"
 #include "orders/MoveOrder.h"
 #include "orders/VehicleOrderController.h"
 #include "terrain/ContainmentInfo.h"
-#include "terrain/Terrain.h"
 #include "units/Actor.h"
 #include "units/Unit.h"
-#include "world/ObjectManager.h"
 
 namespace {
 
 constexpr int kPlatoons = 64;
-constexpr float kFrame = 1.0f / 60.0f;
+using bench::kFrame;
 constexpr float kMapSize = 8000.0f;
 
 void Rectangle(Polygon& polygon, float x0, float y0, float x1, float y1)
@@ -100,24 +94,12 @@ class BenchPlatoon : public Unit
     void UpdateEngineSounds(bool) override {}
 };
 
-class MoveScene
+class MoveScene : public bench::BenchWorld
 {
   public:
-    MoveScene()
-        : mSavedManager(gGameApp->mObjectManager), mSavedRules(gGameApp->mRulesEngine),
-          mSavedTerrain(gGameApp->mTerrain), mSavedClock(gGameApp->mClock), mSavedRandom(gGameApp->mRandom),
-          mSavedGlobalRules(gRulesEngine), mSavedArbiter(gArbiter), mRandom(2027u)
+    MoveScene() : BenchWorld(2027u)
     {
-        gGameApp->mObjectManager = &mManager;
-        gGameApp->mRulesEngine = &mRules;
-        gRulesEngine = &mRules;
-        gArbiter = &mArbiter;
-        gGameApp->mClock = &mClock;
-        gGameApp->mRandom = &mRandom;
-        gGameApp->mTerrain = &mTerrain;
-        mClock.mGameTime = 0.0f;
-        mRules.SetSessionMode(kSessionSinglePlayer, false);
-        mArbiter.SetSessionMode(kSessionSinglePlayer, false);
+        gGameApp->mTerrain = &mFlatLand;
         mRules.ResetForces(1);
         mRules.CreateForce(1, 1, "Force", false);
         mRules.mLocalForce = 1;
@@ -126,14 +108,12 @@ class MoveScene
             // spots fall outside the land and blend toward the column.
             const bool column = p % 2 == 0;
             const Vector2 at(200.0f, column ? 400.0f + 110.0f * p : 15.0f + 0.0f * p);
-            auto* platoon = new BenchPlatoon;
-            Register(platoon, Vector3(at.x + 40.0f * p, at.y, 0.0f));
+            auto* platoon = Register(new BenchPlatoon, 1, Vector3(at.x + 40.0f * p, at.y, 0.0f));
             platoon->mFormation = column ? 2 : 3;
             for (int slot = 0; slot < Unit::kVehicleSlots; ++slot) {
-                auto* vehicle = new BenchVehicle;
                 Vector2 spot;
                 platoon->GetFormationPosition(slot, 1.0f, 0.0f, platoon->mFormation, spot);
-                Register(vehicle, Vector3(spot.x, spot.y, 0.0f));
+                auto* vehicle = Register(new BenchVehicle, 1, Vector3(spot.x, spot.y, 0.0f));
                 vehicle->mSpeedLimit = 12.0f;
                 vehicle->mBoundingRadius = 5.0f;
                 vehicle->mOwnerUnitId = platoon->mId;
@@ -147,25 +127,11 @@ class MoveScene
         }
     }
 
-    ~MoveScene()
-    {
-        mOrders.clear();
-        gGameApp->mObjectManager = mSavedManager;
-        gGameApp->mRulesEngine = mSavedRules;
-        gGameApp->mTerrain = mSavedTerrain;
-        gGameApp->mClock = mSavedClock;
-        gGameApp->mRandom = mSavedRandom;
-        gRulesEngine = mSavedGlobalRules;
-        gArbiter = mSavedArbiter;
-    }
-
-    MoveScene(const MoveScene&) = delete;
-    MoveScene& operator=(const MoveScene&) = delete;
+    ~MoveScene() { mOrders.clear(); }
 
     void Tick()
     {
-        mClock.mGameTime += kFrame;
-        ++mTicks;
+        NextFrame();
         for (size_t i = 0; i < mOrders.size(); ++i) {
             if (mOrders[i]->mDone || !mOrders[i]->mValid)
                 mOrders[i] = NewOrder(*mPlatoons[i]);
@@ -175,7 +141,6 @@ class MoveScene
 
     std::vector<Unit*> mPlatoons;
     std::vector<std::unique_ptr<MoveOrder>> mOrders;
-    int64_t mTicks = 0;
 
   private:
     std::unique_ptr<MoveOrder> NewOrder(Unit& platoon)
@@ -184,37 +149,14 @@ class MoveScene
                          0.0f);
         return std::make_unique<MoveOrder>(platoon.mId, to);
     }
-    void Register(GameObject* object, const Vector3& position)
-    {
-        object->mId = mManager.NextObjectId(false);
-        object->mForce = 1;
-        object->mPosition = position;
-        mManager.RegisterObject(object);
-    }
 
-    ObjectManager* mSavedManager;
-    RulesEngine* mSavedRules;
-    Terrain* mSavedTerrain;
-    Clock* mSavedClock;
-    RandomGenerator* mSavedRandom;
-    RulesEngine* mSavedGlobalRules;
-    Arbiter* mSavedArbiter;
-    RandomGenerator mRandom;
-    ObjectManager mManager;
-    RulesEngine mRules;
-    Arbiter mArbiter;
-    Clock mClock;
-    BenchTerrain mTerrain;
+    BenchTerrain mFlatLand;
 };
 
 void BM_MoveOrdersTick(benchmark::State& state)
 {
     MoveScene scene;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        scene.Tick();
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    state.counters["frame_share"] = elapsed.count() / static_cast<double>(scene.mTicks) / kFrame;
+    state.counters["frame_share"] = bench::SecondsPerTick(state, scene) / kFrame;
 }
 BENCHMARK(BM_MoveOrdersTick)->Unit(benchmark::kMicrosecond);
 

@@ -7,26 +7,14 @@
 // target below 0.02) and the shells and bombs made per tick.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
-#include <filesystem>
+#include <cstdio>
 #include <random>
-#include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "app/Clock.h"
-#include "app/GameApp.h"
-#include "core/RandomGenerator.h"
-#include "game/Arbiter.h"
-#include "game/Force.h"
+#include "bench/BenchWorld.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
-#include "game/RulesEngine.h"
-#include "terrain/Terrain.h"
-#include "terrain/TerrainAtlas.h"
-#include "tests/fixtures/QuadrantWriter.h"
 #include "units/Actor.h"
 #include "units/CAS.h"
 #include "units/Minefield.h"
@@ -37,7 +25,7 @@ namespace {
 
 constexpr int kPlatoonsPerForce = 32;
 constexpr int kMinefields = 20;
-constexpr float kFrame = 1.0f / 60.0f;
+using bench::kFrame;
 constexpr float kMapSize = 4096.0f;
 
 class BenchVehicle : public Actor
@@ -68,37 +56,13 @@ public:
     }
 };
 
-class PlatoonScene
+class PlatoonScene : public bench::BenchWorld
 {
 public:
-    PlatoonScene()
-        : mSavedManager(gGameApp->mObjectManager), mSavedRules(gGameApp->mRulesEngine),
-          mSavedTerrain(gGameApp->mTerrain), mSavedClock(gGameApp->mClock), mSavedRandom(gGameApp->mRandom),
-          mSavedGlobalRules(gRulesEngine), mSavedArbiter(gArbiter), mRandom(2024u)
+    PlatoonScene() : BenchWorld(2024u)
     {
-        gGameApp->mObjectManager = &mManager;
-        gGameApp->mRulesEngine = &mRules;
-        gRulesEngine = &mRules;
-        gArbiter = &mArbiter;
-        gGameApp->mClock = &mClock;
-        mClock.mGameTime = 0.0f;
-        gGameApp->mRandom = &mRandom;
-        mRules.SetSessionMode(kSessionSinglePlayer, false);
-        mArbiter.SetSessionMode(kSessionSinglePlayer, false);
-        mRules.ResetForces(2);
-        for (int force = 1; force <= 2; ++force) {
-            mRules.CreateForce(force, force, "Force", false);
-            mRules.SetForceTeam(force, force);
-        }
-        mRules.mLocalForce = 1;
-
-        mFolder = std::filesystem::temp_directory_path() / ("units_Platoons-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(mFolder);
-        const std::filesystem::path map = mFolder / "map.tgf";
-        fixtures::QuadrantWriter(4, 4).Write(map);
-        mTerrain.mAtlas = std::make_unique<TerrainAtlas>();
-        mTerrain.mAtlas->Open(map.string().c_str(), nullptr, 0);
-        gGameApp->mTerrain = &mTerrain;
+        AddForces(2, false);
+        OpenQuadrantMap("units_Platoons");
 
         auto* jet = new BenchVehicle(kFlagFixedWing);
         jet->mTemplateName = "Jet";
@@ -114,18 +78,18 @@ public:
         std::uniform_real_distribution<float> place(300.0f, kMapSize - 300.0f);
         for (int i = 0; i < kMinefields; ++i) {
             auto* field = Register(new Minefield, 2, Vector3(place(layout), place(layout), 0.0f));
-            mFields.push_back(static_cast<Minefield*>(field));
+            mFields.push_back(field);
         }
         for (int force = 1; force <= 2; ++force) {
             for (int p = 0; p < kPlatoonsPerForce; ++p) {
-                auto* platoon = static_cast<Unit*>(Register(new Unit, force, Vector3(0, 0, 0)));
+                auto* platoon = Register(new Unit, force, Vector3(0, 0, 0));
                 // Half of force 1's platoons stand in a minefield.
                 Vector3 at(place(layout), place(layout), 0.0f);
                 if (force == 1 && p % 2 == 0)
                     at = mFields[static_cast<size_t>(p / 2) % mFields.size()]->mPosition;
                 for (int v = 0; v < Unit::kVehicleSlots; ++v) {
-                    auto* vehicle = static_cast<BenchVehicle*>(
-                        Register(new BenchVehicle(kFlagTracked), force, at + Vector3(8.0f * v, 0.0f, 0.0f)));
+                    auto* vehicle =
+                        Register(new BenchVehicle(kFlagTracked), force, at + Vector3(8.0f * v, 0.0f, 0.0f));
                     vehicle->mMotionState = kMotionMoving;
                     mManager.mVehicles.At(mManager.mVehicles.mCount) = vehicle;
                     platoon->AddVehicle(vehicle->mId);
@@ -135,7 +99,7 @@ public:
             }
         }
         for (float y : {1000.0f, 3000.0f}) {
-            auto* support = static_cast<CAS*>(Register(new CAS, 1, Vector3(100.0f, y, 0.0f)));
+            auto* support = Register(new CAS, 1, Vector3(100.0f, y, 0.0f));
             std::snprintf(support->mAircraftTemplateUS, sizeof support->mAircraftTemplateUS, "Jet");
             mStrikes.push_back(support);
         }
@@ -150,25 +114,11 @@ public:
         mPlatoons.clear();
         mFields.clear();
         mStrikes.clear();
-        gGameApp->mObjectManager = mSavedManager;
-        gGameApp->mRulesEngine = mSavedRules;
-        gGameApp->mTerrain = mSavedTerrain;
-        gGameApp->mClock = mSavedClock;
-        gGameApp->mRandom = mSavedRandom;
-        gRulesEngine = mSavedGlobalRules;
-        gArbiter = mSavedArbiter;
-        mTerrain.mAtlas.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(mFolder, ignored);
     }
-
-    PlatoonScene(const PlatoonScene&) = delete;
-    PlatoonScene& operator=(const PlatoonScene&) = delete;
 
     void Tick()
     {
-        mClock.mGameTime += kFrame;
-        ++mTicks;
+        NextFrame();
         // Contact traffic: each platoon sees one enemy vehicle and loses the
         // one it saw 16 ticks ago.
         for (size_t i = 0; i < mPlatoons.size(); ++i) {
@@ -189,19 +139,9 @@ public:
         Made().clear();
     }
 
-    int64_t mTicks = 0;
     int64_t mHits = 0;
 
 private:
-    GameObject* Register(GameObject* object, int force, const Vector3& position)
-    {
-        object->mId = mManager.NextObjectId(false);
-        object->mForce = force;
-        object->mPosition = position;
-        mManager.RegisterObject(object);
-        return object;
-    }
-
     // A strike toward the middle of the map; a new one once it has ended.
     void FlyStrike(CAS& support)
     {
@@ -220,21 +160,6 @@ private:
         support.Update(kFrame);
     }
 
-    ObjectManager* mSavedManager;
-    RulesEngine* mSavedRules;
-    Terrain* mSavedTerrain;
-    Clock* mSavedClock;
-    RandomGenerator* mSavedRandom;
-    RulesEngine* mSavedGlobalRules;
-    Arbiter* mSavedArbiter;
-
-    RandomGenerator mRandom;
-    Clock mClock;
-    RulesEngine mRules;
-    Arbiter mArbiter;
-    Terrain mTerrain;
-    ObjectManager mManager;
-    std::filesystem::path mFolder;
     std::vector<Unit*> mPlatoons;
     std::vector<Minefield*> mFields;
     std::vector<CAS*> mStrikes;
@@ -245,13 +170,8 @@ private:
 void BM_PlatoonTick(benchmark::State& state)
 {
     PlatoonScene scene;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        scene.Tick();
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    const double perTick = 1.0 / static_cast<double>(scene.mTicks);
-    state.counters["frame_share"] = elapsed.count() * perTick / kFrame;
-    state.counters["munitions_per_tick"] = static_cast<double>(scene.mHits) * perTick;
+    state.counters["frame_share"] = bench::SecondsPerTick(state, scene) / kFrame;
+    state.counters["munitions_per_tick"] = static_cast<double>(scene.mHits) / static_cast<double>(scene.mTicks);
 }
 BENCHMARK(BM_PlatoonTick)->Unit(benchmark::kMicrosecond);
 

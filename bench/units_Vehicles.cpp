@@ -5,24 +5,11 @@
 // the 16.7 ms frame ("frame_share", target at most 0.10).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <random>
-#include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "app/Clock.h"
-#include "app/GameApp.h"
-#include "core/RandomGenerator.h"
-#include "game/Arbiter.h"
-#include "game/Force.h"
-#include "game/RulesEngine.h"
-#include "terrain/Terrain.h"
-#include "terrain/TerrainAtlas.h"
-#include "tests/fixtures/QuadrantWriter.h"
+#include "bench/BenchWorld.h"
 #include "units/Bridgelayer.h"
 #include "units/FixedWing.h"
 #include "units/RotaryWing.h"
@@ -33,41 +20,16 @@
 namespace {
 
 constexpr int kPerKind = 64;
-constexpr float kFrame = 1.0f / 60.0f;
+using bench::kFrame;
 constexpr float kMapSize = 4096.0f;
 
-class VehicleScene
+class VehicleScene : public bench::BenchWorld
 {
 public:
-    VehicleScene()
-        : mSavedManager(gGameApp->mObjectManager), mSavedRules(gGameApp->mRulesEngine),
-          mSavedTerrain(gGameApp->mTerrain), mSavedClock(gGameApp->mClock), mSavedRandom(gGameApp->mRandom),
-          mSavedSounds(gGameApp->mSoundManager), mSavedGlobalRules(gRulesEngine), mSavedArbiter(gArbiter),
-          mRandom(2025u)
+    VehicleScene() : BenchWorld(2025u)
     {
-        gGameApp->mObjectManager = &mManager;
-        gGameApp->mRulesEngine = &mRules;
-        gRulesEngine = &mRules;
-        gArbiter = &mArbiter;
-        gGameApp->mClock = &mClock;
-        gGameApp->mRandom = &mRandom;
-        gGameApp->mSoundManager = nullptr;
-        mRules.SetSessionMode(kSessionSinglePlayer, false);
-        mArbiter.SetSessionMode(kSessionSinglePlayer, false);
-        mRules.ResetForces(2);
-        for (int force = 1; force <= 2; ++force) {
-            mRules.CreateForce(force, force, "Force", false);
-            mRules.SetForceTeam(force, force);
-        }
-        mRules.mLocalForce = 1;
-
-        mFolder = std::filesystem::temp_directory_path() / ("units_Vehicles-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(mFolder);
-        const std::filesystem::path map = mFolder / "map.tgf";
-        fixtures::QuadrantWriter(4, 4).Write(map);
-        mTerrain.mAtlas = std::make_unique<TerrainAtlas>();
-        mTerrain.mAtlas->Open(map.string().c_str(), nullptr, 0);
-        gGameApp->mTerrain = &mTerrain;
+        AddForces(2, false);
+        OpenQuadrantMap("units_Vehicles");
 
         std::mt19937 layout(11u);
         std::uniform_real_distribution<float> place(300.0f, kMapSize - 300.0f);
@@ -86,26 +48,11 @@ public:
         for (Actor* vehicle : mVehicles)
             delete vehicle;
         mVehicles.clear();
-        gGameApp->mObjectManager = mSavedManager;
-        gGameApp->mRulesEngine = mSavedRules;
-        gGameApp->mTerrain = mSavedTerrain;
-        gGameApp->mClock = mSavedClock;
-        gGameApp->mRandom = mSavedRandom;
-        gGameApp->mSoundManager = mSavedSounds;
-        gRulesEngine = mSavedGlobalRules;
-        gArbiter = mSavedArbiter;
-        mTerrain.mAtlas.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(mFolder, ignored);
     }
-
-    VehicleScene(const VehicleScene&) = delete;
-    VehicleScene& operator=(const VehicleScene&) = delete;
 
     void Tick()
     {
-        mClock.mGameTime += kFrame;
-        ++mTicks;
+        NextFrame();
         // Every 120 ticks each vehicle turns its drive vector a little, so
         // the drives keep steering and the motion states keep changing.
         if (mTicks % 120 == 0)
@@ -114,8 +61,6 @@ public:
         for (Actor* vehicle : mVehicles)
             vehicle->Update(kFrame);
     }
-
-    int64_t mTicks = 0;
 
 private:
     void Add(Actor* vehicle, float x, float y, float z, float heading)
@@ -147,33 +92,13 @@ private:
         vehicle.HandleMessage(43, &desired, nullptr);
     }
 
-    ObjectManager* mSavedManager;
-    RulesEngine* mSavedRules;
-    Terrain* mSavedTerrain;
-    Clock* mSavedClock;
-    RandomGenerator* mSavedRandom;
-    ZemvaraSoundManager* mSavedSounds;
-    RulesEngine* mSavedGlobalRules;
-    Arbiter* mSavedArbiter;
-
-    RandomGenerator mRandom;
-    Clock mClock;
-    RulesEngine mRules;
-    Arbiter mArbiter;
-    Terrain mTerrain;
-    ObjectManager mManager;
-    std::filesystem::path mFolder;
     std::vector<Actor*> mVehicles;
 };
 
 void BM_VehicleTick(benchmark::State& state)
 {
     VehicleScene scene;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        scene.Tick();
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    state.counters["frame_share"] = elapsed.count() / static_cast<double>(scene.mTicks) / kFrame;
+    state.counters["frame_share"] = bench::SecondsPerTick(state, scene) / kFrame;
 }
 BENCHMARK(BM_VehicleTick)->Unit(benchmark::kMicrosecond);
 

@@ -1,5 +1,6 @@
 #include "units/Weapon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -56,7 +57,8 @@ bool ReadNameField(FILE* file, TemplateName& name, const char* failure)
 void WriteStateName(std::ostream& out, const String& name)
 {
     char bytes[kTemplateNameSize] = {};
-    std::strncpy(bytes, Weapon::NameText(name), sizeof bytes);
+    const char* text = Weapon::NameText(name);
+    std::memcpy(bytes, text, std::min(std::strlen(text), sizeof bytes));
     out.write(bytes, sizeof bytes);
 }
 
