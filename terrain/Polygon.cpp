@@ -200,9 +200,12 @@ void Polygon::UpdateConvexHull()
         int32_t next = current;
         float best = 2.0f * kPi;
         for (int32_t k = 0; k < n; ++k) {
-            if (k == current)
+            // A corner repeated (an outline that restates its start) is no
+            // direction to turn to.
+            const Vector2 step = p[k] - p[current];
+            if (k == current || (std::fabs(step.x) <= 0.0001f && std::fabs(step.y) <= 0.0001f))
                 continue;
-            const Vector2 u = UnitOrSelf(p[k] - p[current]);
+            const Vector2 u = UnitOrSelf(step);
             const float dot = d.x * u.x + d.y * u.y;
             const float angle = dot > 1.0f ? 0.0f : dot < -1.0f ? kPi : std::acos(dot);
             if (angle < best) {

@@ -54,6 +54,12 @@ TEST(PolygonTest, DerivedValues)
     // A convex square answers from its hull: an edge point is inside.
     const Polygon square = Make({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
     EXPECT_TRUE(square.Contains(Vector2(10, 5)));
+    // An outline that repeats its start corner before closing (a swamp
+    // whose first corner restates its position) still has its area.
+    const Polygon repeated = Make({{1950, 3500}, {1975, 3630}, {2000, 3760}, {2100, 3730}, {2200, 3700}, {2175, 3590},
+                                   {2150, 3480}, {2050, 3490}, {1950, 3500}, {1950, 3500}});
+    EXPECT_TRUE(repeated.Contains(Vector2(2075, 3610)));
+    EXPECT_FALSE(repeated.Contains(Vector2(2300, 3610)));
 }
 
 TEST(PolygonTest, BinaryFormRoundTrip)
