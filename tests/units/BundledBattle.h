@@ -99,6 +99,17 @@ public:
         return placed;
     }
 
+    // The objects of the class made from the named template.
+    template <typename T>
+    std::vector<T*> MadeFrom(const char* templateName)
+    {
+        std::vector<T*> made;
+        for (T* object : mWorld.All<T>())
+            if (object->mTemplateName == String(templateName))
+                made.push_back(object);
+        return made;
+    }
+
     // The file's y runs from the map's north edge: the reader needs the
     // extent.
     recordfile::ExtentScope mExtent{static_cast<int32_t>(sampledata::kSampleExtent)};

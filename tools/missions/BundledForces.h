@@ -50,6 +50,7 @@ inline constexpr int32_t kSupportUses = 2;
 inline constexpr const char* kTankTemplate = "Tank";
 inline constexpr const char* kAircraftTemplate = "Aeroplane";
 inline constexpr const char* kPlatoonTemplate = "Platoon";
+inline constexpr const char* kMinefieldTemplate = "Minefield";
 inline constexpr int kTanksPerPlatoon = 3;
 // The platoons' script block (block 1 of every bundled script).
 inline constexpr int32_t kPlatoonScriptBlock = 1;
@@ -57,7 +58,8 @@ inline constexpr int32_t kPlatoonScriptBlock = 1;
 // The templates section: count, then the weapons and munitions
 // (tools/sample_data/Weapons.cpp) and the vehicles that carry them
 // (tools/sample_data/Vehicles.cpp), before the "Platoon" template, whose
-// reader keeps only vehicle names it already knows.
+// reader keeps only vehicle names it already knows; then the minefield that
+// mine-laying platoons leave.
 inline std::vector<uint8_t> BundledTemplates()
 {
     fixtures::MissionWriter entries;
@@ -68,6 +70,17 @@ inline std::vector<uint8_t> BundledTemplates()
         g.tag = kPlatoonScriptBlock;
         entries.TemplateHeader(kPlatoonTemplate, "Unit");
         fixtures::WritePlatoonData(entries, g, fixtures::PlatoonRecord{});
+        ++count;
+    }
+    {
+        // The field a mine-laying platoon leaves (its force makes one on
+        // message 77).
+        fixtures::VisibleObjectRecord v;
+        v.resourceName = "";
+        v.groundClamp = 0;
+        v.alignToGround = 0;
+        entries.TemplateHeader(kMinefieldTemplate, "Minefield");
+        fixtures::WriteMinefieldData(entries, fixtures::GameObjectRecord{}, v, kMineDamage);
         ++count;
     }
     fixtures::MissionWriter w;

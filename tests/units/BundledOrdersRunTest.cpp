@@ -1,0 +1,398 @@
+// Orders at work in the bundled mission, played headless with fixed seeds:
+// a platoon sent across the map by message 50, the two platoons facing each
+// other on the road spotting, acquiring, spreading their fire and fighting
+// until one of them is gone, a minefield laid and a bridge laid over the
+// river's narrow stretch, and two runs alike.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/renderer/KitLibrary.h"
+#include "core/MathConstants.h"
+#include "fixtures/QuadrantWriter.h"
+#include "fixtures/TempFolder.h"
+#include "game/Force.h"
+#include "game/GameMessages.h"
+#include "game/MessageArg.h"
+#include "game/RulesEngine.h"
+#include "orders/MineWorkOrder.h"
+#include "orders/Order.h"
+#include "orders/PlatoonOrderController.h"
+#include "orders/VehicleOrderController.h"
+#include "terrain/ContainmentInfo.h"
+#include "terrain/QuadrantFile.h"
+#include "terrain/TerrainAtlas.h"
+#include "tools/missions/BundledMissions.h"
+#include "tools/sample_data/SampleData.h"
+#include "tools/sample_data/TerrainSample.h"
+#include "units/Actor.h"
+#include "units/Bridgelayer.h"
+#include "units/BundledBattle.h"
+#include "units/Minefield.h"
+#include "units/Unit.h"
+#include "world/Bridge.h"
+
+namespace {
+
+using bundledtest::BundledBattle;
+using bundledtest::WriteBundled;
+
+// The bundled battle on a quadrant map of the sample's size: the flat
+// test ground still gives heights, the map gives the sight lines their
+// bounds and, with the sample's land record, the containment that station
+// points are checked against.
+class MappedBattle : public BundledBattle
+{
+public:
+    MappedBattle(const std::string& mission, const TempFolder& folder, const fixtures::QuadrantWriter& map)
+        : BundledBattle(mission, new KitLibrary)
+    {
+        map.Write(folder.Path() / "map.tgf");
+        Terrain& terrain = mWorld.mTerrain;
+        terrain.mAtlas = std::make_unique<TerrainAtlas>();
+        mOpened = terrain.mAtlas->Open(folder.Win("map.tgf").c_str(), nullptr, 0) == 0;
+        QuadrantFile* file = terrain.mAtlas->GetQuadrantFile();
+        if (!mOpened || file == nullptr)
+            return;
+        terrain.mPathFinder.SetRecords(&file->GetAirContainment(), &file->GetLandContainment());
+        terrain.mPathFinder.SetMapSize(sampledata::kSampleExtent, sampledata::kSampleExtent);
+    }
+    ~MappedBattle()
+    {
+        mWorld.mTerrain.mPathFinder.SetRecords(nullptr, nullptr);
+        mWorld.mTerrain.mAtlas.reset();
+    }
+
+    bool Ready() const { return mLoaded && mOpened; }
+    Unit* Platoon(int force, int slot) { return mWorld.Rules().GetForce(force)->GetPlatoon(slot); }
+    size_t SoundCount() const { return mWorld.mSounds->mPlayed.size(); }
+    // Played names from index from on that contain any of the parts.
+    std::vector<std::string> SoundsSince(size_t from, std::initializer_list<const char*> parts) const
+    {
+        std::vector<std::string> names;
+        const auto& played = mWorld.mSounds->mPlayed;
+        for (size_t i = from; i < played.size(); ++i)
+            for (const char* part : parts)
+                if (played[i].mName.find(part) != std::string::npos) {
+                    names.push_back(played[i].mName);
+                    break;
+                }
+        return names;
+    }
+
+private:
+    bool mOpened = false;
+};
+
+fixtures::QuadrantWriter FlatMap()
+{
+    return fixtures::QuadrantWriter(sampledata::kSampleQuadrants, sampledata::kSampleQuadrants);
+}
+
+float DistanceToPath(const Vector2& p, const Polygon& path)
+{
+    float best = 1e30f;
+    for (int32_t i = 0; i + 1 < path.mPoints.mCount; ++i) {
+        const Vector2 a = path.mPoints.mData[i];
+        const Vector2 d = path.mPoints.mData[i + 1] - a;
+        const float length2 = d.x * d.x + d.y * d.y;
+        float t = length2 > 0.0f ? ((p.x - a.x) * d.x + (p.y - a.y) * d.y) / length2 : 0.0f;
+        t = std::clamp(t, 0.0f, 1.0f);
+        best = std::min(best, (p - (a + d * t)).Length());
+    }
+    return best;
+}
+
+Vector2 Flat(const Vector3& v)
+{
+    return Vector2(v.x, v.y);
+}
+
+class BundledOrdersRunTest : public ::testing::Test
+{
+protected:
+    // The mission and, in the folder the battle runs in, the vehicles' kits
+    // (the guns aim with their turrets).
+    void SetUp() override
+    {
+        ASSERT_TRUE(sampledata::WriteVehicles(mFolder.Path()));
+        mRidge1 = WriteBundled(mFolder, missions::kBundledMissions[0]);
+    }
+
+    static void SendMove(BundledBattle& battle, Unit& platoon, const Vector3& goal)
+    {
+        MessageArg a1(goal);
+        MessageArg a2;
+        battle.mWorld.Arb().SendToObject(&platoon, kMsgOrderMove, &a1, &a2);
+    }
+
+    TempFolder mFolder{"brannoch-orders-"};
+    CurrentFolderGuard mCurrent{mFolder.Path()};
+    std::string mRidge1;
+};
+
+// Force 1's second platoon, which the script sends to the compound, is sent
+// 1,500 units south instead: the first 50 clears the script's order, the
+// second queues the move. It keeps to the found path, completes once with
+// one completion voice, and its vehicles stand on their wedge points facing
+// the last leg's way.
+TEST_F(BundledOrdersRunTest, SentPlatoonFollowsTheFoundPathAndEndsInWedge)
+{
+    MappedBattle battle(mRidge1, mFolder, sampledata::SampleQuadrantWriter());
+    ASSERT_TRUE(battle.Ready());
+    Unit* platoon = battle.Platoon(1, 1);
+    ASSERT_NE(platoon->mOrderController, nullptr);
+    battle.Play(1);
+    ASSERT_EQ(platoon->mOrderController->GetFrontOrderType(), kOrderMoveToLocation);
+
+    const Vector3 goal(platoon->mPosition.x, platoon->mPosition.y - 1500.0f, 0.0f);
+    SendMove(battle, *platoon, goal);
+    EXPECT_EQ(platoon->mOrderController->GetOrderCount(), 0);
+    const size_t before = battle.SoundCount();
+    SendMove(battle, *platoon, goal);
+    ASSERT_EQ(platoon->mOrderController->GetFrontOrderType(), kOrderMove);
+    Polygon path;
+    ASSERT_TRUE(platoon->mOrderController->GetFrontOrderRoute(path));
+    ASSERT_GE(path.mPoints.mCount, 2);
+    const Vector2 last = path.mPoints.mData[path.mPoints.mCount - 1];
+    EXPECT_LT((last - Flat(goal)).Length(), 1.0f);
+    const Vector2 lastLeg = last - path.mPoints.mData[path.mPoints.mCount - 2];
+    const float finalHeading = std::atan2(lastLeg.y, lastLeg.x);
+
+    // At most five minutes of game time; the reference position never
+    // leaves the path (50 clears the on-path flag).
+    float worst = 0.0f;
+    int seconds = 0;
+    for (; seconds < 300 && platoon->mOrderController->GetOrderCount() > 0; ++seconds) {
+        battle.Play(10);
+        worst = std::max(worst, DistanceToPath(Flat(platoon->mPosition), path));
+    }
+    ASSERT_EQ(platoon->mOrderController->GetOrderCount(), 0) << "still moving after " << seconds << " s";
+    EXPECT_LT(worst, 50.0f);
+    EXPECT_LT((Flat(platoon->mPosition) - Flat(goal)).Length(), 24.0f);
+    EXPECT_LT(std::fabs(std::remainder(platoon->mHeading - finalHeading, kTwoPi)), 0.1f);
+
+    // The vehicles close up on their wedge points.
+    battle.Play(300);
+    const float c = std::cos(platoon->mHeading);
+    const float s = std::sin(platoon->mHeading);
+    std::set<float> ranks;
+    for (int slot = 0; slot < missions::kTanksPerPlatoon; ++slot) {
+        SCOPED_TRACE(slot);
+        const Actor* vehicle = platoon->GetVehicle(slot);
+        ASSERT_NE(vehicle, nullptr);
+        Vector2 wedge;
+        platoon->GetFormationPosition(slot, c, s, platoon->mFormation, wedge);
+        EXPECT_LT((Flat(vehicle->mPosition) - wedge).Length(), 10.0f);
+        EXPECT_LT((vehicle->mController->mStationPoint - wedge).Length(), 0.01f);
+        const Vector2 offset = wedge - Flat(platoon->mPosition);
+        ranks.insert(std::round(offset.x * c + offset.y * s));
+    }
+    // Side by side in ranks, not in one file.
+    EXPECT_EQ(ranks.size(), 2u);
+    // One completion (message 47 and the voice come from the one Complete).
+    EXPECT_EQ(battle.SoundsSince(before, {"va_md", "va_gd"}).size(), 1u);
+}
+
+// Slot 0 of each side, 500 apart on the road. Force 1's human player has
+// its other platoon selected, so both act by themselves.
+TEST_F(BundledOrdersRunTest, FacingPlatoonsSpotAcquireSpreadFireAndFightItOut)
+{
+    MappedBattle battle(mRidge1, mFolder, FlatMap());
+    ASSERT_TRUE(battle.Ready());
+    Force* local = battle.mWorld.Rules().GetForce(1);
+    local->SelectPlatoon(battle.Platoon(1, 1));
+    Unit* sides[2] = {battle.Platoon(1, 0), battle.Platoon(2, 0)};
+    const auto enemyOf = [&](int i) { return sides[1 - i]; };
+    const auto seesEnemy = [&](int i) {
+        for (int slot = 0; slot < missions::kTanksPerPlatoon; ++slot)
+            if (sides[i]->mContacts.count(enemyOf(i)->GetVehicle(slot)->mId) != 0)
+                return true;
+        return false;
+    };
+
+    float spotted[2] = {-1.0f, -1.0f};
+    float acquired[2] = {-1.0f, -1.0f};
+    bool spread[2] = {false, false};
+    int loser = -1;
+    float now = 0.0f;
+    for (int tick = 0; tick < 3000 && loser < 0; ++tick) {
+        battle.Play(1);
+        now = battle.mWorld.mApp.mClock->mGameTime;
+        for (int i = 0; i < 2; ++i) {
+            if (spotted[i] < 0.0f && seesEnemy(i))
+                spotted[i] = now;
+            if (acquired[i] < 0.0f && sides[i]->mOrderController->mTargets.GetCount() > 0)
+                acquired[i] = now;
+            std::set<uint32_t> aims;
+            for (int slot = 0; slot < missions::kTanksPerPlatoon; ++slot) {
+                const Actor* vehicle = sides[i]->GetVehicle(slot);
+                if (vehicle->mDamageState != PhysicalObject::kDestroyed && vehicle->GetTargetId() != kNoObjectId)
+                    aims.insert(vehicle->GetTargetId());
+            }
+            spread[i] = spread[i] || aims.size() >= 2;
+            if (sides[i]->CountLiveVehicles() == 0)
+                loser = i;
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(spotted[i], 0.0f);
+        EXPECT_LE(spotted[i], 12.0f);
+        EXPECT_GE(acquired[i], spotted[i]);
+        EXPECT_TRUE(spread[i]);
+    }
+    ASSERT_GE(loser, 0) << "no platoon destroyed after " << now << " s";
+    EXPECT_GT(enemyOf(loser)->CountLiveVehicles(), 0);
+
+    // Every loss reached the losing force with a killer.
+    const Force* losing = battle.mWorld.Rules().GetForce(sides[loser]->mForce);
+    for (int slot = 0; slot < missions::kTanksPerPlatoon; ++slot) {
+        const uint32_t victim = sides[loser]->GetVehicle(slot)->mId;
+        bool reported = false;
+        for (const KillRecord* record : losing->mLosses)
+            reported = reported || (record->mVictim == victim && record->mKiller != kNoObjectId);
+        EXPECT_TRUE(reported) << victim;
+    }
+    // The loss steps run once, however long the wreck stays.
+    const size_t lostVoicesBefore = battle.SoundsSince(0, {"va_pd"}).size();
+    battle.Play(100);
+    EXPECT_TRUE(sides[loser]->mDestroyedHandled);
+    EXPECT_EQ(sides[loser]->mOrderController->mTargets.GetCount(), 0);
+    EXPECT_TRUE(sides[loser]->mContacts.empty());
+    EXPECT_EQ(battle.SoundsSince(0, {"va_pd"}).size(), lostVoicesBefore);
+    EXPECT_EQ(lostVoicesBefore, sides[loser]->mForce == 1 ? 1u : 0u);
+}
+
+// The move and the fight together, twice: the same world and the same
+// sounds in the same order.
+TEST_F(BundledOrdersRunTest, TwoRunsLogTheSame)
+{
+    std::string digests[2];
+    std::vector<std::string> sounds[2];
+    for (int run = 0; run < 2; ++run) {
+        MappedBattle battle(mRidge1, mFolder, sampledata::SampleQuadrantWriter());
+        ASSERT_TRUE(battle.Ready());
+        battle.mWorld.Rules().GetForce(1)->SelectPlatoon(battle.Platoon(1, 1));
+        battle.Play(1);
+        Unit* sent = battle.Platoon(1, 1);
+        const Vector3 goal(sent->mPosition.x, sent->mPosition.y - 1500.0f, 0.0f);
+        SendMove(battle, *sent, goal);
+        SendMove(battle, *sent, goal);
+        battle.Play(600);
+        digests[run] = battle.Digest();
+        sounds[run] = battle.mWorld.mSounds->Names();
+    }
+    ASSERT_FALSE(digests[0].empty());
+    EXPECT_TRUE(digests[0] == digests[1]) << "the worlds differ";
+    EXPECT_EQ(sounds[0], sounds[1]);
+}
+
+// The bundled tanks lay no mines: one of the second platoon's is given
+// the ability. Sent 400 south, the vehicle works 30 s of game time at the
+// site before its force makes the field, then the order completes with one
+// done voice.
+TEST_F(BundledOrdersRunTest, MineOrderMakesAMinefieldAfterThirtySecondsOfWork)
+{
+    MappedBattle battle(mRidge1, mFolder, sampledata::SampleQuadrantWriter());
+    ASSERT_TRUE(battle.Ready());
+    Unit* platoon = battle.Platoon(1, 1);
+    platoon->GetVehicle(2)->mAbilities |= kAbilityMines;
+    battle.Play(1);
+    const std::vector<Minefield*> placed = battle.mWorld.All<Minefield>();
+    const Vector2 site(platoon->mPosition.x, platoon->mPosition.y - 400.0f);
+    MessageArg a1;
+    a1.SetVector2(site);
+    MessageArg a2;
+    battle.mWorld.Arb().SendToObject(platoon, kMsgOrderPlaceMines, &a1, &a2);
+    ASSERT_EQ(platoon->mOrderController->GetFrontOrderType(), kOrderPlaceMines);
+    const auto* order = static_cast<const MineWorkOrder*>(platoon->mOrderController->Front());
+    const size_t before = battle.SoundCount();
+
+    float workStart = -1.0f;
+    float made = -1.0f;
+    Minefield* field = nullptr;
+    for (int tick = 0; tick < 3000 && platoon->mOrderController->GetOrderCount() > 0; ++tick) {
+        battle.Play(1);
+        const float now = battle.mWorld.mApp.mClock->mGameTime;
+        if (platoon->mOrderController->GetOrderCount() > 0 && workStart < 0.0f &&
+            order->mWorkState == MineWorkOrder::kWorking)
+            workStart = now;
+        for (Minefield* candidate : battle.mWorld.All<Minefield>())
+            if (made < 0.0f && std::find(placed.begin(), placed.end(), candidate) == placed.end()) {
+                made = now;
+                field = candidate;
+            }
+    }
+    ASSERT_EQ(platoon->mOrderController->GetOrderCount(), 0);
+    ASSERT_GE(workStart, 0.0f);
+    ASSERT_NE(field, nullptr);
+    EXPECT_GE(made - workStart, 30.0f - 0.05f);
+    EXPECT_LE(made - workStart, 30.0f + 0.15f);
+    EXPECT_EQ(field->mForce, 1);
+    EXPECT_LT((Flat(field->mPosition) - site).Length(), 8.0f + MineWorkOrder::kWanderRange * 1.5f);
+    EXPECT_EQ(battle.mWorld.All<Minefield>().size(), placed.size() + 1);
+    EXPECT_EQ(battle.SoundsSince(before, {"va_mdd1", "va_gd"}).size(), 1u);
+}
+
+// The bundled missions hold no bridgelayer: one of the bundled
+// "BridgeTank"s is placed as the only vehicle of one of force 1's empty
+// platoons, west of the river's narrow stretch. Sent to the bank, it lays a
+// "WolverineBridge" from the west bank to the east one and drives back.
+TEST_F(BundledOrdersRunTest, DeployBridgeOrderLaysAWolverineBridgeOverTheRiver)
+{
+    MappedBattle battle(mRidge1, mFolder, sampledata::SampleQuadrantWriter());
+    ASSERT_TRUE(battle.Ready());
+    Unit* platoon = battle.Platoon(1, 2);
+    ASSERT_EQ(platoon->GetVehicleCount(), 0u);
+    const Vector3 at(2900.0f, 3900.0f, 0.0f);
+    auto* layer = dynamic_cast<Bridgelayer*>(battle.mWorld.Arb().CreateObjectFromTemplate("BridgeTank", 1, &at));
+    ASSERT_NE(layer, nullptr);
+    layer->BindResources(nullptr);
+    // What the post-load messages give a placed vehicle: its weapons and
+    // its controller.
+    MessageArg none1;
+    MessageArg none2;
+    layer->HandleMessage(kMsgCreateWeapons, &none1, &none2);
+    ASSERT_NE(layer->mController, nullptr);
+    platoon->mPosition = at;
+    ASSERT_TRUE(platoon->AddVehicle(layer->mId));
+    battle.Play(1);
+
+    // The west bank of the narrow stretch lies 25 east of the click.
+    MessageArg click;
+    click.SetVector2(Vector2(3060.0f, 3900.0f));
+    battle.mWorld.Arb().SendToObject(platoon, kMsgOrderDeployBridge, &click, &none1);
+    ASSERT_EQ(platoon->mOrderController->GetFrontOrderType(), kOrderDeployBridge);
+    for (int seconds = 0; seconds < 300 && platoon->mOrderController->GetOrderCount() > 0; ++seconds)
+        battle.Play(10);
+    ASSERT_EQ(platoon->mOrderController->GetOrderCount(), 0);
+    EXPECT_TRUE(layer->mBridgeLaid);
+
+    const std::vector<Bridge*> laid = battle.MadeFrom<Bridge>("WolverineBridge");
+    ASSERT_EQ(laid.size(), 1u);
+    EXPECT_EQ(laid[0]->mForce, 1);
+    // One end on each bank, the water between.
+    const ContainmentInfo* land = battle.mWorld.mTerrain.mPathFinder.GetRecord(false);
+    ASSERT_NE(land, nullptr);
+    int32_t west = -1;
+    int32_t east = -1;
+    int32_t middle = -1;
+    const Vector2 a = laid[0]->mEndA.x < laid[0]->mEndB.x ? laid[0]->mEndA : laid[0]->mEndB;
+    const Vector2 b = laid[0]->mEndA.x < laid[0]->mEndB.x ? laid[0]->mEndB : laid[0]->mEndA;
+    EXPECT_TRUE(land->FindAreaContaining(a, west));
+    EXPECT_TRUE(land->FindAreaContaining(b, east));
+    EXPECT_NE(west, east);
+    EXPECT_FALSE(land->FindAreaContaining((a + b) * 0.5f, middle));
+    EXPECT_LE((b - a).Length(), 250.0f + 25.0f + 15.0f + 10.0f);
+    // Back with its platoon, on the near side.
+    EXPECT_LT((Flat(layer->mPosition) - Flat(platoon->mPosition)).Length(), 10.0f);
+    EXPECT_LT(layer->mPosition.x, a.x);
+}
+
+} // namespace
