@@ -140,6 +140,7 @@ PhysicalObject::~PhysicalObject()
         manager->mMovers.remove(this);
         manager->mStaticColliders.remove(this);
     }
+    UnwatchFromForces();
     mModelKit = nullptr;
 }
 

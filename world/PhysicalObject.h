@@ -162,6 +162,9 @@ private:
     void DrawDebugBox();
     // Structures and bridges are known to other forces from the start.
     void WatchFromForces();
+    // Takes the object out of every force's watched objects (they hold its
+    // pointer).
+    void UnwatchFromForces();
 
     // Messages, one function each; true when this class took the message.
     bool OnSetVelocity(const MessageArg* a1, bool worldAxes);

@@ -622,3 +622,18 @@ void PhysicalObject::WatchFromForces()
             force->mWatchedObjects.Insert(mId, this);
     }
 }
+
+void PhysicalObject::UnwatchFromForces()
+{
+    RulesEngine* rules = WorldRules();
+    if (rules == nullptr)
+        return;
+    for (int slot = 0; slot < RulesEngine::kForceSlots; ++slot) {
+        Force* force = rules->GetForce(slot);
+        if (force == nullptr)
+            continue;
+        auto& watched = force->mWatchedObjects;
+        for (auto it = watched.begin(); it != watched.end();)
+            it = it->mValue == this ? watched.Erase(it) : ++it;
+    }
+}

@@ -196,6 +196,11 @@ TEST(PhysicalObjectTest, StructuresAndBridgesAreWatchedByTheOtherForces)
             const bool watched = world.Rules().GetForce(slot)->mWatchedObjects.Find(40) != nullptr;
             EXPECT_EQ(watched, c.watchedBy[slot]) << c.name << ", force " << slot;
         }
+        // A deleted object leaves every force's watch list (they hold its pointer).
+        ASSERT_TRUE(world.Objects().DeleteObject(object));
+        world.Objects().Update(0.0f);
+        for (int slot = 0; slot < 3; ++slot)
+            EXPECT_EQ(world.Rules().GetForce(slot)->mWatchedObjects.Find(40), nullptr) << c.name << ", force " << slot;
     }
 }
 
