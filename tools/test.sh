@@ -10,5 +10,5 @@ jobs=$(nproc)
 cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=CI -DBRANNOCH_ASAN=ON -DBRANNOCH_TEST_SHARDS=4
 cmake --build build-ci -j "$jobs"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0
+
 ctest --test-dir build-ci --output-on-failure -j "$jobs"
