@@ -9,6 +9,7 @@
 #include "game/MessageArg.h"
 #include "game/RulesEngine.h"
 #include "screens/ControlPanel.h"
+#include "units/Minefield.h"
 #include "units/Unit.h"
 #include "world/GameObject.h"
 #include "world/ObjectManager.h"
@@ -224,7 +225,7 @@ void Force::OnSpotted(MessageArg* a1, bool spotted)
     ObjectManager* objects = Objects();
     if (!TakeUnsigned(a1, id) || id == kNoObjectId || objects == nullptr)
         return;
-    const GameObject* object = objects->FindObject(id);
+    GameObject* object = objects->FindObject(id);
     if (object == nullptr)
         return;
     // The first spotted position is kept.
@@ -232,6 +233,13 @@ void Force::OnSpotted(MessageArg* a1, bool spotted)
         mSpottedObjects.InsertUnique(id, Vector2(object->mPosition.x, object->mPosition.y));
     else
         mSpottedObjects.Erase(id);
+    // A minefield keeps what each force knows of it (map and 3-D view bits).
+    if ((object->mFlags & kFlagMinefield) != 0) {
+        auto* minefield = static_cast<Minefield*>(object);
+        constexpr uint8_t kKnown = Minefield::kSpottedOnMap | Minefield::kSpottedInView;
+        const uint8_t bits = minefield->GetSpotted(mIndex);
+        minefield->SetSpotted(mIndex, static_cast<uint8_t>(spotted ? bits | kKnown : bits & ~kKnown));
+    }
 }
 
 void Force::OnSelectPlatoon(MessageArg* a1)

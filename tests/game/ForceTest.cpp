@@ -6,6 +6,7 @@
 #include "game/FakeUnits.h"
 #include "game/GameMessages.h"
 #include "game/GameTestWorld.h"
+#include "units/Minefield.h"
 
 namespace {
 
@@ -89,6 +90,23 @@ TEST_F(ForceRulesTest, FirstSpottedPositionIsKept)
     EXPECT_EQ(F(1).mSpottedObjects.Count(), 1);
     F(1).HandleMessage(kMsgForceLostObject, &id, nullptr);
     EXPECT_EQ(F(1).mSpottedObjects.Count(), 0);
+}
+
+TEST_F(ForceRulesTest, ASpottedMinefieldIsKnownToTheForceUntilLost)
+{
+    mWorld.MakeForces({4, 0, 0});
+    auto* field = new Minefield;
+    field->mId = 9;
+    mWorld.Objects().RegisterObject(field);
+    field->SetSpotted(2, Minefield::kSpottedInView);
+    MessageArg id(9u);
+    F(1).HandleMessage(kMsgForceSpottedObject, &id, nullptr);
+    EXPECT_EQ(field->GetSpotted(1), Minefield::kSpottedOnMap | Minefield::kSpottedInView);
+    EXPECT_EQ(field->GetSpotted(2), Minefield::kSpottedInView);
+    F(1).HandleMessage(kMsgForceLostObject, &id, nullptr);
+    EXPECT_EQ(field->GetSpotted(1), 0);
+    F(2).HandleMessage(kMsgForceLostObject, &id, nullptr);
+    EXPECT_EQ(field->GetSpotted(2), 0);
 }
 
 TEST_F(ForceRulesTest, SlotQueriesOnAShortListAnswerNone)
