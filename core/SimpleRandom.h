@@ -39,7 +39,8 @@ private:
 };
 
 // The same generator with a state of its own, for callers that need a fixed
-// sequence without disturbing the shared one (a forest's tree picks).
+// sequence without disturbing the shared one (the water noise tables, the mine
+// layout).
 class PrivateSimpleRandom
 {
 public:

@@ -168,12 +168,7 @@ void MineWorkOrder::Complete()
     Unit* unit = GetUnit();
     if (unit == nullptr || !IsLocalPlayerForce(unit->mForce))
         return;
-    std::string name = std::string(VoicePrefix()) + DoneVoice();
-    if (OrderRandomInt(1, 3) == 1) {
-        name = std::string(VoicePrefix()) + "gd#.wav";
-        SetVoiceDigit(name, static_cast<char>('1' + OrderRandomInt(0, 1)));
-    }
-    PlayOrderVoice(name);
+    PlayOrderVoice(MaybeGeneralDoneVoice(std::string(VoicePrefix()) + DoneVoice()));
     if (gGameApp != nullptr && gGameApp->mControlPanel != nullptr)
         gGameApp->mControlPanel->UpdateActionButtons();
 }

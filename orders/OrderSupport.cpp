@@ -1,5 +1,7 @@
 #include "orders/OrderSupport.h"
 
+#include <utility>
+
 #include "core/RandomGenerator.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
@@ -85,6 +87,11 @@ std::string CompletionVoice(const char* stem, int digits)
 {
     std::string name = std::string(VoicePrefix()) + stem + "#.wav";
     SetVoiceDigit(name, static_cast<char>('0' + OrderRandomInt(1, digits)));
+    return MaybeGeneralDoneVoice(std::move(name));
+}
+
+std::string MaybeGeneralDoneVoice(std::string name)
+{
     if (OrderRandomInt(1, 3) == 1) {
         name = std::string(VoicePrefix()) + "gd#.wav";
         SetVoiceDigit(name, static_cast<char>('1' + OrderRandomInt(0, 1)));

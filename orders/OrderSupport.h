@@ -35,6 +35,9 @@ void PlayOrderVoice(const std::string& name);
 // of 1..digits; one time in three "gd#.wav" with '1' + a draw of 0..1. The
 // draws come from the game's generator.
 std::string CompletionVoice(const char* stem, int digits);
+// One time in three, prefix + "gd#.wav" with '1' + a draw of 0..1 in place
+// of name; the draws come from the game's generator.
+std::string MaybeGeneralDoneVoice(std::string name);
 // An inclusive draw from the game's generator; low without one.
 int OrderRandomInt(int low, int high);
 

@@ -3,6 +3,7 @@
 #include "core/LogStream.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
+#include "orders/OrderSupport.h"
 #include "units/Actor.h"
 #include "world/ObjectManager.h"
 #include "world/StateFields.h"
@@ -25,20 +26,10 @@ PhysicalObject* FindTargetObject(uint32_t id)
     return objects != nullptr ? objects->FindCollidable(id) : nullptr;
 }
 
-// Whether the bytes left could hold the count's entries; a count of 0 or
-// less reads nothing.
-bool CountFits(std::istream& in, int64_t count, int64_t bytesPerEntry)
-{
-    if (count <= 0)
-        return true;
-    const int64_t left = StateBytesLeft(in);
-    return left < 0 || count <= left / bytesPerEntry;
-}
-
 bool LoadIds(std::istream& in, std::vector<uint32_t>& ids)
 {
     int32_t count = 0;
-    if (!ReadStateInt32(in, count) || !CountFits(in, count, 4))
+    if (!ReadStateInt32(in, count) || !StoredCountFits(in, count, 4))
         return false;
     for (int32_t i = 0; i < count; ++i) {
         uint32_t id = 0;
@@ -53,7 +44,7 @@ bool LoadIds(std::istream& in, std::vector<uint32_t>& ids)
 bool ReadIds(std::istream& in, std::vector<uint32_t>& ids)
 {
     uint32_t count = 0;
-    if (!(in >> count) || !CountFits(in, count, 2))
+    if (!(in >> count) || !StoredCountFits(in, count, 2))
         return false;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t id = 0;

@@ -1,5 +1,6 @@
 #include "orders/RoamOrder.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/MathStream.h"
@@ -97,7 +98,8 @@ void RoamOrder::NextWaypoint()
     const int32_t waypoint = mWaypoint;
     const size_t routeSize = mRoute.size();
     if (mWaypoint < static_cast<int32_t>(mRoute.size()) - 1) {
-        ++mWaypoint;
+        // A stored index below the route starts again at its first entry.
+        mWaypoint = std::max(mWaypoint, -1) + 1;
     } else {
         mPathIndex = 0;
         const Vector2 point = DrawRoamPoint();

@@ -32,20 +32,21 @@ uint32_t KeyOf(const OrderTarget& target)
     return static_cast<uint32_t>(target.mValue + (target.mDesignated ? 1000 : 0));
 }
 
-bool IsCandidate(const Unit& platoon, uint32_t id, uint16_t mask, const RulesEngine& rules)
+// The contact's actor when the platoon may engage it, else null.
+const Actor* Candidate(const Unit& platoon, uint32_t id, uint16_t mask, const RulesEngine& rules)
 {
     const ObjectManager* objects = WorldObjects();
     const Actor* enemy = objects != nullptr ? objects->FindActor(id) : nullptr;
     if (enemy == nullptr || enemy->mDamageState == PhysicalObject::kDestroyed || !enemy->mActive)
-        return false;
+        return nullptr;
     if (enemy->GetTeam() == platoon.GetTeam())
-        return false;
+        return nullptr;
     if (enemy->mForce >= 0 && enemy->mForce <= 4)
         if (const Force* force = rules.GetForce(enemy->mForce); force != nullptr && force->mSide == 0)
-            return false;
+            return nullptr;
     if (platoon.mRulesOfEngagement == 2 && (mask & kFiredOnBit) == 0)
-        return false;
-    return platoon.CanAnyVehicleReach(enemy->mPosition);
+        return nullptr;
+    return platoon.CanAnyVehicleReach(enemy->mPosition) ? enemy : nullptr;
 }
 
 void SendEngage(const Actor& vehicle, const OrderTarget& target)
@@ -89,10 +90,11 @@ void PlatoonOrderController::AcquireTargets()
     ids.reserve(unit->mContacts.size());
     std::vector<int32_t> scores;
     for (const auto& [id, mask] : unit->mContacts) {
-        if (!IsCandidate(*unit, id, static_cast<uint16_t>(mask), *rules))
+        const Actor* enemy = Candidate(*unit, id, static_cast<uint16_t>(mask), *rules);
+        if (enemy == nullptr)
             continue;
         ids.push_back(id);
-        scores.push_back(WorldObjects()->FindActor(id)->GetScoreValue());
+        scores.push_back(enemy->GetScoreValue());
     }
     // The table's value list is newest first: candidates come in
     // descending id; the score only picks the bucket.

@@ -1,6 +1,7 @@
 #include "orders/TargetRegistry.h"
 
 #include "core/LogStream.h"
+#include "orders/OrderSupport.h"
 #include "world/StateFields.h"
 
 bool TargetRegistry::Add(std::unique_ptr<OrderTarget>& target)
@@ -103,7 +104,6 @@ void TargetRegistry::Dump(std::ostream& out) const
         WriteStateLine(out, id);
         target->Dump(out);
         out << '\n';
-        out.flush();
     }
     WriteStateLine(out, static_cast<uint32_t>(mIds.size()));
     for (uint32_t id : mIds)
@@ -111,12 +111,6 @@ void TargetRegistry::Dump(std::ostream& out) const
 }
 
 namespace {
-
-bool Fits(std::istream& in, int64_t count, int64_t minBytes)
-{
-    const int64_t left = StateBytesLeft(in);
-    return left < 0 || count <= left / minBytes;
-}
 
 // A failed read drops what it read without telling any user.
 bool Fail(TargetRegistry& read, const char* what)
@@ -135,7 +129,7 @@ bool TargetRegistry::Load(std::istream& in)
 {
     TargetRegistry read;
     int32_t count = 0;
-    if (!ReadStateFlag(in, read.mValid) || !ReadStateInt32(in, count) || !Fits(in, count, 35))
+    if (!ReadStateFlag(in, read.mValid) || !ReadStateInt32(in, count) || !StoredCountFits(in, count, 35))
         return Fail(read, "bad or short registry record");
     for (int32_t i = 0; i < count; ++i) {
         uint32_t id = 0;
@@ -144,7 +138,7 @@ bool TargetRegistry::Load(std::istream& in)
             return Fail(read, "bad or short registry record");
         read.mTargets.emplace(id, std::move(target));
     }
-    if (!ReadStateInt32(in, count) || !Fits(in, count, 4))
+    if (!ReadStateInt32(in, count) || !StoredCountFits(in, count, 4))
         return Fail(read, "bad or short registry record");
     for (int32_t i = 0; i < count; ++i) {
         uint32_t id = 0;
@@ -162,7 +156,7 @@ bool TargetRegistry::Read(std::istream& in)
     TargetRegistry read;
     int valid = 0;
     int32_t count = 0;
-    if (!(in >> valid >> count) || !Fits(in, count, 22))
+    if (!(in >> valid >> count) || !StoredCountFits(in, count, 22))
         return Fail(read, "bad or short registry text");
     read.mValid = valid != 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -173,7 +167,7 @@ bool TargetRegistry::Read(std::istream& in)
         read.mTargets.emplace(id, std::move(target));
     }
     uint32_t ids = 0;
-    if (!(in >> ids) || !Fits(in, ids, 2))
+    if (!(in >> ids) || !StoredCountFits(in, ids, 2))
         return Fail(read, "bad or short registry text");
     for (uint32_t i = 0; i < ids; ++i) {
         uint32_t id = 0;

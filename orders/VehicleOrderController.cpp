@@ -51,30 +51,6 @@ bool IsGroundKind(const GameObject& object)
 
 } // namespace
 
-// ---- SpottedTimeMap ----
-
-SpottedTimeMap SpottedTimeMap::Merge(const SpottedTimeMap& other)
-{
-    for (const auto& [id, time] : other.mEntries)
-        mEntries.try_emplace(id, time);
-    return *this;
-}
-
-SpottedTimeMap SpottedTimeMap::Difference(const SpottedTimeMap& other) const
-{
-    SpottedTimeMap result;
-    for (const auto& [id, time] : mEntries)
-        if (other.mEntries.count(id) == 0)
-            result.mEntries.emplace(id, time);
-    return result;
-}
-
-void SpottedTimeMap::EraseKeys(const SpottedTimeMap& other)
-{
-    for (const auto& entry : other.mEntries)
-        mEntries.erase(entry.first);
-}
-
 // ---- construction and binding ----
 
 VehicleOrderController::VehicleOrderController(uint32_t vehicleId)

@@ -24,13 +24,6 @@ class Weapon;
 class SpottedTimeMap
 {
 public:
-    // Inserts every entry of other whose key is missing; returns a copy.
-    SpottedTimeMap Merge(const SpottedTimeMap& other);
-    // The entries whose keys other lacks.
-    SpottedTimeMap Difference(const SpottedTimeMap& other) const;
-    // Erases every key of other.
-    void EraseKeys(const SpottedTimeMap& other);
-
     std::map<uint32_t, float> mEntries;
 };
 

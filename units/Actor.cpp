@@ -415,6 +415,14 @@ bool Actor::IsNoWeaponName(const String& name)
     return text == nullptr || text[0] == 0 || (text[0] == '\'' && text[1] == '\'');
 }
 
+void Actor::SendRouted(GameObject* object, int number, MessageArg* a1, MessageArg* a2)
+{
+    if (Arbiter* arbiter = WorldArbiter())
+        arbiter->SendToObject(object, number, a1, a2);
+    else if (IsLocalObjectId(object->mId))
+        object->HandleMessage(number, a1, a2);
+}
+
 Unit* Actor::FindPlatoon() const
 {
     const ObjectManager* manager = WorldObjects();

@@ -237,6 +237,8 @@ public:
 protected:
     // The platoon that owns the vehicle; null when there is none.
     Unit* FindPlatoon() const;
+    // Through the arbiter; without one, straight to a local object.
+    static void SendRouted(GameObject* object, int number, MessageArg* a1, MessageArg* a2);
     // Writes the controller's form, or a fresh controller's when there is
     // none; makes one before reading when there is none.
     void EnsureController();

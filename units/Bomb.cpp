@@ -155,16 +155,7 @@ bool Bomb::LoadState(std::istream& in)
     ReadStateInt32(in, kind);
     ReadStateUInt32(in, launcher);
     ReadFloatBinary(in, age);
-    if (in.fail()) {
-        gLogStream << "Bomb: short munition state\n";
-        gLogStream.Flush();
-        return false;
-    }
-    mDamage = damage;
-    mDamageKind = kind;
-    mLauncherId = launcher;
-    mAge = age;
-    return true;
+    return CommitMunitionState(in, "Bomb: short munition state\n", damage, kind, launcher, age);
 }
 
 bool Bomb::DumpState(std::ostream& out)
@@ -191,8 +182,14 @@ bool Bomb::ReadState(std::istream& in)
     float age = mAge;
     in >> damage >> kind >> launcher;
     ReadFloatLenient(in, age);
+    return CommitMunitionState(in, "Bomb: bad or short munition text state\n", damage, kind, launcher, age);
+}
+
+bool Bomb::CommitMunitionState(const std::istream& in, const char* failLine, int32_t damage, int32_t kind,
+                               uint32_t launcher, float age)
+{
     if (in.fail()) {
-        gLogStream << "Bomb: bad or short munition text state\n";
+        gLogStream << failLine;
         gLogStream.Flush();
         return false;
     }

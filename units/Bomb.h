@@ -53,4 +53,8 @@ public:
 private:
     // Message 10: burst (and, hit by no shooter, blast), then go.
     void OnStruck(const MessageArg* a1);
+    // Ends a state read: on a failed stream logs failLine and keeps the
+    // fields; otherwise stores the values read.
+    bool CommitMunitionState(const std::istream& in, const char* failLine, int32_t damage, int32_t kind,
+                             uint32_t launcher, float age);
 };

@@ -188,14 +188,6 @@ const char* Bridgelayer::GetBridgeTemplateName() const
     return IsMTU72() ? kMTU72Bridge : kWolverineBridge;
 }
 
-void Bridgelayer::SendTo(GameObject* object, int number, MessageArg* a1, MessageArg* a2)
-{
-    if (Arbiter* arbiter = WorldArbiter())
-        arbiter->SendToObject(object, number, a1, a2);
-    else if (IsLocalObjectId(object->mId))
-        object->HandleMessage(number, a1, a2);
-}
-
 void Bridgelayer::OnLayBridge(const MessageArg* a1, const MessageArg* a2)
 {
     const Vector2* start = a1 != nullptr ? a1->GetVector2() : nullptr;
@@ -217,15 +209,15 @@ void Bridgelayer::OnLayBridge(const MessageArg* a1, const MessageArg* a2)
         MessageArg turn;
         turn.SetQuat(orientation);
         MessageArg none;
-        SendTo(bridge, kMsgSetOrientation, &turn, &none);
+        SendRouted(bridge, kMsgSetOrientation, &turn, &none);
         if (!IsLocalObjectId(bridge->mId))
             arbiter->MarkObjectInitialized(bridge);
         MessageArg length;
         length.SetFloat(span.length);
         MessageArg laid(1);
-        SendTo(bridge, kMsgBridgeExtent, &length, &laid);
+        SendRouted(bridge, kMsgBridgeExtent, &length, &laid);
         MessageArg nothing;
-        SendTo(bridge, kMsgBridgeChanged, &nothing, &nothing);
+        SendRouted(bridge, kMsgBridgeChanged, &nothing, &nothing);
     }
     // Without a bridge (no template, or a client) the vehicle still plays
     // its animation and counts its bridge as laid.
@@ -251,7 +243,7 @@ void Bridgelayer::OnRetrieveBridge(const MessageArg* a1)
     HandleMessage(kMsgBridgeExtent, &backward, &taken);
     MessageArg off(0);
     MessageArg none;
-    SendTo(bridge, kMsgSetActive, &off, &none);
+    SendRouted(bridge, kMsgSetActive, &off, &none);
 }
 
 void Bridgelayer::OnBridgeExtent(const MessageArg* a1, const MessageArg* a2)

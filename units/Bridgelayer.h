@@ -92,8 +92,6 @@ private:
     void OnLayBridge(const MessageArg* a1, const MessageArg* a2);
     void OnRetrieveBridge(const MessageArg* a1);
     void OnBridgeExtent(const MessageArg* a1, const MessageArg* a2);
-    // Sends a message straight to a local object, else through the router.
-    void SendTo(GameObject* object, int number, MessageArg* a1, MessageArg* a2);
     // Steps of the animation.
     void StepClock(float dt);
     void UpdateBridgeSounds();

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "core/LogStream.h"
 #include "core/Quat.h"
 #include "core/RandomGenerator.h"
 #include "core/Vector2.h"
@@ -429,8 +430,11 @@ bool CAS::LoadState(std::istream& in)
     ReadStateUInt32(in, aircraft);
     ReadStateFlag(in, busy);
     ReadStateInt32(in, cost);
-    if (in.fail())
+    if (in.fail()) {
+        gLogStream << "CAS: short air support state\n";
+        gLogStream.Flush();
         return false;
+    }
     mUsesLeft = uses;
     mReleaseTimer = releaseTimer;
     mTurnedForExit = turned;

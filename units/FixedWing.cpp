@@ -204,14 +204,6 @@ void FixedWing::DriveCommand(int command)
     mAtRest = false;
 }
 
-void FixedWing::SendTo(GameObject* object, int number, MessageArg* a1, MessageArg* a2)
-{
-    if (Arbiter* arbiter = WorldArbiter())
-        arbiter->SendToObject(object, number, a1, a2);
-    else if (IsLocalObjectId(object->mId))
-        object->HandleMessage(number, a1, a2);
-}
-
 void FixedWing::FireForward()
 {
     Arbiter* arbiter = WorldArbiter();
@@ -220,12 +212,12 @@ void FixedWing::FireForward()
         return;
     MessageArg none;
     MessageArg place(mPosition);
-    SendTo(round, kMsgSetPosition, &place, &none);
+    SendRouted(round, kMsgSetPosition, &place, &none);
     MessageArg turn;
     turn.SetQuat(mOrientation);
-    SendTo(round, kMsgSetOrientation, &turn, &none);
+    SendRouted(round, kMsgSetOrientation, &turn, &none);
     MessageArg speed(mVelocity);
-    SendTo(round, kMsgSetBodyVelocity, &speed, &none);
+    SendRouted(round, kMsgSetBodyVelocity, &speed, &none);
     if (!IsLocalObjectId(round->mId))
         arbiter->MarkObjectInitialized(round);
 }

@@ -90,5 +90,4 @@ private:
     void UpdateEngineSound();
     void Fly();
     void ReleaseEngineSound();
-    void SendTo(GameObject* object, int number, MessageArg* a1, MessageArg* a2);
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/renderer/ModelKit.h"
 #include "core/MathStream.h"
 #include "terrain/Terrain.h"
 #include "units/Actor.h"
@@ -144,6 +145,13 @@ bool ReadText(std::istream& in, SavedInputs& values)
         return false;
     values = Sanitized(read);
     return true;
+}
+
+Vector3 PartMidpoint(const ModelKit& kit, const char* a, const char* b, float s)
+{
+    const Vector3 p = kit.GetPartPosition(String(a), 0, 0);
+    const Vector3 q = kit.GetPartPosition(String(b), 0, 0);
+    return (p + q) * (0.5f * s);
 }
 
 std::unique_ptr<ShadowSprite> MakeShadow(const Actor& vehicle, float factor)

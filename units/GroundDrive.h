@@ -13,6 +13,7 @@
 #include "core/Vector3.h"
 
 class Actor;
+class ModelKit;
 class ShadowSprite;
 
 namespace grounddrive {
@@ -60,6 +61,9 @@ void WriteBinary(std::ostream& out, const SavedInputs& values);
 bool ReadBinary(std::istream& in, SavedInputs& values);
 void WriteText(std::ostream& out, const SavedInputs& values);
 bool ReadText(std::istream& in, SavedInputs& values);
+
+// Midpoint of two attachment points of the kit, scaled by s.
+Vector3 PartMidpoint(const ModelKit& kit, const char* a, const char* b, float s);
 
 // The shadow decal "tankshadow.tga", both half sizes the vehicle's radius x
 // factor.

@@ -7,6 +7,7 @@
 #include "common/renderer/KitLibrary.h"
 #include "common/renderer/ModelKit.h"
 #include "core/DynamicArray.h"
+#include "core/LogStream.h"
 #include "core/MathStream.h"
 #include "core/Quat.h"
 #include "core/RandomGenerator.h"
@@ -271,8 +272,11 @@ bool Minefield::LoadState(std::istream& in)
     ReadStateFlag(in, attached);
     ReadFloatBinary(in, nextCheck);
     ReadStateUInt32(in, damage);
-    if (in.fail())
+    if (in.fail()) {
+        gLogStream << "Minefield: short minefield state\n";
+        gLogStream.Flush();
         return false;
+    }
     mArmed = armed;
     mAttached = attached;
     mNextCheckTime = nextCheck;

@@ -24,6 +24,23 @@ void GetView(Vector3& eye, Vector3& forward)
     forward = Vector3::kXAxis;
 }
 
+// Where new flakes are centred: ahead of the camera.
+Vector3 FlakeCentre()
+{
+    Vector3 eye;
+    Vector3 forward;
+    GetView(eye, forward);
+    return eye + forward * Snow::kFlakeAhead;
+}
+
+void ScatterFlake(SnowFlake& flake, const Vector3& centre)
+{
+    flake.x = centre.x + gSnowRandom.Spread(0.0f, Snow::kSpreadX);
+    flake.y = centre.y + gSnowRandom.Spread(0.0f, Snow::kSpreadY);
+    flake.z = centre.z + gSnowRandom.Spread(0.0f, Snow::kSpreadZ);
+    flake.mAge = 0.0f;
+}
+
 } // namespace
 
 Snow::Snow() : mFlakeCount(0) {}
@@ -45,8 +62,7 @@ void Snow::Setup(int count, float)
     if (mFlakes == nullptr) {
         mFlakes.reset(new (std::nothrow) SnowFlake[static_cast<size_t>(count)]);
         mFlakeCount = mFlakes != nullptr ? count : 0;
-        for (int32_t i = 0; i < mFlakeCount; ++i)
-            RespawnFlake(mFlakes[i]);
+        RespawnAllFlakes();
     }
     if (mSprite == nullptr)
         mSprite = std::make_unique<WorldSprite>();
@@ -56,20 +72,14 @@ void Snow::Setup(int count, float)
 
 void Snow::RespawnFlake(SnowFlake& flake)
 {
-    Vector3 eye;
-    Vector3 forward;
-    GetView(eye, forward);
-    const Vector3 centre = eye + forward * kFlakeAhead;
-    flake.x = centre.x + gSnowRandom.Spread(0.0f, kSpreadX);
-    flake.y = centre.y + gSnowRandom.Spread(0.0f, kSpreadY);
-    flake.z = centre.z + gSnowRandom.Spread(0.0f, kSpreadZ);
-    flake.mAge = 0.0f;
+    ScatterFlake(flake, FlakeCentre());
 }
 
 void Snow::RespawnAllFlakes()
 {
+    const Vector3 centre = FlakeCentre();
     for (int32_t i = 0; i < mFlakeCount; ++i)
-        RespawnFlake(mFlakes[i]);
+        ScatterFlake(mFlakes[i], centre);
 }
 
 void Snow::Update(float dt)
@@ -80,6 +90,7 @@ void Snow::Update(float dt)
     Vector3 forward;
     GetView(eye, forward);
     mPosition = eye + forward * kObjectAhead;
+    const Vector3 centre = eye + forward * kFlakeAhead;
     const Terrain* terrain = WorldTerrain();
     for (int32_t i = 0; i < mFlakeCount; ++i) {
         SnowFlake& flake = mFlakes[i];
@@ -89,7 +100,7 @@ void Snow::Update(float dt)
         if (terrain != nullptr)
             recycle = !terrain->IsPointInCullingImage(at) || terrain->GetSurfaceHeight(at) > flake.z || recycle;
         if (recycle)
-            RespawnFlake(flake);
+            ScatterFlake(flake, centre);
         flake.z -= kFallSpeed * dt;
     }
 }

@@ -20,14 +20,6 @@
 
 namespace {
 
-// Midpoint of two attachment points of the kit, scaled by s.
-Vector3 Midpoint(const ModelKit& kit, const char* a, const char* b, float s)
-{
-    const Vector3 p = kit.GetPartPosition(String(a), 0, 0);
-    const Vector3 q = kit.GetPartPosition(String(b), 0, 0);
-    return (p + q) * (0.5f * s);
-}
-
 // Whether the point lies inside the object: within its sphere and, turned
 // into its body axes and divided by its scale, inside its model box.
 bool ContainsPoint(const PhysicalObject& object, const Vector3& point)
@@ -81,8 +73,10 @@ void Tracked::BindResources(FILE* file)
     Actor::BindResources(file);
     if (mModelKit == nullptr)
         return;
-    mLeftTreadPoint = Midpoint(*mModelKit, "Dirt Point Back Left", "Reverse Dirt Point Front Left", mScale.x);
-    mRightTreadPoint = Midpoint(*mModelKit, "Dirt Point Back Right", "Reverse Dirt Point Front Right", mScale.x);
+    mLeftTreadPoint = grounddrive::PartMidpoint(*mModelKit, "Dirt Point Back Left",
+                                                "Reverse Dirt Point Front Left", mScale.x);
+    mRightTreadPoint = grounddrive::PartMidpoint(*mModelKit, "Dirt Point Back Right",
+                                                 "Reverse Dirt Point Front Right", mScale.x);
 }
 
 void Tracked::Update(float dt)

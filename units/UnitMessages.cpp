@@ -18,6 +18,7 @@
 #include "game/MessageArg.h"
 #include "game/RulesEngine.h"
 #include "game/ScriptVM.h"
+#include "orders/OrderSupport.h"
 #include "orders/PlatoonOrderController.h"
 #include "sound/ZemvaraSoundManager.h"
 #include "terrain/ContainmentInfo.h"
@@ -63,12 +64,6 @@ std::string FillVoice(const char* pattern, char first, char last)
     return name;
 }
 
-int GameRandomInt(int a, int b)
-{
-    RandomGenerator* random = WorldRandom();
-    return random != nullptr ? random->UniformInt(a, b) : a;
-}
-
 // The side-2 pattern or the other, by the local force's side.
 const char* BySide(const char* china, const char* other)
 {
@@ -79,8 +74,8 @@ const char* BySide(const char* china, const char* other)
 // One time in three the general acknowledgement replaces the voice.
 std::string WithAlternative(std::string name)
 {
-    if (GameRandomInt(1, 3) == 1)
-        return FillVoice(BySide("ca_ga#.wav", "va_ga#.wav"), 0, static_cast<char>('1' + GameRandomInt(0, 7)));
+    if (OrderRandomInt(1, 3) == 1)
+        return FillVoice(BySide("ca_ga#.wav", "va_ga#.wav"), 0, static_cast<char>('1' + OrderRandomInt(0, 7)));
     return name;
 }
 
@@ -120,9 +115,9 @@ void Unit::PlayHeightOrderVoice() const
 void Unit::PlayHeightReachedVoice() const
 {
     const char direction = mHighAltitude ? 'u' : 'd';
-    const char digit = static_cast<char>('0' + GameRandomInt(1, 3));
+    const char digit = static_cast<char>('0' + OrderRandomInt(1, 3));
     std::string name = FillVoice(BySide("ca_h#d#.wav", "va_h#d#.wav"), direction, digit);
-    if (GameRandomInt(1, 3) == 1) {
+    if (OrderRandomInt(1, 3) == 1) {
         RandomGenerator* random = WorldRandom();
         const char choice = random != nullptr && random->RandomBool() ? '1' : '2';
         name = FillVoice(BySide("ca_gd#.wav", "va_gd#.wav"), 0, choice);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/LogStream.h"
+#include "orders/OrderSupport.h"
 #include "orders/PlatoonOrderController.h"
 #include "units/Unit.h"
 #include "world/ObjectManager.h"
@@ -198,8 +199,7 @@ bool Unit::LoadState(std::istream& in)
          ReadStateInt32(in, fields.mRulesOfEngagement);
     int32_t contacts = 0;
     ok = ok && ReadStateInt32(in, contacts);
-    const int64_t left = StateBytesLeft(in);
-    ok = ok && (contacts <= 0 || left < 0 || contacts <= left / 6);
+    ok = ok && StoredCountFits(in, contacts, 6);
     for (int32_t i = 0; ok && i < contacts; ++i) {
         uint32_t id = 0;
         uint16_t mask = 0;
@@ -277,9 +277,8 @@ bool Unit::ReadState(std::istream& in)
          ReadNumber(in, fields.mRulesOfEngagement);
     int64_t contacts = 0;
     ok = ok && ReadNumber(in, contacts);
-    const int64_t left = StateBytesLeft(in);
     // A contact takes at least four characters ("0,\n0").
-    ok = ok && (contacts <= 0 || left < 0 || contacts <= left / 4);
+    ok = ok && StoredCountFits(in, contacts, 4);
     for (int64_t i = 0; ok && i < contacts; ++i) {
         uint32_t id = 0;
         int32_t mask = 0;

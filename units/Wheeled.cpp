@@ -81,11 +81,8 @@ void Wheeled::BindResources(FILE* file)
             {"Dirt Point Back Right", "Reverse Dirt Point Back Right"},
             {"Dirt Point Back Left", "Reverse Dirt Point Back Left"},
         };
-        for (int i = 0; i < 4; ++i) {
-            const Vector3 a = mModelKit->GetPartPosition(String(kDirtPoints[i][0]), 0, 0);
-            const Vector3 b = mModelKit->GetPartPosition(String(kDirtPoints[i][1]), 0, 0);
-            mWheelPoints[i] = (a + b) * (0.5f * s);
-        }
+        for (int i = 0; i < 4; ++i)
+            mWheelPoints[i] = grounddrive::PartMidpoint(*mModelKit, kDirtPoints[i][0], kDirtPoints[i][1], s);
         return;
     }
     static constexpr const char* kWheels[4] = {"Front Left Wheel", "Front Right Wheel", "Back Left Wheel",

@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "ScreenTestSupport.h"
+#include "SampleDataScreenTest.h"
 #include "common/renderer/KitLibrary.h"
 #include "common/renderer/ModelKit.h"
 #include "world/Foliage.h"
@@ -18,18 +17,8 @@
 
 namespace {
 
-class SampleModelsTest : public screentest::ScreenTest
+class SampleModelsTest : public screentest::SampleDataScreenTest
 {
-protected:
-    void SetUp() override
-    {
-        // The tool writes into the scratch install folder, the current one.
-        const std::string command =
-            "'" + apptest::BinaryDir() + "/make_sample_data' '" + mDir.Path().string() + "' > /dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << "make_sample_data is not built or failed";
-        ASSERT_TRUE(StartDisplay());
-        mApp.mKitLibrary = new KitLibrary;
-    }
 };
 
 } // namespace

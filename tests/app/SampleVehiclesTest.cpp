@@ -3,12 +3,11 @@
 // the fortification and camouflage kits.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "ScreenTestSupport.h"
+#include "SampleDataScreenTest.h"
 #include "common/renderer/KitLibrary.h"
 #include "common/renderer/ModelKit.h"
 #include "units/Actor.h"
@@ -16,17 +15,8 @@
 
 namespace {
 
-class SampleVehiclesTest : public screentest::ScreenTest
+class SampleVehiclesTest : public screentest::SampleDataScreenTest
 {
-protected:
-    void SetUp() override
-    {
-        const std::string command =
-            "'" + apptest::BinaryDir() + "/make_sample_data' '" + mDir.Path().string() + "' > /dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << "make_sample_data is not built or failed";
-        ASSERT_TRUE(StartDisplay());
-        mApp.mKitLibrary = new KitLibrary;
-    }
 };
 
 } // namespace

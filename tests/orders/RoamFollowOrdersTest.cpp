@@ -68,6 +68,18 @@ TEST_F(RoamFollowOrdersTest, ALargeRadiusAddsOneRoamPointExactlyOnTheCircleAtEac
     EXPECT_TRUE(RoamOrder(0xFFFFFFFFu, Vector2(0, 0), 0.0f).IsValid());
 }
 
+TEST_F(RoamFollowOrdersTest, AStoredWaypointBelowTheRouteGoesOnFromItsFirstEntry)
+{
+    Unit& platoon = PlatoonAt(Vector3(300, 300, 0));
+    RoamOrder order(platoon.mId, Vector2(500, 500), 200.0f);
+    order.NextWaypoint();
+    ASSERT_EQ(order.mRoute.size(), 2u);
+    order.mWaypoint = -7;
+    order.NextWaypoint();
+    EXPECT_EQ(order.mWaypoint, 0);
+    EXPECT_EQ(order.mRoute.size(), 2u);
+}
+
 TEST_F(RoamFollowOrdersTest, ARoamWithoutAPathStaysValidAndPlansAgainLater)
 {
     Unit& platoon = PlatoonAt(Vector3(300, 300, 0));
