@@ -8,18 +8,24 @@
 #include "app/Clock.h"
 #include "app/Display.h"
 #include "app/GameApp.h"
+#include "app/GameInputHandler.h"
 #include "app/InputHandler.h"
 #include "app/MovieInputHandler.h"
 #include "app/Options.h"
+#include "app/ProgramEntry.h"
 #include "app/RenderCallbacks.h"
 #include "app/ShellInputHandler.h"
+#include "app/TextPanel.h"
 #include "common/renderer/Camera.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Surface.h"
 #include "common/renderer/Viewport.h"
 #include "core/LogStream.h"
+#include "core/Matrix4.h"
 #include "core/ResourceFileList.h"
+#include "core/Transform.h"
 #include "game/Arbiter.h"
+#include "game/Force.h"
 #include "game/GameMessages.h"
 #include "game/JournalManager.h"
 #include "game/MessageArg.h"
@@ -31,12 +37,19 @@
 #include "platform/win32/Messages.h"
 #include "platform/win32/Process.h"
 #include "platform/win32/Window.h"
+#include "screens/ControlPanel.h"
+#include "screens/MissionEndDialog.h"
+#include "screens/ProcessContainer.h"
 #include "screens/ScreenSwitcher.h"
+#include "screens/StrategicView.h"
 #include "screens/UIManager.h"
+#include "terrain/Terrain.h"
 #include "ui/VComponent.h"
 #include "sound/CDAudio.h"
 #include "sound/MoviePlayer.h"
 #include "sound/ZemvaraSoundManager.h"
+#include "world/ObjectManager.h"
+#include "world/Observer.h"
 
 namespace {
 
@@ -52,6 +65,18 @@ constexpr int kFrontEndFirstTrack = 2;
 constexpr int kFrontEndSecondTrack = 5;
 // Seconds between a battle's result and the end of the game.
 constexpr float kBattleEndDelay = 4.5f;
+// The CD track of a battle's result, after the track base, played once.
+constexpr int kResultTrack = 15;
+constexpr int kResultTrackMode = 1;
+// The text panel's colour of the result line: white.
+constexpr uint32_t kResultTextColor = 0xFFFFFF;
+
+// The layout's mission-end dialog, when it has one.
+const MissionEndDialog* FindMissionEndDialog(const Display* display)
+{
+    const UIManager* ui = display != nullptr ? display->mUIManager : nullptr;
+    return ui != nullptr ? dynamic_cast<const MissionEndDialog*>(ui->mMissionEndDialog) : nullptr;
+}
 
 } // namespace
 
@@ -100,11 +125,10 @@ void GameApp::SetState(AppState state)
         handler = new (std::nothrow) ShellInputHandler;
         break;
     default:
-        // The battle: the tactical view's callbacks and the battle's input
-        // handler come with the battle itself. Until then the battle state
-        // has no handler.
+        install(RenderTacticalScene, RenderBattleOverlay);
         delete mInputHandler;
         mInputHandler = nullptr;
+        handler = new (std::nothrow) GameInputHandler;
         break;
     }
 
@@ -177,9 +201,9 @@ bool GameApp::UpdateMovie(float)
         SetState(kStateShell);
         break;
     case kStateMovie:
+        // A movie shown during play ends on the after-action report.
         mMoviePlayer->Close();
-        // The after-action report follows a movie shown during play, through
-        // the screen switcher.
+        ReplaceScreenSwitcher(ScreenSwitcher::kAAR);
         SetState(kStateShell);
         if (mDisplay != nullptr)
             mDisplay->mShowCursor = true;
@@ -187,9 +211,21 @@ bool GameApp::UpdateMovie(float)
     default:
         break;
     }
-    // The screen switcher shows the main menu here once the front-end
-    // screens exist.
+    ReplaceScreenSwitcher(ScreenSwitcher::kMainMenu);
     return true;
+}
+
+void GameApp::ReplaceScreenSwitcher(int screen)
+{
+    delete mScreenSwitcher;
+    mScreenSwitcher = MakeScreenSwitcher();
+    if (mScreenSwitcher == nullptr) {
+        gLogStream << "GameApp: the front end's screens could not be made\n";
+        gLogStream.Flush();
+        FatalExit(mErrorTexts[0]);
+        return;
+    }
+    mScreenSwitcher->SwitchTo(screen);
 }
 
 bool GameApp::UpdateShell(float dt)
@@ -224,7 +260,9 @@ bool GameApp::UpdateShell(float dt)
             return false;
         }
     }
-    // The screens' own step runs here once they exist.
+    const UIManager* ui = mDisplay != nullptr ? mDisplay->mUIManager : nullptr;
+    if (ProcessContainer* root = ui != nullptr ? ProcessContainer::AsProcessContainer(ui->mRoot) : nullptr)
+        root->Process(dt);
     return true;
 }
 
@@ -237,23 +275,49 @@ bool GameApp::UpdateBattle(float dt)
     if (mSession != nullptr && mSession->IsFinished()) {
         delete mSession;
         mSession = nullptr;
-        // The multiplayer set-up screen follows once the screens exist.
         EndMultiplayerGame();
+        if (mScreenSwitcher != nullptr)
+            mScreenSwitcher->SwitchTo(ScreenSwitcher::kMultiplayerSetup);
     }
     if (mState == kStateShell)
         return false;
-    if (mJournalManager != nullptr)
+    if (mJournalManager != nullptr) {
+        // A journal run cannot stay paused.
+        if (mJournalManager->mRecording || mJournalManager->mReplaying)
+            Resume();
         mJournalManager->AdvanceTime(dt);
-    // The world steps here once it exists.
+    }
+    // The world moves before the rules and scripts look at it.
+    if (mObjectManager != nullptr)
+        mObjectManager->Update(dt);
     if (mArbiter != nullptr)
         mArbiter->Update(dt);
     if (mSession != nullptr && mSession->HasLiveManager())
         mSession->mCurrentManager->Poll();
-    // The sound listener, the in-game panels and the terrain or strategic
-    // view step here once they exist.
+    UpdateBattleView(dt);
     if (mInputHandler != nullptr)
         mInputHandler->Poll();
     return true;
+}
+
+void GameApp::UpdateBattleView(float dt)
+{
+    if (mSoundManager != nullptr && mObserver != nullptr) {
+        mSoundManager->SetListenerPosition(mObserver->mPosition);
+        mSoundManager->SetListenerOrientation(Transform(mObserver->mOrientation));
+    }
+    if (mControlPanel != nullptr)
+        mControlPanel->Process(dt);
+    if (mViewMode == 0) {
+        if (mTerrain != nullptr && mObserver != nullptr) {
+            Transform view;
+            mObserver->BuildViewMatrix(view);
+            mTerrain->SetView(mObserver->mPosition, Matrix4(view));
+            mTerrain->Update(dt);
+        }
+    } else if (mViewMode == 1 && mStrategicView != nullptr) {
+        mStrategicView->Update(dt, 0);
+    }
 }
 
 bool GameApp::CountDownBattleEnd(float dt)
@@ -275,11 +339,37 @@ bool GameApp::CountDownBattleEnd(float dt)
         return false;
     }
     if (mEndDelay == 0.0f) {
-        // A new result. Its text, voice and music come with the battle.
         mFlags &= ~kAppDamageEnabled;
         mEndDelay = kBattleEndDelay;
+        AnnounceBattleResult();
     }
     return true;
+}
+
+void GameApp::AnnounceBattleResult()
+{
+    const Force* force = mRulesEngine->GetForce(mRulesEngine->mLocalForce);
+    const int result = force != nullptr ? force->mResult : 0;
+    String text("");
+    if (result == Force::kWon || result == Force::kLost) {
+        if (const MissionEndDialog* dialog = FindMissionEndDialog(mDisplay))
+            text = result == Force::kWon ? dialog->mWonCaption : dialog->mLostCaption;
+        CDAudio* player = mSoundManager != nullptr ? mSoundManager->GetCDAudio() : nullptr;
+        if (player != nullptr) {
+            player->Stop();
+            if (mOptions != nullptr && mOptions->mMusicOn != 0) {
+                player->AllowedTracks().mCount = 0;
+                player->PlayTrack(kCDTrackBase + kResultTrack, kResultTrackMode);
+            }
+        }
+        if (mSoundManager != nullptr) {
+            const String voice = GetResultVoicePath(mRulesEngine->GetLocalForceSide(), result);
+            const float volume = mOptions != nullptr ? static_cast<float>(mOptions->m2DSoundVolume) : 100.0f;
+            mSoundManager->PlayNamed(voice, volume, false);
+        }
+    }
+    if (mDisplay != nullptr && mDisplay->mTextPanel != nullptr)
+        mDisplay->mTextPanel->AddLine(text, 0, kResultTextColor);
 }
 
 bool GameApp::HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -367,7 +457,8 @@ void GameApp::Pause()
     mPaused = true;
     if (mClock != nullptr)
         mClock->mPaused = true;
-    // The observer's camera motion stops here once battles have one.
+    if (mObserver != nullptr)
+        mObserver->StopMoving();
 }
 
 void GameApp::Resume()

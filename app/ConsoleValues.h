@@ -12,4 +12,10 @@ struct ConsoleValues
     float mModelScale = 1.0f;
     // "Neon": the vehicles' debug overlay of drive vectors and paths.
     bool mNeon = false;
+    // "OneIfByLand" and "TwoIfBySea": the strategic map outlines the land
+    // and the air containment areas.
+    bool mLandAreaOverlay = false;
+    bool mAirAreaOverlay = false;
+    // "Talvinor": the follow key releases a camera that already follows.
+    bool mFollowRelease = false;
 };

@@ -5,6 +5,7 @@
 
 #include "app/Display.h"
 #include "app/GameApp.h"
+#include "app/GameInputHandler.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Surface.h"
 #include "platform/win32/TimeFunctions.h"
@@ -318,7 +319,11 @@ void Cursor::Update()
 {
     // The armed order belongs to the battle's input handler; outside a
     // battle none is armed.
-    UpdateForArmedAction(0);
+    int armed = 0;
+    if (gGameApp != nullptr)
+        if (const auto* battle = dynamic_cast<const GameInputHandler*>(gGameApp->mInputHandler))
+            armed = battle->mPendingCommand;
+    UpdateForArmedAction(armed);
 }
 
 void Cursor::UpdateForArmedAction(int actionCode)

@@ -25,6 +25,8 @@
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Window.h"
+#include "screens/CompassDial.h"
+#include "screens/StrategicView.h"
 #include "screens/UIManager.h"
 
 uint32_t SideColors[kSideColorCount];
@@ -90,8 +92,8 @@ const char* const Display::kTextureFolders[kTextureFolderCount] = {
 
 Display::Display(int defaultWidth, int defaultHeight, int requestedWidth, int requestedHeight, bool software,
                  bool fullScreen)
-    : mUIManager(nullptr), mCursor(nullptr), mTextPanel(nullptr), mInitialised(false), mSoftware(software),
-      mFullScreen(fullScreen), mShowCursor(true), mDefaultWidth(defaultWidth), mDefaultHeight(defaultHeight),
+    : mUIManager(nullptr), mCursor(nullptr), mTextPanel(nullptr), mCompass(nullptr), mInitialised(false),
+      mSoftware(software), mFullScreen(fullScreen), mShowCursor(true), mDefaultWidth(defaultWidth), mDefaultHeight(defaultHeight),
       mRequestedWidth(requestedWidth), mRequestedHeight(requestedHeight), mWidth(defaultWidth),
       mHeight(defaultHeight), mWindow(nullptr), mTextureFolders(nullptr)
 {
@@ -110,6 +112,8 @@ Display::~Display()
     mCursor = nullptr;
     delete mTextPanel;
     mTextPanel = nullptr;
+    delete mCompass;
+    mCompass = nullptr;
     // The display started the renderer; its buffers and cameras go with it,
     // before the window they present to.
     if (mWindow != nullptr)
@@ -363,6 +367,10 @@ bool Display::PostInitialize()
 
 bool Display::Reset(bool battle)
 {
+    // First: the strategic view lets go of its map material before the
+    // renderer's materials go.
+    if (gGameApp != nullptr && gGameApp->mStrategicView != nullptr)
+        gGameApp->mStrategicView->ResetView();
     if (gGameApp != nullptr && gGameApp->mFontManager != nullptr)
         gGameApp->mFontManager->ReleaseAll();
 
@@ -370,6 +378,9 @@ bool Display::Reset(bool battle)
     mCursor = nullptr;
     delete mUIManager;
     mUIManager = nullptr;
+    // The heading dial exists only in the battle's mode.
+    delete mCompass;
+    mCompass = nullptr;
     // Whatever the reset ends with, the old user interface is gone.
     mInitialised = false;
 
@@ -395,6 +406,8 @@ bool Display::Reset(bool battle)
         }
     }
     PostInitialize();
+    if (battle)
+        mCompass = new CompassDial;
     return mInitialised;
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/win32/WinTypes.h"
 
+class CompassDial;
 class Cursor;
 class DirectoryCache;
 class Surface;
@@ -81,6 +82,8 @@ public:
     UIManager* mUIManager;
     Cursor* mCursor;
     TextPanel* mTextPanel;
+    // The battle's heading dial; made by the battle's reset only.
+    CompassDial* mCompass;
     bool mInitialised;
     bool mSoftware;
     bool mFullScreen;

@@ -27,7 +27,10 @@
 #include "net/LocalHost.h"
 #include "net/MultiplayerSession.h"
 #include "screens/ScreenSwitcher.h"
+#include "screens/StrategicView.h"
+#include "terrain/Terrain.h"
 #include "world/ObjectManager.h"
+#include "world/Observer.h"
 #include "common/renderer/FontManager.h"
 #include "common/renderer/KitLibrary.h"
 #include "sound/MoviePlayer.h"
@@ -138,7 +141,11 @@ std::vector<GameApp::StartUpStep> GameApp::MakeStartUpSteps()
         {"LoadProgress", &GameApp::CreateLoadProgress},
         {"RegistryAccess", &GameApp::CreateRegistryAccess},
         {"InputHandler", &GameApp::InitializeInputHandler},
-        // The strategic view comes here.
+        {"StrategicView",
+         [](GameApp& app, HINSTANCE, int) {
+             app.mStrategicView = new (std::nothrow) StrategicView();
+             return app.mStrategicView != nullptr;
+         }},
         {"Arbiter", &GameApp::CreateArbiter},
         {"FontManager", &GameApp::CreateFontManager},
         {"ResourceFiles", &GameApp::CreateResourceFileList},
@@ -393,9 +400,13 @@ bool GameApp::Shutdown()
     // random generator, main camera, display, options (which writes the ini
     // file), session, language manager, path manager, font manager,
     // resource files, loading progress; Winsock stops last.
+    DeleteMember(mStrategicView);
     DeleteMember(mJournalManager);
     mControlPanel = nullptr;
+    // The camera object leaves the object manager's tables before it goes.
+    DeleteMember(mObserver);
     DeleteMember(mObjectManager);
+    DeleteMember(mTerrain);
     DeleteMember(mKitLibrary);
     DeleteMember(mScreenSwitcher);
     DeleteMember(mMoviePlayer);

@@ -104,6 +104,10 @@ public:
     bool LoadDisconnectTexts();
     bool LoadErrorTexts();
     bool LoadMiscTexts();
+    // Reads one token per slot from a file of the language folder (the
+    // battle input's tooltips too); slots past a short file stay as they
+    // were. False when the file is missing or a token cannot be read.
+    bool LoadTextTable(const char* fileName, String* table, int slots);
     // Deletes the managers in the shutdown order; safe to run again.
     bool Shutdown();
 
@@ -131,14 +135,20 @@ public:
     // display's, else 0.
     int GetViewWidth() const;
     int GetViewHeight() const;
+    // The battle's view: 0 the tactical 3D view, 1 the strategic map. The
+    // current mode does nothing; the second argument has no effect.
+    void SetViewMode(int mode, int second = 0);
+    // Sizes the 3D view beside the control panel by the option
+    // "ScreenSize" and puts the compass in its lower right corner.
+    void UpdateViewport();
     // Starts the front end's CD music when the options allow it.
     void StartFrontEndMusic();
     // Shows the loading picture on both buffers.
     void ShowLoadingPicture();
     // Loads layout file 0 into the user-interface manager.
     bool LoadFrontEndLayout();
-    // After a mission: the front-end layout again, a fresh kit library, no
-    // control panel and no journal. False when the kit library cannot be made.
+    // After a mission: a fresh kit library, no control panel and no journal.
+    // False when the kit library cannot be made.
     bool RestoreFrontEndAfterMission();
     // The files the opening needs (layout 0, the loading picture, the fonts,
     // the materials file) that are not there, each as its path below the
@@ -166,10 +176,32 @@ public:
     virtual void StartGame();
     // Releases the world and the terrain; nothing without them.
     virtual void UnloadMission();
+    // CreateWorld and, when it succeeds, LoadMissionData (the briefing and
+    // placement screens load a mission this way).
+    void LoadMission(const char* missionFile);
+    // The camera object, the object manager and the terrain, each when
+    // present; ReleaseTerrain only the terrain.
+    void ReleaseWorld();
+    void ReleaseTerrain();
     // Back to the front end after a battle; false when the front end already
     // runs.
     virtual bool EndSinglePlayerGame();
     virtual bool EndMultiplayerGame();
+
+    // The materials whose textures every battle start preloads, in order:
+    // the effects' pictures, then (after the debris kits) the models'.
+    static constexpr int kPreloadEffectCount = 18;
+    static const char* const kPreloadEffectMaterials[kPreloadEffectCount];
+    static constexpr int kPreloadModelCount = 7;
+    static const char* const kPreloadModelMaterials[kPreloadModelCount];
+    // The picture shown while a battle unloads: by the local force's side
+    // (2 China, else US) and result (1 won, else lost).
+    static const char* GetEndPictureName(int side, int result);
+    // The end movie of a campaign won: side 1 US, else China.
+    static const char* GetEndMovieName(int side);
+    // The voice of a battle's result (1 won, 2 lost) in the language folder
+    // for the local side (1 US, else China); empty for any other result.
+    String GetResultVoicePath(int side, int result) const;
 
     // The folder name of the language the options select ("" without a
     // language list).
@@ -230,6 +262,13 @@ public:
     // 0 says; WinMain shows it below that text.
     std::string mStartUpProblem;
 
+protected:
+    // The front end's switcher and a kit library, made at the opening, at
+    // a battle's start and end and after a movie; null when they cannot be
+    // made (tests inject that).
+    virtual ScreenSwitcher* MakeScreenSwitcher();
+    virtual KitLibrary* MakeKitLibrary();
+
 private:
     static std::vector<StartUpStep> MakeStartUpSteps();
 
@@ -261,8 +300,24 @@ private:
 
     // Starts what the command line asked for, after start-up.
     void StartSelectedMode();
-    // The steps of the end of a battle that both kinds of game share.
-    bool EndGame();
+    // The end of a battle; multiplayer: the network step, screen 12 and no
+    // end movie.
+    bool EndGame(bool multiplayer);
+    // The steps of EndGame while the picture is repainted: unload, then the
+    // front end anew; false when its switcher or kit library cannot be made.
+    bool RebuildFrontEnd(bool multiplayer);
+    // After a campaign's last battle won: the side's end movie.
+    void PlayCampaignEndMovie();
+    // The battle's result, new this frame: text, voice and music.
+    void AnnounceBattleResult();
+    // The world's per-frame steps after the arbiter: listener, interface,
+    // terrain or strategic view.
+    void UpdateBattleView(float dt);
+    // Preloads for a battle start: the effects, the debris kits, the models.
+    void PreloadBattleMaterials();
+    // The front end's switcher on the screen (the old one replaced); when
+    // it cannot be made the program ends.
+    void ReplaceScreenSwitcher(int screen);
     // After a mission start from the front end failed: back to the main
     // menu with the message box's stock text.
     void RecoverFromFailedStart();
@@ -271,8 +326,6 @@ private:
     bool CountDownBattleEnd(float dt);
     // Sends one load message to everybody; false when the load failed.
     bool SendLoadMessage(int number, const char* missionFile);
-    // Reads one token per slot from a file of the language folder.
-    bool LoadTextTable(const char* fileName, String* table, int slots);
     void ParseServerAddress(const char* text);
 };
 

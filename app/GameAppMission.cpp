@@ -7,29 +7,44 @@
 #include "app/Display.h"
 #include "app/GameApp.h"
 #include "app/InputHandler.h"
+#include "app/ProgramEntry.h"
 #include "app/TextPanel.h"
+#include "common/renderer/Camera.h"
 #include "common/renderer/KitLibrary.h"
 #include "common/renderer/Renderer.h"
 #include "core/LogStream.h"
 #include "core/ResourceFileList.h"
 #include "game/Arbiter.h"
+#include "game/Campaign.h"
+#include "game/Force.h"
 #include "game/GameMessages.h"
 #include "game/JournalManager.h"
 #include "game/MessageArg.h"
 #include "game/Router.h"
 #include "game/RulesEngine.h"
+#include "net/MultiplayerSession.h"
+#include "net/NetworkManager.h"
+#include "screens/ControlPanel.h"
+#include "screens/OverlayRepaintTimer.h"
 #include "screens/ScreenSwitcher.h"
 #include "screens/UIManager.h"
 #include "sound/CDAudio.h"
+#include "sound/MoviePlayer.h"
 #include "sound/ZemvaraSoundManager.h"
+#include "terrain/QVEFile.h"
+#include "terrain/Terrain.h"
+#include "units/Gibs.h"
 #include "world/ObjectManager.h"
+#include "world/Observer.h"
 
 namespace {
 
 // Layout files of the resource list.
 constexpr int kLayoutChinaInterface = 1;
 constexpr int kLayoutUSInterface = 2;
-// The side whose battle interface is the Chinese one.
+constexpr int kLayoutLoading = 3;
+// Sides of a force.
+constexpr int kSideUS = 1;
 constexpr int kSideChina = 2;
 // Texts of the in-game message box.
 constexpr int kDialogMissionFailed = 2;
@@ -37,14 +52,85 @@ constexpr int kDialogGameEnded = 5;
 // What the message box asks (InputHandler::mFrontEndStatus).
 constexpr int kStatusMissionFailed = 4;
 constexpr int kStatusDisconnected = 5;
+// The terrain's view as a battle starts: field of view in degrees, the
+// two factors the terrain takes as they are, far distance; fog range.
+constexpr float kTerrainFov = 60.0f;
+constexpr float kTerrainAspect = 1.0f;
+constexpr float kTerrainNear = 1.0f;
+constexpr float kTerrainFar = 1000.0f;
+constexpr float kTerrainFogNear = 475.0f;
+constexpr float kTerrainFogFar = 525.0f;
+// The victory or defeat picture is repainted this often while the front
+// end is rebuilt, in milliseconds.
+constexpr unsigned kRepaintPeriod = 200;
 
-void LogMissionFileLine(const char* what, const char* missionFile)
+// The local force's result: 1 won, 2 lost, 0 without a local force.
+int LocalForceResult(const RulesEngine* rules)
 {
-    gLogStream << "[MISSION LOAD]: " << what << " \"" << (missionFile != nullptr ? missionFile : "") << "\"\n";
-    gLogStream.Flush();
+    const Force* force = rules != nullptr ? rules->GetForce(rules->mLocalForce) : nullptr;
+    return force != nullptr ? force->mResult : 0;
+}
+
+bool HasLocalForce(const RulesEngine* rules)
+{
+    return rules != nullptr && rules->GetForce(rules->mLocalForce) != nullptr;
+}
+
+// Services the network game's current manager once (its pending incoming
+// messages), when the session is valid and not shutting down.
+void ServiceSession(MultiplayerSession* session)
+{
+    if (session != nullptr && session->HasLiveManager())
+        session->mCurrentManager->CheckLinks();
 }
 
 } // namespace
+
+const char* const GameApp::kPreloadEffectMaterials[kPreloadEffectCount] = {
+    "explosion.tga",      "scorchmark.tga",   "light_star.tga",
+    "light_star_rot.tga", "smoke1-group.tga", "explodeflash1.tga",
+    "scorchmark.tga",     "scorchmark2.tga",  "scorchmark3.tga",
+    "scorchmark4.tga",    "scorchmark5.tga",  "explodering1.tga",
+    "mgflash1.tga",       "mgflash2.tga",     "mgflash3.tga",
+    "mgimpactgroup1.tga", "fire1.tga",        "tankmuzzleflash-group1.tga",
+};
+
+const char* const GameApp::kPreloadModelMaterials[kPreloadModelCount] = {
+    "sandbag-F.CVB", "sandbag-T.CVB",       "fhcamo1.CVB",        "dscamo1.CVB",
+    "blcamo1.CVB",   "selectioncorner.CVB", "targetacquired.CVB",
+};
+
+const char* GameApp::GetEndPictureName(int side, int result)
+{
+    if (result == Force::kWon)
+        return side == kSideChina ? "Victory-CH.BMP" : "Victory-US.BMP";
+    return side == kSideChina ? "Defeat-CH.BMP" : "Defeat-US.BMP";
+}
+
+const char* GameApp::GetEndMovieName(int side)
+{
+    return side == kSideUS ? "USEnd.mpg" : "CHEnd.mpg";
+}
+
+String GameApp::GetResultVoicePath(int side, int result) const
+{
+    if (result != Force::kWon && result != Force::kLost)
+        return String("");
+    const char* prefix = side == kSideUS ? "\\va_" : "\\ca_";
+    return GetLanguageFolder() + prefix + (result == Force::kWon ? "s1.wav" : "f1.wav");
+}
+
+ScreenSwitcher* GameApp::MakeScreenSwitcher()
+{
+    return new (std::nothrow) ScreenSwitcher;
+}
+
+KitLibrary* GameApp::MakeKitLibrary()
+{
+    return new (std::nothrow) KitLibrary;
+}
+
+// ---- the start -------------------------------------------------------------------
 
 bool GameApp::SendLoadMessage(int number, const char* missionFile)
 {
@@ -84,24 +170,26 @@ bool GameApp::AbortMissionLoad()
 {
     if (mState != kStateShell)
         return false;
-    const bool ranGame =
-        mRulesEngine != nullptr && (mRulesEngine->mSessionMode == kSessionSinglePlayer || mRulesEngine->mIsServer);
+    const bool ranGame = mRulesEngine != nullptr &&
+                         (mRulesEngine->mSessionMode == kSessionSinglePlayer || mRulesEngine->mIsServer);
     UnloadMission();
     delete mKitLibrary;
     mKitLibrary = nullptr;
     if (mDisplay != nullptr && mDisplay->mTextPanel != nullptr)
         mDisplay->mTextPanel->Clear();
-    if (mDisplay != nullptr)
-        ResetDisplayOrExit(false);
+    ResetDisplayOrExit(false);
     gRenderer.ClearViewport();
     gRenderer.Flip();
     SetState(kStateShell);
-    // The screen switcher finds its screens in the new layout here once the
-    // screens exist.
+    LoadFrontEndLayout();
+    if (mScreenSwitcher != nullptr)
+        mScreenSwitcher->FindScreens();
+    else
+        mScreenSwitcher = MakeScreenSwitcher();
     if (!RestoreFrontEndAfterMission())
         return false;
-    // The switcher shows the multiplayer set-up screen here once the screens
-    // exist.
+    if (mScreenSwitcher != nullptr)
+        mScreenSwitcher->SwitchTo(ScreenSwitcher::kMultiplayerSetup);
     if (mDisplay != nullptr)
         mDisplay->Present();
     if (mInputHandler != nullptr)
@@ -121,30 +209,93 @@ bool GameApp::AbortMissionLoad()
 
 void GameApp::PrepareMissionLoad()
 {
-    // The battle's display mode, the loading screen with its layout and the
-    // preloaded effects come with the battle; the front end's state, a
-    // fresh model-kit cache and the journal manager are made here.
     delete mKitLibrary;
-    mKitLibrary = new (std::nothrow) KitLibrary;
+    mKitLibrary = nullptr;
+    ResetDisplayOrExit(true);
+    gRenderer.ClearViewport();
+    gRenderer.Flip();
     SetState(kStateShell);
+    UIManager* ui = mDisplay != nullptr ? mDisplay->mUIManager : nullptr;
+    if (mScreenSwitcher == nullptr) {
+        LoadFrontEndLayout();
+        mScreenSwitcher = MakeScreenSwitcher();
+    }
+    if (ui != nullptr && mResourceFiles != nullptr)
+        ui->LoadLayout(mResourceFiles->GetPath(kLayoutLoading));
+    gRenderer.ClearViewport();
+    gRenderer.Flip();
+    if (mScreenSwitcher != nullptr) {
+        mScreenSwitcher->FindLoadScreen();
+        mScreenSwitcher->SwitchTo(ScreenSwitcher::kLoadScreen);
+    }
+    if (mDisplay != nullptr)
+        mDisplay->Present();
     if (mJournalManager == nullptr)
         mJournalManager = new (std::nothrow) JournalManager;
+    mKitLibrary = MakeKitLibrary();
+    PreloadBattleMaterials();
+}
+
+void GameApp::PreloadBattleMaterials()
+{
+    // The effects' and models' textures are read now rather than in the
+    // battle's first explosions.
+    for (const char* name : kPreloadEffectMaterials)
+        gRenderer.GetMaterial(name, true);
+    if (mKitLibrary != nullptr)
+        Gibs::PreloadModels(*mKitLibrary);
+    for (const char* name : kPreloadModelMaterials)
+        gRenderer.GetMaterial(name, true);
 }
 
 bool GameApp::CreateWorld(const char* missionFile)
 {
     if (mObjectManager != nullptr)
         return true;
-    LogMissionFileLine("No world can be built yet from", missionFile);
-    return false;
+    mObjectManager = new (std::nothrow) ObjectManager;
+    if (mObjectManager == nullptr)
+        return false;
+    // A failed read leaves the manager until the next unload.
+    QVEFile reader;
+    if (!reader.ReadObjects(missionFile, true, true))
+        return false;
+    if (mRulesEngine != nullptr)
+        mRulesEngine->ClearObjectives();
+    if (mArbiter != nullptr) {
+        mArbiter->InitializeForces();
+        mArbiter->mScriptVM.BindObjectHandlers();
+        mArbiter->mScriptVM.QueueEvent10();
+    }
+    return true;
 }
 
 bool GameApp::LoadMissionData(const char* missionFile)
 {
     if (mTerrain != nullptr)
         return true;
-    LogMissionFileLine("No terrain can be read yet from", missionFile);
-    return false;
+    // The reader stores the new terrain into mTerrain itself.
+    QVEFile reader;
+    if (!reader.ReadTerrain(missionFile) || mTerrain == nullptr)
+        return false;
+    mTerrain->SetProjection(kTerrainFov, kTerrainAspect, kTerrainNear, kTerrainFar);
+    mTerrain->mFogNear = kTerrainFogNear;
+    mTerrain->mFogFar = kTerrainFogFar;
+    if (mArbiter == nullptr)
+        return false;
+    mObserver = mArbiter->CreateObserver();
+    if (mObserver == nullptr)
+        return false;
+    if (mMainCamera != nullptr)
+        mMainCamera->SetPosition(mObserver->mPosition);
+    if (mSoundManager != nullptr)
+        mSoundManager->SetListenerPosition(mObserver->mPosition);
+    return true;
+}
+
+void GameApp::LoadMission(const char* missionFile)
+{
+    if (CreateWorld(missionFile))
+        LoadMissionData(missionFile);
 }
 
 void GameApp::LoadBattleInterface()
@@ -157,32 +308,51 @@ void GameApp::LoadBattleInterface()
     const bool china = mRulesEngine != nullptr && mRulesEngine->GetLocalForceSide() == kSideChina;
     mDisplay->AddTextureFolder(china ? ".\\Bitmaps\\Interface\\China" : ".\\Bitmaps\\Interface\\US");
     if (mDisplay->mUIManager != nullptr && mResourceFiles != nullptr)
-        mDisplay->mUIManager->LoadLayout(mResourceFiles->GetPath(china ? kLayoutChinaInterface : kLayoutUSInterface));
+        mDisplay->mUIManager->LoadLayout(
+            mResourceFiles->GetPath(china ? kLayoutChinaInterface : kLayoutUSInterface));
     gRenderer.Flip();
-    // The switcher shows the loading screen of the new layout here once the
-    // screens exist.
+    if (mScreenSwitcher != nullptr) {
+        mScreenSwitcher->FindLoadScreen();
+        mScreenSwitcher->SwitchTo(ScreenSwitcher::kLoadScreen);
+    }
     mDisplay->Present();
 }
 
 void GameApp::StartGame()
 {
-    // The battle interface, the viewport, the view mode, the game-start
-    // script event, the first platoon's selection, the roster and the
-    // environmental sounds come with the battle.
+    if (mDisplay != nullptr && mDisplay->mUIManager != nullptr)
+        mDisplay->mUIManager->EnterBattleInterface();
+    UpdateViewport();
     mEndDelay = 0.0f;
+    delete mScreenSwitcher;
+    mScreenSwitcher = nullptr;
     SetState(kStateBattle);
+    SetViewMode(0);
     if (mDisplay != nullptr)
         mDisplay->UpdateCursorMode();
+    if (mArbiter != nullptr)
+        mArbiter->QueueEvent0();
+    if (mControlPanel != nullptr)
+        mControlPanel->SelectFirstPlatoon();
+    if (!mJournalLoadPending && mArbiter != nullptr)
+        mArbiter->FillForceRoster();
+
+    // The console's debug switches start over with every battle.
     if (mRulesEngine != nullptr) {
         mRulesEngine->mVictoryCheckOff = false;
         mRulesEngine->mFogOfWar = true;
         mRulesEngine->mChessMatch = false;
     }
     mFlags = (mFlags | kAppShowAllObjects | kAppDamageEnabled) & ~kAppShowBoundingBoxes;
+    mConsoleValues = ConsoleValues{};
     if (mArbiter != nullptr)
         mArbiter->mFireEnabled = true;
-    if (mSoundManager != nullptr && mSoundManager->GetCDAudio() != nullptr)
-        mSoundManager->GetCDAudio()->Stop();
+
+    if (mSoundManager != nullptr) {
+        mSoundManager->StartEnvironmentalSounds();
+        if (mSoundManager->GetCDAudio() != nullptr)
+            mSoundManager->GetCDAudio()->Stop();
+    }
     // Game time starts at 0 with a first step of one frame, not the time
     // the load took.
     if (mClock != nullptr) {
@@ -193,17 +363,34 @@ void GameApp::StartGame()
     }
 }
 
-void GameApp::UnloadMission()
+// ---- unloading -------------------------------------------------------------------
+
+void GameApp::ReleaseWorld()
 {
-    // The camera object and the terrain go first once missions have them.
+    // The camera object leaves the manager's tables before the manager goes.
+    delete mObserver;
+    mObserver = nullptr;
     delete mObjectManager;
     mObjectManager = nullptr;
+    delete mTerrain;
+    mTerrain = nullptr;
+}
+
+void GameApp::ReleaseTerrain()
+{
+    delete mTerrain;
+    mTerrain = nullptr;
+}
+
+void GameApp::UnloadMission()
+{
+    ReleaseWorld();
+    ReleaseTerrain();
 }
 
 bool GameApp::RestoreFrontEndAfterMission()
 {
-    LoadFrontEndLayout();
-    mKitLibrary = new (std::nothrow) KitLibrary;
+    mKitLibrary = MakeKitLibrary();
     if (mKitLibrary == nullptr)
         return false;
     mControlPanel = nullptr;
@@ -212,54 +399,118 @@ bool GameApp::RestoreFrontEndAfterMission()
     return true;
 }
 
-bool GameApp::EndGame()
-{
-    if (mScreenSwitcher != nullptr)
-        return false;
-    mViewMode = 0;
-    if (mDisplay != nullptr && mDisplay->mTextPanel != nullptr)
-        mDisplay->mTextPanel->Clear();
-    if (mDisplay != nullptr)
-        ResetDisplayOrExit(false);
-    // The victory or defeat picture stays up from here on while the mission
-    // unloads, once battles have one.
-    if (mSoundManager != nullptr && mSoundManager->GetCDAudio() != nullptr)
-        mSoundManager->GetCDAudio()->Stop();
-    UnloadMission();
-    delete mKitLibrary;
-    mKitLibrary = nullptr;
-    if (mSoundManager != nullptr)
-        mSoundManager->DeleteAllSounds();
-    if (!RestoreFrontEndAfterMission())
-        return false;
-    SetState(kStateShell);
-    if (mDisplay != nullptr) {
-        mDisplay->UpdateCursorMode();
-        mDisplay->mShowCursor = true;
-    }
-    if (mRulesEngine != nullptr)
-        mRulesEngine->mVictoryCheckOff = false;
-    mFlags |= kAppDamageEnabled;
-    return true;
-}
+// ---- the end of a battle -----------------------------------------------------------
 
 bool GameApp::EndSinglePlayerGame()
 {
-    // The after-action report and, after a campaign's last battle won, the
-    // side's end movie follow here once the screens exist.
-    return EndGame();
+    return EndGame(false);
 }
 
 bool GameApp::EndMultiplayerGame()
 {
-    return EndGame();
+    return EndGame(true);
+}
+
+bool GameApp::EndGame(bool multiplayer)
+{
+    if (mScreenSwitcher != nullptr)
+        return false;
+    SetViewMode(0);
+    if (mDisplay != nullptr && mDisplay->mTextPanel != nullptr)
+        mDisplay->mTextPanel->Clear();
+    ResetDisplayOrExit(false);
+
+    Surface* picture = nullptr;
+    if (HasLocalForce(mRulesEngine))
+        picture = gRenderer.LoadBitmapSurface(
+            GetEndPictureName(mRulesEngine->GetLocalForceSide(), LocalForceResult(mRulesEngine)), 0);
+    bool rebuilt = false;
+    {
+        // Stopped and destroyed on every way out of this block.
+        OverlayRepaintTimer timer;
+        timer.Start(kRepaintPeriod, picture);
+        if (multiplayer)
+            ServiceSession(mSession);
+        rebuilt = RebuildFrontEnd(multiplayer);
+        timer.Stop();
+    }
+    if (!rebuilt) {
+        // Without a switcher or a kit library the front end cannot run.
+        gLogStream << "GameApp: the front end could not be rebuilt after the battle\n";
+        gLogStream.Flush();
+        FatalExit(mErrorTexts[0]);
+        return false;
+    }
+    return true;
+}
+
+bool GameApp::RebuildFrontEnd(bool multiplayer)
+{
+    if (mSoundManager != nullptr && mSoundManager->GetCDAudio() != nullptr)
+        mSoundManager->GetCDAudio()->Stop();
+    if (mArbiter != nullptr)
+        mArbiter->UpdateRosterVehicleCounts();
+    OverlayRepaintTimer::PresentChanges();
+    UnloadMission();
+    OverlayRepaintTimer::PresentChanges();
+    delete mKitLibrary;
+    mKitLibrary = nullptr;
+    if (mSoundManager != nullptr)
+        mSoundManager->DeleteAllSounds();
+    LoadFrontEndLayout();
+    OverlayRepaintTimer::PresentChanges();
+    mScreenSwitcher = MakeScreenSwitcher();
+    if (mScreenSwitcher == nullptr)
+        return false;
+    mKitLibrary = MakeKitLibrary();
+    if (mKitLibrary == nullptr)
+        return false;
+    mControlPanel = nullptr;
+    mScreenSwitcher->SwitchTo(multiplayer ? ScreenSwitcher::kMPAAR : ScreenSwitcher::kAAR);
+    SetState(kStateShell);
+    if (mDisplay != nullptr)
+        mDisplay->UpdateCursorMode();
+    delete mJournalManager;
+    mJournalManager = nullptr;
+    if (mDisplay != nullptr)
+        mDisplay->mShowCursor = true;
+    if (mRulesEngine != nullptr)
+        mRulesEngine->mVictoryCheckOff = false;
+    mFlags |= kAppDamageEnabled;
+    if (!multiplayer)
+        PlayCampaignEndMovie();
+    return true;
+}
+
+void GameApp::PlayCampaignEndMovie()
+{
+    const RulesEngine* rules = mRulesEngine;
+    const Campaign* campaign = rules != nullptr ? rules->mCampaign : nullptr;
+    if (campaign == nullptr || rules->mScenarioIndex != campaign->mScenarioCount - 1 ||
+        !HasLocalForce(rules) || LocalForceResult(rules) != Force::kWon)
+        return;
+    if (mDisplay != nullptr)
+        mDisplay->mShowCursor = false;
+    if (mMoviePlayer != nullptr && mMoviePlayer->Open(GetEndMovieName(rules->GetLocalForceSide()))) {
+        SetState(kStateMovie);
+        if (mMoviePlayer->Play())
+            return;
+        mMoviePlayer->Close();
+        SetState(kStateShell);
+        return;
+    }
+    if (mDisplay != nullptr)
+        mDisplay->mShowCursor = true;
 }
 
 void GameApp::RecoverFromFailedStart()
 {
     delete mScreenSwitcher;
     mScreenSwitcher = nullptr;
+    // EndSinglePlayerGame ends the program when it cannot make a switcher.
     EndSinglePlayerGame();
+    if (mScreenSwitcher != nullptr)
+        mScreenSwitcher->SwitchTo(ScreenSwitcher::kMainMenu);
     if (mInputHandler != nullptr)
         mInputHandler->mFrontEndStatus = kStatusMissionFailed;
     if (UIManager* ui = mDisplay != nullptr ? mDisplay->mUIManager : nullptr)

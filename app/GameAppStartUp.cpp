@@ -8,6 +8,7 @@
 
 #include "app/Display.h"
 #include "app/GameApp.h"
+#include "app/GameInputHandler.h"
 #include "app/InputHandler.h"
 #include "app/Options.h"
 #include "app/PathManager.h"
@@ -20,6 +21,7 @@
 #include "core/PathName.h"
 #include "core/ResourceFileList.h"
 #include "platform/win32/FileSystem.h"
+#include "screens/ScreenSwitcher.h"
 #include "sound/MoviePlayer.h"
 #include "sound/ZemvaraSoundManager.h"
 
@@ -160,9 +162,10 @@ bool GameApp::CreateSoundManager(HINSTANCE, int)
 
 bool GameApp::InitializeInputHandler(HINSTANCE, int)
 {
-    // The front end's state change made the shell's handler; without one
-    // (no main camera) the battle's handler would be made here, which
-    // arrives with the battle's input.
+    // The front end's state change made the shell's handler; without a
+    // main camera it made none, and the battle's handler stands in.
+    if (mInputHandler == nullptr)
+        mInputHandler = new (std::nothrow) GameInputHandler;
     if (mInputHandler == nullptr)
         return false;
     return mInputHandler->Initialize();
@@ -200,8 +203,10 @@ bool GameApp::OpenFrontEnd(HINSTANCE, int)
             return true;
         mMoviePlayer->Close();
         SetState(kStateShell);
-        // The screen switcher shows the main menu here once the front-end
-        // screens exist.
+        mScreenSwitcher = MakeScreenSwitcher();
+        if (mScreenSwitcher == nullptr)
+            return false;
+        mScreenSwitcher->SwitchTo(ScreenSwitcher::kMainMenu);
         return true;
     }
 
@@ -209,8 +214,17 @@ bool GameApp::OpenFrontEnd(HINSTANCE, int)
     ShowLoadingPicture();
     LoadFrontEndLayout();
     SetState(kStateShell);
-    // The screen switcher, which finds the front-end screens in the layout
-    // and shows the main menu, comes with those screens.
+    mScreenSwitcher = MakeScreenSwitcher();
+    if (mScreenSwitcher == nullptr)
+        return false;
+    if (!mScreenSwitcher->IsReady()) {
+        // The layout holds no screens to show.
+        mStartUpProblem = "The front end's layout has no screens.";
+        delete mScreenSwitcher;
+        mScreenSwitcher = nullptr;
+        return false;
+    }
+    mScreenSwitcher->SwitchTo(ScreenSwitcher::kMainMenu);
     return true;
 }
 

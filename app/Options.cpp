@@ -9,21 +9,9 @@
 #include "app/RegistryAccess.h"
 #include "core/LogStream.h"
 #include "platform/win32/Profile.h"
+#include "screens/NameCheck.h"
 
 namespace {
-
-// A name counts when at least one byte is an ASCII letter or digit; bytes
-// of 128 and above never count.
-bool HoldsLetterOrDigit(const char* text)
-{
-    if (text == nullptr)
-        return false;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-        if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9'))
-            return true;
-    }
-    return false;
-}
 
 // The integer the file gives for "Gamma": the double times 100000,
 // truncated toward zero, kept inside the int range.
@@ -153,10 +141,10 @@ void Options::Read(const String& path)
     mAntiAlias = ini.ReadExactlyOne("AntiAlias", 1);
 
     ini.ReadText("PlayerName", kDefaultPlayerName, mPlayerName, kMaxPlayerNameLength);
-    if (!HoldsLetterOrDigit(mPlayerName))
+    if (!HasAlphanumeric(mPlayerName))
         mPlayerName = kDefaultPlayerName;
     ini.ReadText("GameName", kDefaultGameName, mGameName, kMaxGameNameLength);
-    if (!HoldsLetterOrDigit(mGameName))
+    if (!HasAlphanumeric(mGameName))
         mGameName = kDefaultGameName;
 
     ini.ReadText("LastIPAddr", kDefaultLastIPAddr, mLastIPAddr, kLastIPAddrSize);

@@ -8,6 +8,7 @@
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "game/RulesEngine.h"
+#include "orders/Order.h"
 #include "screens/ControlPanel.h"
 #include "units/Minefield.h"
 #include "units/Unit.h"
@@ -300,6 +301,15 @@ bool Force::HasPlatoonWithCapability() const
 {
     for (int slot = 0; slot < kPlatoonSlots; ++slot)
         if (const Unit* platoon = GetPlatoon(slot); platoon != nullptr && platoon->AnyVehicleCan(kMsgVehicleQuery))
+            return true;
+    return false;
+}
+
+bool Force::HasPlatoonWithOpenType6Order() const
+{
+    for (int slot = 0; slot < kPlatoonSlots; ++slot)
+        if (const Unit* platoon = GetPlatoon(slot);
+            platoon != nullptr && platoon->GetCurrentOrderType() == kOrderArtilleryRequest)
             return true;
     return false;
 }

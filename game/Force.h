@@ -121,6 +121,9 @@ public:
     // One of the 16 platoons has a live vehicle that can carry out
     // message 63.
     bool HasPlatoonWithCapability() const;
+    // One of the 16 platoons is still working on an artillery request
+    // (its front order).
+    bool HasPlatoonWithOpenType6Order() const;
     // Some platoon with live vehicles has the point in sensor range.
     bool IsPointInSensorRange(const Vector3* point) const;
     // Some platoon sees the point (each trying only its first vehicle when

@@ -1,6 +1,8 @@
-// A container that also receives the game messages the router lets the
-// screens see, and passes them on to the screens and panels among its
-// children. The layout's root is one when the screens are loaded.
+// A container that also receives game messages and a per-frame update, and
+// passes both on to the screens and panels among its children. The router
+// hands it every game message the screens should see; the application calls
+// Process on the layout's root once a frame in the front end and on the
+// control panel in battle.
 #pragma once
 
 #include "ui/VContainer.h"
@@ -10,7 +12,8 @@ class MessageArg;
 class ProcessContainer : public VContainer
 {
 public:
-    // The kind GetKind answers: containers that take game messages.
+    // The kind GetKind answers: containers that take game messages and the
+    // per-frame update.
     static constexpr int kKind = 2;
 
     ProcessContainer();
@@ -19,8 +22,14 @@ public:
     const String& GetClassName() const override;
     int GetKind() const override;
 
-    // Called by the router after each local delivery the screens should
-    // see. No screen answers game messages yet, so there is no one to pass
-    // them to.
+    // Both visit the children from the last to the first and call the same
+    // operation on each child that is a ProcessContainer. A screen that
+    // overrides one and still wants its children to see the call invokes
+    // this version itself.
     virtual void HandleGameMessage(int kind, MessageArg* target, int number, MessageArg* a1, MessageArg* a2);
+    // dt: the frame's time step in seconds.
+    virtual void Process(float dt);
+
+    // The child as a ProcessContainer, or null when it is none.
+    static ProcessContainer* AsProcessContainer(VComponent* child);
 };

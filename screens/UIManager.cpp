@@ -3,12 +3,30 @@
 #include <fstream>
 
 #include "app/GameApp.h"
+#include "app/GameInputHandler.h"
 #include "app/Options.h"
 #include "core/Parser.h"
 #include "core/PathName.h"
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Messages.h"
+#include "screens/ActionDialog.h"
+#include "screens/ActionWidgets.h"
+#include "screens/CommanderFace.h"
 #include "screens/ComponentNames.h"
+#include "screens/ControlPanel.h"
+#include "screens/DialogOkPopup.h"
+#include "screens/HealthBtn.h"
+#include "screens/MapPanel.h"
+#include "screens/MissionEndDialog.h"
+#include "screens/ObjectivesDialog.h"
+#include "screens/OptionsDialog.h"
+#include "screens/PlatoonActions.h"
+#include "screens/PlatoonPanel.h"
+#include "screens/PlatoonSelectorBtn.h"
+#include "screens/PlatoonSelectors.h"
+#include "screens/ProcessContainer.h"
+#include "screens/SpecialActionBtn.h"
+#include "screens/VehicleBtn.h"
 #include "sound/ZemvaraSoundManager.h"
 #include "ui/VComponent.h"
 #include "ui/VContainer.h"
@@ -28,10 +46,10 @@ const GameComponentType kGameComponentTypes[] = {
     {&kTypeMainMenu, nullptr},
     {&kTypeAAR, nullptr},
     {&kTypeMPAAR, nullptr},
-    {&kTypeControlPanel, nullptr},
+    {&kTypeControlPanel, []() -> VComponent* { return new ControlPanel; }},
     {&kTypeLoadScreen, nullptr},
     {&kTypeEnterBriefing, nullptr},
-    {&kTypeMapPanel, nullptr},
+    {&kTypeMapPanel, []() -> VComponent* { return new MapPanel; }},
     {&kTypeMissionBrief, nullptr},
     {&kTypeForceConfig, nullptr},
     {&kTypeForcePlacement, nullptr},
@@ -45,24 +63,24 @@ const GameComponentType kGameComponentTypes[] = {
     {&kTypeCredits2, nullptr},
     {&kTypeGameOptions, nullptr},
     {&kTypeMPChatComponent, nullptr},
-    {&kTypeDialogOkPopup, nullptr},
-    {&kTypeActionDialog, nullptr},
-    {&kTypeOptionsDialog, nullptr},
-    {&kTypeMissionEndDialog, nullptr},
+    {&kTypeDialogOkPopup, []() -> VComponent* { return new DialogOkPopup; }},
+    {&kTypeActionDialog, []() -> VComponent* { return new ActionDialog; }},
+    {&kTypeOptionsDialog, []() -> VComponent* { return new OptionsDialog; }},
+    {&kTypeMissionEndDialog, []() -> VComponent* { return new MissionEndDialog; }},
     {&kTypeMPServerDialog, nullptr},
-    {&kTypeObjectivesDialog, nullptr},
-    {&kTypePlatoonSelectors, nullptr},
-    {&kTypePlatoonPanel, nullptr},
-    {&kTypePlatoonActions, nullptr},
-    {&kTypeVehicleBtn, nullptr},
-    {&kTypeCommanderFace, nullptr},
-    {&kTypeSpecialActionBtn, nullptr},
-    {&kTypeStratTacBtn, nullptr},
-    {&kTypeActionDropDown, nullptr},
-    {&kTypeActionComponent, nullptr},
-    {&kTypeHealthBtn, nullptr},
-    {&kTypePlatoonSelectorBtn, nullptr},
-    {&kTypeProcessContainer, nullptr},
+    {&kTypeObjectivesDialog, []() -> VComponent* { return new ObjectivesDialog; }},
+    {&kTypePlatoonSelectors, []() -> VComponent* { return new PlatoonSelectors; }},
+    {&kTypePlatoonPanel, []() -> VComponent* { return new PlatoonPanel; }},
+    {&kTypePlatoonActions, []() -> VComponent* { return new PlatoonActions; }},
+    {&kTypeVehicleBtn, []() -> VComponent* { return new VehicleBtn; }},
+    {&kTypeCommanderFace, []() -> VComponent* { return new CommanderFace; }},
+    {&kTypeSpecialActionBtn, []() -> VComponent* { return new SpecialActionBtn; }},
+    {&kTypeStratTacBtn, []() -> VComponent* { return new StratTacBtn; }},
+    {&kTypeActionDropDown, []() -> VComponent* { return new ActionDropDown; }},
+    {&kTypeActionComponent, []() -> VComponent* { return new ActionComponent; }},
+    {&kTypeHealthBtn, []() -> VComponent* { return new HealthBtn; }},
+    {&kTypePlatoonSelectorBtn, []() -> VComponent* { return new PlatoonSelectorBtn; }},
+    {&kTypeProcessContainer, []() -> VComponent* { return new ProcessContainer; }},
     {&kTypeJoiningMPGame, nullptr},
     {&kTypeEnterMPBriefing, nullptr},
     {&kTypeMPGameInfo, nullptr},
@@ -146,9 +164,7 @@ bool UIManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_RBUTTONDOWN:
         if (mMouseBypass)
             return false;
-        // In battle a press also closes the control panel's drop-down lists
-        // outside it and, outside the 3D view, drops the armed command; the
-        // panel and the battle's input handler do that once they exist.
+        FilterBattlePress(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         break;
     default:
         break;
@@ -162,6 +178,19 @@ bool UIManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return false;
     }
     return VUIManager::HandleWindowMessage(message, wParam, lParam);
+}
+
+void UIManager::FilterBattlePress(int x, int y)
+{
+    if (gGameApp == nullptr || gGameApp->mState != kStateBattle)
+        return;
+    if (gGameApp->mControlPanel != nullptr)
+        gGameApp->mControlPanel->CloseDropDownsOutside(x, y);
+    // A press outside the 3D view disarms the armed command.
+    if (x >= gGameApp->GetViewWidth() || y >= gGameApp->GetViewHeight()) {
+        if (auto* input = dynamic_cast<GameInputHandler*>(gGameApp->mInputHandler))
+            input->SetPendingCommand(0, true);
+    }
 }
 
 VComponent* UIManager::CreateComponent(const String& typeName)
@@ -218,10 +247,10 @@ void UIManager::ShowPopupText(bool show, const char* text, int mode)
 
 void UIManager::SetPopupMessage(const String& text, int mode)
 {
-    // The pop-up's own widget lays the text and its buttons out once the
-    // pop-up class exists; the manager keeps what it was asked to show.
     mPopupText = text;
     mPopupMode = mode;
+    if (auto* popup = dynamic_cast<DialogOkPopup*>(mRootDialog))
+        popup->SetMessage(text, mode);
 }
 
 bool UIManager::IsDialogOpen() const

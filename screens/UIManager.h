@@ -35,6 +35,10 @@ public:
     virtual void ShowPopupText(bool show, const char* text, int mode);
 
     bool ReadDialogTexts();
+    // A battle begins: fits the root to the display, makes the root's
+    // "ControlPanel" the application's control panel, binds its children,
+    // hides the current front-end screen and shows the panel.
+    void EnterBattleInterface();
     // One of the standing dialogs is shown.
     bool IsDialogOpen() const;
 
@@ -55,6 +59,9 @@ public:
     String mDialogTexts[kDialogTextCount];
 
 private:
+    // In battle: a press closes the panel's drop-down lists elsewhere and,
+    // outside the 3D view, disarms the armed command.
+    void FilterBattlePress(int x, int y);
     void SetPopupMessage(const String& text, int mode);
 
     String mPopupText;

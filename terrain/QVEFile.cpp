@@ -10,6 +10,7 @@
 #include "core/Matrix4.h"
 #include "core/String.h"
 #include "game/Arbiter.h"
+#include "screens/StrategicView.h"
 #include "world/ObjectManager.h"
 #include "platform/win32/FileSystem.h"
 #include "terrain/Terrain.h"
@@ -343,6 +344,9 @@ bool QVEFile::ReadTerrain(const char* name)
         return false;
     delete gGameApp->mTerrain;
     gGameApp->mTerrain = terrain.release();
+    // The strategic map is built from the terrain just read.
+    if (gGameApp->mStrategicView != nullptr)
+        gGameApp->mStrategicView->BuildMesh();
     return true;
 }
 
@@ -357,7 +361,6 @@ bool QVEFile::ReadTerrainMaterials(const char* name, Terrain& terrain)
     if (!ok)
         return FailWith("*** couldn't read elevation layer!");
     terrain.ApplyEnvironment(record);
-    // The strategic view loads the mission's map bitmap here once it exists.
     return true;
 }
 
@@ -365,7 +368,11 @@ bool QVEFile::ReadTerrainMaterials(const char* name)
 {
     if (gGameApp == nullptr || gGameApp->mTerrain == nullptr)
         return false;
-    return ReadTerrainMaterials(name, *gGameApp->mTerrain);
+    if (!ReadTerrainMaterials(name, *gGameApp->mTerrain))
+        return false;
+    if (gGameApp->mStrategicView != nullptr)
+        gGameApp->mStrategicView->LoadMapMaterial();
+    return true;
 }
 
 bool QVEFile::ReadObjects(const char* name, bool readScript, bool readLayers)

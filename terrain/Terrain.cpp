@@ -128,8 +128,6 @@ int Terrain::Load(const char* name, std::unique_ptr<uint8_t[]> groundTypes, size
     mPathFinder.SetRecords(&file->GetAirContainment(), &file->GetLandContainment());
     const float size = static_cast<float>(mAtlas->GetWorldSize());
     mPathFinder.SetMapSize(size, size);
-    // The strategic view builds its map image from the terrain here once it
-    // exists.
     return 0;
 }
 

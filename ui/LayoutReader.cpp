@@ -260,6 +260,8 @@ LayoutReader::LineResult LayoutReader::MakeRoot(VComponent* root)
 {
     mParents.RemoveAll();
     mManager.mCurrent = nullptr;
+    if (mManager.mRoot != root)
+        mManager.RetireRoot(mManager.mRoot);
     mManager.mRoot = root;
     mManager.RegisterRootRoles(root, mRolesBefore);
     mManager.ActivateRoot();

@@ -164,18 +164,7 @@ bool VButton::OnButtonDown(const UIMessage& msg)
     if (msg.param2 != 0)
         return false;
     VUIManager* manager = Manager();
-    if (!(manager && manager->mMetaDown)) {
-        if (mSound.Length() > 0 && manager) {
-            if (SoundManager* sounds = manager->GetSoundManager())
-                sounds->PlayNamed(mSound, manager->mSoundVolume, false);
-        }
-        if (!IsToggle())
-            SetAttribute(kAttrPressed, true);
-        else if (mStyle & kStyleRadio)
-            SetAttribute(kAttrPressed, mState != kLookPressed);
-        else if (mState != kLookPressed)
-            SetAttribute(kAttrPressed, true);
-    }
+    ClickAndPress();
     if (mParent) {
         const uint32_t destroyed = manager ? manager->DestroyedCount() : 0;
         if (VContainer* parent = dynamic_cast<VContainer*>(mParent))
@@ -187,6 +176,23 @@ bool VButton::OnButtonDown(const UIMessage& msg)
     }
     Invalidate();
     return true;
+}
+
+void VButton::ClickAndPress()
+{
+    VUIManager* manager = Manager();
+    if (manager && manager->mMetaDown)
+        return;
+    if (mSound.Length() > 0 && manager) {
+        if (SoundManager* sounds = manager->GetSoundManager())
+            sounds->PlayNamed(mSound, manager->mSoundVolume, false);
+    }
+    if (!IsToggle())
+        SetAttribute(kAttrPressed, true);
+    else if (mStyle & kStyleRadio)
+        SetAttribute(kAttrPressed, mState != kLookPressed);
+    else if (mState != kLookPressed)
+        SetAttribute(kAttrPressed, true);
 }
 
 bool VButton::OnButtonUp(const UIMessage& msg)

@@ -89,6 +89,11 @@ public:
     uint32_t mDisabledColor;
     uint32_t mBackgroundColor;
 
+protected:
+    // A left press's click sound and look (a toggle flips, a radio button
+    // toggles); nothing while the meta key is down.
+    void ClickAndPress();
+
 private:
     // The label after hot-key processing.
     String ProcessHotkey(const String& text);

@@ -43,6 +43,12 @@ VUIManager::VUIManager()
 VUIManager::~VUIManager()
 {
     DeleteRoot();
+    // Newest first: the older trees' slots were registered before.
+    while (!mRetiredRoots.empty()) {
+        VComponent* root = mRetiredRoots.back();
+        mRetiredRoots.pop_back();
+        delete root;
+    }
     mCurrent = nullptr;
     mRoles.Resize(0);
     if (gCurrentUIManager == this)
@@ -132,6 +138,12 @@ void VUIManager::Draw(Surface* target)
     VContainer::ResetInvalidatedRect();
 }
 
+void VUIManager::RetireRoot(VComponent* root)
+{
+    if (root != nullptr)
+        mRetiredRoots.push_back(root);
+}
+
 void VUIManager::DeleteRoot()
 {
     VComponent* root = mRoot;
@@ -194,6 +206,7 @@ void VUIManager::ForgetComponent(VComponent* component)
         mCurrent = nullptr;
     if (mRoot == component)
         mRoot = nullptr;
+    std::erase(mRetiredRoots, component);
     for (size_t i = 0; i < mRoleBlocks.size(); ++i) {
         if (mRoleBlocks[i].root == component) {
             const RoleBlock block = mRoleBlocks[i];

@@ -67,6 +67,10 @@ public:
     void Draw(Surface* target);
     // Deletes the root and drops the radio-group slots its layout made.
     void DeleteRoot();
+    // A layout loaded over a root that the caller did not delete: the old
+    // tree stays alive (screens may still point into it) and goes with the
+    // manager.
+    void RetireRoot(VComponent* root);
     // Reads one layout file; false (with a log line naming file and line)
     // when it fails, and then nothing built by it is kept.
     bool LoadLayout(const String& path);
@@ -94,6 +98,7 @@ public:
     StringTable mStringTable;
     String mResourceFolder;
     VComponent* mRoot;
+    std::vector<VComponent*> mRetiredRoots;
     DynamicArray<VComponent*> mRoles;
     int mMetaKey;
     bool mMetaDown;

@@ -135,8 +135,27 @@ void DisplayState::ReleasePrimary(MemorySurface* surface)
         mPrimary = nullptr;
 }
 
+bool DisplayState::PresentPendingPrimary()
+{
+    if (std::this_thread::get_id() != mPresentThread || !mPresentPending.load())
+        return false;
+    MemorySurface* primary = mPrimary;
+    if (primary == nullptr) {
+        mPresentPending.store(false);
+        return false;
+    }
+    PresentPrimary(primary);
+    return true;
+}
+
 void DisplayState::PresentPrimary(MemorySurface* primary)
 {
+    if (std::this_thread::get_id() != mPresentThread) {
+        mPresentPending.store(true);
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> pages(mPageMutex);
+    mPresentPending.store(false);
     HWND window = mWindow;
     if (primary->Clipper() != nullptr && primary->Clipper()->Window() != nullptr)
         window = primary->Clipper()->Window();

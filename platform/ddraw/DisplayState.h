@@ -4,9 +4,11 @@
 // surface released after its DirectDraw object still works.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "platform/ddraw/D3D.h"
 
@@ -50,8 +52,19 @@ public:
     void ReleasePrimary(MemorySurface* surface);
 
     // Shows the primary surface's pixels in the window (full screen: all of
-    // it; windowed: the part under the window's client area).
+    // it; windowed: the part under the window's client area). Only the
+    // thread that made the display presents: on any other thread the call
+    // just marks the primary changed.
     void PresentPrimary(MemorySurface* primary);
+    // On the presenting thread: shows the primary when another thread
+    // changed it since the last presentation; true when it did.
+    bool PresentPendingPrimary();
+    bool PresentPending() const { return mPresentPending.load(); }
+    // Held while the pages' memory is written from another thread (a
+    // repaint timer) and while the pages are flipped or presented, so that
+    // presentation never reads a half-written page. Recursive: a flip
+    // presents while it holds it.
+    std::recursive_mutex& PageMutex() { return mPageMutex; }
 
     // Direct3D handles: non-zero numbers, never reused.
     DWORD AddTextureHandle(MemorySurface* surface);
@@ -77,6 +90,9 @@ private:
     MemorySurface* mPrimary = nullptr;
 
     mutable std::mutex mMutex;
+    const std::thread::id mPresentThread = std::this_thread::get_id();
+    std::atomic<bool> mPresentPending{false};
+    std::recursive_mutex mPageMutex;
     DWORD mNextHandle = 1;
     std::map<DWORD, MemorySurface*> mTextures;
     std::map<DWORD, SoftwareMaterial*> mMaterials;

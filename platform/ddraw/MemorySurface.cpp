@@ -608,6 +608,20 @@ bool MemorySurface::ClipBounds(RECT* bounds) const
     return true;
 }
 
+MemorySurface::PrimaryPages::PrimaryPages(MemorySurface* target)
+{
+    if (target->IsPrimary()) {
+        mMutex = &target->mDisplay->PageMutex();
+        mMutex->lock();
+    }
+}
+
+MemorySurface::PrimaryPages::~PrimaryPages()
+{
+    if (mMutex != nullptr)
+        mMutex->unlock();
+}
+
 void MemorySurface::Present()
 {
     if (IsPrimary())
@@ -625,6 +639,7 @@ HRESULT MemorySurface::Flip(LPDIRECTDRAWSURFACE, DWORD)
         return DDERR_SURFACELOST;
     // The back buffer keeps its pixels: the game redraws every frame anyway,
     // and the surfaces' memory never moves.
+    std::lock_guard<std::recursive_mutex> pages(mDisplay->PageMutex());
     std::memcpy(mPixels.get(), back->mPixels.get(), std::min(mBytes, back->mBytes));
     Present();
     return DD_OK;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/ddraw/D3D.h"
@@ -87,6 +88,19 @@ private:
     HRESULT Allocate(bool wantVideo, bool needVideo);
     void FillDescription(DDSURFACEDESC* desc) const;
     bool IsPrimary() const { return (mCaps & DDSCAPS_PRIMARYSURFACE) != 0; }
+    // Holds the display's page lock while a blit writes the primary
+    // surface, which a repaint timer may write and presentation reads.
+    class PrimaryPages
+    {
+    public:
+        explicit PrimaryPages(MemorySurface* target);
+        ~PrimaryPages();
+        PrimaryPages(const PrimaryPages&) = delete;
+        PrimaryPages& operator=(const PrimaryPages&) = delete;
+
+    private:
+        std::recursive_mutex* mMutex = nullptr;
+    };
     // Where blits may write: the surface, narrowed for a primary surface
     // with a clipper to its window's client area. False when nothing is left.
     bool ClipBounds(RECT* bounds) const;

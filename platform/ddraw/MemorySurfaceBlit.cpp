@@ -104,6 +104,7 @@ HRESULT MemorySurface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE source, LPRECT s
         return fault;
     if (Lost())
         return DDERR_SURFACELOST;
+    const PrimaryPages pages(this);
     const Rect64 whole{0, 0, mWidth, mHeight};
     const Rect64 requested = destRect != nullptr ? ToRect64(*destRect) : whole;
     if (requested.Empty())
@@ -205,6 +206,7 @@ HRESULT MemorySurface::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE source, LPR
 {
     if (HRESULT fault = FaultInjector::Get().Check("BltFast"))
         return fault;
+    const PrimaryPages pages(this);
     MemorySurface* from = From(source);
     if (from == nullptr)
         return DDERR_INVALIDPARAMS;

@@ -13,6 +13,7 @@
 #include "common/renderer/Camera.h"
 #include "core/ResourceFileList.h"
 #include "platform/win32/Messages.h"
+#include "screens/ScreenSwitcher.h"
 #include "screens/UIManager.h"
 #include "sound/MoviePlayer.h"
 #include "ui/VComponent.h"
@@ -222,17 +223,24 @@ TEST_F(AppStateTest, IntroThatCannotPlayEndsOneFrameLater)
     EXPECT_TRUE(mApp.UpdateMovie(0.02f));
     EXPECT_EQ(mApp.mState, kStateShell);
     EXPECT_NE(dynamic_cast<ShellInputHandler*>(mApp.mInputHandler), nullptr);
+    EXPECT_NE(mApp.mScreenSwitcher, nullptr);
 }
 
 TEST_F(AppStateTest, MovieDuringPlayReturnsToTheFrontEndWithTheCursor)
 {
     ASSERT_TRUE(StartDisplay());
+    WriteLayout("ProcessContainer FrontEnd 0 0 640 480\nVContainer MainMenu 0 0 640 480\n}\n"
+                "VContainer AAR 0 0 640 480\n}\n}\n");
+    ASSERT_TRUE(mApp.LoadFrontEndLayout());
     mApp.mMoviePlayer = new MoviePlayer;
     mApp.SetState(kStateMovie);
     TheDisplay().mShowCursor = false;
     EXPECT_TRUE(mApp.UpdateMovie(0.02f));
     EXPECT_EQ(mApp.mState, kStateShell);
     EXPECT_TRUE(TheDisplay().mShowCursor);
+    // On the after-action report.
+    ASSERT_NE(mApp.mScreenSwitcher, nullptr);
+    EXPECT_EQ(mApp.mScreenSwitcher->mCurrentIndex, ScreenSwitcher::kAAR);
 }
 
 TEST_F(AppStateTest, KeysCarryTheirModifiersAndRepeat)

@@ -117,8 +117,8 @@ inline bool IsWrittenIntoData(const std::filesystem::path& relative)
 
 // Copies the bundled install folder into dir/data (what the tool or a run
 // left in the source tree's data/ stays behind), with an empty stand-in for
-// each opening file: enough for the start-up to go on, and read as nothing,
-// just as a missing file was.
+// each opening file (layout 0 only a root container): enough for the
+// start-up to go on, and read as nothing, just as a missing file was.
 inline std::filesystem::path CopyBundledData(const TempDir& dir)
 {
     const auto source = std::filesystem::path(SourceDir()) / "data";
@@ -139,7 +139,10 @@ inline std::filesystem::path CopyBundledData(const TempDir& dir)
     }
     for (const std::string& file : OpeningFiles()) {
         std::filesystem::create_directories((target / file).parent_path());
-        std::ofstream(target / file, std::ios::binary | std::ios::app);
+        std::ofstream stand_in(target / file, std::ios::binary | std::ios::app);
+        // The front end needs a root container to find its screens in.
+        if (file == "zemvara.rsf")
+            stand_in << "ProcessContainer FrontEnd 0 0 640 480\n}\n";
     }
     return target;
 }

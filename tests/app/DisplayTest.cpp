@@ -150,7 +150,10 @@ TEST_F(DisplayTest, BattleSizeThatWorksIsUsedAndTheFrontEndReturnsTo640x480)
     EXPECT_EQ(display.mWidth, 800);
     EXPECT_EQ(display.mHeight, 600);
     EXPECT_EQ(gRenderer.mCurrentWidth, 800);
+    // Only the battle's mode has a heading dial.
+    EXPECT_NE(display.mCompass, nullptr);
     EXPECT_TRUE(display.Reset(false));
+    EXPECT_EQ(display.mCompass, nullptr);
     EXPECT_EQ(display.mWidth, 640);
     EXPECT_EQ(display.mRequestedWidth, 800);
 }
@@ -166,6 +169,7 @@ TEST_F(DisplayTest, ResetThatCannotRestartLeavesNoInterface)
     EXPECT_FALSE(display.mInitialised);
     EXPECT_EQ(display.mCursor, nullptr);
     EXPECT_EQ(display.mUIManager, nullptr);
+    EXPECT_EQ(display.mCompass, nullptr);
 }
 
 TEST_F(DisplayTest, ResetThatCannotRestartEndsTheProgramWithOne)

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "ScreenTestSupport.h"
 #include "app/Cursor.h"
@@ -18,10 +19,19 @@
 #include "common/renderer/BitmapFont.h"
 #include "common/renderer/BitmapImage.h"
 #include "common/renderer/FontManager.h"
+#include "common/renderer/Material.h"
 #include "common/renderer/MaterialFileReader.h"
+#include "common/renderer/Renderer.h"
 #include "core/Parser.h"
+#include "core/ResourceFileList.h"
+#include "screens/ControlPanel.h"
+#include "screens/DialogOkPopup.h"
+#include "screens/PlatoonActions.h"
+#include "screens/ProcessContainer.h"
+#include "screens/StrategicView.h"
 #include "screens/UIManager.h"
 #include "sound/MoviePlayer.h"
+#include "ui/VButton.h"
 #include "ui/VContainer.h"
 #include "ui/VStaticText.h"
 
@@ -185,8 +195,16 @@ TEST_F(SampleDataTest, MaterialsFileDescribesTheInterfacePictures)
     MaterialFileReader::Read(
         in, [&](const String& name, const TextureDescription& description) { found[std::string(name)] = description; },
         nullptr, false);
-    // The two interface pictures and the vehicles' four animated treads.
-    ASSERT_EQ(found.size(), 6u);
+    // The two interface pictures, the heading dial's four and the vehicles'
+    // four animated treads.
+    ASSERT_EQ(found.size(), 10u);
+    ASSERT_EQ(found.count("dial"), 1u);
+    EXPECT_TRUE(found["dial"].mTransparent);
+    for (const char* arrow : {"headingarrow", "arrow-us-hilite", "arrow-ch-hilite"}) {
+        ASSERT_EQ(found.count(arrow), 1u) << arrow;
+        EXPECT_TRUE(found[arrow].mColorKeyOn) << arrow;
+        EXPECT_EQ(found[arrow].mKeyRed, 0) << arrow;
+    }
     ASSERT_EQ(found.count("brnloading"), 1u);
     EXPECT_FALSE(found["brnloading"].mFlip);
     ASSERT_EQ(found.count("cursordefault"), 1u);
@@ -196,6 +214,52 @@ TEST_F(SampleDataTest, MaterialsFileDescribesTheInterfacePictures)
         ASSERT_EQ(found.count(tread), 1u) << tread;
         EXPECT_TRUE(found[tread].mAnimated) << tread;
         EXPECT_EQ(found[tread].mFrameNames.mCount, 3) << tread;
+    }
+}
+
+TEST_F(SampleDataTest, ResourceListNamesTheFrontEndAndBothSidesBattleLayouts)
+{
+    ResourceFileList list;
+    list.SetFolder(String(DataWin().c_str()));
+    ASSERT_TRUE(list.Load(String((DataWin() + "\\resourcefiles.txt").c_str())));
+    const char* expected[] = {"zemvara.rsf", "ChinaInterface.rsf", "USInterface.rsf", "InGame.rsf"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_STREQ(static_cast<const char*>(list.mNames[i]), expected[i]) << i;
+}
+
+TEST_F(SampleDataTest, BattleLayoutsHoldThePanelTheLoadingPictureAndThePopup)
+{
+    apptest::CurrentFolderGuard inData(Data());
+    ASSERT_TRUE(StartDisplay());
+    struct Case
+    {
+        const char* file;
+        bool panel;
+    };
+    const Case cases[] = {{"ChinaInterface.rsf", true}, {"USInterface.rsf", true}, {"InGame.rsf", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        UIManager* ui = TheDisplay().mUIManager;
+        ui->mResourceFolder = String((DataWin() + "\\text\\english\\").c_str());
+        ui->DeleteRoot();
+        ASSERT_TRUE(ui->LoadLayout(String((DataWin() + "\\" + c.file).c_str())));
+        auto* root = dynamic_cast<ProcessContainer*>(ui->mRoot);
+        ASSERT_NE(root, nullptr);
+        VComponent* loading = root->FindChild("LoadScreen");
+        ASSERT_NE(loading, nullptr);
+        EXPECT_NE(loading->mSurface, nullptr);
+        EXPECT_NE(ui->mRootDialog, nullptr);
+        auto* panel = dynamic_cast<ControlPanel*>(root->FindChild("ControlPanel"));
+        EXPECT_EQ(panel != nullptr, c.panel);
+        if (panel == nullptr)
+            continue;
+        panel->BindChildren();
+        ASSERT_NE(panel->mPlatoonActions, nullptr);
+        // Labels come from the string table; the dial's pictures load.
+        VButton* move = panel->mPlatoonActions->GetActionButton(4);
+        ASSERT_NE(move, nullptr);
+        EXPECT_STREQ(move->mText, "Move");
+        EXPECT_NE(panel->mSurface, nullptr);
     }
 }
 
@@ -215,6 +279,18 @@ TEST_F(SampleDataTest, FrontEndLayoutShowsThePictureAndItsCaption)
     auto* caption = dynamic_cast<VStaticText*>(root->FindChild("Caption"));
     ASSERT_NE(caption, nullptr);
     EXPECT_STREQ(caption->mText, "Print Screen saves a screenshot");
+
+    // The root passes game messages on, and the pop-up waits hidden with
+    // its labels from the string table.
+    EXPECT_NE(dynamic_cast<ProcessContainer*>(root), nullptr);
+    auto* popup = dynamic_cast<DialogOkPopup*>(ui->mRootDialog);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FALSE(popup->IsAttribute(kAttrVisible));
+    ASSERT_NE(popup->mOkBtn2, nullptr);
+    ASSERT_NE(popup->mDialogText, nullptr);
+    EXPECT_STREQ(popup->mOkText, "OK");
+    EXPECT_STREQ(popup->mCancelText2, "No");
+    EXPECT_STREQ(popup->mOkBtn2->mText, "Continue");
 }
 
 TEST_F(SampleDataTest, DialogTextsAreTenTexts)
@@ -245,6 +321,28 @@ TEST_F(SampleDataTest, SplashMoviePlaysIntoTheBackBuffer)
     player.Close();
 }
 
+TEST_F(SampleDataTest, EndPicturesAndMoviesLoadAsTheBattlesEndAsksForThem)
+{
+    apptest::CurrentFolderGuard inData(Data());
+    ASSERT_TRUE(StartDisplay());
+    for (int side : {1, 2})
+        for (int result : {1, 2}) {
+            const char* name = GameApp::GetEndPictureName(side, result);
+            Surface* picture = gRenderer.LoadBitmapSurface(name, 0);
+            ASSERT_NE(picture, nullptr) << name;
+            EXPECT_EQ(picture->mWidth, 640) << name;
+            EXPECT_EQ(picture->mHeight, 480) << name;
+        }
+    MoviePlayer player;
+    player.SetFolder((DataWin() + "\\Videos\\").c_str());
+    for (int side : {1, 2}) {
+        EXPECT_TRUE(player.Open(GameApp::GetEndMovieName(side))) << GameApp::GetEndMovieName(side);
+        player.Close();
+    }
+    for (const char* voice : {"va_s1.wav", "va_f1.wav", "ca_s1.wav", "ca_f1.wav"})
+        EXPECT_TRUE(fs::exists(Data() / "Sounds" / "english" / voice)) << voice;
+}
+
 TEST_F(SampleDataTest, TheToolDrawsTheSameDataEveryTime)
 {
     const fs::path again = mDir.Path() / "again";
@@ -255,6 +353,20 @@ TEST_F(SampleDataTest, TheToolDrawsTheSameDataEveryTime)
         const fs::path relative = fs::relative(entry.path(), again);
         SCOPED_TRACE(relative.string());
         EXPECT_EQ(apptest::ReadFile(entry.path()), apptest::ReadFile(Data() / relative));
+    }
+}
+
+TEST_F(SampleDataTest, StrategicSymbolsLoadThroughTheDisplaysFolders)
+{
+    apptest::CurrentFolderGuard inData(Data());
+    ASSERT_TRUE(StartDisplay());
+    std::vector<std::string> names(StrategicSymbolBitmapNames().begin(), StrategicSymbolBitmapNames().end());
+    names.push_back("stratback-us.bmp");
+    names.push_back("stratback-china.bmp");
+    for (const std::string& name : names) {
+        const Material* material = gRenderer.GetMaterial(name.c_str(), true);
+        ASSERT_NE(material, nullptr) << name;
+        EXPECT_NE(material->mTexture, nullptr) << name;
     }
 }
 

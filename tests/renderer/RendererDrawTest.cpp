@@ -24,6 +24,7 @@
 #include "platform/ddraw/FaultInjector.h"
 #include "platform/ddraw/SoftwareDevice.h"
 #include "platform/win32/FileSystem.h"
+#include "fixtures/StubDevice.h"
 
 namespace {
 
@@ -41,32 +42,13 @@ void RecordIds(SoftwareRasterizer*, const ScreenVertex* a, const ScreenVertex* b
 }
 
 // A device double counting the draw calls forwarded to it.
-class DrawDevice final : public IDirect3DDevice2
+class DrawDevice final : public StubDevice
 {
 public:
     int drawPrimitive = 0;
     int drawIndexed = 0;
     DWORD lastType = 0;
 
-    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-    HRESULT GetCaps(LPD3DDEVICEDESC, LPD3DDEVICEDESC) override { return D3D_OK; }
-    HRESULT AddViewport(LPDIRECT3DVIEWPORT2) override { return D3D_OK; }
-    HRESULT DeleteViewport(LPDIRECT3DVIEWPORT2) override { return D3D_OK; }
-    HRESULT EnumTextureFormats(LPD3DENUMTEXTUREFORMATSCALLBACK, LPVOID) override { return D3D_OK; }
-    HRESULT BeginScene() override { return D3D_OK; }
-    HRESULT EndScene() override { return D3D_OK; }
-    HRESULT GetDirect3D(LPDIRECT3D2*) override { return E_NOTIMPL; }
-    HRESULT SetCurrentViewport(LPDIRECT3DVIEWPORT2) override { return D3D_OK; }
-    HRESULT GetCurrentViewport(LPDIRECT3DVIEWPORT2*) override { return E_NOTIMPL; }
-    HRESULT GetRenderTarget(LPDIRECTDRAWSURFACE*) override { return E_NOTIMPL; }
-    HRESULT SetRenderState(D3DRENDERSTATETYPE, DWORD) override { return D3D_OK; }
-    HRESULT GetRenderState(D3DRENDERSTATETYPE, LPDWORD) override { return E_NOTIMPL; }
-    HRESULT SetLightState(D3DLIGHTSTATETYPE, DWORD) override { return D3D_OK; }
-    HRESULT GetLightState(D3DLIGHTSTATETYPE, LPDWORD) override { return E_NOTIMPL; }
-    HRESULT SetTransform(D3DTRANSFORMSTATETYPE, LPD3DMATRIX) override { return D3D_OK; }
-    HRESULT GetTransform(D3DTRANSFORMSTATETYPE, LPD3DMATRIX) override { return D3D_OK; }
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, D3DVERTEXTYPE, LPVOID, DWORD, DWORD) override
     {
         ++drawPrimitive;

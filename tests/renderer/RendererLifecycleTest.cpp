@@ -75,19 +75,6 @@ uint16_t SurfacePixel(Surface& surface, int x, int y)
     return value;
 }
 
-bool AllPixels(Surface& surface, uint16_t value)
-{
-    void* bits = nullptr;
-    DDSURFACEDESC desc{};
-    if (!surface.Lock(&bits, &desc))
-        return false;
-    bool all = true;
-    for (DWORD y = 0; y < desc.dwHeight && all; ++y)
-        for (DWORD x = 0; x < desc.dwWidth; ++x)
-            all = all && reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(bits) + y * desc.lPitch)[x] == value;
-    surface.Unlock();
-    return all;
-}
 
 class LifecycleTest : public RendererTest
 {

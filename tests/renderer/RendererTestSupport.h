@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -74,6 +75,23 @@ inline LRESULT TestWindowProcedure(HWND window, UINT message, WPARAM wParam, LPA
     if (handled)
         return result;
     return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Every pixel of a 16-bit surface has the value.
+inline bool AllPixels(Surface& surface, uint16_t value)
+{
+    void* bits = nullptr;
+    DDSURFACEDESC desc{};
+    if (!surface.Lock(&bits, &desc))
+        return false;
+    bool all = true;
+    for (DWORD y = 0; y < desc.dwHeight && all; ++y) {
+        const auto* row = reinterpret_cast<const uint16_t*>(static_cast<uint8_t*>(bits) + y * desc.lPitch);
+        for (DWORD x = 0; x < desc.dwWidth && all; ++x)
+            all = row[x] == value;
+    }
+    surface.Unlock();
+    return all;
 }
 
 // A visible headless window whose client area is width x height.

@@ -438,4 +438,25 @@ TEST_F(LayoutTest, BlockCommentLeftOpenEndsWithItsLine)
     EXPECT_NE(Root()->FindChild("Second"), nullptr);
 }
 
+TEST_F(UITest, ALayoutLoadedOverAnUndeletedRootKeepsTheOldTreeUntilTheManagerGoes)
+{
+    ASSERT_TRUE(Load("VContainer First 0 0 640 480\nVButton Kept 0 0 10 10\n}\n}\n", "first.rsf"));
+    VContainer* first = Root();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(Load("VContainer Second 0 0 640 480\nVButton Other 0 0 10 10\n}\n}\n", "second.rsf"));
+    EXPECT_NE(Root(), first);
+    // Screens found in the first tree still point at live components.
+    VComponent* kept = first->FindChild("Kept");
+    ASSERT_NE(kept, nullptr);
+    const uint32_t destroyed = mManager->DestroyedCount();
+    ASSERT_TRUE(Load("VContainer Third 0 0 640 480\n}\n}\n", "third.rsf"));
+    EXPECT_EQ(mManager->DestroyedCount(), destroyed);
+    // A retired tree its owner deletes leaves the manager's keeping.
+    delete first;
+    EXPECT_GT(mManager->DestroyedCount(), destroyed);
+    // The manager deletes the other retired tree and the root when it goes
+    // (the sanitizer run reports a leak or a second delete).
+    mManager.reset();
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include "common/renderer/Renderer.h"
 #include "common/renderer/SurfaceCache.h"
 #include "platform/ddraw/PixelFormat.h"
+#include "fixtures/MemorySurface.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/TimeFunctions.h"
@@ -243,17 +244,9 @@ void TestUIManager::Type(const char* text)
 
 std::unique_ptr<Surface> MakeSurface(int width, int height)
 {
-    DDSURFACEDESC desc{};
-    desc.dwSize = sizeof(desc);
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-    desc.dwWidth = static_cast<DWORD>(width);
-    desc.dwHeight = static_cast<DWORD>(height);
-    desc.ddpfPixelFormat = PixelFormat::Rgb565();
-    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-    auto surface = std::make_unique<Surface>();
-    if (FAILED(gRenderer.CreateSurface(&desc, *surface)) || !surface->GetSurfaceDesc())
-        return nullptr;
-    FillSurface(*surface, 0);
+    std::unique_ptr<Surface> surface = fixtures::MakeMemorySurface565(width, height);
+    if (surface)
+        FillSurface(*surface, 0);
     return surface;
 }
 

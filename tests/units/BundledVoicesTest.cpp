@@ -45,6 +45,8 @@ std::vector<Group> ExpectedVoices()
         {"orders done", join({takes("md", 3), takes("gd", 2), takes("ad", 2), {"bdd1", "mdd1", "mrd1"}})},
         {"sightings", join({takes("es", 3), {"esp1", "esh1", "esew1", "esa1", "est1"}})},
         {"orders taken", join({{"ma1", "pa1", "bda1", "bra1", "mda1", "mra1", "dr"}, takes("ga", 8)})},
+        {"platoon letters' radio calls", takes("fuf", 5)},
+        {"the battle's end", {"s1", "f1"}},
     };
 }
 

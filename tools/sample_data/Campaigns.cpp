@@ -130,7 +130,8 @@ bool WriteCampaigns(const std::filesystem::path& root)
     for (const BundledIndex& index : kIndexes) {
         const std::string base = index.base;
         ok = WriteFile(folder / (base + ".IDX"), fixtures::BuildMissionIndex(IndexRecord(index))) && ok;
-        ok = WriteBmp(folder / (base + "hires.bmp"), DrawMap(index, 256, 28)) && ok;
+        // The battle map panel shows the high-resolution picture at its own size.
+        ok = WriteBmp(folder / (base + "hires.bmp"), DrawMap(index, 176, 20)) && ok;
         ok = WriteBmp(folder / (base + "strat.bmp"), DrawMap(index, 512, 40)) && ok;
     }
     return ok;

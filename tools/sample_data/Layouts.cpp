@@ -1,12 +1,14 @@
 // The front end's layout with its string table, and the texts of the
 // in-game pop-up.
 #include "fixtures/LayoutWriter.h"
+#include "fixtures/PopupLayout.h"
 #include "tools/sample_data/SampleData.h"
 
 namespace sampledata {
 namespace {
 
-// The loading picture as the screen's picture, with a caption.
+// The loading picture as the screen's picture, with a caption, and the
+// modal pop-up. The root takes the game messages and the frame's update.
 fixtures::LayoutFile FrontEndLayout()
 {
     const fixtures::LayoutWidget caption{
@@ -15,10 +17,19 @@ fixtures::LayoutFile FrontEndLayout()
         {}};
     fixtures::LayoutFile file;
     file.comments = {"The front end's layout of the sample data: the loading picture as the",
-                     "screen's picture with a caption."};
+                     "screen's picture with a caption, and the modal pop-up."};
     file.stringTable = "FrontEndText.txt";
-    file.root = {"VContainer", "FrontEnd", 0, 0, 640, 480, {".set_surface BRNLoading.Bmp"}, {caption}};
+    file.root = {"ProcessContainer", "FrontEnd", 0, 0, 640, 480, {".set_surface BRNLoading.Bmp"},
+                 {caption, fixtures::PopupWidget("default.bmp")}};
     return file;
+}
+
+std::vector<std::pair<std::string, std::string>> FrontEndTexts()
+{
+    std::vector<std::pair<std::string, std::string>> texts = {{"CaptionText", "Print Screen saves a screenshot"}};
+    for (const auto& label : fixtures::PopupLabels())
+        texts.push_back(label);
+    return texts;
 }
 
 const char kDialogTexts[] =
@@ -42,7 +53,7 @@ bool WriteLayouts(const std::filesystem::path& root)
     bool ok = WriteText(root / "zemvara.rsf", fixtures::BuildLayout(FrontEndLayout()));
     ok &= WriteText(language / "FrontEndText.txt",
                     fixtures::BuildStringTable({"Texts of the front end's layout: key, then text."},
-                                               {{"CaptionText", "Print Screen saves a screenshot"}}));
+                                               FrontEndTexts()));
     ok &= WriteText(language / "DialogText.txt", kDialogTexts);
     return ok;
 }

@@ -1,5 +1,5 @@
-// The splash movie: an MPEG-1 program stream with MP2 sound, through the
-// test fixtures' movie writer.
+// The splash movie (an MPEG-1 program stream with MP2 sound) and the
+// campaigns' end movies, through the test fixtures' movie writer.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -118,11 +118,40 @@ bool WriteSplashMovie(const std::filesystem::path& path)
     return true;
 }
 
+// A campaign's end movie: the side's line of text over a slow dawn, two
+// seconds, silent.
+bool WriteEndMovie(const std::filesystem::path& path, const char* line, Rgb ink)
+{
+    const TextMask title("CAMPAIGN WON", "Arial", 32, FW_BOLD);
+    const TextMask caption(line, "Arial", 14, FW_NORMAL);
+    fixtures::MovieLayout layout;
+    layout.width = kWidth;
+    layout.height = kHeight;
+    layout.frames = 2 * kRate;
+    layout.rate = kRate;
+    const auto draw = [&](int f, const fixtures::MoviePlanes& planes) {
+        const double t = static_cast<double>(f) / layout.frames;
+        Canvas canvas(kWidth, kHeight, Mix(Rgb{8, 10, 20}, Rgb{150, 110, 70}, t));
+        title.Draw(canvas, (kWidth - title.Width()) / 2, kHeight / 3, ink);
+        caption.Draw(canvas, (kWidth - caption.Width()) / 2, kHeight / 3 + title.Height() + 8, ink);
+        ToYuv(canvas, planes);
+    };
+    if (!fixtures::WriteMovie(path.string(), layout, draw)) {
+        std::fprintf(stderr, "make_sample_data: cannot encode %s\n", path.string().c_str());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool WriteMovies(const std::filesystem::path& root)
 {
-    return WriteSplashMovie(root / "Videos" / "splash.mpg");
+    const std::filesystem::path folder = root / "Videos";
+    bool ok = WriteSplashMovie(folder / "splash.mpg");
+    ok = WriteEndMovie(folder / "USEnd.mpg", "United States forces", Rgb{240, 236, 220}) && ok;
+    ok = WriteEndMovie(folder / "CHEnd.mpg", "Chinese forces", Rgb{250, 220, 90}) && ok;
+    return ok;
 }
 
 } // namespace sampledata

@@ -95,6 +95,19 @@ const char kMaterials[] =
     "material CursorDefault.bmp\n"
     "    colorkey 255 0 255\n"
     "    noflip\n"
+    "end\n"
+    "// The heading dial keeps its alpha; its arrows are keyed on black.\n"
+    "material Dial.tga\n"
+    "    textureformat 0 4 4 4 4\n"
+    "end\n"
+    "material HeadingArrow.bmp\n"
+    "    colorkey 0 0 0\n"
+    "end\n"
+    "material Arrow-US-Hilite.bmp\n"
+    "    colorkey 0 0 0\n"
+    "end\n"
+    "material Arrow-CH-Hilite.bmp\n"
+    "    colorkey 0 0 0\n"
     "end\n";
 
 } // namespace

@@ -27,7 +27,12 @@ bool WritePictures(const std::filesystem::path& root);   // loading picture, mat
 bool WriteCursors(const std::filesystem::path& root);
 bool WriteFonts(const std::filesystem::path& root);
 bool WriteLayouts(const std::filesystem::path& root);    // layout, its texts, the pop-up texts
-bool WriteMovies(const std::filesystem::path& root);
+// The battle layouts 1-3, their texts, the control panel's side pictures and
+// the heading dial's pictures.
+bool WriteBattleLayouts(const std::filesystem::path& root);
+bool WriteMovies(const std::filesystem::path& root);   // splash and the campaigns' end movies
+// The victory and defeat pictures of both sides, in Bitmaps/Shell/.
+bool WriteEndPictures(const std::filesystem::path& root);
 bool WriteModels(const std::filesystem::path& root);     // world objects: kits, textures, model lists
 bool WriteScenery(const std::filesystem::path& root);    // tree, bush and house kits, forest.rsc
 // "model <level of detail> <damage state> <kit>" for all nine pairs.
@@ -40,6 +45,8 @@ bool WriteSupport(const std::filesystem::path& root);
 // Every radio voice of platoons, air support, orders and sightings, both
 // sides, in Sounds/english/.
 bool WriteVoices(const std::filesystem::path& root);
+// The battle interface's tooltips, text/english/ToolTipStrings.txt.
+bool WriteToolTips(const std::filesystem::path& root);
 // The vehicles' kits with their damage variants, the laid bridges, the
 // fortification and camouflage kits, side icons, tread textures and the
 // vehicles' engine and bridge sounds.
@@ -59,5 +66,10 @@ bool WriteWeapons(const std::filesystem::path& root);
 // The effects' sprite, atlas and decal textures, the drive-to marker, the
 // ground tread textures and the debris kits.
 bool WriteEffects(const std::filesystem::path& root);
+// The strategic map's 37 symbols and its two background tiles, in
+// Bitmaps/StratView/.
+bool WriteStrategicSymbols(const std::filesystem::path& root);
+// The platoon letters' and the platoon panel's pictures of both sides.
+bool WritePlatoonPanelPictures(const std::filesystem::path& root);
 
 } // namespace sampledata

@@ -59,6 +59,21 @@ constexpr VoiceStem kVoiceStems[] = {
     {"mda", 1, 3},
     {"mra", 1, 3},
     {"dr", 0, 4},
+    // The end of a battle: victory and defeat.
+    {"s", 1, 5},
+    {"f", 1, 5},
+    // Queries of an armed order: move, bridge, minefield, patrol, rally,
+    // artillery, air strike and the commander's generic one.
+    {"mq", 2, 3},
+    {"bq", 1, 3},
+    {"moq", 1, 3},
+    {"pq", 1, 3},
+    {"rq", 1, 3},
+    {"aq", 3, 4},
+    {"asq", 1, 4},
+    {"gq", 2, 2},
+    // A platoon under fire (the selector letter's radio call).
+    {"fuf", 5, 3},
 };
 
 } // namespace

@@ -23,16 +23,21 @@ struct Step
 constexpr Step kSteps[] = {
     {"pictures", sampledata::WritePictures}, {"cursors", sampledata::WriteCursors},
     {"fonts", sampledata::WriteFonts},       {"layouts", sampledata::WriteLayouts},
+    {"battle layouts", sampledata::WriteBattleLayouts},
     {"movies", sampledata::WriteMovies},     {"models", sampledata::WriteModels},
+    {"end pictures", sampledata::WriteEndPictures},
     {"scenery", sampledata::WriteScenery},
     {"terrain", sampledata::WriteTerrain},
     {"missions", sampledata::WriteMissions},
     {"campaigns", sampledata::WriteCampaigns},
     {"support data", sampledata::WriteSupport},
     {"radio voices", sampledata::WriteVoices},
+    {"tooltips", sampledata::WriteToolTips},
     {"vehicles", sampledata::WriteVehicles},
     {"weapons", sampledata::WriteWeapons},
     {"effects", sampledata::WriteEffects},
+    {"strategic map symbols", sampledata::WriteStrategicSymbols},
+    {"platoon panel pictures", sampledata::WritePlatoonPanelPictures},
 };
 
 } // namespace

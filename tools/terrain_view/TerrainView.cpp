@@ -291,10 +291,10 @@ bool LoadObjects(const ViewOptions& options, GameApp& app, Terrain& terrain)
 
 void UnloadObjects(GameApp& app)
 {
-    app.mObserver = nullptr;
     gCamera = nullptr;
-    app.Shutdown();
+    // The terrain belongs to the caller; the shutdown deletes the rest.
     app.mTerrain = nullptr;
+    app.Shutdown();
     gGameApp = nullptr;
 }
 

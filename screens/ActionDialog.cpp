@@ -1,0 +1,190 @@
+#include "screens/ActionDialog.h"
+
+#include <string>
+
+#include "app/GameApp.h"
+#include "app/InputHandler.h"
+#include "game/Campaign.h"
+#include "game/JournalManager.h"
+#include "game/RulesEngine.h"
+#include "screens/ComponentNames.h"
+#include "screens/ScreenSwitcher.h"
+#include "screens/UIManager.h"
+#include "ui/VButton.h"
+
+namespace {
+
+// Reasons the pop-up's answer is read by (the input handler's pending
+// pop-up reason).
+constexpr int kPopupSaved = 2;
+constexpr int kPopupAbort = 3;
+// Pop-up texts and their button modes.
+constexpr int kTextAbortHost = 0;
+constexpr int kTextSaved = 1;
+constexpr int kTextAbortClient = 4;
+constexpr int kModeOneButton = 1;
+constexpr int kModeAlternative = 2;
+
+UIManager* GameUI()
+{
+    return dynamic_cast<UIManager*>(VUIManager::Current());
+}
+
+void SetPopupReason(int reason)
+{
+    if (gGameApp != nullptr && gGameApp->mInputHandler != nullptr)
+        gGameApp->mInputHandler->mFrontEndStatus = reason;
+}
+
+bool SinglePlayer()
+{
+    return gRulesEngine != nullptr && gRulesEngine->mSessionMode == kSessionSinglePlayer;
+}
+
+// The file name's base: after the last '\' or '/', before the last '.'.
+String BaseName(const String& path)
+{
+    const char* text = path;
+    if (text == nullptr)
+        return String("");
+    const char* start = text;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p == '\\' || *p == '/' || *p == ':')
+            start = p + 1;
+    }
+    std::string base(start);
+    const size_t dot = base.rfind('.');
+    if (dot != std::string::npos)
+        base.resize(dot);
+    return String(base.c_str());
+}
+
+} // namespace
+
+ActionDialog::ActionDialog()
+    : mResumeBtn(nullptr), mSaveBtn(nullptr), mAbortBtn(nullptr), mOptionsBtn(nullptr), mObjectivesBtn(nullptr)
+{
+}
+
+ActionDialog::~ActionDialog() = default;
+
+const String& ActionDialog::GetClassName() const
+{
+    return kTypeActionDialog;
+}
+
+void ActionDialog::FinishLoad()
+{
+    VComponent::FinishLoad();
+    mResumeBtn = dynamic_cast<VButton*>(Child("ResumeBtn"));
+    mSaveBtn = dynamic_cast<VButton*>(Child("SaveBtn"));
+    mAbortBtn = dynamic_cast<VButton*>(Child("AbortBtn"));
+    mOptionsBtn = dynamic_cast<VButton*>(Child("OptionsBtn"));
+    mObjectivesBtn = dynamic_cast<VButton*>(Child("ObjectivesBtn"));
+}
+
+void ActionDialog::Show(bool on)
+{
+    ProcessContainer::Show(on);
+    if (on) {
+        if (!InBattle())
+            return;
+        Centre();
+        PauseOnShow();
+        if (!SinglePlayer() && mSaveBtn != nullptr)
+            mSaveBtn->Enable(false);
+        return;
+    }
+    if (InBattle())
+        RolesBack();
+    ResumeOnHide();
+}
+
+bool ActionDialog::HandleMessage(const UIMessage& msg)
+{
+    if (msg.type != kUIActivated || msg.sender == nullptr)
+        return ProcessContainer::HandleMessage(msg);
+    const String& name = msg.sender->mName;
+    UIManager* ui = GameUI();
+    if (name == "ResumeBtn") {
+        Show(false);
+    } else if (name == "SaveBtn") {
+        Show(false);
+        OnSave();
+    } else if (name == "AbortBtn") {
+        Show(false);
+        OnAbort();
+    } else if (name == "ObjectivesBtn") {
+        Show(false);
+        OpenDialog(ui != nullptr ? ui->mObjectivesDialog : nullptr);
+    } else if (name == "OptionsBtn") {
+        Show(false);
+        OpenDialog(ui != nullptr ? ui->mOptionsDialog : nullptr);
+    } else {
+        return ProcessContainer::HandleMessage(msg);
+    }
+    return true;
+}
+
+void ActionDialog::OpenDialog(VComponent* dialog)
+{
+    if (dialog != nullptr && !dialog->IsShownInHierarchy())
+        dialog->Show(true);
+}
+
+void ActionDialog::OnSave()
+{
+    SaveGame();
+    SetPopupReason(kPopupSaved);
+    if (UIManager* ui = GameUI())
+        ui->ShowPopup(true, kTextSaved, kModeOneButton);
+}
+
+void ActionDialog::OnAbort()
+{
+    SetPopupReason(kPopupAbort);
+    UIManager* ui = GameUI();
+    if (ui == nullptr)
+        return;
+    const bool host = SinglePlayer() || (gRulesEngine != nullptr && gRulesEngine->mIsServer);
+    ui->ShowPopup(true, host ? kTextAbortHost : kTextAbortClient, kModeAlternative);
+}
+
+bool ActionDialog::OnChar(const UIMessage& msg)
+{
+    if (!HideOnEscape(msg))
+        return false;
+    ScreenSwitcher* switcher = gGameApp != nullptr ? gGameApp->mScreenSwitcher : nullptr;
+    VComponent* screen = switcher != nullptr ? switcher->GetCurrentScreen() : nullptr;
+    if (screen != nullptr) {
+        screen->HandleMessage(UIMessage(kUIActivated, 1, 0, this));
+        if (VUIManager* manager = VUIManager::Current()) {
+            manager->SetRoleComponent(screen, VUIManager::kRoleWheel);
+            manager->SetRoleComponent(screen, VUIManager::kRoleKeyFocus);
+        }
+    }
+    return true;
+}
+
+String ActionDialog::SavePath()
+{
+    if (gRulesEngine == nullptr || gRulesEngine->mCampaign == nullptr)
+        return String("");
+    const String& folder = gRulesEngine->mCampaign->mSaveFolder;
+    // Only the mission file's base name: the descriptor's name may carry
+    // folders of its own.
+    const String base = BaseName(gRulesEngine->mMission.mMissionFile);
+    if (folder.Length() == 0 || base.Length() == 0)
+        return String("");
+    return folder + "\\" + base + ".Sav";
+}
+
+bool ActionDialog::SaveGame()
+{
+    if (!SinglePlayer() || gGameApp == nullptr || gGameApp->mJournalManager == nullptr)
+        return false;
+    const String path = SavePath();
+    if (path.Length() == 0)
+        return false;
+    return gGameApp->mJournalManager->Save(path);
+}

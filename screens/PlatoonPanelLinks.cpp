@@ -1,0 +1,141 @@
+#include "screens/PlatoonPanelLinks.h"
+
+#include "app/Cursor.h"
+#include "app/Display.h"
+#include "app/GameApp.h"
+#include "game/Arbiter.h"
+#include "game/Force.h"
+#include "game/GameMessages.h"
+#include "game/MessageArg.h"
+#include "game/Router.h"
+#include "game/RulesEngine.h"
+#include "screens/ControlPanel.h"
+#include "units/Actor.h"
+#include "units/Unit.h"
+#include "world/ObjectManager.h"
+#include "world/Observer.h"
+
+namespace PlatoonPanelLinks {
+
+namespace {
+
+ObjectManager* Objects()
+{
+    return gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+}
+
+} // namespace
+
+Force* LocalForce()
+{
+    if (gRulesEngine == nullptr || gRulesEngine->mLocalForce < 0 || gRulesEngine->mLocalForce >= RulesEngine::kForceSlots)
+        return nullptr;
+    return gRulesEngine->GetForce(gRulesEngine->mLocalForce);
+}
+
+Unit* LocalSelectedPlatoon()
+{
+    Force* force = LocalForce();
+    return force != nullptr ? force->GetSelectedPlatoon() : nullptr;
+}
+
+Unit* FindPlatoon(uint32_t id)
+{
+    ObjectManager* objects = Objects();
+    return objects != nullptr ? objects->FindUnit(id) : nullptr;
+}
+
+GameObject* ObjectOfArg(const MessageArg* arg)
+{
+    if (arg == nullptr)
+        return nullptr;
+    if (arg->GetType() == kArgObject)
+        return arg->GetObject();
+    if (arg->GetType() != kArgUnsigned)
+        return nullptr;
+    ObjectManager* objects = Objects();
+    return objects != nullptr ? objects->FindObject(arg->GetUnsigned()) : nullptr;
+}
+
+bool IsLocalPlatoon(const Unit* platoon)
+{
+    const Force* force = LocalForce();
+    return platoon != nullptr && force != nullptr && force->GetPlatoon(platoon->mPlatoonIndex) == platoon;
+}
+
+bool IsNetworked()
+{
+    return gRulesEngine != nullptr && gRulesEngine->mSessionMode == kSessionNetworked;
+}
+
+bool LocalForceSpotted(const Unit* platoon)
+{
+    const Force* force = LocalForce();
+    if (platoon == nullptr || force == nullptr)
+        return false;
+    for (int slot = 0; slot < Unit::kVehicleSlots; ++slot) {
+        const Actor* vehicle = platoon->GetVehicle(slot);
+        if (vehicle != nullptr && vehicle->mDamageState != PhysicalObject::kDestroyed &&
+            force->AnnouncerQuery(vehicle->mId))
+            return true;
+    }
+    return false;
+}
+
+ControlPanel* Panel()
+{
+    return gGameApp != nullptr ? gGameApp->mControlPanel : nullptr;
+}
+
+void RouteSelectPlatoon(int force, uint32_t platoonId)
+{
+    Router* router = gArbiter != nullptr ? gArbiter->GetRouter() : nullptr;
+    if (router == nullptr)
+        return;
+    MessageArg target(force);
+    MessageArg first(platoonId);
+    MessageArg second;
+    router->Route(kRouteForce, &target, kMsgSelectPlatoon, &first, &second);
+}
+
+void SendToObjectId(uint32_t id, int number, MessageArg* a1, MessageArg* a2)
+{
+    if (gArbiter != nullptr)
+        gArbiter->SendToObjectId(id, number, a1, a2);
+}
+
+void SelectAndShow(Unit* platoon)
+{
+    if (platoon == nullptr)
+        return;
+    if (gArbiter != nullptr)
+        gArbiter->mSelectedPlatoon = platoon;
+    if (ControlPanel* panel = Panel())
+        panel->ShowPlatoon(platoon);
+}
+
+void FocusAndFollow(Unit* platoon)
+{
+    Observer* camera = gGameApp != nullptr ? gGameApp->mObserver : nullptr;
+    if (platoon == nullptr || camera == nullptr)
+        return;
+    camera->FocusOnObject(platoon);
+    camera->mFollowing = true;
+    camera->mFollowUnitId = platoon->mId;
+    camera->mFollowTimer = 0.0f;
+}
+
+int GetCursorKind()
+{
+    const Display* display = gGameApp != nullptr ? gGameApp->mDisplay : nullptr;
+    return display != nullptr && display->mCursor != nullptr ? display->mCursor->mKind : -1;
+}
+
+void SetCursorKind(int kind)
+{
+    Display* display = gGameApp != nullptr ? gGameApp->mDisplay : nullptr;
+    if (display != nullptr && display->mCursor != nullptr)
+        display->mCursor->SetKind(kind);
+}
+
+} // namespace PlatoonPanelLinks

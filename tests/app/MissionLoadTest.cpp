@@ -1,0 +1,583 @@
+// A mission loaded and started by the load messages through the real router,
+// on a headless display, from the bundled ridge1 file; and the battle's end
+// back to the front end, with the picture, the screen, the campaign's end
+// movie and a front end that cannot be rebuilt.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ScreenTestSupport.h"
+#include "app/Clock.h"
+#include "app/GameInputHandler.h"
+#include "app/PathManager.h"
+#include "app/TextPanel.h"
+#include "common/renderer/Camera.h"
+#include "common/renderer/KitLibrary.h"
+#include "core/ResourceFileList.h"
+#include "fixtures/LayoutWriter.h"
+#include "fixtures/LogCapture.h"
+#include "fixtures/MovieWriter.h"
+#include "game/Arbiter.h"
+#include "game/Campaign.h"
+#include "game/Force.h"
+#include "game/JournalManager.h"
+#include "game/RulesEngine.h"
+#include "screens/MissionEndDialog.h"
+#include "screens/ProcessContainer.h"
+#include "screens/ScreenSwitcher.h"
+#include "screens/UIManager.h"
+#include "sound/MoviePlayer.h"
+#include "terrain/Terrain.h"
+#include "tools/missions/BundledMissions.h"
+#include "tools/sample_data/SampleData.h"
+#include "ui/VComponent.h"
+#include "world/ObjectManager.h"
+#include "world/Observer.h"
+
+namespace {
+
+// The application with the front end's parts made on request, or not.
+class BattleApp : public GameApp
+{
+public:
+    ScreenSwitcher* MakeScreenSwitcher() override
+    {
+        return mFailSwitcher ? nullptr : GameApp::MakeScreenSwitcher();
+    }
+    KitLibrary* MakeKitLibrary() override { return mFailKits ? nullptr : GameApp::MakeKitLibrary(); }
+
+    bool mFailSwitcher = false;
+    bool mFailKits = false;
+};
+
+// A root container of the name, with a "LoadScreen" child in layout 3.
+fixtures::LayoutWidget Root(const char* name, std::vector<fixtures::LayoutWidget> children = {})
+{
+    return {"ProcessContainer", name, 0, 0, 640, 480, {}, std::move(children)};
+}
+
+fixtures::LayoutWidget Screen(const char* name)
+{
+    return {"VContainer", name, 0, 0, 640, 480, {}, {}};
+}
+
+class MissionLoadTest : public screentest::ScreenTest
+{
+protected:
+    MissionLoadTest() : mSavedRules(gRulesEngine), mSavedArbiter(gArbiter)
+    {
+        WriteLayouts();
+        mBattle.mPathManager = new PathManager;
+        mBattle.mPathManager->SetInstallFolder(String(mDir.Win().c_str()));
+        mBattle.mResourceFiles = new ResourceFileList;
+        mBattle.mResourceFiles->SetFolder(String(mDir.Win().c_str()));
+        mBattle.mResourceFiles->Load(String(mDir.Win("resourcefiles.txt").c_str()));
+        mBattle.mClock = new Clock;
+        mBattle.mRulesEngine = new RulesEngine;
+        gRulesEngine = mBattle.mRulesEngine;
+        mBattle.mArbiter = new Arbiter;
+        gArbiter = mBattle.mArbiter;
+        mBattle.mArbiter->SetSessionMode(kSessionSinglePlayer, false);
+        mBattle.mMoviePlayer = new MoviePlayer;
+        mBattle.mMoviePlayer->SetFolder((mDir.Win("Videos") + "\\").c_str());
+        mBattle.mKitLibrary = new KitLibrary;
+        mBattle.mDisplay = new Display(640, 480, 640, 480, false, false);
+        mDisplayStarted = mBattle.mDisplay->Initialize(nullptr, SW_SHOWNORMAL);
+        mBattle.mStarted = true;
+        mBattle.LoadFrontEndLayout();
+        mBattle.mScreenSwitcher = new ScreenSwitcher;
+        mBattle.SetState(kStateShell);
+    }
+    ~MissionLoadTest() override
+    {
+        mBattle.Shutdown();
+        gRulesEngine = mSavedRules;
+        gArbiter = mSavedArbiter;
+    }
+
+    void WriteLayouts()
+    {
+        const std::vector<std::pair<std::string, fixtures::LayoutWidget>> layouts = {
+            {"FrontEnd.rsf", Root("FrontEnd", {Screen("MainMenu"), Screen("MultiplayerSetup"), Screen("AAR"),
+                                               Screen("MPAAR"), Screen("RootDialog")})},
+            {"ChinaInterface.rsf", Root("ChinaInterface")},
+            {"USInterface.rsf", Root("USInterface")},
+            {"InGame.rsf", Root("InGame", {Screen("LoadScreen")})},
+        };
+        std::string list;
+        for (const auto& [file, root] : layouts) {
+            fixtures::LayoutFile layout;
+            layout.root = root;
+            mDir.Write(file, fixtures::BuildLayout(layout));
+            list += file + "\n";
+        }
+        mDir.Write("resourcefiles.txt", list);
+    }
+
+    // ridge1 in the scenarios folder, its map in the terrain folder, and
+    // the rules engine expecting it with its own stamp (or another one).
+    void WriteMission(bool matchingStamp = true, size_t keepBytes = 0)
+    {
+        ASSERT_TRUE(sampledata::WriteTerrain(mDir.Path()));
+        const missions::BundledMission& mission = missions::kBundledMissions[0];
+        std::string source;
+        ASSERT_TRUE(missions::ReadMissionSource(BRANNOCH_SOURCE_DIR, mission, source));
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(missions::BuildBundledMissionFile(mission, source, bytes, error)) << error;
+        if (keepBytes != 0)
+            bytes.resize(keepBytes);
+        mDir.MakeDir("scenarios");
+        mDir.Write("scenarios/ridge1.qve", std::string(bytes.begin(), bytes.end()));
+        RulesEngine& rules = *mBattle.mRulesEngine;
+        rules.mMission.mMissionFile = "ridge1.qve";
+        rules.mMission.mDateStamp = matchingStamp ? mission.mTimeStamp : mission.mTimeStamp + 1;
+    }
+
+    std::string MissionPath() { return std::string(mBattle.mPathManager->mScenarioFolder) + "ridge1.qve"; }
+
+    std::string RootName() const
+    {
+        const VComponent* root = mBattle.mDisplay->mUIManager->mRoot;
+        return root != nullptr ? std::string(static_cast<const char*>(root->mName)) : "";
+    }
+
+    RulesEngine& Rules() { return *mBattle.mRulesEngine; }
+
+    // The battle decided for the local force of the side.
+    void Decide(int localForce, int result)
+    {
+        Rules().mLocalForce = localForce;
+        Rules().GetForce(localForce)->mResult = result;
+    }
+
+    BattleApp mBattle;
+    screentest::CurrentApp mCurrentBattle{mBattle};
+    bool mDisplayStarted = false;
+
+private:
+    RulesEngine* mSavedRules;
+    Arbiter* mSavedArbiter;
+};
+
+TEST_F(MissionLoadTest, TheLoadSeriesStartsTheBattleOfTheMissionFile)
+{
+    ASSERT_TRUE(mDisplayStarted);
+    WriteMission();
+    // Debug switches the console left on in the last battle.
+    Rules().mVictoryCheckOff = true;
+    Rules().mFogOfWar = false;
+    Rules().mChessMatch = true;
+    mBattle.mArbiter->mFireEnabled = false;
+    mBattle.mConsoleValues.mNeon = true;
+    mBattle.mConsoleValues.mSpeedScale = 3.0f;
+    mBattle.mFlags = (mBattle.mFlags | kAppShowBoundingBoxes) & ~(kAppShowAllObjects | kAppDamageEnabled);
+    mBattle.mPauseCount = 2;
+    mBattle.mEndDelay = -1.0f;
+    SetMillisecondSource(screentest::FakeMillisecondSource);
+    screentest::FakeMilliseconds() = 1000;
+    mBattle.mClock->Tick();
+    mBattle.mClock->mGameTime = 500.0f;
+    // The load takes three seconds of real time.
+    screentest::FakeMilliseconds() += 3000;
+
+    CapturedLog log;
+    ASSERT_TRUE(mBattle.StartMission()) << log.Joined();
+
+    EXPECT_EQ(mBattle.mState, kStateBattle);
+    EXPECT_NE(mBattle.mObjectManager, nullptr);
+    EXPECT_NE(mBattle.mTerrain, nullptr);
+    ASSERT_NE(mBattle.mObserver, nullptr);
+    EXPECT_EQ(mBattle.mMainCamera->mPosition, mBattle.mObserver->mPosition);
+    EXPECT_NE(mBattle.mJournalManager, nullptr);
+    EXPECT_NE(mBattle.mKitLibrary, nullptr);
+    EXPECT_EQ(mBattle.mScreenSwitcher, nullptr);
+    EXPECT_NE(dynamic_cast<GameInputHandler*>(mBattle.mInputHandler), nullptr);
+    // The forces were topped up from the "Platoon" template.
+    ASSERT_NE(Rules().GetForce(1), nullptr);
+    EXPECT_EQ(Rules().GetForce(1)->GetPlatoonCount(), Force::kPlatoonSlots);
+
+    EXPECT_FALSE(Rules().mVictoryCheckOff);
+    EXPECT_TRUE(Rules().mFogOfWar);
+    EXPECT_FALSE(Rules().mChessMatch);
+    EXPECT_TRUE(mBattle.mArbiter->mFireEnabled);
+    EXPECT_FALSE(mBattle.mConsoleValues.mNeon);
+    EXPECT_EQ(mBattle.mConsoleValues.mSpeedScale, 1.0f);
+    EXPECT_EQ(mBattle.mFlags & (kAppShowAllObjects | kAppDamageEnabled | kAppShowBoundingBoxes),
+              kAppShowAllObjects | kAppDamageEnabled);
+    EXPECT_EQ(mBattle.mPauseCount, 0);
+    EXPECT_EQ(mBattle.mEndDelay, 0.0f);
+
+    // The load took real time; the battle's clock starts at 0 and its first
+    // step is one frame.
+    EXPECT_EQ(mBattle.mClock->mGameTime, 0.0f);
+    screentest::FakeMilliseconds() += 20;
+    mBattle.mClock->Tick();
+    EXPECT_NEAR(mBattle.mClock->mGameStep, 0.02f, 1e-4f);
+    EXPECT_NEAR(mBattle.mClock->mGameTime, 0.02f, 1e-4f);
+
+    // A battle frame: the terrain looks from the camera object.
+    EXPECT_TRUE(mBattle.UpdateBattle(0.02f));
+    EXPECT_EQ(mBattle.mTerrain->mPosition, mBattle.mObserver->mPosition);
+}
+
+// A root that counts the front end's steps.
+class CountingRoot : public ProcessContainer
+{
+public:
+    void Process(float dt) override
+    {
+        mSteps.push_back(dt);
+        ProcessContainer::Process(dt);
+    }
+    std::vector<float> mSteps;
+};
+
+TEST_F(MissionLoadTest, TheFrontEndStepsItsScreensEveryFrame)
+{
+    ASSERT_TRUE(mDisplayStarted);
+    UIManager& ui = *mBattle.mDisplay->mUIManager;
+    ui.DeleteRoot();
+    auto* root = new CountingRoot;
+    ui.mRoot = root;
+    EXPECT_TRUE(mBattle.UpdateShell(0.25f));
+    EXPECT_EQ(root->mSteps, std::vector<float>{0.25f});
+}
+
+TEST_F(MissionLoadTest, AStartThatFailsReturnsToTheMainMenuWithTheStockText)
+{
+    ASSERT_TRUE(mDisplayStarted);
+    WriteMission(false);
+    mBattle.mStartMissionRequested = true;
+    EXPECT_FALSE(mBattle.UpdateShell(0.25f));
+    EXPECT_FALSE(mBattle.mStartMissionRequested);
+    EXPECT_EQ(mBattle.mState, kStateShell);
+    EXPECT_EQ(mBattle.mObjectManager, nullptr);
+    ASSERT_NE(mBattle.mScreenSwitcher, nullptr);
+    EXPECT_EQ(mBattle.mScreenSwitcher->mCurrentIndex, ScreenSwitcher::kMainMenu);
+    ASSERT_NE(mBattle.mInputHandler, nullptr);
+    EXPECT_EQ(mBattle.mInputHandler->mFrontEndStatus, 4);
+    const UIManager& ui = *mBattle.mDisplay->mUIManager;
+    EXPECT_EQ(ui.GetPopupText(), ui.mDialogTexts[2]);
+    EXPECT_EQ(ui.GetPopupMode(), 0);
+}
+
+TEST_F(MissionLoadTest, TheLocalSideChoosesTheBattleInterface)
+{
+    ASSERT_TRUE(mDisplayStarted);
+    WriteMission();
+    ASSERT_TRUE(mBattle.StartMission());
+    struct Case
+    {
+        const char* name;
+        int localForce;
+        const char* root;
+    };
+    // ridge1: force 1 the United States, force 2 China.
+    const std::vector<Case> cases = {
+        {"side 2", 2, "ChinaInterface"},
+        {"side 1", 1, "USInterface"},
+        {"no local force", 4, "USInterface"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rules().mLocalForce = c.localForce;
+        mBattle.LoadBattleInterface();
+        EXPECT_EQ(RootName(), c.root);
+    }
+}
+
+TEST_F(MissionLoadTest, ADateStampMismatchStopsBeforeTheWorldIsBuilt)
+{
+    ASSERT_TRUE(mDisplayStarted);
+    WriteMission(false);
+    CapturedLog log;
+    EXPECT_FALSE(mBattle.StartMission());
+    EXPECT_EQ(log.Count("[MISSION LOAD]: Mission datestamp ("), 1);
+    EXPECT_EQ(mBattle.mObjectManager, nullptr);
+    EXPECT_EQ(mBattle.mTerrain, nullptr);
+    EXPECT_NE(mBattle.mState, kStateBattle);
+    EXPECT_FALSE(Rules().mGameStarted);
+    // The loading layout is up.
+    EXPECT_EQ(RootName(), "InGame");
+}
+
+TEST_F(MissionLoadTest, AFileThatEndsInItsObjectsFailsTheLoadAndKeepsTheManagerUntilUnloaded)
+{
+    ASSERT_TRUE(mDisplayStarted);
+    // The stamp is there; the file ends inside the environment.
+    WriteMission(true, 200);
+    CapturedLog log;
+    EXPECT_FALSE(mBattle.StartMission());
+    EXPECT_EQ(log.Count("[MISSION LOAD]: Unable to load game objects and templates"), 1);
+    EXPECT_NE(mBattle.mObjectManager, nullptr);
+    EXPECT_EQ(mBattle.mTerrain, nullptr);
+    EXPECT_EQ(mBattle.mObserver, nullptr);
+    mBattle.UnloadMission();
+    EXPECT_EQ(mBattle.mObjectManager, nullptr);
+    // Nothing left to unload.
+    mBattle.UnloadMission();
+    EXPECT_EQ(mBattle.mObjectManager, nullptr);
+}
+
+TEST_F(MissionLoadTest, AWorldLoadedForTheBriefingStaysThroughTheStart)
+{
+    ASSERT_TRUE(mDisplayStarted);
+    WriteMission();
+    mBattle.LoadMission(MissionPath().c_str());
+    ObjectManager* objects = mBattle.mObjectManager;
+    Terrain* terrain = mBattle.mTerrain;
+    Observer* observer = mBattle.mObserver;
+    ASSERT_NE(objects, nullptr);
+    ASSERT_NE(terrain, nullptr);
+    ASSERT_NE(observer, nullptr);
+    // The fog range of a new terrain, until the mission's materials and
+    // environment are read at the start.
+    EXPECT_EQ(terrain->mFogNear, 475.0f);
+    EXPECT_EQ(terrain->mFogFar, 525.0f);
+    EXPECT_EQ(mBattle.mMainCamera->mPosition, observer->mPosition);
+
+    ASSERT_TRUE(mBattle.StartMission());
+    EXPECT_EQ(mBattle.mObjectManager, objects);
+    EXPECT_EQ(mBattle.mTerrain, terrain);
+    EXPECT_EQ(mBattle.mObserver, observer);
+    EXPECT_EQ(mBattle.mState, kStateBattle);
+}
+
+TEST_F(MissionLoadTest, EndPicturesFollowTheSideAndTheResult)
+{
+    struct Case
+    {
+        int side;
+        int result;
+        const char* picture;
+    };
+    const std::vector<Case> cases = {
+        {2, Force::kWon, "Victory-CH.BMP"}, {1, Force::kWon, "Victory-US.BMP"},
+        {3, Force::kWon, "Victory-US.BMP"}, {2, Force::kLost, "Defeat-CH.BMP"},
+        {1, Force::kLost, "Defeat-US.BMP"}, {1, 0, "Defeat-US.BMP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.side) + "/" + std::to_string(c.result));
+        EXPECT_STREQ(GameApp::GetEndPictureName(c.side, c.result), c.picture);
+    }
+    EXPECT_STREQ(GameApp::GetEndMovieName(1), "USEnd.mpg");
+    EXPECT_STREQ(GameApp::GetEndMovieName(2), "CHEnd.mpg");
+    EXPECT_STREQ(mBattle.GetResultVoicePath(1, Force::kWon), "\\va_s1.wav");
+    EXPECT_STREQ(mBattle.GetResultVoicePath(2, Force::kLost), "\\ca_f1.wav");
+    EXPECT_STREQ(mBattle.GetResultVoicePath(1, 0), "");
+}
+
+TEST_F(MissionLoadTest, TheEndOfABattleRebuildsTheFrontEndOnTheReport)
+{
+    ASSERT_TRUE(mDisplayStarted);
+    WriteMission();
+    ASSERT_TRUE(mBattle.StartMission());
+    Decide(2, Force::kWon);
+    KitLibrary* battleKits = mBattle.mKitLibrary;
+
+    EXPECT_TRUE(mBattle.EndSinglePlayerGame());
+    EXPECT_EQ(mBattle.mState, kStateShell);
+    EXPECT_EQ(mBattle.mObjectManager, nullptr);
+    EXPECT_EQ(mBattle.mTerrain, nullptr);
+    EXPECT_EQ(mBattle.mObserver, nullptr);
+    EXPECT_EQ(mBattle.mJournalManager, nullptr);
+    EXPECT_EQ(mBattle.mControlPanel, nullptr);
+    ASSERT_NE(mBattle.mKitLibrary, nullptr);
+    EXPECT_NE(mBattle.mKitLibrary, battleKits);
+    ASSERT_NE(mBattle.mScreenSwitcher, nullptr);
+    EXPECT_EQ(mBattle.mScreenSwitcher->mCurrentIndex, ScreenSwitcher::kAAR);
+    EXPECT_EQ(RootName(), "FrontEnd");
+    EXPECT_TRUE(mBattle.mDisplay->mShowCursor);
+    EXPECT_TRUE(mBattle.mFlags & kAppDamageEnabled);
+
+    // The front end runs: nothing more to end.
+    ScreenSwitcher* switcher = mBattle.mScreenSwitcher;
+    EXPECT_FALSE(mBattle.EndSinglePlayerGame());
+    EXPECT_FALSE(mBattle.EndMultiplayerGame());
+    EXPECT_EQ(mBattle.mScreenSwitcher, switcher);
+}
+
+TEST_F(MissionLoadTest, OnlyTheLastScenarioOfACampaignWonPlaysTheEndMovie)
+{
+    ASSERT_TRUE(mDisplayStarted);
+    // A one-frame movie for the United States; none for China.
+    fixtures::MovieLayout layout;
+    layout.frames = 25;
+    mDir.MakeDir("Videos");
+    ASSERT_TRUE(fixtures::WriteMovie(mDir.Posix("Videos/USEnd.mpg"), layout,
+                                     [](int, const fixtures::MoviePlanes&) {}));
+    struct Case
+    {
+        const char* name;
+        int localForce;
+        int scenario;
+        int result;
+        bool multiplayer;
+        AppState state;
+        bool cursor;
+    };
+    // ridge1: force 1 the United States, force 2 China; the campaign has
+    // three scenarios.
+    const std::vector<Case> cases = {
+        {"last won, US", 1, 2, Force::kWon, false, kStateMovie, false},
+        {"earlier won", 1, 1, Force::kWon, false, kStateShell, true},
+        {"last lost", 1, 2, Force::kLost, false, kStateShell, true},
+        {"last won, China: no movie file", 2, 2, Force::kWon, false, kStateShell, true},
+        {"last won in a network game", 1, 2, Force::kWon, true, kStateShell, true},
+    };
+    WriteMission();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete mBattle.mScreenSwitcher;
+        mBattle.mScreenSwitcher = nullptr;
+        mBattle.SetState(kStateShell);
+        ASSERT_TRUE(mBattle.StartMission());
+        auto* campaign = new Campaign(String("Test"));
+        campaign->mScenarioCount = 3;
+        Rules().mCampaign = campaign;
+        Rules().mScenarioIndex = c.scenario;
+        Decide(c.localForce, c.result);
+
+        EXPECT_TRUE(c.multiplayer ? mBattle.EndMultiplayerGame() : mBattle.EndSinglePlayerGame());
+        EXPECT_EQ(mBattle.mState, c.state);
+        EXPECT_EQ(mBattle.mDisplay->mShowCursor, c.cursor);
+        EXPECT_EQ(mBattle.mMoviePlayer->IsOpen(), c.state == kStateMovie);
+        ASSERT_NE(mBattle.mScreenSwitcher, nullptr);
+        EXPECT_EQ(mBattle.mScreenSwitcher->mCurrentIndex,
+                  c.multiplayer ? ScreenSwitcher::kMPAAR : ScreenSwitcher::kAAR);
+        mBattle.mMoviePlayer->Close();
+        Rules().mCampaign = nullptr;
+        delete campaign;
+    }
+}
+
+TEST_F(MissionLoadTest, AFrontEndThatCannotBeRebuiltEndsTheProgram)
+{
+    ASSERT_TRUE(mDisplayStarted);
+    WriteMission();
+    ASSERT_TRUE(mBattle.StartMission());
+    Decide(1, Force::kLost);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case
+    {
+        const char* name;
+        bool failSwitcher;
+        bool failKits;
+    };
+    for (const Case c : {Case{"no switcher", true, false}, Case{"no kit library", false, true}}) {
+        SCOPED_TRACE(c.name);
+        mBattle.mFailSwitcher = c.failSwitcher;
+        mBattle.mFailKits = c.failKits;
+        EXPECT_EXIT(mBattle.EndSinglePlayerGame(), testing::ExitedWithCode(1), "");
+    }
+}
+
+TEST_F(MissionLoadTest, ANewResultIsAnnouncedWithTheMissionEndText)
+{
+    ASSERT_TRUE(mDisplayStarted);
+    WriteMission();
+    ASSERT_TRUE(mBattle.StartMission());
+    MissionEndDialog dialog;
+    dialog.mWonCaption = "The ridge is ours.";
+    dialog.mLostCaption = "The ridge is lost.";
+    struct Case
+    {
+        const char* name;
+        int result;
+        bool withDialog;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {"won", Force::kWon, true, "The ridge is ours."},
+        {"lost", Force::kLost, true, "The ridge is lost."},
+        {"undecided result", 0, true, ""},
+        {"lost, no dialog", Force::kLost, false, ""},
+    };
+    TextPanel& panel = *mBattle.mDisplay->mTextPanel;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mBattle.mDisplay->mUIManager->mMissionEndDialog = c.withDialog ? &dialog : nullptr;
+        Decide(1, c.result);
+        Rules().mMissionDecided = true;
+        mBattle.mEndDelay = 0.0f;
+        mBattle.mFlags |= kAppDamageEnabled;
+        panel.Clear();
+
+        EXPECT_TRUE(mBattle.UpdateBattle(0.1f));
+        EXPECT_EQ(mBattle.mEndDelay, 4.5f);
+        EXPECT_EQ(mBattle.mFlags & kAppDamageEnabled, 0u);
+        ASSERT_EQ(panel.mLineCount, 1);
+        EXPECT_STREQ(panel.mLines.At(0), c.line);
+        // Announced once: the next frame only counts down.
+        EXPECT_TRUE(mBattle.UpdateBattle(0.1f));
+        EXPECT_EQ(panel.mLineCount, 1);
+    }
+    mBattle.mDisplay->mUIManager->mMissionEndDialog = nullptr;
+}
+
+TEST_F(MissionLoadTest, ANetworkGameThatEndsDuringTheLoadReturnsToTheSetUpScreen)
+{
+    ASSERT_TRUE(mDisplayStarted);
+    WriteMission();
+    mBattle.mDisconnectTexts[1] = "The host has left.";
+    struct Case
+    {
+        const char* name;
+        int mode;
+        bool server;
+        bool stockText; // else disconnect text 1
+    };
+    const std::vector<Case> cases = {
+        {"single player", kSessionSinglePlayer, false, true},
+        {"host", kSessionNetworked, true, true},
+        {"client", kSessionNetworked, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mBattle.PrepareMissionLoad();
+        mBattle.LoadMission(MissionPath().c_str());
+        ASSERT_NE(mBattle.mObjectManager, nullptr);
+        Rules().SetSessionMode(c.mode, c.server);
+
+        mBattle.SetState(kStateBattle);
+        EXPECT_FALSE(mBattle.AbortMissionLoad());
+        ASSERT_NE(mBattle.mObjectManager, nullptr);
+        mBattle.SetState(kStateShell);
+        EXPECT_TRUE(mBattle.AbortMissionLoad());
+
+        EXPECT_EQ(mBattle.mObjectManager, nullptr);
+        EXPECT_EQ(mBattle.mTerrain, nullptr);
+        EXPECT_EQ(mBattle.mJournalManager, nullptr);
+        EXPECT_NE(mBattle.mKitLibrary, nullptr);
+        EXPECT_EQ(RootName(), "FrontEnd");
+        ASSERT_NE(mBattle.mScreenSwitcher, nullptr);
+        EXPECT_EQ(mBattle.mScreenSwitcher->mCurrentIndex, ScreenSwitcher::kMultiplayerSetup);
+        ASSERT_NE(mBattle.mInputHandler, nullptr);
+        EXPECT_EQ(mBattle.mInputHandler->mFrontEndStatus, 5);
+        const UIManager& ui = *mBattle.mDisplay->mUIManager;
+        EXPECT_EQ(ui.GetPopupText(), c.stockText ? ui.mDialogTexts[5] : String("The host has left."));
+        EXPECT_EQ(mBattle.mDisplay->mUIManager->GetPopupMode(), 1);
+        EXPECT_TRUE(mBattle.mDisplay->mShowCursor);
+    }
+}
+
+TEST_F(MissionLoadTest, PauseStopsTheCameraObject)
+{
+    ASSERT_TRUE(mDisplayStarted);
+    WriteMission();
+    ASSERT_TRUE(mBattle.StartMission());
+    Observer& observer = *mBattle.mObserver;
+    observer.MoveForward();
+    observer.MoveUp();
+    observer.TurnLeft();
+    observer.PitchUp();
+    ASSERT_NE(observer.mThrust, Vector3(0.0f, 0.0f, 0.0f));
+    mBattle.Pause();
+    EXPECT_TRUE(mBattle.mClock->mPaused);
+    EXPECT_EQ(observer.mThrust, Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(observer.mRates, Vector3(0.0f, 0.0f, 0.0f));
+}
+
+} // namespace

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include "BattlePanelsTestWorld.h"
+#include "game/Campaign.h"
+#include "game/Objective.h"
+#include "screens/ActionDialog.h"
+#include "screens/MissionEndDialog.h"
+#include "screens/ObjectivesDialog.h"
+#include "screens/OptionsDialog.h"
+#include "screens/UIManager.h"
+#include "ui/VButton.h"
+#include "ui/VSlider.h"
+#include "ui/VStaticText.h"
+#include "ui/VTextBtnBox.h"
+
+namespace {
+
+template <typename T>
+T* AddNamed(VContainer& parent, const char* name)
+{
+    auto* child = new T;
+    child->mName = name;
+    child->SetAttribute(kAttrEnabled | kAttrVisible, true);
+    parent.AddChild(child);
+    return child;
+}
+
+VButton* AddToggle(VContainer& parent, const char* name)
+{
+    VButton* button = AddNamed<VButton>(parent, name);
+    button->mStyle = VButton::kStyleToggle;
+    return button;
+}
+
+// The battle's standing dialogs under a shown root, registered with the UI
+// manager as its ActivateRoot finds them; the dialogs start hidden.
+class InGameDialogsTest : public ::testing::Test
+{
+protected:
+    InGameDialogsTest()
+    {
+        mWorld.mWorld.MakeScreens();
+        UIManager& ui = mWorld.mWorld.Screens();
+        for (int i = 0; i < UIManager::kDialogTextCount; ++i)
+            ui.mDialogTexts[i] = ("text " + std::to_string(i)).c_str();
+        auto& root = *dynamic_cast<VContainer*>(ui.mRoot);
+        mMenu = AddNamed<ActionDialog>(root, "ActionDialog");
+        for (const char* name : {"ResumeBtn", "SaveBtn", "AbortBtn", "OptionsBtn", "ObjectivesBtn"})
+            AddNamed<VButton>(*mMenu, name);
+        mOptions = AddNamed<OptionsDialog>(root, "OptionsDialog");
+        AddToggle(*mOptions, "CloudBtn");
+        AddToggle(*mOptions, "FogBtn");
+        for (const char* name : {"UIVolume", "EnviroVolume", "ActionVolume", "ScreenSizeSlider"}) {
+            VSlider* slider = AddNamed<VSlider>(*mOptions, name);
+            slider->mMin = 0;
+            slider->mMax = 10;
+        }
+        AddNamed<VButton>(*mOptions, "OkBtn");
+        mObjectives = AddNamed<ObjectivesDialog>(root, "Objectives");
+        AddNamed<VButton>(*mObjectives, "OkBtn");
+        for (const char* name : {"ObjBtn1", "ObjBtn2", "ObjBtn3"})
+            AddToggle(*mObjectives, name);
+        AddNamed<VTextBtnBox>(*mObjectives, "ObjectiveText");
+        mEnd = AddNamed<MissionEndDialog>(root, "MissionEndDialog");
+        AddNamed<VStaticText>(*mEnd, "WonText")->SetText(String("Victory"));
+        AddNamed<VStaticText>(*mEnd, "LostText")->SetText(String("Defeat"));
+        for (VContainer* dialog : std::initializer_list<VContainer*>{mMenu, mOptions, mObjectives, mEnd}) {
+            dialog->FinishLoad();
+            dialog->SetAttribute(kAttrVisible, false);
+        }
+        ui.mActionDialog = mMenu;
+        ui.mOptionsDialog = mOptions;
+        ui.mObjectivesDialog = mObjectives;
+        ui.mMissionEndDialog = mEnd;
+    }
+
+    void Activate(VContainer& dialog, const char* button)
+    {
+        dialog.HandleMessage(UIMessage(kUIActivated, 0, 0, dialog.FindChild(button)));
+    }
+    int Count() const { return mWorld.mWorld.mApp.mPauseCount; }
+    bool Paused() const { return mWorld.mWorld.mApp.mPaused; }
+    VSlider* Slider(const char* name) { return dynamic_cast<VSlider*>(mOptions->FindChild(name)); }
+    VButton* Button(VContainer& dialog, const char* name) { return dynamic_cast<VButton*>(dialog.FindChild(name)); }
+
+    battlepanels::World mWorld;
+    ActionDialog* mMenu = nullptr;
+    OptionsDialog* mOptions = nullptr;
+    ObjectivesDialog* mObjectives = nullptr;
+    MissionEndDialog* mEnd = nullptr;
+};
+
+TEST_F(InGameDialogsTest, PauseCountThroughTheMenuInSinglePlayer)
+{
+    for (const char* next : {"OptionsBtn", "ObjectivesBtn"}) {
+        mMenu->Show(true);
+        EXPECT_EQ(Count(), 1) << next;
+        EXPECT_TRUE(Paused()) << next;
+        Activate(*mMenu, next);
+        EXPECT_FALSE(mMenu->IsShownInHierarchy()) << next;
+        EXPECT_EQ(Count(), 1) << next;
+        EXPECT_TRUE(Paused()) << next;
+        VContainer& opened = std::string(next) == "OptionsBtn" ? static_cast<VContainer&>(*mOptions) : *mObjectives;
+        EXPECT_TRUE(opened.IsShownInHierarchy()) << next;
+        Activate(opened, "OkBtn");
+        EXPECT_EQ(Count(), 0) << next;
+        EXPECT_FALSE(Paused()) << next;
+    }
+    // Escape closes the objectives as OK does.
+    mObjectives->Show(true);
+    EXPECT_TRUE(mObjectives->OnChar(UIMessage(kUIChar, 27, 0)));
+    EXPECT_EQ(Count(), 0);
+    EXPECT_FALSE(mObjectives->OnChar(UIMessage(kUIChar, 'x', 0)));
+}
+
+TEST_F(InGameDialogsTest, NetworkedGamesNeitherPauseNorSave)
+{
+    mWorld.mWorld.Rules().mSessionMode = kSessionNetworked;
+    UIManager& ui = mWorld.mWorld.Screens();
+    struct Case
+    {
+        const char* name;
+        bool server;
+        const char* text;
+    } cases[] = {
+        {"client", false, "text 4"},
+        {"host", true, "text 0"},
+    };
+    for (const Case& c : cases) {
+        mWorld.mWorld.Rules().mIsServer = c.server;
+        mMenu->Show(true);
+        EXPECT_EQ(Count(), 0) << c.name;
+        EXPECT_FALSE(Paused()) << c.name;
+        EXPECT_FALSE(Button(*mMenu, "SaveBtn")->IsAttribute(kAttrEnabled)) << c.name;
+        Activate(*mMenu, "AbortBtn");
+        EXPECT_STREQ(ui.GetPopupText(), c.text) << c.name;
+        EXPECT_EQ(ui.GetPopupMode(), 2) << c.name;
+        EXPECT_EQ(Count(), 0) << c.name;
+    }
+}
+
+TEST_F(InGameDialogsTest, SlidersShowTenthsAndStoreTens)
+{
+    Options& options = mWorld.Opt();
+    options.mUISoundVolume = 45;
+    options.m2DSoundVolume = 55;
+    options.mScreenSize = 8;
+    mOptions->Show(true);
+    EXPECT_EQ(Slider("UIVolume")->GetValue(), 4);
+    EXPECT_EQ(Slider("EnviroVolume")->GetValue(), 5);
+    EXPECT_EQ(Slider("ScreenSizeSlider")->GetValue(), 8);
+    struct Case
+    {
+        const char* name;
+        const char* slider;
+        int value;
+        int Options::*field;
+        int expected;
+    } cases[] = {
+        {"UI volume moved to 7", "UIVolume", 7, &Options::mUISoundVolume, 70},
+        {"environment volume back at its shown value", "EnviroVolume", 5, &Options::m2DSoundVolume, 55},
+        {"action volume moved to 0", "ActionVolume", 0, &Options::m3DSoundVolume, 0},
+    };
+    for (const Case& c : cases) {
+        Slider(c.slider)->SetValue(c.value);
+        EXPECT_TRUE(mOptions->HandleMessage(UIMessage(kUIValueChanged, 0, 0, Slider(c.slider)))) << c.name;
+        EXPECT_EQ(options.*c.field, c.expected) << c.name;
+    }
+}
+
+TEST_F(InGameDialogsTest, FogOrCloudsChangedMakeTheDetailCustom)
+{
+    Options& options = mWorld.Opt();
+    options.mFogOn = true;
+    options.mDetailLevel = 3;
+    mOptions->Show(true);
+    VButton* fog = Button(*mOptions, "FogBtn");
+    EXPECT_TRUE(fog->IsOn());
+    fog->SetOn(true);
+    mOptions->HandleMessage(UIMessage(kUIPressed, 0, 0, fog));
+    EXPECT_EQ(options.mDetailLevel, 3);
+    fog->SetOn(false);
+    mOptions->HandleMessage(UIMessage(kUIPressed, 0, 0, fog));
+    EXPECT_FALSE(options.mFogOn);
+    EXPECT_EQ(options.mDetailLevel, -1);
+}
+
+TEST_F(InGameDialogsTest, ObjectivesOfAForceWithOne)
+{
+    RulesEngine& rules = mWorld.mWorld.Rules();
+    auto* objective = new Objective;
+    objective->mText = "Hold the bridge";
+    rules.mObjectives[7] = objective;
+    rules.mForceObjectives[1].push_back(objective);
+    mObjectives->Show(true);
+    EXPECT_STREQ(mObjectives->mObjectiveTexts[0], "Hold the bridge");
+    const struct
+    {
+        const char* name;
+        bool enabled;
+        bool on;
+    } buttons[] = {{"ObjBtn1", true, true}, {"ObjBtn2", false, false}, {"ObjBtn3", false, false}};
+    for (const auto& b : buttons) {
+        EXPECT_EQ(Button(*mObjectives, b.name)->IsAttribute(kAttrEnabled), b.enabled) << b.name;
+        EXPECT_EQ(Button(*mObjectives, b.name)->IsOn(), b.on) << b.name;
+    }
+}
+
+TEST_F(InGameDialogsTest, MissionEndShowsTheLocalResultWithoutPausing)
+{
+    ASSERT_NE(mEnd->mWonText, nullptr);
+    ASSERT_NE(mEnd->mLostText, nullptr);
+    EXPECT_STREQ(mEnd->mWonCaption, "Victory");
+    EXPECT_STREQ(mEnd->mLostCaption, "Defeat");
+    for (int result : {Force::kWon, 0}) {
+        mWorld.F(1).mResult = result;
+        mEnd->Show(true);
+        EXPECT_EQ(mEnd->mWonText->IsAttribute(kAttrVisible), result == Force::kWon) << result;
+        EXPECT_EQ(mEnd->mLostText->IsAttribute(kAttrVisible), result != Force::kWon) << result;
+        EXPECT_EQ(Count(), 0) << result;
+    }
+}
+
+TEST_F(InGameDialogsTest, SavePathUsesTheMissionsBaseNameInTheCampaignFolder)
+{
+    RulesEngine& rules = mWorld.mWorld.Rules();
+    EXPECT_EQ(ActionDialog::SavePath().Length(), 0);
+    // An unusable name makes no folder; the test names one of its own.
+    auto* campaign = new Campaign(String(""));
+    campaign->mSaveFolder = "C:\\game\\save\\Alpha";
+    rules.mCampaign = campaign;
+    struct Case
+    {
+        const char* name;
+        const char* mission;
+        const char* path;
+    } cases[] = {
+        {"plain name", "ridge1.qve", "C:\\game\\save\\Alpha\\ridge1.Sav"},
+        {"folders are dropped", "C:\\game\\Scenarios\\gorge1.qve", "C:\\game\\save\\Alpha\\gorge1.Sav"},
+        {"a climb out is dropped too", "..\\..\\x/../evil.qve", "C:\\game\\save\\Alpha\\evil.Sav"},
+        {"no mission", "", ""},
+    };
+    for (const Case& c : cases) {
+        rules.mMission.mMissionFile = c.mission;
+        EXPECT_STREQ(ActionDialog::SavePath(), c.path) << c.name;
+    }
+    rules.mSessionMode = kSessionNetworked;
+    rules.mMission.mMissionFile = "ridge1.qve";
+    EXPECT_FALSE(ActionDialog::SaveGame());
+}
+
+} // namespace
