@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/win32/FileSystem.h"
+
 // ---- reading a line ----------------------------------------------------------------------
 
 namespace {
@@ -181,6 +183,29 @@ bool ConsoleLine::ReadWord(const char*& word)
 
 // ---- file names ---------------------------------------------------------------------------
 
+namespace {
+
+// Whether the path, its links followed as far as they exist, lies below the
+// (canonical) folder.
+bool LeadsBelow(const std::filesystem::path& root, const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    if (error)
+        return false;
+    auto r = root.begin();
+    auto p = resolved.begin();
+    for (; r != root.end(); ++r, ++p) {
+        if (r->empty() && std::next(r) == root.end())
+            break; // a root that ends in a separator
+        if (p == resolved.end() || *p != *r)
+            return false;
+    }
+    return p != resolved.end();
+}
+
+} // namespace
+
 bool IsPathInsideFolder(const char* name, const std::filesystem::path& folder)
 {
     if (name == nullptr || name[0] == '\0')
@@ -205,18 +230,8 @@ bool IsPathInsideFolder(const char* name, const std::filesystem::path& folder)
     const std::filesystem::path root = std::filesystem::weakly_canonical(folder, error);
     if (error)
         return false;
-    // Links are followed as far as they exist; the result must stay below
-    // the folder.
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(root / path, error);
-    if (error)
-        return false;
-    auto r = root.begin();
-    auto p = resolved.begin();
-    for (; r != root.end(); ++r, ++p) {
-        if (r->empty() && std::next(r) == root.end())
-            break; // a root that ends in a separator
-        if (p == resolved.end() || *p != *r)
-            return false;
-    }
-    return p != resolved.end();
+    // Both the name as typed and the file it opens (the file functions
+    // match each component without case) must stay below the folder.
+    const std::filesystem::path typed = root / path;
+    return LeadsBelow(root, typed) && LeadsBelow(root, std::filesystem::path(ResolvePath(typed.string())));
 }

@@ -13,8 +13,6 @@
 class ConsoleLine
 {
   public:
-    static constexpr int kMaxLineLength = 1023;
-
     explicit ConsoleLine(char* buffer) : mNext(buffer) {}
 
     // The next token (its separator overwritten by a terminator), null at
@@ -40,7 +38,7 @@ class ConsoleLine
 };
 
 // Whether a file name the player typed may be written: a relative name
-// (either separator) with no drive, no ".." and no link that leads out of
-// the folder. "Save" and "DumpRoads" write only inside the installation
-// folder (the current folder).
+// (either separator) with no drive, no ".." and no link, under any letter
+// case of its name, that leads out of the folder. "Save" and "DumpRoads"
+// write only inside the installation folder (the current folder).
 bool IsPathInsideFolder(const char* name, const std::filesystem::path& folder);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/AppAccess.h"
 #include "app/Display.h"
 #include "app/GameApp.h"
 #include "app/GameInputHandler.h"
@@ -46,17 +47,10 @@ constexpr int kEdgeArrows[3][3] = {
     {kCursorLowerLeftBump, kCursorDownBump, kCursorLowerRightBump},
 };
 
-UIManager* CurrentUIManager()
-{
-    if (gGameApp == nullptr || gGameApp->mDisplay == nullptr)
-        return nullptr;
-    return gGameApp->mDisplay->mUIManager;
-}
-
 // The full-screen, hardware-drawn display flips between two buffers.
 bool FlipsBuffers()
 {
-    const Display* display = gGameApp != nullptr ? gGameApp->mDisplay : nullptr;
+    const Display* display = AppDisplay();
     return display != nullptr && display->mFullScreen && !display->mSoftware;
 }
 
@@ -183,7 +177,7 @@ bool Cursor::Draw(HWND window, Surface* target)
 
     int kind = mKind;
     Surface* image = mImage;
-    UIManager* ui = CurrentUIManager();
+    UIManager* ui = AppUIManager();
     const bool dialog = ui != nullptr && ui->IsDialogOpen();
     if (dialog) {
         kind = kCursorDefault;
@@ -209,7 +203,7 @@ bool Cursor::Draw(HWND window, Surface* target)
         vertical = 2;
     }
 
-    const Display* display = gGameApp != nullptr ? gGameApp->mDisplay : nullptr;
+    const Display* display = AppDisplay();
     if (display != nullptr && display->mFullScreen && (horizontal == 2 || vertical == 2)) {
         POINT screen{x, y};
         ClientToScreen(window, &screen);

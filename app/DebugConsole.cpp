@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/Cursor.h"
+#include "app/AppAccess.h"
 #include "app/Display.h"
 #include "app/GameApp.h"
 #include "app/Options.h"
@@ -33,6 +34,7 @@
 #include "world/GameObject.h"
 #include "world/ObjectManager.h"
 #include "world/Observer.h"
+#include "world/WorldAccess.h"
 
 // ---- what the commands share -------------------------------------------------------------
 
@@ -40,9 +42,8 @@ namespace {
 
 void Print(const String& text)
 {
-    if (gGameApp == nullptr || gGameApp->mDisplay == nullptr || gGameApp->mDisplay->mTextPanel == nullptr)
-        return;
-    gGameApp->mDisplay->mTextPanel->AddLine(text, 0, kConsoleColour);
+    if (TextPanel* panel = AppTextPanel())
+        panel->AddLine(text, 0, kConsoleColour);
 }
 
 void Print(const std::string& text)
@@ -58,21 +59,6 @@ template <typename... Args> std::string Format(const char* format, Args... args)
     return buffer;
 }
 
-Terrain* GetTerrain()
-{
-    return gGameApp != nullptr ? gGameApp->mTerrain : nullptr;
-}
-
-Observer* GetObserver()
-{
-    return gGameApp != nullptr ? gGameApp->mObserver : nullptr;
-}
-
-Options* GetOptions()
-{
-    return gGameApp != nullptr ? gGameApp->mOptions : nullptr;
-}
-
 ConsoleValues* GetValues()
 {
     return gGameApp != nullptr ? &gGameApp->mConsoleValues : nullptr;
@@ -81,7 +67,7 @@ ConsoleValues* GetValues()
 // The world direction under the mouse, from the camera.
 bool GetMouseRay(Vector3& start, Vector3& direction)
 {
-    Observer* observer = GetObserver();
+    Observer* observer = WorldCamera();
     if (observer == nullptr || gGameApp->mDisplay == nullptr || gRenderer.mCurrentViewport == nullptr)
         return false;
     POINT point{};
@@ -121,7 +107,7 @@ void SendDamage(uint32_t id, uint32_t amount)
 // detail level becomes "custom".
 bool ToggleDetailOption(bool Options::*option)
 {
-    Options* options = GetOptions();
+    Options* options = AppOptions();
     if (options == nullptr)
         return false;
     options->*option = !(options->*option);
@@ -161,7 +147,7 @@ bool SetObserverValue(ConsoleLine& line, void (Observer::*set)(float))
     float number = 0.0f;
     if (!line.ReadNumber(number))
         return false;
-    Observer* observer = GetObserver();
+    Observer* observer = WorldCamera();
     if (observer == nullptr)
         return false;
     (observer->*set)(number);
@@ -197,7 +183,7 @@ bool SetObjectAxis(ConsoleLine& line, int axis)
     } else if (axis == 1) {
         float width = 0.0f;
         float height = 0.0f;
-        Terrain* terrain = GetTerrain();
+        Terrain* terrain = WorldTerrain();
         if (terrain == nullptr || !terrain->GetWorldSize(width, height))
             return false;
         position.y = height - number;
@@ -213,7 +199,7 @@ bool SetObjectAxis(ConsoleLine& line, int axis)
 // channels of the mask, relights, then prints the colour.
 bool TerrainLight(ConsoleLine& line, bool directional, int channels)
 {
-    Terrain* terrain = GetTerrain();
+    Terrain* terrain = WorldTerrain();
     if (terrain == nullptr)
         return true;
     std::array<float, 3>& colour = directional ? terrain->mDirectional : terrain->mAmbient;
@@ -256,7 +242,7 @@ bool CmdFPS(ConsoleLine&)
 
 bool CmdRandomTextures(ConsoleLine&)
 {
-    return Toggle<TerrainSurface>(GetTerrain(), &TerrainSurface::mRandomVariation);
+    return Toggle<TerrainSurface>(WorldTerrain(), &TerrainSurface::mRandomVariation);
 }
 
 // Only names that stay inside the installation folder are written.
@@ -285,7 +271,7 @@ bool CmdSpawn(ConsoleLine& line)
     int32_t force = 0;
     if (!line.ReadWord(templateName) || !line.ReadWholeNumber(force))
         return false;
-    Terrain* terrain = GetTerrain();
+    Terrain* terrain = WorldTerrain();
     Vector3 start;
     Vector3 direction;
     Vector3 ground;
@@ -297,7 +283,7 @@ bool CmdSpawn(ConsoleLine& line)
 
 bool CmdImpLines(ConsoleLine&)
 {
-    Terrain* terrain = GetTerrain();
+    Terrain* terrain = WorldTerrain();
     if (terrain == nullptr)
         return false;
     terrain->ShowAreaOutlines();
@@ -306,7 +292,7 @@ bool CmdImpLines(ConsoleLine&)
 
 bool CmdWaterLines(ConsoleLine&)
 {
-    Terrain* terrain = GetTerrain();
+    Terrain* terrain = WorldTerrain();
     if (terrain == nullptr)
         return false;
     terrain->ClearDebugPolylines();
@@ -341,26 +327,27 @@ bool CmdDumpRoads(ConsoleLine& line)
     const char* name = nullptr;
     if (!ReadWritableName(line, name))
         return false;
-    Terrain* terrain = GetTerrain();
+    Terrain* terrain = WorldTerrain();
     return terrain != nullptr && terrain->DumpRoads(name);
+}
+
+bool DamageUnderMouse(uint32_t amount)
+{
+    GameObject* object = GetObjectUnderMouse();
+    if (object == nullptr)
+        return false;
+    SendDamage(object->mId, amount);
+    return true;
 }
 
 bool CmdHurt(ConsoleLine&)
 {
-    GameObject* object = GetObjectUnderMouse();
-    if (object == nullptr)
-        return false;
-    SendDamage(object->mId, 100);
-    return true;
+    return DamageUnderMouse(100);
 }
 
 bool CmdKill(ConsoleLine&)
 {
-    GameObject* object = GetObjectUnderMouse();
-    if (object == nullptr)
-        return false;
-    SendDamage(object->mId, 1000);
-    return true;
+    return DamageUnderMouse(1000);
 }
 
 bool CmdKillEnemy(ConsoleLine&)
@@ -385,14 +372,20 @@ bool CmdKillEnemy(ConsoleLine&)
     return true;
 }
 
-bool CmdNoVictory(ConsoleLine&)
+// Flips a rules switch and prints the line of its new state.
+bool ToggleRule(bool RulesEngine::*flag, const char* whenOn, const char* whenOff)
 {
     RulesEngine* rules = GetRules();
     if (rules == nullptr)
         return false;
-    rules->mVictoryCheckOff = !rules->mVictoryCheckOff;
-    Print(std::string(rules->mVictoryCheckOff ? "Disabling Victory Check" : "Enabling Victory Check"));
+    rules->*flag = !(rules->*flag);
+    Print(std::string(rules->*flag ? whenOn : whenOff));
     return true;
+}
+
+bool CmdNoVictory(ConsoleLine&)
+{
+    return ToggleRule(&RulesEngine::mVictoryCheckOff, "Disabling Victory Check", "Enabling Victory Check");
 }
 
 bool CmdQuit(ConsoleLine&)
@@ -421,7 +414,7 @@ bool CmdCommenceFire(ConsoleLine&)
 
 bool CmdFreeze(ConsoleLine&)
 {
-    Terrain* terrain = GetTerrain();
+    Terrain* terrain = WorldTerrain();
     if (terrain == nullptr)
         return false;
     terrain->ToggleFreeze();
@@ -431,7 +424,7 @@ bool CmdFreeze(ConsoleLine&)
 bool CmdGetPos(ConsoleLine&)
 {
     GameObject* object = GetObjectUnderMouse();
-    Terrain* terrain = GetTerrain();
+    Terrain* terrain = WorldTerrain();
     float width = 0.0f;
     float height = 0.0f;
     if (object == nullptr || terrain == nullptr || !terrain->GetWorldSize(width, height))
@@ -474,10 +467,11 @@ bool CmdSetMsgMode(ConsoleLine& line)
     int32_t level = 0;
     if (!line.ReadWholeNumber(mode) || !line.ReadWholeNumber(level))
         return false;
-    if (gGameApp == nullptr || gGameApp->mDisplay == nullptr || gGameApp->mDisplay->mTextPanel == nullptr)
+    TextPanel* panel = AppTextPanel();
+    if (panel == nullptr)
         return false;
-    gGameApp->mDisplay->mTextPanel->mMessageMode = mode;
-    gGameApp->mDisplay->mTextPanel->mMessageLevel = level;
+    panel->mMessageMode = mode;
+    panel->mMessageLevel = level;
     return true;
 }
 
@@ -486,7 +480,7 @@ bool CmdSunAzimuth(ConsoleLine& line)
     float degrees = 0.0f;
     if (!line.ReadNumber(degrees))
         return false;
-    Terrain* terrain = GetTerrain();
+    Terrain* terrain = WorldTerrain();
     if (terrain == nullptr)
         return false;
     terrain->SetSunAzimuth(degrees);
@@ -501,7 +495,7 @@ bool CmdSunEquatorial(ConsoleLine& line)
     float degrees = 0.0f;
     if (!line.ReadNumber(degrees))
         return false;
-    Terrain* terrain = GetTerrain();
+    Terrain* terrain = WorldTerrain();
     if (terrain == nullptr)
         return false;
     terrain->SetSunEquatorial(degrees);
@@ -545,12 +539,7 @@ bool CmdID(ConsoleLine&)
 
 bool CmdISpy(ConsoleLine&)
 {
-    RulesEngine* rules = GetRules();
-    if (rules == nullptr)
-        return false;
-    rules->mFogOfWar = !rules->mFogOfWar;
-    Print(std::string(rules->mFogOfWar ? "Fog of War enabled" : "Fog of War disabled"));
-    return true;
+    return ToggleRule(&RulesEngine::mFogOfWar, "Fog of War enabled", "Fog of War disabled");
 }
 
 bool CmdDumpInfo(ConsoleLine&)
@@ -584,9 +573,10 @@ bool CmdCursorAnimateSpeed(ConsoleLine& line)
     int32_t interval = 0;
     if (!line.ReadWholeNumber(interval))
         return false;
-    if (gGameApp == nullptr || gGameApp->mDisplay == nullptr || gGameApp->mDisplay->mCursor == nullptr)
+    Cursor* cursor = AppCursor();
+    if (cursor == nullptr)
         return false;
-    gGameApp->mDisplay->mCursor->mFrameInterval = interval;
+    cursor->mFrameInterval = interval;
     return true;
 }
 
@@ -605,12 +595,7 @@ bool CmdCommanders(ConsoleLine&)
 
 bool CmdChessMatch(ConsoleLine&)
 {
-    RulesEngine* rules = GetRules();
-    if (rules == nullptr)
-        return false;
-    rules->mChessMatch = !rules->mChessMatch;
-    Print(std::string("Chessmatch is now ") + (rules->mChessMatch ? "On" : "Off"));
-    return true;
+    return ToggleRule(&RulesEngine::mChessMatch, "Chessmatch is now On", "Chessmatch is now Off");
 }
 
 // Room for every row and the end row; the search stops at the end row.
@@ -620,22 +605,22 @@ constexpr ConsoleCommandRow kCommands[kConsoleCommandCount + 1] = {
     {CmdChillOut, "ChillOut"},
     {[](ConsoleLine&) { return ToggleDetailOption(&Options::mCloudsOn); }, "Seattle"},
     {[](ConsoleLine&) { return ToggleDetailOption(&Options::mHorizonCullOn); }, "HCull"},
-    {[](ConsoleLine&) { return Toggle<TerrainSurface>(GetTerrain(), &TerrainSurface::mWireframe); }, "Grid"},
+    {[](ConsoleLine&) { return Toggle<TerrainSurface>(WorldTerrain(), &TerrainSurface::mWireframe); }, "Grid"},
     {CmdFPS, "FPS"},
     {[](ConsoleLine&) { return ToggleAppFlag(kAppShowInterface); }, "Interface"},
     {[](ConsoleLine&) { return ToggleAppFlag(kAppShowBoundingBoxes); }, "Avatar"},
     // The terrain's draw ends with the water of the cached quadrants.
-    {[](ConsoleLine&) { return Toggle<TerrainSurface>(GetTerrain(), &TerrainSurface::mDrawWater); }, "Erie"},
+    {[](ConsoleLine&) { return Toggle<TerrainSurface>(WorldTerrain(), &TerrainSurface::mDrawWater); }, "Erie"},
     {CmdRandomTextures, "RandomTextures"},
     {CmdSave, "Save"},
     {[](ConsoleLine& line) { return SetRendererValue(line, &Renderer::SetNearClip, 1.0f); }, "NearClip"},
     {[](ConsoleLine& line) { return SetRendererValue(line, &Renderer::SetFarClip, 1.0f); }, "FarClip"},
     {[](ConsoleLine& line) {
-         return SetNumber<TerrainSurface>(line, GetTerrain(), &TerrainSurface::mFogNear);
+         return SetNumber<TerrainSurface>(line, WorldTerrain(), &TerrainSurface::mFogNear);
      },
      "NearFog"},
     {[](ConsoleLine& line) {
-         return SetNumber<TerrainSurface>(line, GetTerrain(), &TerrainSurface::mFogFar);
+         return SetNumber<TerrainSurface>(line, WorldTerrain(), &TerrainSurface::mFogFar);
      },
      "FarFog"},
     {[](ConsoleLine& line) {
@@ -648,7 +633,7 @@ constexpr ConsoleCommandRow kCommands[kConsoleCommandCount + 1] = {
     {CmdSpawn, "Spawn"},
     {CmdImpLines, "ImpLines"},
     {CmdWaterLines, "WaterLines"},
-    {[](ConsoleLine&) { return Toggle(GetTerrain(), &Terrain::mShowPickRay); }, "PickRay"},
+    {[](ConsoleLine&) { return Toggle(WorldTerrain(), &Terrain::mShowPickRay); }, "PickRay"},
     {CmdGameOverMan, "GameOverMan"},
     {CmdDunmarrow, "Dunmarrow"},
     {[](ConsoleLine&) { return Toggle(GetValues(), &ConsoleValues::mNeon); }, "Neon"},

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/AppAccess.h"
 #include "app/Cursor.h"
 #include "app/GameApp.h"
 #include "app/Options.h"
@@ -67,11 +68,6 @@ void LogLine(const char* text)
 {
     gLogStream << text << "\n";
     gLogStream.Flush();
-}
-
-Options* AppOptions()
-{
-    return gGameApp != nullptr ? gGameApp->mOptions : nullptr;
 }
 
 } // namespace

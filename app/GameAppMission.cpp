@@ -62,7 +62,7 @@ constexpr float kTerrainFogNear = 475.0f;
 constexpr float kTerrainFogFar = 525.0f;
 // The victory or defeat picture is repainted this often while the front
 // end is rebuilt, in milliseconds.
-constexpr unsigned kRepaintPeriod = 200;
+constexpr int kRepaintPeriod = 200;
 
 // The local force's result: 1 won, 2 lost, 0 without a local force.
 int LocalForceResult(const RulesEngine* rules)
@@ -419,6 +419,8 @@ bool GameApp::EndGame(bool multiplayer)
     if (mDisplay != nullptr && mDisplay->mTextPanel != nullptr)
         mDisplay->mTextPanel->Clear();
     ResetDisplayOrExit(false);
+    // The reset deleted the interface the control panel belonged to.
+    mControlPanel = nullptr;
 
     Surface* picture = nullptr;
     if (HasLocalForce(mRulesEngine))
@@ -465,7 +467,6 @@ bool GameApp::RebuildFrontEnd(bool multiplayer)
     mKitLibrary = MakeKitLibrary();
     if (mKitLibrary == nullptr)
         return false;
-    mControlPanel = nullptr;
     mScreenSwitcher->SwitchTo(multiplayer ? ScreenSwitcher::kMPAAR : ScreenSwitcher::kAAR);
     SetState(kStateShell);
     if (mDisplay != nullptr)

@@ -58,13 +58,7 @@ void GameApp::UpdateViewport()
     const int screenSize = mOptions != nullptr ? mOptions->mScreenSize : 10;
     const ViewRect view = ScaledViewRect(area.width, area.height, screenSize);
 
-    viewport->mData.dwX = static_cast<DWORD>(view.x);
-    viewport->mData.dwY = static_cast<DWORD>(view.y);
-    viewport->ClampClipRect();
-    viewport->mData.dwWidth = static_cast<DWORD>(view.width);
-    viewport->mData.dwHeight = static_cast<DWORD>(view.height);
-    viewport->ClampClipRect();
-    viewport->Update();
+    PlaceViewport(*viewport, view.x, view.y, view.width, view.height);
 
     if (CompassDial* compass = mDisplay->mCompass) {
         const float c = compass->mWidth * 0.5f;

@@ -5,11 +5,13 @@
 
 #include "app/Clock.h"
 #include "app/Cursor.h"
+#include "app/AppAccess.h"
 #include "app/Display.h"
 #include "app/GameApp.h"
 #include "app/Options.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
+#include "core/MathConstants.h"
 #include "game/Arbiter.h"
 #include "game/Force.h"
 #include "game/GameMessages.h"
@@ -27,6 +29,7 @@
 #include "world/ObjectManager.h"
 #include "world/Observer.h"
 #include "world/PhysicalObject.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -45,33 +48,10 @@ constexpr float kEdgeSpinRate = 1.5f;
 constexpr float kEdgeTiltRate = 0.5f;
 // The heading drag's arrow offset: 150 pixels turn it half a turn, and the
 // rest position is 2 pi / 3 behind (single-precision constants).
-constexpr float kPi = 3.14159265f;
 constexpr float kPerPixel = 0.0066666668f;
 constexpr float kTwoThirds = 0.6666667f;
 
 constexpr int kStrategicMap = 1;
-
-Display* CurrentDisplay()
-{
-    return gGameApp != nullptr ? gGameApp->mDisplay : nullptr;
-}
-
-Cursor* CurrentCursor()
-{
-    Display* display = CurrentDisplay();
-    return display != nullptr ? display->mCursor : nullptr;
-}
-
-UIManager* CurrentUI()
-{
-    Display* display = CurrentDisplay();
-    return display != nullptr ? display->mUIManager : nullptr;
-}
-
-CompassDial* CurrentCompass()
-{
-    return GameInputHandler::GetCompass();
-}
 
 bool OnStrategicMap()
 {
@@ -80,7 +60,7 @@ bool OnStrategicMap()
 
 int CurrentCursorKind()
 {
-    const Cursor* cursor = CurrentCursor();
+    const Cursor* cursor = AppCursor();
     return cursor != nullptr ? cursor->mKind : kCursorDefault;
 }
 
@@ -92,10 +72,10 @@ bool IsIconGrabKind(int kind)
 // Edge scrolling needs the cursor's edge mode and no widget being dragged.
 bool EdgeScrollingAllowed()
 {
-    const Cursor* cursor = CurrentCursor();
+    const Cursor* cursor = AppCursor();
     if (cursor == nullptr || !cursor->mEdgeMode)
         return false;
-    const UIManager* ui = CurrentUI();
+    const UIManager* ui = AppUIManager();
     return ui == nullptr || ui->GetRoleComponent(0) == nullptr;
 }
 
@@ -204,13 +184,13 @@ bool GameInputHandler::IsOfLocalForce(const Unit* platoon)
 
 GameObject* GameInputHandler::FindObject(uint32_t id)
 {
-    ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    ObjectManager* objects = WorldObjects();
     return objects != nullptr && id != kNoObjectId ? objects->FindObject(id) : nullptr;
 }
 
 Unit* GameInputHandler::FindUnit(uint32_t id)
 {
-    ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    ObjectManager* objects = WorldObjects();
     return objects != nullptr && id != kNoObjectId ? objects->FindUnit(id) : nullptr;
 }
 
@@ -221,13 +201,12 @@ Unit* GameInputHandler::FindPlatoonOf(const GameObject* object)
 
 CompassDial* GameInputHandler::GetCompass()
 {
-    const Display* display = CurrentDisplay();
-    return display != nullptr ? display->mCompass : nullptr;
+    return AppCompass();
 }
 
 void GameInputHandler::MovePointerTo(int clientX, int clientY)
 {
-    const Display* display = CurrentDisplay();
+    const Display* display = AppDisplay();
     POINT point{clientX, clientY};
     // The system pointer lives in screen coordinates.
     if (display != nullptr)
@@ -286,8 +265,8 @@ bool GameInputHandler::MouseMove(int x, int y, bool, bool, bool)
 
 void GameInputHandler::EdgeScrollMap(int x, int y)
 {
-    StrategicView* map = gGameApp != nullptr ? gGameApp->mStrategicView : nullptr;
-    const Display* display = CurrentDisplay();
+    StrategicView* map = AppStrategicView();
+    const Display* display = AppDisplay();
     if (map == nullptr || display == nullptr || !EdgeScrollingAllowed())
         return;
     const int horizontal = EdgeZone(x, display->mWidth);
@@ -304,8 +283,8 @@ void GameInputHandler::EdgeScrollMap(int x, int y)
 
 void GameInputHandler::EdgeScrollView(int x, int y)
 {
-    Observer* observer = gGameApp != nullptr ? gGameApp->mObserver : nullptr;
-    const Display* display = CurrentDisplay();
+    Observer* observer = WorldCamera();
+    const Display* display = AppDisplay();
     // The edges orbit a followed platoon only; a free camera stays put.
     if (observer == nullptr || !observer->mFollowing || display == nullptr || !EdgeScrollingAllowed())
         return;
@@ -356,7 +335,7 @@ bool GameInputHandler::MouseDown(int x, int y, int button, bool, bool, bool)
     if (mRightDown)
         return true;
     const float point[2] = {mMouseX, mMouseY};
-    const CompassDial* compass = CurrentCompass();
+    const CompassDial* compass = AppCompass();
     if (compass != nullptr && compass->ContainsPoint(point)) {
         PressCompass();
     } else if (mPendingCommand != kActionNone) {
@@ -371,7 +350,7 @@ bool GameInputHandler::MouseDown(int x, int y, int button, bool, bool, bool)
 void GameInputHandler::PressCompass()
 {
     const Unit* selected = GetSelectedPlatoon();
-    const Display* display = CurrentDisplay();
+    const Display* display = AppDisplay();
     if (selected == nullptr || display == nullptr)
         return;
     const int centreX = display->mRequestedWidth / 2;
@@ -505,7 +484,7 @@ bool GameInputHandler::HasHeadingDrag() const
 void GameInputHandler::Poll()
 {
     mNow = Now();
-    const Display* display = CurrentDisplay();
+    const Display* display = AppDisplay();
     POINT pointer{0, 0};
     if (GetCursorPos(&pointer) && display != nullptr)
         ScreenToClient(display->mWindow, &pointer);
@@ -515,7 +494,7 @@ void GameInputHandler::Poll()
     if (gGameApp != nullptr && (pointer.x > gGameApp->GetViewWidth() || pointer.y > gGameApp->GetViewHeight()))
         UpdateCursor();
     TrackShift(GetAsyncKeyState(VK_SHIFT) < 0);
-    const UIManager* ui = CurrentUI();
+    const UIManager* ui = AppUIManager();
     if (ui != nullptr && ui->IsDialogOpen())
         return;
     UpdateHeadingDrag();
@@ -582,7 +561,7 @@ bool GameInputHandler::GetPointerRay(Vector3& direction) const
 
 bool GameInputHandler::IntersectGround(const Vector3& direction, Vector3& hit)
 {
-    Terrain* terrain = gGameApp != nullptr ? gGameApp->mTerrain : nullptr;
+    Terrain* terrain = WorldTerrain();
     if (terrain == nullptr || !terrain->IntersectRayFromEye(direction, hit))
         return false;
     terrain->SetPickRay(direction);
@@ -591,8 +570,8 @@ bool GameInputHandler::IntersectGround(const Vector3& direction, Vector3& hit)
 
 void GameInputHandler::PickObjectAlong(const Vector3& direction, bool rightPress, float& objectDistanceSquared)
 {
-    ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
-    const Observer* observer = gGameApp != nullptr ? gGameApp->mObserver : nullptr;
+    ObjectManager* objects = WorldObjects();
+    const Observer* observer = WorldCamera();
     if (objects == nullptr || observer == nullptr)
         return;
     float distance = 0.0f;
@@ -611,7 +590,7 @@ void GameInputHandler::PickObjectAlong(const Vector3& direction, bool rightPress
 
 void GameInputHandler::SetHoverCursor(GameObject* object)
 {
-    Cursor* cursor = CurrentCursor();
+    Cursor* cursor = AppCursor();
     if (cursor == nullptr || (object->mFlags & kFlagActor) == 0 || !Cursor::IsHoverKind(cursor->mKind) ||
         gRulesEngine == nullptr)
         return;
@@ -634,7 +613,7 @@ void GameInputHandler::SetHoverCursor(GameObject* object)
 
 void GameInputHandler::CheckCommandCursor()
 {
-    Cursor* cursor = CurrentCursor();
+    Cursor* cursor = AppCursor();
     if (cursor == nullptr || !Cursor::IsCommandKind(cursor->mKind))
         return;
     Unit* selected = GetSelectedPlatoon();
@@ -652,7 +631,7 @@ void GameInputHandler::PickOnMap()
 {
     if (mCompassDrag || HasHeadingDrag() || IsIconGrabKind(CurrentCursorKind()))
         return;
-    StrategicView* map = gGameApp != nullptr ? gGameApp->mStrategicView : nullptr;
+    StrategicView* map = AppStrategicView();
     const int x = static_cast<int>(mMouseX);
     const int y = static_cast<int>(mMouseY);
     Unit* platoon = map != nullptr ? map->PickPlatoonAt(x, y) : nullptr;
@@ -690,18 +669,18 @@ void GameInputHandler::UpdateHeadingDrag()
         return;
     }
     const float d = mAnchorX - mMouseX;
-    CompassDial* compass = CurrentCompass();
+    CompassDial* compass = AppCompass();
     if (d != 0.0f && compass != nullptr)
         compass->mHeadingOffset = kPi * d * kPerPixel - kPi * kTwoThirds;
 }
 
 void GameInputHandler::SetHeadingDrag(bool on)
 {
-    if (UIManager* ui = CurrentUI())
+    if (UIManager* ui = AppUIManager())
         ui->mMouseBypass = on;
     mHeadingDrag = on;
-    Cursor* cursor = CurrentCursor();
-    CompassDial* compass = CurrentCompass();
+    Cursor* cursor = AppCursor();
+    CompassDial* compass = AppCompass();
     if (on) {
         if (cursor != nullptr) {
             cursor->mEdgeMode = false;
@@ -709,7 +688,7 @@ void GameInputHandler::SetHeadingDrag(bool on)
         }
     } else {
         if (cursor != nullptr) {
-            const Options* options = gGameApp != nullptr ? gGameApp->mOptions : nullptr;
+            const Options* options = AppOptions();
             cursor->mEdgeMode = options != nullptr && options->mUseEdgeBumping != 0;
             if (!cursor->mEdgeMode)
                 cursor->mImage = cursor->mImages[kCursorDefault];
@@ -722,6 +701,6 @@ void GameInputHandler::SetHeadingDrag(bool on)
     }
     if (compass != nullptr)
         compass->mHot = on;
-    if (Display* display = CurrentDisplay())
+    if (Display* display = AppDisplay())
         display->mShowCursor = !on;
 }

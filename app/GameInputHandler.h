@@ -79,7 +79,8 @@ public:
 
     // --- arming and issuing orders (app/GameInputOrders.cpp) ---
     // Arms action code 1..12; 0 or 12 drops the armed action. playBark
-    // plays the commander's query.
+    // chooses and plays the commander's query; the cursor's re-arming each
+    // frame passes false, so it draws nothing from the game's generators.
     void SetPendingCommand(int code, bool playBark);
     // Issues code 1..12 for the local force's selected platoon.
     void IssueCommand(int code);

@@ -6,6 +6,7 @@
 
 #include <iterator>
 
+#include "app/AppAccess.h"
 #include "app/Display.h"
 #include "app/GameApp.h"
 #include "app/Options.h"
@@ -22,6 +23,7 @@
 #include "ui/VButton.h"
 #include "units/Unit.h"
 #include "world/Observer.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -160,26 +162,6 @@ constexpr int kLeaveText = 0;
 constexpr int kClientLeaveText = 4;
 constexpr int kPopupOkCancelAlternative = 2;
 
-UIManager* GetUIManager()
-{
-    return gGameApp != nullptr && gGameApp->mDisplay != nullptr ? gGameApp->mDisplay->mUIManager : nullptr;
-}
-
-ControlPanel* GetControlPanel()
-{
-    return gGameApp != nullptr ? gGameApp->mControlPanel : nullptr;
-}
-
-Observer* GetObserver()
-{
-    return gGameApp != nullptr ? gGameApp->mObserver : nullptr;
-}
-
-StrategicView* GetStrategicView()
-{
-    return gGameApp != nullptr ? gGameApp->mStrategicView : nullptr;
-}
-
 bool IsShown(const VComponent* component)
 {
     return component != nullptr && component->IsAttribute(kAttrVisible);
@@ -187,7 +169,7 @@ bool IsShown(const VComponent* component)
 
 bool IsMessageBoxShown()
 {
-    const UIManager* ui = GetUIManager();
+    const UIManager* ui = AppUIManager();
     return ui != nullptr && ui->mRootDialog != nullptr && ui->mRootDialog->IsShownInHierarchy();
 }
 
@@ -305,8 +287,8 @@ void GameInputHandler::HandleCommand(int command)
             gGameApp->mDisplay->SaveScreenshot();
         return;
     case 4:
-        if (!IsMessageBoxShown() && GetControlPanel() != nullptr)
-            GetControlPanel()->OpenCommandLine(true);
+        if (!IsMessageBoxShown() && AppControlPanel() != nullptr)
+            AppControlPanel()->OpenCommandLine(true);
         return;
     case 7:
         SwitchView();
@@ -342,7 +324,7 @@ void GameInputHandler::HandleCommand(int command)
 // Commands 26 to 32: tilt and spin of the strategic map.
 void GameInputHandler::RunMapCommand(int command)
 {
-    StrategicView* view = GetStrategicView();
+    StrategicView* view = AppStrategicView();
     if (view == nullptr)
         return;
     switch (command) {
@@ -373,7 +355,7 @@ void GameInputHandler::RunMapCommand(int command)
 // runs the other way.
 void GameInputHandler::RunCameraCommand(int command)
 {
-    Observer* observer = GetObserver();
+    Observer* observer = WorldCamera();
     if (observer == nullptr)
         return;
     const bool following = observer->mFollowing;
@@ -445,7 +427,7 @@ void GameInputHandler::RunCameraCommand(int command)
 // the battle; the answer comes back through AnswerDialog.
 void GameInputHandler::AskToLeave()
 {
-    UIManager* ui = GetUIManager();
+    UIManager* ui = AppUIManager();
     if (IsMessageBoxShown()) {
         ui->ShowPopupText(false, nullptr, 0);
         return;
@@ -464,14 +446,14 @@ void GameInputHandler::SwitchView()
         return;
     PlayComponentClick("Strat");
     if (gGameApp->mViewMode != 0) {
-        if (StrategicView* view = GetStrategicView()) {
+        if (StrategicView* view = AppStrategicView()) {
             view->StopTilt();
             view->StopSpin();
         }
         gGameApp->SetViewMode(0, 1);
         return;
     }
-    if (Observer* observer = GetObserver())
+    if (Observer* observer = WorldCamera())
         observer->StopTurning();
     gGameApp->SetViewMode(1, 1);
 }
@@ -493,12 +475,12 @@ void GameInputHandler::CycleSelection(bool next)
     } else {
         if (gArbiter != nullptr)
             gArbiter->mSelectedPlatoon = platoon;
-        if (Observer* observer = GetObserver()) {
+        if (Observer* observer = WorldCamera()) {
             observer->FocusOnObject(platoon);
             StartFollowing(*observer, *platoon);
         }
     }
-    if (ControlPanel* panel = GetControlPanel())
+    if (ControlPanel* panel = AppControlPanel())
         panel->RefreshSelection();
     SetPendingCommand(kActionNone, true);
     // Both directions click with the "NextPlatoon" button's sound.
@@ -509,7 +491,7 @@ void GameInputHandler::CycleSelection(bool next)
 // disabled, arms its action for the next click or issues it at once.
 void GameInputHandler::PressActionButton(int actionCode, bool arm)
 {
-    ControlPanel* panel = GetControlPanel();
+    ControlPanel* panel = AppControlPanel();
     const PlatoonActions* actions = panel != nullptr ? panel->mPlatoonActions : nullptr;
     const VButton* button = actions != nullptr ? actions->GetActionButton(actionCode) : nullptr;
     if (button == nullptr || button->mState == VButton::kLookDisabled)
@@ -526,7 +508,7 @@ void GameInputHandler::PressActionButton(int actionCode, bool arm)
 
 void GameInputHandler::PlayComponentClick(const char* componentName)
 {
-    ControlPanel* panel = GetControlPanel();
+    ControlPanel* panel = AppControlPanel();
     if (panel != nullptr)
         PlayClick(panel->FindNamed(componentName));
 }
@@ -535,7 +517,7 @@ void GameInputHandler::PlayComponentClick(const char* componentName)
 // set, a following camera lets go instead.
 void GameInputHandler::ToggleFollow()
 {
-    Observer* observer = GetObserver();
+    Observer* observer = WorldCamera();
     if (observer == nullptr)
         return;
     if (observer->mFollowing && gGameApp->mConsoleValues.mFollowRelease) {
@@ -549,7 +531,7 @@ void GameInputHandler::ToggleFollow()
 // Control: each key-down (auto-repeat too) switches the narrow view.
 void GameInputHandler::ToggleMagnifier()
 {
-    Observer* observer = GetObserver();
+    Observer* observer = WorldCamera();
     if (observer == nullptr)
         return;
     observer->SetZoomed(!observer->mZoomed);
@@ -561,7 +543,7 @@ void GameInputHandler::ToggleMagnifier()
 // dialog is.
 void GameInputHandler::ToggleActionDialog()
 {
-    UIManager* ui = GetUIManager();
+    UIManager* ui = AppUIManager();
     if (ui == nullptr || ui->mActionDialog == nullptr)
         return;
     if (IsShown(ui->mActionDialog))
@@ -572,12 +554,12 @@ void GameInputHandler::ToggleActionDialog()
 
 void GameInputHandler::ToggleObjectivesDialog()
 {
-    if (UIManager* ui = GetUIManager())
+    if (UIManager* ui = AppUIManager())
         ToggleShown(ui->mObjectivesDialog);
 }
 
 void GameInputHandler::ToggleMapPanel()
 {
-    if (ControlPanel* panel = GetControlPanel())
+    if (ControlPanel* panel = AppControlPanel())
         ToggleShown(panel->FindNamed("MapPanel"));
 }

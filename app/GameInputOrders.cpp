@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/Cursor.h"
+#include "app/AppAccess.h"
 #include "app/Display.h"
 #include "app/GameApp.h"
 #include "app/Options.h"
@@ -26,6 +27,7 @@
 #include "world/GameObject.h"
 #include "world/ObjectClassRegistry.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -62,11 +64,6 @@ const ArmedAction* FindArmedAction(int code)
         if (action.mCode == code)
             return &action;
     return nullptr;
-}
-
-RandomGenerator* GameRandom()
-{
-    return gGameApp != nullptr ? gGameApp->mRandom : nullptr;
 }
 
 bool LocalSideIsChina()
@@ -114,7 +111,7 @@ String GameInputHandler::MakeBarkName(const char* stem, int digit, bool china)
 
 void GameInputHandler::PlayBark(const String& fileName)
 {
-    ZemvaraSoundManager* sounds = gGameApp != nullptr ? gGameApp->mSoundManager : nullptr;
+    ZemvaraSoundManager* sounds = WorldSounds();
     if (sounds == nullptr || fileName.Length() == 0)
         return;
     const String path = gGameApp->GetLanguageFolder() + "\\" + fileName;
@@ -129,7 +126,7 @@ void GameInputHandler::PlayBark(const String& fileName)
 String GameInputHandler::ChooseQueryBark(int code)
 {
     const ArmedAction* action = FindArmedAction(code);
-    RandomGenerator* random = GameRandom();
+    RandomGenerator* random = WorldRandom();
     if (action == nullptr || random == nullptr)
         return String("");
     // The draws happen whether or not the bark is played, so a journal
@@ -143,9 +140,8 @@ String GameInputHandler::ChooseQueryBark(int code)
 
 void GameInputHandler::UpdateCursor()
 {
-    Display* display = gGameApp != nullptr ? gGameApp->mDisplay : nullptr;
-    if (display != nullptr && display->mCursor != nullptr)
-        display->mCursor->Update();
+    if (Cursor* cursor = AppCursor())
+        cursor->Update();
 }
 
 void GameInputHandler::RefreshActionButtons()
@@ -186,7 +182,7 @@ void GameInputHandler::SetPendingCommand(int code, bool playBark)
     case kActionMove:
         mIssueCount = 1;
         // A right-button move is being given: no question is asked.
-        if (!mRightDown)
+        if (!mRightDown && playBark)
             bark = ChooseQueryBark(code);
         break;
     case kActionBridge:
@@ -194,16 +190,17 @@ void GameInputHandler::SetPendingCommand(int code, bool playBark)
     case kActionArtillery:
     case kActionAirStrike: {
         const ArmedAction* action = FindArmedAction(code);
-        Display* display = gGameApp != nullptr ? gGameApp->mDisplay : nullptr;
-        if (display != nullptr && display->mCursor != nullptr)
-            display->mCursor->SetKind(action->mCursorKind);
+        if (Cursor* cursor = AppCursor())
+            cursor->SetKind(action->mCursorKind);
         mAwaitedMessage = action->mAwaitedMessage;
-        bark = ChooseQueryBark(code);
+        if (playBark)
+            bark = ChooseQueryBark(code);
         break;
     }
     case kActionPatrol:
     case kActionRally:
-        bark = ChooseQueryBark(code);
+        if (playBark)
+            bark = ChooseQueryBark(code);
         break;
     case kActionHeliHeight:
     case kActionCamo:
@@ -315,8 +312,8 @@ void GameInputHandler::IssueMove()
 
 void GameInputHandler::IssueBridge(Unit* platoon)
 {
-    GameObject* hovered = mHoverIsObject ? FindObject(mUnderPointerId) : nullptr;
     GameObject* target = FindObject(mUnderPointerId);
+    GameObject* hovered = mHoverIsObject ? target : nullptr;
     const Vector2 point(mTargetPoint.x, mTargetPoint.y);
     MessageArg xy = PointXY(mTargetPoint);
     if (hovered != nullptr && (hovered->mFlags & kFlagBridge) != 0) {
@@ -335,7 +332,7 @@ void GameInputHandler::IssueBridge(Unit* platoon)
 void GameInputHandler::IssueMines()
 {
     const Force* local = GetLocalForce();
-    ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    ObjectManager* objects = WorldObjects();
     // The force's own minefields in id order; the first under the point is
     // cleared, else a new one is laid.
     std::vector<const Minefield*> fields;
@@ -410,7 +407,7 @@ void GameInputHandler::IssueAirStrike()
 
 void GameInputHandler::IssueHold()
 {
-    if (RandomGenerator* random = GameRandom())
+    if (RandomGenerator* random = WorldRandom())
         PlayBark(MakeBarkName(kHoldStem, random->UniformInt(1, kHoldDigits), LocalSideIsChina()));
     SendToSelected(kMsgOrderCancel, nullptr, nullptr);
     DropCommand();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/AppAccess.h"
 #include "app/Display.h"
 #include "app/GameApp.h"
 #include "app/GameInputHandler.h"
@@ -38,23 +39,6 @@ constexpr int kInsetWidth = 411;
 constexpr int kInsetHeight = 316;
 // Seconds the placement screens advance the strategic map per draw.
 constexpr float kPlacementMapStep = 0.06f;
-
-Display* TheDisplay()
-{
-    return gGameApp != nullptr ? gGameApp->mDisplay : nullptr;
-}
-
-TextPanel* TheTextPanel()
-{
-    Display* display = TheDisplay();
-    return display != nullptr ? display->mTextPanel : nullptr;
-}
-
-CompassDial* TheCompass()
-{
-    Display* display = TheDisplay();
-    return display != nullptr ? display->mCompass : nullptr;
-}
 
 int ScreenSizeOption()
 {
@@ -107,7 +91,7 @@ void AddToolTip(TextPanel& panel)
 // lines handed to the renderer.
 void FinishViewText(const int* terrainTriangles)
 {
-    TextPanel* panel = TheTextPanel();
+    TextPanel* panel = AppTextPanel();
     if (panel == nullptr)
         return;
     if (gRenderer.mShowFrameRate)
@@ -144,8 +128,8 @@ float ObserverHeading()
     return std::atan2(d.y, d.x);
 }
 
-// Puts the current viewport at (x, y) with the size given, clamping its clip
-// rectangle after each change, and hands it to the device.
+} // namespace
+
 void PlaceViewport(Viewport& viewport, int x, int y, int width, int height)
 {
     viewport.mData.dwX = static_cast<DWORD>(x);
@@ -156,6 +140,8 @@ void PlaceViewport(Viewport& viewport, int x, int y, int width, int height)
     viewport.ClampClipRect();
     viewport.Update();
 }
+
+namespace {
 
 void ResizeViewport(Viewport& viewport, int width, int height)
 {
@@ -210,7 +196,7 @@ void RenderMovieOverlay()
 
 void RenderShellOverlay()
 {
-    Display* display = TheDisplay();
+    Display* display = AppDisplay();
     if (display == nullptr)
         return;
     Surface* target = &gRenderer.mBackBuffer;
@@ -237,7 +223,7 @@ void RenderTacticalScene(Camera*)
     gRenderer.mRenderStateCache.SetTextureFilter(mipMapping ? 3 : 1);
     if (gGameApp->mObjectManager != nullptr)
         gGameApp->mObjectManager->DrawObjects();
-    if (CompassDial* compass = TheCompass())
+    if (CompassDial* compass = AppCompass())
         compass->Draw(ObserverHeading());
     FinishViewText(&triangles);
 }
@@ -255,14 +241,14 @@ void RenderStrategicScene(Camera*)
     StrategicView* map = gGameApp->mStrategicView;
     if (gRenderer.ClearZBuffer() && map != nullptr)
         map->Render(StrategicView::kModeBattle);
-    if (CompassDial* compass = TheCompass())
+    if (CompassDial* compass = AppCompass())
         compass->Draw(StrategicCompassAngle(map != nullptr ? map->GetHeading() : 0.0f));
     FinishViewText(nullptr);
 }
 
 void RenderBattleOverlay()
 {
-    Display* display = TheDisplay();
+    Display* display = AppDisplay();
     if (display == nullptr)
         return;
     Surface* target = &gRenderer.mBackBuffer;
@@ -278,7 +264,7 @@ void RenderBattleOverlay()
 void ClearViewportBorder()
 {
     const Viewport* viewport = gRenderer.mCurrentViewport;
-    if (TheDisplay() == nullptr || viewport == nullptr)
+    if (AppDisplay() == nullptr || viewport == nullptr)
         return;
     const ViewRect area = BattleViewArea();
     const LONG areaWidth = area.width;
@@ -319,7 +305,7 @@ void RenderStrategicInset(bool multiplayer)
 void RenderStrategicFull()
 {
     Viewport* viewport = gRenderer.mCurrentViewport;
-    Display* display = TheDisplay();
+    Display* display = AppDisplay();
     if (display == nullptr || viewport == nullptr)
         return;
     PlaceViewport(*viewport, 0, 0, display->mWidth, display->mHeight);
@@ -340,7 +326,7 @@ void RenderStrategicFull()
 ViewRect BattleViewArea()
 {
     ViewRect area;
-    const Display* display = TheDisplay();
+    const Display* display = AppDisplay();
     if (display == nullptr)
         return area;
     int panelWidth = 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 class Camera;
+class Viewport;
 
 // Movie states 0 and 1, the front end and quitting: only the viewport is
 // cleared.
@@ -35,6 +36,11 @@ void ClearViewportBorder();
 // game's information screen.
 void RenderStrategicInset(bool multiplayer);
 void RenderStrategicFull();
+
+// Puts the viewport at (x, y) with the size given (negative sizes count as
+// 0), clamping its clip rectangle after each change, and hands it to the
+// device.
+void PlaceViewport(Viewport& viewport, int x, int y, int width, int height);
 
 // The 3D view's rectangle inside the area beside the control panel.
 struct ViewRect

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/AppAccess.h"
 #include "app/GameApp.h"
 #include "app/InputHandler.h"
 #include "game/Campaign.h"
@@ -154,7 +155,7 @@ bool ActionDialog::OnChar(const UIMessage& msg)
 {
     if (!HideOnEscape(msg))
         return false;
-    ScreenSwitcher* switcher = gGameApp != nullptr ? gGameApp->mScreenSwitcher : nullptr;
+    ScreenSwitcher* switcher = AppScreenSwitcher();
     VComponent* screen = switcher != nullptr ? switcher->GetCurrentScreen() : nullptr;
     if (screen != nullptr) {
         screen->HandleMessage(UIMessage(kUIActivated, 1, 0, this));

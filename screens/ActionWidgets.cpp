@@ -1,5 +1,6 @@
 #include "screens/ActionWidgets.h"
 
+#include "app/AppAccess.h"
 #include "app/GameApp.h"
 #include "app/GameInputHandler.h"
 #include "game/Arbiter.h"
@@ -24,7 +25,7 @@ void ReselectLocalPlatoon(const UIMessage& msg)
         return;
     if (gGameApp != nullptr && gGameApp->mArbiter != nullptr)
         gGameApp->mArbiter->mSelectedPlatoon = selected;
-    if (ControlPanel* panel = battle::ThePanel())
+    if (ControlPanel* panel = AppControlPanel())
         panel->ShowPlatoon(selected);
 }
 

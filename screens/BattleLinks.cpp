@@ -13,8 +13,6 @@
 
 namespace battle {
 
-Display* TheDisplay() { return gGameApp != nullptr ? gGameApp->mDisplay : nullptr; }
-
 Force* LocalForce()
 {
     return gRulesEngine != nullptr ? gRulesEngine->GetForce(gRulesEngine->mLocalForce) : nullptr;
@@ -29,10 +27,6 @@ Router* TheRouter()
 {
     return gGameApp != nullptr && gGameApp->mArbiter != nullptr ? gGameApp->mArbiter->GetRouter() : nullptr;
 }
-
-Observer* TheCamera() { return gGameApp != nullptr ? gGameApp->mObserver : nullptr; }
-
-ControlPanel* ThePanel() { return gGameApp != nullptr ? gGameApp->mControlPanel : nullptr; }
 
 GameInputHandler* BattleInput()
 {
@@ -49,10 +43,12 @@ bool IsOpaquePixel(Surface& picture, int x, int y, int red, int green, int blue)
 {
     void* bits = nullptr;
     DDSURFACEDESC desc;
-    std::memset(&desc, 0, sizeof(desc));
-    desc.dwSize = sizeof(desc);
-    if (!picture.Lock(&bits, &desc) || bits == nullptr)
+    if (!picture.Lock(&bits, &desc))
         return true;
+    if (bits == nullptr) {
+        picture.Unlock();
+        return true;
+    }
     const uint32_t key = picture.ColorToValue(static_cast<uint8_t>(red), static_cast<uint8_t>(green),
                                               static_cast<uint8_t>(blue), 0);
     const int bytes = static_cast<int>(desc.ddpfPixelFormat.dwRGBBitCount) / 8;

@@ -2,25 +2,19 @@
 // as the panels reach them, each null when it does not exist (now).
 #pragma once
 
-class ControlPanel;
-class Display;
 class Force;
 class GameInputHandler;
-class Observer;
 class Router;
 class Surface;
 class Unit;
 
 namespace battle {
 
-Display* TheDisplay();
 // The local player's force.
 Force* LocalForce();
 // The platoon the interface shows (the arbiter's selected platoon).
 Unit* ShownPlatoon();
 Router* TheRouter();
-Observer* TheCamera();
-ControlPanel* ThePanel();
 // The current input handler when it is the battle's.
 GameInputHandler* BattleInput();
 // Some component holds the UI manager's drag role.

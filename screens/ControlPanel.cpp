@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/AppAccess.h"
 #include "app/DebugConsole.h"
 #include "app/Display.h"
 #include "app/GameApp.h"
@@ -32,6 +33,7 @@
 #include "ui/VUIManager.h"
 #include "units/Unit.h"
 #include "world/Observer.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -50,11 +52,19 @@ void ShowIf(VComponent* component, bool on)
         component->Show(on);
 }
 
+// Shows the I-P strip (second) or the A-H strip, only when both exist.
+void ShowStripPair(PlatoonSelectors* stripAH, PlatoonSelectors* stripIP, bool second)
+{
+    if (stripAH == nullptr || stripIP == nullptr)
+        return;
+    stripAH->Show(!second);
+    stripIP->Show(second);
+}
+
 void AddTextLine(const std::string& line)
 {
-    if (gGameApp == nullptr || gGameApp->mDisplay == nullptr || gGameApp->mDisplay->mTextPanel == nullptr)
-        return;
-    gGameApp->mDisplay->mTextPanel->AddLine(String(line.c_str()), 0, kWhite);
+    if (TextPanel* panel = AppTextPanel())
+        panel->AddLine(String(line.c_str()), 0, kWhite);
 }
 
 const char* TextOf(const MessageArg* arg)
@@ -124,7 +134,7 @@ void ControlPanel::Show(bool on)
     ShowIf(mCommandLine, false);
     if (!on)
         return;
-    Display* display = battle::TheDisplay();
+    Display* display = AppDisplay();
     if (display != nullptr)
         display->mShowCursor = true;
     if (VUIManager* manager = Manager())
@@ -167,7 +177,7 @@ void ControlPanel::SelectFirstPlatoon()
     if (force == nullptr || force->mPlatoons.mCount == 0)
         return;
     Unit* first = nullptr;
-    for (int i = 0; i < 16 && first == nullptr; ++i) {
+    for (int i = 0; i < Force::kPlatoonSlots && first == nullptr; ++i) {
         Unit* platoon = force->GetPlatoon(i);
         if (platoon != nullptr && platoon->GetVehicleCount() != 0)
             first = platoon;
@@ -180,7 +190,7 @@ void ControlPanel::SelectFirstPlatoon()
         MessageArg none;
         router->Route(kRouteForce, &target, kMsgSelectPlatoon, &id, &none);
     }
-    if (Observer* camera = battle::TheCamera()) {
+    if (Observer* camera = WorldCamera()) {
         camera->mFollowing = true;
         camera->mFollowUnitId = first->mId;
         camera->mFollowTimer = 0.0f;
@@ -363,7 +373,7 @@ bool ControlPanel::OnKeyUp(const UIMessage& msg)
 {
     const bool shown = IsCommandLineShown();
     if (shown && msg.param1 == VK_SNAPSHOT) {
-        if (Display* display = battle::TheDisplay())
+        if (Display* display = AppDisplay())
             display->SaveScreenshot();
     }
     return shown;
@@ -424,21 +434,11 @@ bool ControlPanel::OnActivated(const UIMessage& msg)
     } else if (is("Strat")) {
         SwitchView();
         ReshowLocalSelection();
-    } else if (is("PrevPlatoon")) {
-        ShowIf(mNextStripButton, true);
+    } else if (is("PrevPlatoon") || is("NextPlatoon")) {
+        const bool second = is("NextPlatoon");
+        ShowIf(second ? mPrevStripButton : mNextStripButton, true);
         msg.sender->Show(false);
-        if (mStripAH != nullptr && mStripIP != nullptr) {
-            mStripAH->Show(true);
-            mStripIP->Show(false);
-        }
-        ReshowLocalSelection();
-    } else if (is("NextPlatoon")) {
-        ShowIf(mPrevStripButton, true);
-        msg.sender->Show(false);
-        if (mStripAH != nullptr && mStripIP != nullptr) {
-            mStripAH->Show(false);
-            mStripIP->Show(true);
-        }
+        ShowStripPair(mStripAH, mStripIP, second);
         ReshowLocalSelection();
     } else if (is("FormationDD") || is("RoeDD")) {
         if (VUIManager* manager = Manager())
@@ -460,7 +460,7 @@ void ControlPanel::SwitchView()
         }
         gGameApp->SetViewMode(0, 1);
     } else {
-        if (Observer* camera = battle::TheCamera())
+        if (Observer* camera = WorldCamera())
             camera->StopMoving();
         gGameApp->SetViewMode(1, 1);
     }
@@ -473,16 +473,11 @@ bool ControlPanel::OnWheel(const UIMessage& msg)
     if (msg.param1 == 0)
         return true;
     const bool second = msg.param1 > 0;
-    VButton* next = FindAs<VButton>(*this, "NextPlatoon");
-    VButton* prev = FindAs<VButton>(*this, "PrevPlatoon");
-    if (next != nullptr && prev != nullptr) {
-        prev->Show(second);
-        next->Show(!second);
+    if (mNextStripButton != nullptr && mPrevStripButton != nullptr) {
+        mPrevStripButton->Show(second);
+        mNextStripButton->Show(!second);
     }
-    if (mStripAH != nullptr && mStripIP != nullptr) {
-        mStripAH->Show(!second);
-        mStripIP->Show(second);
-    }
+    ShowStripPair(mStripAH, mStripIP, second);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "screens/DialogOkPopup.h"
 
+#include "app/AppAccess.h"
 #include "app/GameApp.h"
 #include "app/InputHandler.h"
 #include "screens/ComponentNames.h"
@@ -21,11 +22,6 @@ constexpr int kFrontEndHeight = 480;
 bool InBattleState()
 {
     return gGameApp != nullptr && gGameApp->mState == kStateBattle;
-}
-
-ScreenSwitcher* Switcher()
-{
-    return gGameApp != nullptr ? gGameApp->mScreenSwitcher : nullptr;
 }
 
 bool IsShown(const VComponent* component)
@@ -126,7 +122,7 @@ void DialogOkPopup::CentreAndPause(bool appeared)
 
 void DialogOkPopup::HandBackAndResume()
 {
-    if (Switcher() == nullptr)
+    if (AppScreenSwitcher() == nullptr)
         RolesBack();
     ResumeOnHide();
 }
@@ -159,7 +155,7 @@ bool DialogOkPopup::OnChar(const UIMessage& msg)
 bool DialogOkPopup::OnKeyUp(const UIMessage& msg)
 {
     // In battle Escape belongs to the game's own keys.
-    if ((msg.param1 & 0xFF) != kKeyEscape || Switcher() == nullptr)
+    if ((msg.param1 & 0xFF) != kKeyEscape || AppScreenSwitcher() == nullptr)
         return false;
     Answer(false);
     return true;
@@ -175,7 +171,7 @@ void DialogOkPopup::Answer(bool ok)
     // screen set): then this pop-up may be gone and nothing more is done.
     if (manager == nullptr || manager != VUIManager::Current() || manager->DestroyedCount() != destroyedBefore)
         return;
-    ScreenSwitcher* switcher = Switcher();
+    ScreenSwitcher* switcher = AppScreenSwitcher();
     if (switcher == nullptr)
         return;
     for (int role : {VUIManager::kRoleWheel, VUIManager::kRoleKeyFocus}) {
@@ -188,7 +184,7 @@ void DialogOkPopup::Deliver(bool ok)
 {
     if (gGameApp == nullptr)
         return;
-    if (ScreenSwitcher* switcher = Switcher()) {
+    if (ScreenSwitcher* switcher = AppScreenSwitcher()) {
         if (VComponent* screen = switcher->GetCurrentScreen())
             screen->HandleMessage(UIMessage(kUIActivated, ok ? kAnswerOk : kAnswerCancel, 0, this));
         return;

@@ -1,10 +1,11 @@
 #include "screens/InGameDialog.h"
 
+#include "app/AppAccess.h"
 #include "app/GameApp.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
-#include "game/RulesEngine.h"
 #include "screens/ControlPanel.h"
+#include "screens/PlatoonPanelLinks.h"
 #include "ui/VUIManager.h"
 
 InGameDialog::InGameDialog() = default;
@@ -13,7 +14,7 @@ InGameDialog::~InGameDialog() = default;
 
 bool InGameDialog::IsNetworked()
 {
-    return gRulesEngine != nullptr && gRulesEngine->mSessionMode == kSessionNetworked;
+    return PlatoonPanelLinks::IsNetworked();
 }
 
 bool InGameDialog::InBattle()
@@ -55,7 +56,7 @@ void InGameDialog::ResumeOnHide()
 void InGameDialog::RolesBack()
 {
     VUIManager* manager = VUIManager::Current();
-    ControlPanel* panel = gGameApp != nullptr ? gGameApp->mControlPanel : nullptr;
+    ControlPanel* panel = AppControlPanel();
     if (manager == nullptr || panel == nullptr)
         return;
     manager->SetRoleComponent(panel, VUIManager::kRoleWheel);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/AppAccess.h"
 #include "app/Display.h"
 #include "app/GameApp.h"
 #include "app/InputHandler.h"
@@ -22,6 +23,7 @@
 #include "world/ObjectClassRegistry.h"
 #include "world/ObjectManager.h"
 #include "world/Observer.h"
+#include "world/WorldAccess.h"
 
 using namespace PlatoonPanelLinks;
 
@@ -42,7 +44,7 @@ int Truncate(float value)
 
 const std::list<GameObject*>* AllObjects()
 {
-    const ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    const ObjectManager* objects = WorldObjects();
     return objects != nullptr ? &objects->GetAllObjects() : nullptr;
 }
 
@@ -71,7 +73,7 @@ float SquaredDistance(const GameObject* object, const Vector2& p)
 // A platoon with a vehicle the camera sees (destroyed or not).
 bool CameraSeesPlatoon(const Unit* platoon)
 {
-    const Observer* camera = gGameApp != nullptr ? gGameApp->mObserver : nullptr;
+    const Observer* camera = WorldCamera();
     if (camera == nullptr)
         return false;
     for (int slot = 0; slot < Unit::kVehicleSlots; ++slot) {
@@ -161,7 +163,7 @@ void MapPanel::SetMapPicture(Surface* picture)
     mAreaHeight = sized ? picture->mHeight : kDefaultArea;
     float width = 0.0f;
     float height = 0.0f;
-    const Terrain* terrain = gGameApp != nullptr ? gGameApp->mTerrain : nullptr;
+    const Terrain* terrain = WorldTerrain();
     if (terrain == nullptr || !terrain->GetWorldSize(width, height))
         width = height = 0.0f;
     SetWorldSize(width, height);
@@ -300,7 +302,7 @@ bool MapPanel::OnButtonUp(const UIMessage& msg)
         OnRightRelease(msg.MouseX(), msg.MouseY());
     else if (msg.param2 == 0)
         OnLeftRelease(msg.MouseX(), msg.MouseY());
-    if (ControlPanel* panel = Panel())
+    if (ControlPanel* panel = AppControlPanel())
         panel->UpdateActionButtons();
     return true;
 }
@@ -331,7 +333,7 @@ void MapPanel::OnLeftRelease(int x, int y)
     if (target == nullptr)
         return;
     RouteSelectPlatoon(LocalForceIndex(), target->mId);
-    if (ControlPanel* panel = Panel())
+    if (ControlPanel* panel = AppControlPanel())
         panel->ShowPlatoon(target);
     if (target->CountLiveVehicles() > 0)
         FocusAndFollow(target);
@@ -396,7 +398,7 @@ void MapPanel::DrawMarkers(Surface* target)
 
 void MapPanel::DrawCamera(Surface* target)
 {
-    const Observer* camera = gGameApp != nullptr ? gGameApp->mObserver : nullptr;
+    const Observer* camera = WorldCamera();
     if (camera == nullptr)
         return;
     Vector2 m(camera->mPosition.x, camera->mPosition.y);

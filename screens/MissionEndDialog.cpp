@@ -1,8 +1,8 @@
 #include "screens/MissionEndDialog.h"
 
 #include "game/Force.h"
-#include "game/RulesEngine.h"
 #include "screens/ComponentNames.h"
+#include "screens/PlatoonPanelLinks.h"
 #include "ui/VButton.h"
 #include "ui/VStaticText.h"
 
@@ -44,10 +44,7 @@ void MissionEndDialog::Show(bool on)
     if (!on)
         return;
     Centre();
-    const Force* local = gRulesEngine != nullptr && gRulesEngine->mLocalForce >= 0 &&
-                                 gRulesEngine->mLocalForce < RulesEngine::kForceSlots
-                             ? gRulesEngine->GetForce(gRulesEngine->mLocalForce)
-                             : nullptr;
+    const Force* local = PlatoonPanelLinks::LocalForce();
     const bool won = local != nullptr && local->mResult == Force::kWon;
     if (mWonText != nullptr)
         mWonText->Show(won);

@@ -1,5 +1,6 @@
 #include "screens/OptionsDialog.h"
 
+#include "app/AppAccess.h"
 #include "app/GameApp.h"
 #include "app/Options.h"
 #include "screens/ComponentNames.h"
@@ -11,11 +12,6 @@ namespace {
 
 // The detail preset that says the player chose the details by hand.
 constexpr int kCustomDetail = -1;
-
-Options* CurrentOptions()
-{
-    return gGameApp != nullptr ? gGameApp->mOptions : nullptr;
-}
 
 // Volumes are kept 0..100 and shown in tenths.
 int Tenths(int volume)
@@ -51,7 +47,7 @@ void OptionsDialog::Show(bool on)
         return;
     Centre();
     PauseOnShow();
-    if (Options* options = CurrentOptions())
+    if (Options* options = AppOptions())
         LoadControls(*options);
 }
 
@@ -100,7 +96,7 @@ bool OptionsDialog::OnSliderChanged(const UIMessage& msg)
     const bool known = name == "UIVolume" || name == "EnviroVolume" || name == "ActionVolume" ||
                        name == "ScreenSizeSlider";
     auto* slider = dynamic_cast<VSlider*>(msg.sender);
-    Options* options = CurrentOptions();
+    Options* options = AppOptions();
     if (!known || slider == nullptr || options == nullptr)
         return known;
     const int value = slider->GetValue();
@@ -131,7 +127,7 @@ bool OptionsDialog::OnToggle(const UIMessage& msg)
     if (!clouds && !(name == "FogBtn"))
         return false;
     auto* button = dynamic_cast<VButton*>(msg.sender);
-    Options* options = CurrentOptions();
+    Options* options = AppOptions();
     if (button == nullptr || options == nullptr)
         return true;
     bool& stored = clouds ? options->mCloudsOn : options->mFogOn;

@@ -1,5 +1,6 @@
 #include "screens/PlatoonActions.h"
 
+#include "app/AppAccess.h"
 #include "app/GameInputHandler.h"
 #include "screens/BattleLinks.h"
 #include "screens/ComponentNames.h"
@@ -60,7 +61,7 @@ bool PlatoonActions::HandleMessage(const UIMessage& msg)
     bool handled = false;
     if (msg.type == kUIPressed && msg.sender != nullptr)
         handled = OnPressed(msg.sender);
-    if (ControlPanel* panel = battle::ThePanel())
+    if (ControlPanel* panel = AppControlPanel())
         panel->UpdateActionButtons();
     return handled ? true : ProcessContainer::HandleMessage(msg);
 }

@@ -1,5 +1,6 @@
 #include "screens/PlatoonPanelLinks.h"
 
+#include "app/AppAccess.h"
 #include "app/Cursor.h"
 #include "app/Display.h"
 #include "app/GameApp.h"
@@ -14,17 +15,9 @@
 #include "units/Unit.h"
 #include "world/ObjectManager.h"
 #include "world/Observer.h"
+#include "world/WorldAccess.h"
 
 namespace PlatoonPanelLinks {
-
-namespace {
-
-ObjectManager* Objects()
-{
-    return gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
-}
-
-} // namespace
 
 Force* LocalForce()
 {
@@ -41,7 +34,7 @@ Unit* LocalSelectedPlatoon()
 
 Unit* FindPlatoon(uint32_t id)
 {
-    ObjectManager* objects = Objects();
+    ObjectManager* objects = WorldObjects();
     return objects != nullptr ? objects->FindUnit(id) : nullptr;
 }
 
@@ -53,7 +46,7 @@ GameObject* ObjectOfArg(const MessageArg* arg)
         return arg->GetObject();
     if (arg->GetType() != kArgUnsigned)
         return nullptr;
-    ObjectManager* objects = Objects();
+    ObjectManager* objects = WorldObjects();
     return objects != nullptr ? objects->FindObject(arg->GetUnsigned()) : nullptr;
 }
 
@@ -82,11 +75,6 @@ bool LocalForceSpotted(const Unit* platoon)
     return false;
 }
 
-ControlPanel* Panel()
-{
-    return gGameApp != nullptr ? gGameApp->mControlPanel : nullptr;
-}
-
 void RouteSelectPlatoon(int force, uint32_t platoonId)
 {
     Router* router = gArbiter != nullptr ? gArbiter->GetRouter() : nullptr;
@@ -110,13 +98,13 @@ void SelectAndShow(Unit* platoon)
         return;
     if (gArbiter != nullptr)
         gArbiter->mSelectedPlatoon = platoon;
-    if (ControlPanel* panel = Panel())
+    if (ControlPanel* panel = AppControlPanel())
         panel->ShowPlatoon(platoon);
 }
 
 void FocusAndFollow(Unit* platoon)
 {
-    Observer* camera = gGameApp != nullptr ? gGameApp->mObserver : nullptr;
+    Observer* camera = WorldCamera();
     if (platoon == nullptr || camera == nullptr)
         return;
     camera->FocusOnObject(platoon);
@@ -127,15 +115,14 @@ void FocusAndFollow(Unit* platoon)
 
 int GetCursorKind()
 {
-    const Display* display = gGameApp != nullptr ? gGameApp->mDisplay : nullptr;
-    return display != nullptr && display->mCursor != nullptr ? display->mCursor->mKind : -1;
+    const Cursor* cursor = AppCursor();
+    return cursor != nullptr ? cursor->mKind : -1;
 }
 
 void SetCursorKind(int kind)
 {
-    Display* display = gGameApp != nullptr ? gGameApp->mDisplay : nullptr;
-    if (display != nullptr && display->mCursor != nullptr)
-        display->mCursor->SetKind(kind);
+    if (Cursor* cursor = AppCursor())
+        cursor->SetKind(kind);
 }
 
 } // namespace PlatoonPanelLinks

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-class ControlPanel;
 class Force;
 class GameObject;
 class MessageArg;
@@ -31,8 +30,6 @@ bool IsNetworked();
 // Whether the local force has spotted a vehicle of the platoon that is not
 // destroyed.
 bool LocalForceSpotted(const Unit* platoon);
-// The application's control panel, or null.
-ControlPanel* Panel();
 
 // Message 89 routed to the force (kind 2) with the platoon's id.
 void RouteSelectPlatoon(int force, uint32_t platoonId);

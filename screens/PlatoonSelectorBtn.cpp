@@ -20,6 +20,7 @@
 #include "ui/VUIManager.h"
 #include "units/Actor.h"
 #include "units/Unit.h"
+#include "world/WorldAccess.h"
 
 using namespace PlatoonPanelLinks;
 
@@ -78,7 +79,7 @@ void PlatoonSelectorBtn::StartBlink(bool on)
     }
     mBlinking = true;
     const uint32_t now = timeGetTime();
-    RandomGenerator* random = gGameApp != nullptr ? gGameApp->mRandom : nullptr;
+    RandomGenerator* random = WorldRandom();
     if (random != nullptr) {
         const int gap = random->UniformInt(kCallGapMinMs, kCallGapMaxMs);
         if (now - mBlinkStart > static_cast<uint32_t>(gap))

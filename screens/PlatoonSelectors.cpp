@@ -1,5 +1,6 @@
 #include "screens/PlatoonSelectors.h"
 
+#include "app/AppAccess.h"
 #include "game/Force.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
@@ -103,7 +104,7 @@ bool PlatoonSelectors::OnLetterPressed(VComponent* sender)
         Unit* selected = force->GetSelectedPlatoon();
         if (selected != nullptr && selected->GetVehicleCount() != 0)
             FocusAndFollow(selected);
-        if (ControlPanel* app = Panel()) {
+        if (ControlPanel* app = AppControlPanel()) {
             app->SyncDropDowns();
             app->UpdateActionButtons();
         }

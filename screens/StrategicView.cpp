@@ -6,6 +6,7 @@
 #include <new>
 #include <sstream>
 
+#include "app/AppAccess.h"
 #include "app/Display.h"
 #include "app/GameApp.h"
 #include "app/Options.h"
@@ -22,6 +23,7 @@
 #include "world/GameObject.h"
 #include "world/ObjectClassRegistry.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -181,7 +183,7 @@ const String& StrategicView::GetPlatoonBitmapName(int number) const
 
 Terrain* StrategicView::CurrentTerrain() const
 {
-    return gGameApp != nullptr ? gGameApp->mTerrain : nullptr;
+    return WorldTerrain();
 }
 
 void StrategicView::ReleaseMapMaterial()
@@ -255,7 +257,7 @@ void StrategicView::BuildMesh()
     mRows = kRows;
     mGridInterval = 4;
     if (mMode == kModeBattle) {
-        const Display* display = gGameApp != nullptr ? gGameApp->mDisplay : nullptr;
+        const Display* display = AppDisplay();
         mMapWidth = kMapWidthShare * static_cast<float>(display != nullptr ? display->mWidth : 0);
     } else {
         mMapWidth = mMode == kModeFullDisplay ? kFullMapSize : kInsetMapSize;
@@ -311,7 +313,7 @@ void StrategicView::BuildMesh()
 void StrategicView::CollectTextPoints()
 {
     ClearTextPoints();
-    const ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    const ObjectManager* objects = WorldObjects();
     if (objects == nullptr)
         return;
     const int columnBands = (mColumns - 1) / mGridInterval;
@@ -442,7 +444,7 @@ void StrategicView::UpdateColors()
     const Force* local = nullptr;
     if (mMode == kModeBattle && gRulesEngine != nullptr)
         local = gRulesEngine->GetForce(gRulesEngine->mLocalForce);
-    const ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    const ObjectManager* objects = WorldObjects();
     for (int i = 0; i < mVertexCount; ++i) {
         const size_t index = static_cast<size_t>(i);
         const float s = mShades[index];
@@ -614,7 +616,7 @@ void StrategicView::Project(Vertex& vertex) const
     const float depth = vertex.z + 500.0f > 0.0f ? (vertex.z + 500.0f) * 0.001f : 0.0f;
     const float x = vertex.x;
     const float y = vertex.y;
-    const Display* display = gGameApp != nullptr ? gGameApp->mDisplay : nullptr;
+    const Display* display = AppDisplay();
     const float displayWidth = static_cast<float>(display != nullptr ? display->mWidth : 0);
     const float displayHeight = static_cast<float>(display != nullptr ? display->mHeight : 0);
     switch (mMode) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/AppAccess.h"
 #include "app/Display.h"
 #include "app/GameApp.h"
 #include "app/Options.h"
@@ -20,6 +21,7 @@
 #include "orders/PlatoonOrderController.h"
 #include "screens/ControlPanel.h"
 #include "screens/MapPanel.h"
+#include "screens/PlatoonPanelLinks.h"
 #include "terrain/ContainmentInfo.h"
 #include "terrain/QuadrantFile.h"
 #include "terrain/Terrain.h"
@@ -31,6 +33,7 @@
 #include "world/ObjectClassRegistry.h"
 #include "world/ObjectManager.h"
 #include "world/Swamp.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -57,6 +60,9 @@ constexpr float kLabelOffset = 15.0f;
 constexpr float kMarkerReach = 10.0f;
 // Placement circles are walked in steps of this many world units.
 constexpr float kCircleStep = 16.0f;
+// Radii past this (or not numbers) are not walked: from a certain size the
+// steps no longer change a float and the walk never ends.
+constexpr float kMaxCircleRadius = 1.0e6f;
 constexpr uint32_t kLandAreaColor = 0xFFFFFFFFu;
 constexpr uint32_t kAirAreaColor = 0xFF99FF99u;
 
@@ -66,24 +72,9 @@ void LogLine(const char* text)
     gLogStream.Flush();
 }
 
-ObjectManager* Objects()
-{
-    return gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
-}
-
-Force* LocalForce()
-{
-    return gRulesEngine != nullptr ? gRulesEngine->GetForce(gRulesEngine->mLocalForce) : nullptr;
-}
-
 int LocalForceSlot()
 {
     return gRulesEngine != nullptr ? gRulesEngine->mLocalForce : -1;
-}
-
-bool IsNetworked()
-{
-    return gRulesEngine != nullptr && gRulesEngine->mSessionMode == kSessionNetworked;
 }
 
 // The team colour of (team, force slot), each component scaled by 255/256.
@@ -166,7 +157,7 @@ void StrategicView::RefreshSymbols()
     mBridgeList.clear();
     mAreaList.clear();
     mMinefieldList.clear();
-    const ObjectManager* objects = Objects();
+    const ObjectManager* objects = WorldObjects();
     if (objects == nullptr)
         return;
     const int localSlot = LocalForceSlot();
@@ -210,12 +201,12 @@ void StrategicView::AddStaticSymbol(SymbolList& list, const GameObject& object, 
 bool StrategicView::IsPlatoonVisible(Unit& unit) const
 {
     // In battle the map panel decides, so both maps show the same platoons.
-    const ControlPanel* panel = gGameApp != nullptr ? gGameApp->mControlPanel : nullptr;
+    const ControlPanel* panel = AppControlPanel();
     if (panel != nullptr && panel->mMapPanel != nullptr)
         return panel->mMapPanel->IsShownOnMap(&unit);
     if (gRulesEngine == nullptr || !gRulesEngine->mFogOfWar || unit.GetTeam() == gRulesEngine->GetLocalForceTeam())
         return true;
-    const Force* local = LocalForce();
+    const Force* local = PlatoonPanelLinks::LocalForce();
     if (local == nullptr)
         return false;
     for (int slot = 0; slot < Unit::kVehicleSlots; ++slot) {
@@ -278,7 +269,7 @@ void StrategicView::AddStrikeSymbol(uint32_t id, const Vector3& target)
 
 uint32_t StrategicView::FindUnitMarkerAt(int x, int y) const
 {
-    if (Objects() == nullptr)
+    if (WorldObjects() == nullptr)
         return kNoObject;
     uint32_t best = kNoObject;
     float bestDistance = 0.0f;
@@ -298,7 +289,7 @@ uint32_t StrategicView::FindUnitMarkerAt(int x, int y) const
 Unit* StrategicView::PickPlatoonAt(int x, int y) const
 {
     const uint32_t id = FindUnitMarkerAt(x, y);
-    ObjectManager* objects = Objects();
+    ObjectManager* objects = WorldObjects();
     if (id == kNoObject || objects == nullptr)
         return nullptr;
     GameObject* object = objects->FindObject(id);
@@ -440,7 +431,7 @@ void StrategicView::Render(int mode)
         DrawLabels();
     if (mMode == kModeBattle)
         DrawBackground();
-    if (Objects() != nullptr)
+    if (WorldObjects() != nullptr)
         DrawSymbols();
 
     if (rasterizer != nullptr)
@@ -548,7 +539,7 @@ void StrategicView::DrawBackground()
 
 void StrategicView::DrawPlacementCircles()
 {
-    ObjectManager* objects = Objects();
+    ObjectManager* objects = WorldObjects();
     if (objects == nullptr)
         return;
     for (int32_t i = objects->mPlacementRadii.mCount - 1; i >= 0; --i) {
@@ -560,6 +551,8 @@ void StrategicView::DrawPlacementCircles()
 
 void StrategicView::DrawPlacementCircle(const Vector3& centre, float radius, uint32_t color)
 {
+    if (!(radius <= kMaxCircleRadius))
+        return;
     const float r = radius / kCircleStep;
     float x = 0.0f;
     float y = r;
@@ -617,8 +610,8 @@ void StrategicView::DrawSymbols()
 
 void StrategicView::DrawStaticSymbols()
 {
-    const ObjectManager* objects = Objects();
-    const Force* local = LocalForce();
+    const ObjectManager* objects = WorldObjects();
+    const Force* local = PlatoonPanelLinks::LocalForce();
     Material* bridge = gRenderer.GetMaterial(mBridgeBitmap, true);
     for (const SymbolEntry& entry : mBridgeList) {
         // In battle only bridges the player has come to know.
@@ -670,7 +663,7 @@ void StrategicView::DrawAreaOutlines(ContainmentInfo& areas, uint32_t color)
 
 void StrategicView::DrawUnitSymbols()
 {
-    ObjectManager* objects = Objects();
+    ObjectManager* objects = WorldObjects();
     const int localSlot = LocalForceSlot();
     const int localTeam = gRulesEngine != nullptr ? gRulesEngine->GetLocalForceTeam() : -1;
     Material* vehicle = gRenderer.GetMaterial(mVehicleBitmap, true);
@@ -692,7 +685,7 @@ void StrategicView::DrawUnitSymbols()
                                gRenderer.GetMaterial(mReticuleBitmap, true), 1.0f);
                     DrawSelectedOrders(unit);
                 }
-            } else if (mMode == kModeBattle || (IsNetworked() && unit.GetTeam() == localTeam)) {
+            } else if (mMode == kModeBattle || (PlatoonPanelLinks::IsNetworked() && unit.GetTeam() == localTeam)) {
                 DrawTintedSprite(kSymbolSize, kSymbolSize, entry.mDisplayX, entry.mDisplayY, entry.mDisplayZ, vehicle,
                                  entry.mFade, tint);
             }

@@ -189,7 +189,7 @@ void UIManager::FilterBattlePress(int x, int y)
     // A press outside the 3D view disarms the armed command.
     if (x >= gGameApp->GetViewWidth() || y >= gGameApp->GetViewHeight()) {
         if (auto* input = dynamic_cast<GameInputHandler*>(gGameApp->mInputHandler))
-            input->SetPendingCommand(0, true);
+            input->SetPendingCommand(GameInputHandler::kActionNone, true);
     }
 }
 

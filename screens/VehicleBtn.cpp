@@ -1,5 +1,6 @@
 #include "screens/VehicleBtn.h"
 
+#include "app/AppAccess.h"
 #include "app/Cursor.h"
 #include "game/Force.h"
 #include "game/GameMessages.h"
@@ -107,7 +108,7 @@ bool VehicleBtn::OnMouseEnter(const UIMessage&)
 bool VehicleBtn::OnMouseMove(const UIMessage& msg)
 {
     VComponent::OnMouseMove(msg);
-    const ControlPanel* panel = Panel();
+    const ControlPanel* panel = AppControlPanel();
     const PlatoonPanel* platoonPanel = panel != nullptr ? panel->mPlatoonPanel : OwnerPanel();
     if (platoonPanel != nullptr && platoonPanel->Contains(msg.MouseX(), msg.MouseY())) {
         mShown = true;

@@ -1,10 +1,12 @@
 // The scenario markers: key points, text points, paths, circles,
 // rectangles, regions and the multiplayer placement circles.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
 #include "core/FastSqrt.h"
+#include "core/LogStream.h"
 #include "core/Vector2.h"
 #include "terrain/QVEFile.h"
 #include "world/KeyPath.h"
@@ -98,8 +100,13 @@ bool KeyRadius::ReadTemplate(FILE* file)
     // Neither point is mirrored yet, so the distance is the world one.
     const float dx = mPosition.x - x;
     const float dy = mPosition.y - y;
-    mRadius = FastSqrt(dx * dx + dy * dy);
-    mRadiusSquared = mRadius * mRadius;
+    const float radius = FastSqrt(dx * dx + dy * dy);
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(radius) || !std::isfinite(radius * radius)) {
+        gLogStream << "KeyRadius: the circle's edge point is not a usable number\n";
+        return false;
+    }
+    mRadius = radius;
+    mRadiusSquared = radius * radius;
     return true;
 }
 

@@ -451,6 +451,11 @@ TEST(ConsolePathTest, OnlyRelativeNamesInsideTheFolder)
         {"c:x", false},
         {"away/x", false},
         {"away", false},
+        // Files are opened without regard to case: a link reached under
+        // another spelling counts as well.
+        {"AWAY/x", false},
+        {"Away\\x", false},
+        {"SAVE/x", true},
         {"", false},
         {".", false},
         {"save/", false},

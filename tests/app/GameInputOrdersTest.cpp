@@ -342,6 +342,26 @@ TEST_F(GameInputOrdersTest, QueryBarksFollowTheSideAndTheSeeds)
         EXPECT_EQ(name.substr(0, 3), "ca_") << name;
 }
 
+// The cursor re-arms the armed action every frame; that must not use up
+// numbers of the game's generators, or a replay would draw differently.
+TEST_F(GameInputOrdersTest, ReArmingWithoutTheBarkDrawsNothing)
+{
+    for (int code : {4, 5, 6, 7, 8, 10, 11}) {
+        SCOPED_TRACE(code);
+        Handler().SetPendingCommand(code, true);
+        gSimpleRandom.Seed(7);
+        mWorld.mApp.mRandom->Seed(11);
+        for (int frame = 0; frame < 5; ++frame)
+            Handler().SetPendingCommand(code, false);
+        const int shared = gSimpleRandom.RandomNext();
+        const int game = mWorld.mApp.mRandom->UniformInt(0, 1000000);
+        gSimpleRandom.Seed(7);
+        mWorld.mApp.mRandom->Seed(11);
+        EXPECT_EQ(shared, gSimpleRandom.RandomNext());
+        EXPECT_EQ(game, mWorld.mApp.mRandom->UniformInt(0, 1000000));
+    }
+}
+
 TEST_F(GameInputOrdersTest, BarkNamesReplaceTheMarkWithTheDigit)
 {
     EXPECT_EQ(std::string(GameInputHandler::MakeBarkName("asq#.wav", 1, true)), "ca_asq1.wav");

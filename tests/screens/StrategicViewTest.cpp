@@ -634,17 +634,23 @@ TEST(StrategicViewTest, TextPointsLightTheLinesAroundTheirCell)
     EXPECT_EQ(lit, 8);
 }
 
+// Force 1's placement zone centred on the map, in a world with side colours.
+static void AddCentredZone(MapWorld& map, uint32_t id, float radius)
+{
+    map.world.mApp.mDisplay->BuildSideColors(false);
+    auto* zone = new MultiplayerPlacementRadius;
+    zone->mId = id;
+    zone->mForce = 1;
+    zone->mPosition = Vector3(4096.0f, 4096.0f, 0.0f);
+    zone->mRadius = radius;
+    zone->mRadiusSquared = radius * radius;
+    map.world.Objects().RegisterObject(zone);
+}
+
 TEST(StrategicViewTest, PlacementZonesColourTheMeshAndDrawDashedCircles)
 {
     MapWorld map(8, StrategicView::kModePlacementInset);
-    map.world.mApp.mDisplay->BuildSideColors(false);
-    auto* zone = new MultiplayerPlacementRadius;
-    zone->mId = 950;
-    zone->mForce = 1;
-    zone->mPosition = Vector3(4096.0f, 4096.0f, 0.0f);
-    zone->mRadius = 1200.0f;
-    zone->mRadiusSquared = 1200.0f * 1200.0f;
-    map.world.Objects().RegisterObject(zone);
+    AddCentredZone(map, 950, 1200.0f);
 
     RecordingRenderer renderer;
     map.view.Render(StrategicView::kModePlacementZones);
@@ -675,6 +681,26 @@ TEST(StrategicViewTest, PlacementZonesColourTheMeshAndDrawDashedCircles)
     // Four quadrants of a 75-step circle, every second step a dash.
     EXPECT_GT(dashes, 4 * 20);
     EXPECT_LT(dashes, 4 * 60);
+}
+
+TEST(StrategicViewTest, PlacementCirclesOfAbsurdRadiusAreNotWalked)
+{
+    // A zone's radius comes from the map file; one too large to step
+    // through (or infinite) must not stall the frame.
+    for (const float radius : {1.0e30f, INFINITY}) {
+        MapWorld map(8, StrategicView::kModePlacementInset);
+        AddCentredZone(map, 951, radius);
+
+        RecordingRenderer renderer;
+        map.view.Render(StrategicView::kModePlacementZones);
+        ASSERT_TRUE(map.view.HasMesh()) << radius;
+        int dashes = 0;
+        for (const DrawRecorder::Draw& draw : renderer.mDevice.draws)
+            if (draw.type == D3DPT_LINESTRIP && draw.vertices.size() == 2 &&
+                (draw.vertices[0].color.mValue & 0xFFFFFFu) == 0x0000FEu)
+                ++dashes;
+        EXPECT_EQ(dashes, 0) << radius;
+    }
 }
 
 TEST(StrategicViewTest, ProductTakesPointsThroughTheSecondMatrixFirst)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,21 @@ TEST_F(MarkersTest, KeyRadiusSquaresTheFastRoot)
     EXPECT_NEAR(radius.mRadius, 50.0f, 1e-3f);
     EXPECT_EQ(radius.mRadius, FastSqrt(2500.0f));
     EXPECT_EQ(radius.mRadiusSquared, radius.mRadius * radius.mRadius);
+}
+
+TEST_F(MarkersTest, KeyRadiusRefusesAnEdgePointThatGivesNoUsableRadius)
+{
+    const float edges[][2] = {{std::numeric_limits<float>::quiet_NaN(), 240.0f},
+                              {std::numeric_limits<float>::infinity(), 240.0f},
+                              {3.0e19f, 240.0f}};
+    for (const auto& edge : edges) {
+        SCOPED_TRACE(edge[0]);
+        MissionWriter w;
+        fixtures::WritePointMarkerData(w, {At(100.0f, 200.0f), {edge[0], edge[1]}});
+        KeyRadius radius;
+        EXPECT_FALSE(radius.ReadTemplate(recordfile::Open(w.Data()).get()));
+        EXPECT_EQ(radius.mRadius, KeyRadius().mRadius);
+    }
 }
 
 TEST_F(MarkersTest, RectangleAndRegionAreInWorldCoordinates)
