@@ -17,6 +17,7 @@
 #include "game/Arbiter.h"
 #include "game/Campaign.h"
 #include "game/Force.h"
+#include "game/Sides.h"
 #include "game/GameMessages.h"
 #include "game/JournalManager.h"
 #include "game/MessageArg.h"
@@ -43,9 +44,6 @@ namespace {
 constexpr int kLayoutChinaInterface = 1;
 constexpr int kLayoutUSInterface = 2;
 constexpr int kLayoutLoading = 3;
-// Sides of a force.
-constexpr int kSideUS = 1;
-constexpr int kSideChina = 2;
 // Texts of the in-game message box.
 constexpr int kDialogMissionFailed = 2;
 constexpr int kDialogGameEnded = 5;

@@ -228,9 +228,7 @@ void GameInputHandler::SelectPlatoon(Unit* platoon)
     Observer* observer = gGameApp->mObserver;
     if (observer != nullptr && platoon->CountLiveVehicles() > 0) {
         observer->FocusOnObject(platoon);
-        observer->mFollowing = true;
-        observer->mFollowUnitId = platoon->mId;
-        observer->mFollowTimer = 0.0f;
+        observer->StartFollowing(platoon->mId);
     }
 }
 

@@ -190,13 +190,6 @@ void PlayClick(const VComponent* component)
     gGameApp->mSoundManager->PlayNamed(component->mSound, volume, false);
 }
 
-void StartFollowing(Observer& observer, const Unit& platoon)
-{
-    observer.mFollowing = true;
-    observer.mFollowUnitId = platoon.mId;
-    observer.mFollowTimer = 0.0f;
-}
-
 } // namespace
 
 // ---- bindings -------------------------------------------------------------------------------
@@ -477,7 +470,7 @@ void GameInputHandler::CycleSelection(bool next)
             gArbiter->mSelectedPlatoon = platoon;
         if (Observer* observer = WorldCamera()) {
             observer->FocusOnObject(platoon);
-            StartFollowing(*observer, *platoon);
+            observer->StartFollowing(platoon->mId);
         }
     }
     if (ControlPanel* panel = AppControlPanel())
@@ -525,7 +518,7 @@ void GameInputHandler::ToggleFollow()
         return;
     }
     if (const Unit* platoon = GetSelectedPlatoon())
-        StartFollowing(*observer, *platoon);
+        observer->StartFollowing(platoon->mId);
 }
 
 // Control: each key-down (auto-repeat too) switches the narrow view.

@@ -50,9 +50,7 @@ Observer* Arbiter::CreateObserver()
     const Force* force = gRulesEngine != nullptr ? gRulesEngine->GetForce(gRulesEngine->mLocalForce) : nullptr;
     const Unit* platoon = force != nullptr && force->GetPlatoonCount() > 0 ? force->GetPlatoon(0) : nullptr;
     if (platoon != nullptr) {
-        camera->mFollowing = true;
-        camera->mFollowUnitId = platoon->mId;
-        camera->mFollowTimer = 0.0f;
+        camera->StartFollowing(platoon->mId);
         const float h = platoon->mHeading;
         const Vector3 offset = camera->mFollowOffset;
         camera->mFollowOffset.x = offset.x * std::cos(h) - offset.y * std::sin(h);

@@ -457,9 +457,7 @@ void Force::Reselect()
     }
     if (Observer* camera = WorldCamera()) {
         camera->FocusOnObject(next);
-        camera->mFollowing = true;
-        camera->mFollowUnitId = next->mId;
-        camera->mFollowTimer = 0.0f;
+        camera->StartFollowing(next->mId);
     }
     if (gGameApp == nullptr)
         return;

@@ -9,6 +9,7 @@
 #include "common/renderer/Sprite2D.h"
 #include "core/Vector2.h"
 #include "game/RulesEngine.h"
+#include "game/Sides.h"
 #include "units/Unit.h"
 #include "world/ObjectManager.h"
 #include "world/Observer.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr int kSideUS = 1;
 // The state cache's values: 0 switches a state on; blend factors are
 // indices into its factor tables (2 source alpha, 3 inverse source alpha).
 constexpr int32_t kStateOn = 0;

@@ -190,11 +190,8 @@ void ControlPanel::SelectFirstPlatoon()
         MessageArg none;
         router->Route(kRouteForce, &target, kMsgSelectPlatoon, &id, &none);
     }
-    if (Observer* camera = WorldCamera()) {
-        camera->mFollowing = true;
-        camera->mFollowUnitId = first->mId;
-        camera->mFollowTimer = 0.0f;
-    }
+    if (Observer* camera = WorldCamera())
+        camera->StartFollowing(first->mId);
     ShowPlatoon(first);
     if (first->mPlatoonIndex >= kStripSize)
         ShowSecondStrip(true);

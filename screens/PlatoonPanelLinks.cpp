@@ -108,9 +108,7 @@ void FocusAndFollow(Unit* platoon)
     if (platoon == nullptr || camera == nullptr)
         return;
     camera->FocusOnObject(platoon);
-    camera->mFollowing = true;
-    camera->mFollowUnitId = platoon->mId;
-    camera->mFollowTimer = 0.0f;
+    camera->StartFollowing(platoon->mId);
 }
 
 int GetCursorKind()

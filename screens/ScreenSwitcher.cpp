@@ -7,14 +7,13 @@
 #include "core/LogStream.h"
 #include "game/Force.h"
 #include "game/RulesEngine.h"
+#include "game/Sides.h"
 #include "sound/CDAudio.h"
 #include "sound/ZemvaraSoundManager.h"
 #include "ui/VContainer.h"
 #include "ui/VUIManager.h"
 
 namespace {
-
-constexpr int kSideUnitedStates = 1;
 
 // Disc tracks of the front end's music.
 constexpr int kMenuTrack = 2;
@@ -78,7 +77,7 @@ ScreenSwitcher::MusicCue ScreenSwitcher::MusicCueFor(int currentIndex, int targe
         break;
     case kAAR:
     case kMPAAR: {
-        const bool unitedStates = side == kSideUnitedStates;
+        const bool unitedStates = side == kSideUS;
         const int track = unitedStates ? (won ? kUnitedStatesWonTrack : kUnitedStatesLostTrack)
                                        : (won ? kChinaWonTrack : kChinaLostTrack);
         cue = PlayCue(track, CDAudio::kModeRepeat);

@@ -79,6 +79,13 @@ public:
     void SetFollowDistance(float length);
     void SetFollowHorizontalDistance(float length);
     void SetFollowHeight(float height) { mFollowOffset.z = height; }
+    // Starts following the platoon with this id from the beginning.
+    void StartFollowing(uint32_t platoonId)
+    {
+        mFollowing = true;
+        mFollowUnitId = platoonId;
+        mFollowTimer = 0.0f;
+    }
     // The narrow (20 degree) or wide (60 degree) field of view.
     void SetZoomed(bool zoomed);
 
@@ -152,7 +159,7 @@ public:
     Vector3 mRates;     // y pitch, z turn, radians per second
     int32_t mGlideDone;
     float mGlideTimeLeft;
-    // Following: whoever starts it sets mFollowing, mFollowUnitId and
+    // Following: StartFollowing sets mFollowing, mFollowUnitId and
     // mFollowTimer = 0; clearing mFollowing stops it.
     bool mFollowing;
     uint32_t mFollowUnitId;
