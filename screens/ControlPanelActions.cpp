@@ -11,7 +11,7 @@
 #include "screens/BattleLinks.h"
 #include "screens/ControlPanel.h"
 #include "screens/PlatoonActions.h"
-#include "screens/SpecialActionBtn.h"
+#include "screens/ActionBtn.h"
 #include "ui/VButton.h"
 #include "units/Actor.h"
 #include "units/Unit.h"

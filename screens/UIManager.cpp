@@ -25,7 +25,7 @@
 #include "screens/PlatoonSelectorBtn.h"
 #include "screens/PlatoonSelectors.h"
 #include "screens/ProcessContainer.h"
-#include "screens/SpecialActionBtn.h"
+#include "screens/ActionBtn.h"
 #include "screens/VehicleBtn.h"
 #include "sound/ZemvaraSoundManager.h"
 #include "ui/VComponent.h"

@@ -7,7 +7,7 @@
 
 #include "app/GameApp.h"
 #include "screens/ControlPanelTestWorld.h"
-#include "screens/SpecialActionBtn.h"
+#include "screens/ActionBtn.h"
 #include "ui/VUIManager.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "screens/SpecialActionBtn.h"
+#include "screens/ActionBtn.h"
 
 #include "app/GameInputHandler.h"
 #include "common/renderer/BitmapFont.h"
