@@ -281,22 +281,24 @@ bool CmdSpawn(ConsoleLine& line)
     return gArbiter->CreateSharedObject(templateName, force, &ground) != nullptr;
 }
 
-bool CmdImpLines(ConsoleLine&)
+// Runs a terrain operation; false without a terrain.
+bool OnTerrain(void (Terrain::*operation)())
 {
     Terrain* terrain = WorldTerrain();
     if (terrain == nullptr)
         return false;
-    terrain->ShowAreaOutlines();
+    (terrain->*operation)();
     return true;
+}
+
+bool CmdImpLines(ConsoleLine&)
+{
+    return OnTerrain(&Terrain::ShowAreaOutlines);
 }
 
 bool CmdWaterLines(ConsoleLine&)
 {
-    Terrain* terrain = WorldTerrain();
-    if (terrain == nullptr)
-        return false;
-    terrain->ClearDebugPolylines();
-    return true;
+    return OnTerrain(&Terrain::ClearDebugPolylines);
 }
 
 bool CmdGameOverMan(ConsoleLine&)

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "ObjectManagerScope.h"
 #include "QuietLog.h"
 #include "app/GameApp.h"
 #include "orders/PlatoonOrderController.h"
@@ -38,9 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzzing::QuietLog();
     if (size == 0)
         return 0;
-    ObjectManager* saved = gGameApp->mObjectManager;
-    auto* objects = new ObjectManager;
-    gGameApp->mObjectManager = objects;
+    ObjectManagerScope scope;
     std::istringstream in(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
     switch (data[0] % 4) {
     case 0:
@@ -56,7 +55,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RoundTrip<VehicleOrderController>(in, ReadVehicleOrderControllerText, WriteVehicleOrderControllerText);
         break;
     }
-    delete objects;
-    gGameApp->mObjectManager = saved;
     return 0;
 }

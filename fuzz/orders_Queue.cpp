@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "ObjectManagerScope.h"
 #include "QuietLog.h"
 #include "app/GameApp.h"
 #include "orders/Order.h"
@@ -41,9 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzzing::QuietLog();
     if (size == 0)
         return 0;
-    ObjectManager* saved = gGameApp->mObjectManager;
-    auto* objects = new ObjectManager;
-    gGameApp->mObjectManager = objects;
+    ObjectManagerScope scope;
     const bool text = (data[0] & 1) != 0;
     {
         OrderQueue queue;
@@ -54,7 +53,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
         }
     }
-    delete objects;
-    gGameApp->mObjectManager = saved;
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "ObjectManagerScope.h"
 #include "QuietLog.h"
 #include "app/GameApp.h"
 #include "orders/OrderTarget.h"
@@ -18,9 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
 
-    ObjectManager* saved = gGameApp->mObjectManager;
-    auto* objects = new ObjectManager;
-    gGameApp->mObjectManager = objects;
+    ObjectManagerScope scope;
     std::istringstream in(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
     std::ostringstream out;
     switch (data[0] % 6) {
@@ -61,7 +60,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     }
-    delete objects;
-    gGameApp->mObjectManager = saved;
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "ObjectManagerScope.h"
 #include "QuietLog.h"
 #include "app/GameApp.h"
 #include "units/Actor.h"
@@ -48,9 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
 
-    ObjectManager* saved = gGameApp->mObjectManager;
-    auto* objects = new ObjectManager;
-    gGameApp->mObjectManager = objects;
+    ObjectManagerScope scope;
+    ObjectManager* objects = scope.Objects();
     for (uint32_t id : {1u, 2u}) {
         auto* vehicle = new StateVehicle;
         vehicle->mFlags |= kFlagActor;
@@ -78,7 +78,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             RoundTrip(*made, data, size);
         }
     }
-    delete objects;
-    gGameApp->mObjectManager = saved;
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "ObjectManagerScope.h"
 #include "QuietLog.h"
 #include "app/GameApp.h"
 #include "units/Actor.h"
@@ -20,9 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzzing::QuietLog();
 
-    ObjectManager* saved = gGameApp->mObjectManager;
-    auto* objects = new ObjectManager;
-    gGameApp->mObjectManager = objects;
+    ObjectManagerScope scope;
+    ObjectManager* objects = scope.Objects();
     for (const char* name : {"Tank", "M1_Tank"}) {
         auto* known = new GameObject;
         known->mTemplateName = name;
@@ -57,7 +57,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         std::fclose(file);
     }
-    delete objects;
-    gGameApp->mObjectManager = saved;
     return 0;
 }

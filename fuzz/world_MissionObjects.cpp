@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "ObjectManagerScope.h"
 #include "QuietLog.h"
 #include "app/GameApp.h"
 #include "core/Vector3.h"
@@ -31,9 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (file == nullptr)
         return 0;
     gMapExtent = 4096;
-    ObjectManager* saved = gGameApp->mObjectManager;
-    auto* objects = new ObjectManager;
-    gGameApp->mObjectManager = objects;
+    ObjectManagerScope scope;
+    ObjectManager* objects = scope.Objects();
     if (objects->ReadTemplates(file))
         objects->ReadInstances(file);
     std::fclose(file);
@@ -45,7 +45,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::ostringstream journal;
     objects->WriteJournal(journal);
 
-    delete objects;
-    gGameApp->mObjectManager = saved;
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "ObjectManagerScope.h"
 #include "QuietLog.h"
 #include "app/GameApp.h"
 #include "world/GameObject.h"
@@ -16,9 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzzing::QuietLog();
 
-    ObjectManager* saved = gGameApp->mObjectManager;
-    auto* objects = new ObjectManager;
-    gGameApp->mObjectManager = objects;
+    ObjectManagerScope scope;
+    ObjectManager* objects = scope.Objects();
     auto* marker = new GameObject;
     marker->mTemplateName = "Marker";
     objects->mTemplates.push_back(marker);
@@ -33,7 +33,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::ostringstream out;
     objects->WriteJournal(out);
 
-    delete objects;
-    gGameApp->mObjectManager = saved;
     return 0;
 }
