@@ -56,6 +56,12 @@ inline StrategicView* AppStrategicView()
     return gGameApp != nullptr ? gGameApp->mStrategicView : nullptr;
 }
 
+// The network game's session; null without one.
+inline MultiplayerSession* AppSession()
+{
+    return gGameApp != nullptr ? gGameApp->mSession : nullptr;
+}
+
 // The front end's screen switcher; the battle has none.
 inline ScreenSwitcher* AppScreenSwitcher()
 {

@@ -25,7 +25,10 @@
 #include "game/JournalManager.h"
 #include "game/RulesEngine.h"
 #include "net/LocalHost.h"
+#include "net/ClientSession.h"
 #include "net/MultiplayerSession.h"
+#include "net/NetworkSessionFactory.h"
+#include "net/ServerSession.h"
 #include "screens/ScreenSwitcher.h"
 #include "screens/StrategicView.h"
 #include "terrain/Terrain.h"
@@ -246,6 +249,8 @@ bool GameApp::CreateArbiter(HINSTANCE, int)
 {
     mArbiter = new (std::nothrow) Arbiter;
     gArbiter = mArbiter;
+    if (mArbiter != nullptr)
+        mArbiter->mNetworkSessionFactory = MakeNetworkSession;
     return mArbiter != nullptr && mArbiter->Initialize();
 }
 
@@ -520,11 +525,8 @@ void GameApp::StartSelectedMode()
 {
     switch (mStartMode) {
     case kStartClient:
-        if (!mServerAddress.IsValid()) {
-            LogLine("GameApp: no server to join");
+        if (!StartClientMode())
             FatalExit(mErrorTexts[2]);
-        }
-        // Joining the server waits for the network session.
         break;
     case kStartQuickBattle:
         // A failed start leaves the front end on the screen the load left.
@@ -532,9 +534,38 @@ void GameApp::StartSelectedMode()
         StartMission();
         break;
     case kStartServer:
-        // The server waits for the network session.
+        if (!StartServerMode())
+            FatalExit(mErrorTexts[3]);
         break;
     case kStartNormal:
         break;
     }
+}
+
+bool GameApp::StartClientMode()
+{
+    if (!mServerAddress.IsValid()) {
+        LogLine("GameApp: no server to join");
+        return false;
+    }
+    if (mArbiter != nullptr)
+        mArbiter->SetSessionMode(kSessionNetworked, false);
+    auto* session = dynamic_cast<ClientSession*>(mSession);
+    if (session == nullptr || !session->Connect(mServerAddress)) {
+        LogLine("GameApp: cannot join the server of the command line");
+        return false;
+    }
+    return true;
+}
+
+bool GameApp::StartServerMode()
+{
+    if (mArbiter != nullptr)
+        mArbiter->SetSessionMode(kSessionNetworked, true);
+    auto* session = dynamic_cast<ServerSession*>(mSession);
+    if (session == nullptr || !session->StartServer()) {
+        LogLine("GameApp: cannot host the game of the command line");
+        return false;
+    }
+    return true;
 }

@@ -115,6 +115,11 @@ public:
     // renderer, the start mode, the server address and the mission file.
     // Always true.
     bool ParseCommandLine(char* commandLine);
+    // The "-client" and "-server" starts: a networked session, then the
+    // connection to mServerAddress or the opened lobby. False when that
+    // fails; the start then ends with error text 2 or 3.
+    bool StartClientMode();
+    bool StartServerMode();
 
     // Replaces the input handler and the render callbacks by the state's;
     // ignored without a main camera (quitting always takes effect).

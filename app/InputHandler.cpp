@@ -6,6 +6,7 @@
 #include "game/MessageArg.h"
 #include "game/Router.h"
 #include "game/RulesEngine.h"
+#include "net/MultiplayerSession.h"
 
 #include "platform/win32/Messages.h"
 #include "platform/win32/Window.h"
@@ -98,8 +99,8 @@ void InputHandler::AnswerDialog(bool yes)
         LeaveBattle();
         break;
     case 5:
-        // A network disconnection notice: the session is shut down once the
-        // application holds one.
+        // A network disconnection notice.
+        ShutDownSession();
         break;
     default:
         break;
@@ -112,10 +113,11 @@ void InputHandler::LeaveBattle()
         return;
     RulesEngine& rules = *gRulesEngine;
     const bool singlePlayer = rules.mSessionMode == kSessionSinglePlayer;
-    // A networked client shuts its session down instead, once sessions
-    // exist.
-    if (!singlePlayer && !(rules.mSessionMode == kSessionNetworked && rules.mIsServer))
+    // A networked client leaves by shutting its session down.
+    if (!singlePlayer && !(rules.mSessionMode == kSessionNetworked && rules.mIsServer)) {
+        ShutDownSession();
         return;
+    }
     if (singlePlayer)
         rules.mVictoryCheckOff = false;
     if (Router* router = gArbiter->GetRouter()) {
@@ -132,6 +134,12 @@ void InputHandler::LeaveBattle()
     // The host gives the battle up for every force.
     for (int force = 1; force <= rules.mForceCount; ++force)
         gArbiter->DeclareDefeat(force);
+}
+
+void InputHandler::ShutDownSession()
+{
+    if (gGameApp != nullptr && gGameApp->mSession != nullptr)
+        gGameApp->mSession->Shutdown();
 }
 
 bool InputHandler::IsShiftDown()

@@ -44,6 +44,8 @@ public:
     // The player gives the battle up (the answer to status 3): the local
     // force is defeated, or on the host every force.
     void LeaveBattle();
+    // Shuts the application's network session down, when there is one.
+    void ShutDownSession();
 
     // The key is down now (bit 7 of GetKeyState).
     static bool IsShiftDown();

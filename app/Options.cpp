@@ -1,15 +1,18 @@
 #include "app/Options.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "app/AppAccess.h"
 #include "app/RegistryAccess.h"
 #include "core/LogStream.h"
 #include "platform/win32/Profile.h"
 #include "screens/NameCheck.h"
+#include "screens/UIManager.h"
 
 namespace {
 
@@ -249,6 +252,16 @@ bool Options::Write(const String& path)
         return false;
     }
     return true;
+}
+
+void Options::SetUISoundVolume(float volume)
+{
+    // Callers give multiples of 10 within 0..100; anything else is clamped
+    // so the conversion stays defined.
+    const float kept = std::isfinite(volume) ? std::clamp(volume, 0.0f, 100.0f) : 0.0f;
+    mUISoundVolume = static_cast<int>(kept);
+    if (UIManager* manager = AppUIManager())
+        manager->mSoundVolume = kept;
 }
 
 void Options::GuidToBytes(const GUID& guid, uint8_t bytes[16])

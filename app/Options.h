@@ -95,6 +95,11 @@ public:
     uint16_t mAnnouncePort;
     uint16_t mInfoPort;
 
+    // Keeps the volume (0..100) cut to a whole number and hands the float
+    // to the display's user-interface manager as the volume of interface
+    // sounds.
+    void SetUISoundVolume(float volume);
+
     // The 16 bytes of an identifier in memory order (the 32-bit and the two
     // 16-bit fields little-endian), as the file stores them.
     static void GuidToBytes(const GUID& guid, uint8_t bytes[16]);

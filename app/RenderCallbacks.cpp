@@ -157,18 +157,6 @@ void SetAspect(int width, int height)
         gRenderer.SetAspectRatio(static_cast<float>(width) / static_cast<float>(height));
 }
 
-// The placement and information screens draw the map outside the battle's
-// frame: these states go straight to the device, not through the cache.
-void SetMapDeviceStates()
-{
-    IDirect3DDevice2* device = gRenderer.mDevice;
-    if (device == nullptr)
-        return;
-    device->SetRenderState(D3DRENDERSTATE_FOGENABLE, FALSE);
-    device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
-    device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, TRUE);
-}
-
 void FillIfNotEmpty(Surface& target, LONG left, LONG top, LONG right, LONG bottom)
 {
     left = std::max<LONG>(left, 0);
@@ -182,6 +170,18 @@ void FillIfNotEmpty(Surface& target, LONG left, LONG top, LONG right, LONG botto
 }
 
 } // namespace
+
+// The placement and information screens draw the map outside the battle's
+// frame: these states go straight to the device, not through the cache.
+void SetMapDeviceStates()
+{
+    IDirect3DDevice2* device = gRenderer.mDevice;
+    if (device == nullptr)
+        return;
+    device->SetRenderState(D3DRENDERSTATE_FOGENABLE, FALSE);
+    device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
+    device->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, TRUE);
+}
 
 void RenderEmptyScene(Camera*)
 {

@@ -37,6 +37,11 @@ void ClearViewportBorder();
 void RenderStrategicInset(bool multiplayer);
 void RenderStrategicFull();
 
+// Fog off, counter-clockwise culling and colour keying on, straight to the
+// device: the front end's 3D drawings (strategic map, model preview) run
+// outside the battle's frame.
+void SetMapDeviceStates();
+
 // Puts the viewport at (x, y) with the size given (negative sizes count as
 // 0), clamping its clip rectangle after each change, and hands it to the
 // device.

@@ -311,6 +311,13 @@ void Arbiter::SetLocalPlayerId(int8_t id)
         gRulesEngine->mLocalPlayerId = id;
 }
 
+void Arbiter::SetNetworkPhase(int phase)
+{
+    MultiplayerSession* session = gGameApp != nullptr ? gGameApp->mSession : nullptr;
+    if (session != nullptr && phase >= MultiplayerSession::kPhaseConnecting && phase <= MultiplayerSession::kPhaseGame)
+        session->SetPhase(phase);
+}
+
 void Arbiter::SelectMission(const char* file)
 {
     if (mRouter == nullptr) {

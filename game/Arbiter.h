@@ -103,6 +103,9 @@ public:
     // 1 single player, 2 networked (server or client), anything else none.
     void SetSessionMode(int mode, bool server);
     void SetLocalPlayerId(int8_t id);
+    // Passes a phase 0..3 to the network session's SetPhase; nothing
+    // without a session.
+    void SetNetworkPhase(int phase);
     // With no router the rules engine selects the mission at once; otherwise
     // every machine is told with message 110.
     void SelectMission(const char* file);

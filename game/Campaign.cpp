@@ -107,6 +107,11 @@ bool Campaign::IsUsableName(const char* name)
     return true;
 }
 
+String Campaign::GetSaveRoot()
+{
+    return SaveRoot();
+}
+
 String Campaign::GetStatusPath() const
 {
     if (mSaveFolder.Length() == 0)

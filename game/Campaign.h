@@ -59,6 +59,8 @@ public:
 
     // True when the name can be a folder of its own below the save folder.
     static bool IsUsableName(const char* name);
+    // The folder the campaign folders live in, ending in '\'.
+    static String GetSaveRoot();
 
     std::vector<Scenario> mScenarios;
     // Saved in "campaign.svc" (SaveCampaignStatus, ReadCampaignStatus).

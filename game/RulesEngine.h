@@ -154,6 +154,9 @@ public:
     bool mForceSetupOn;
     bool mSetupTimeLimitOn;
     int32_t mSetupTimeLimit;
+    // When the briefing phase began (MonotonicSeconds); the set-up deadline
+    // and the countdowns count from it.
+    int64_t mSetupStartTime = 0;
     bool mChessMatch;
     Force* mForces[kForceSlots];
     int8_t mForcePlayer[kForceSlots];

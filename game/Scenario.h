@@ -12,6 +12,14 @@ class Scenario
 {
 public:
     static constexpr int kTextCount = 4;
+    // The four texts of the briefing file and the four list texts by what
+    // the campaign screens use them for: the name, then the texts of the
+    // three pre-mission pages (mBriefingText) and the speech files that
+    // speak them (mListText, below the speech folder).
+    static constexpr int kNamePage = 0;
+    static constexpr int kBriefingPage = 1;
+    static constexpr int kForceConfigPage = 2;
+    static constexpr int kPlacementPage = 3;
     // Tokens of one list entry.
     static constexpr int kEntryTokens = 20;
 

@@ -283,7 +283,12 @@ bool CommBuffer::WritePackedFloat(float x)
     const double d = m >= 0.0 ? m - 1.0 : m + 1.0;
     int f;
     if (e <= kPackedMaxExponent) {
-        f = static_cast<int>(d * kPackedScale);
+        // Truncated toward zero, with an allowance for the float rounding of
+        // a value that was itself read from the wire (below 0.002 steps), so
+        // a relayed value writes back the same bytes instead of losing a
+        // step per hop.
+        constexpr double kReadBackAllowance = 0.004;
+        f = static_cast<int>(d * kPackedScale + (d > 0.0 ? kReadBackAllowance : -kReadBackAllowance));
         if (f == 0)
             f = d > 0.0 ? 1 : -1;
     } else {

@@ -255,12 +255,24 @@ void Connection::Receive()
     }
 }
 
+void Connection::CloseAfterOutput()
+{
+    mCloseAfterOutput = true;
+    mIncoming.clear();
+}
+
 void Connection::Service()
 {
     if (!IsOpen() || !HasOpenSocket())
         return;
     Flush();
     mSocket->Service();
+    if (mCloseAfterOutput) {
+        const FrameWriter* writer = mSocket->Writer();
+        if (mOutgoing.empty() && (writer == nullptr || writer->IsEmpty()))
+            Close();
+        return;
+    }
     if (IsOpen() && HasOpenSocket())
         Receive();
 }

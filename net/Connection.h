@@ -79,6 +79,10 @@ public:
     size_t OutgoingBytes() const { return mOutgoingBytes; }
     void DiscardOutgoing();
     void DiscardReceived() { mIncoming.clear(); }
+    // Takes no more input and closes once everything queued has gone out,
+    // including what is queued after this call (a farewell notice).
+    void CloseAfterOutput();
+    bool IsClosingAfterOutput() const { return mCloseAfterOutput; }
 
     friend std::ostream& operator<<(std::ostream& out, const Connection& connection);
 
@@ -97,6 +101,7 @@ private:
     int mLastError = kConnectionOk;
     int8_t mChannel;
     bool mInputAllowed = true;
+    bool mCloseAfterOutput = false;
     bool mOutputAllowed = true;
     bool mFilterOn = false;
     NetworkAddress mFilter;

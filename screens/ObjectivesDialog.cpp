@@ -71,16 +71,31 @@ void ObjectivesDialog::Show(bool on)
     if (mObjectiveButtons[0] != nullptr)
         mObjectiveButtons[0]->SetOn(true);
     ShowObjective(0);
+    ResetObjectiveButtons(mObjectiveButtons, mObjectiveTexts);
+}
+
+void ObjectivesDialog::ResetObjectiveButtons(VButton* const (&buttons)[kShownObjectives],
+                                             const String (&texts)[kShownObjectives])
+{
     for (int i = 0; i < kShownObjectives; ++i) {
-        VButton* button = mObjectiveButtons[i];
+        VButton* button = buttons[i];
         if (button == nullptr)
             continue;
         button->Enable(true);
         button->SetOn(i == 0);
-        if (mObjectiveTexts[i].Length() == 0) {
+        if (texts[i].Length() == 0) {
             button->SetOn(false);
             button->Enable(false);
         }
+    }
+}
+
+void ObjectivesDialog::ReleaseOtherObjectiveButtons(VButton* const (&buttons)[kShownObjectives], int chosen)
+{
+    for (int other = 0; other < kShownObjectives; ++other) {
+        VButton* button = buttons[other];
+        if (other != chosen && button != nullptr && button->IsAttribute(kAttrEnabled))
+            button->SetOn(false);
     }
 }
 
@@ -98,11 +113,7 @@ bool ObjectivesDialog::HandleMessage(const UIMessage& msg)
         if (!(msg.sender->mName == kButtonNames[i]))
             continue;
         ShowObjective(i);
-        for (int other = 0; other < kShownObjectives; ++other) {
-            VButton* button = mObjectiveButtons[other];
-            if (other != i && button != nullptr && button->IsAttribute(kAttrEnabled))
-                button->SetOn(false);
-        }
+        ReleaseOtherObjectiveButtons(mObjectiveButtons, i);
         return true;
     }
     return ProcessContainer::HandleMessage(msg);

@@ -22,6 +22,15 @@ public:
     bool HandleMessage(const UIMessage& msg) override;
     bool OnChar(const UIMessage& msg) override;
 
+    // Shared with the other screens that show three objectives: every
+    // button enabled, the first on, and those of empty texts off and
+    // disabled (null buttons skipped).
+    static void ResetObjectiveButtons(VButton* const (&buttons)[kShownObjectives],
+                                      const String (&texts)[kShownObjectives]);
+    // The chosen objective's button was pressed: the other enabled ones go
+    // off.
+    static void ReleaseOtherObjectiveButtons(VButton* const (&buttons)[kShownObjectives], int chosen);
+
     VButton* mOkBtn;
     VComponent* mObjectivesTitle;
     VButton* mObjectiveButtons[kShownObjectives];

@@ -180,6 +180,8 @@ public:
     void SetMode(int mode) { mMode = mode; }
     float GetTilt() const { return mTilt; }
     float GetHeading() const { return mHeading; }
+    float GetSpinRate() const { return mHeadingRate; }
+    float GetTiltRate() const { return mTiltRate; }
     int GetGridInterval() const { return mGridInterval; }
     int GetVertexCount() const { return mVertexCount; }
     int GetTriangleCount() const { return mTriangleCount; }

@@ -9,14 +9,23 @@
 #include "core/PathName.h"
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Messages.h"
+#include "screens/AAR.h"
 #include "screens/ActionDialog.h"
 #include "screens/ActionWidgets.h"
 #include "screens/CommanderFace.h"
+#include "screens/Credits.h"
 #include "screens/ComponentNames.h"
 #include "screens/ControlPanel.h"
 #include "screens/DialogOkPopup.h"
+#include "screens/EnterBriefing.h"
+#include "screens/ForceConfig.h"
+#include "screens/GameOptions.h"
+#include "screens/ForcePlacement.h"
 #include "screens/HealthBtn.h"
+#include "screens/LoadScreen.h"
+#include "screens/MainMenu.h"
 #include "screens/MapPanel.h"
+#include "screens/MissionBrief.h"
 #include "screens/MissionEndDialog.h"
 #include "screens/ObjectivesDialog.h"
 #include "screens/OptionsDialog.h"
@@ -25,6 +34,7 @@
 #include "screens/PlatoonSelectorBtn.h"
 #include "screens/PlatoonSelectors.h"
 #include "screens/ProcessContainer.h"
+#include "screens/SinglePlayerSetup.h"
 #include "screens/ActionBtn.h"
 #include "screens/VehicleBtn.h"
 #include "sound/ZemvaraSoundManager.h"
@@ -43,25 +53,25 @@ struct GameComponentType
 };
 
 const GameComponentType kGameComponentTypes[] = {
-    {&kTypeMainMenu, nullptr},
-    {&kTypeAAR, nullptr},
+    {&kTypeMainMenu, []() -> VComponent* { return new MainMenu; }},
+    {&kTypeAAR, []() -> VComponent* { return new AAR; }},
     {&kTypeMPAAR, nullptr},
     {&kTypeControlPanel, []() -> VComponent* { return new ControlPanel; }},
-    {&kTypeLoadScreen, nullptr},
-    {&kTypeEnterBriefing, nullptr},
+    {&kTypeLoadScreen, []() -> VComponent* { return new LoadScreen; }},
+    {&kTypeEnterBriefing, []() -> VComponent* { return new EnterBriefing; }},
     {&kTypeMapPanel, []() -> VComponent* { return new MapPanel; }},
-    {&kTypeMissionBrief, nullptr},
-    {&kTypeForceConfig, nullptr},
-    {&kTypeForcePlacement, nullptr},
-    {&kTypeSinglePlayerSetup, nullptr},
+    {&kTypeMissionBrief, []() -> VComponent* { return new MissionBrief; }},
+    {&kTypeForceConfig, []() -> VComponent* { return new ForceConfig; }},
+    {&kTypeForcePlacement, []() -> VComponent* { return new ForcePlacement; }},
+    {&kTypeSinglePlayerSetup, []() -> VComponent* { return new SinglePlayerSetup; }},
     {&kTypeMultiplayerSetup, nullptr},
     {&kTypeMultiplayerClient, nullptr},
     {&kTypeMPSetupOptions, nullptr},
     {&kTypeMPSetupForces, nullptr},
-    {&kTypeCredits, nullptr},
-    {&kTypeCredits1, nullptr},
-    {&kTypeCredits2, nullptr},
-    {&kTypeGameOptions, nullptr},
+    {&kTypeCredits, []() -> VComponent* { return new Credits; }},
+    {&kTypeCredits1, []() -> VComponent* { return new Credits1; }},
+    {&kTypeCredits2, []() -> VComponent* { return new Credits2; }},
+    {&kTypeGameOptions, []() -> VComponent* { return new GameOptions; }},
     {&kTypeMPChatComponent, nullptr},
     {&kTypeDialogOkPopup, []() -> VComponent* { return new DialogOkPopup; }},
     {&kTypeActionDialog, []() -> VComponent* { return new ActionDialog; }},

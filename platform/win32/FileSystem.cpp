@@ -578,6 +578,74 @@ BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES)
     return TRUE;
 }
 
+namespace {
+
+// The resolved path without trailing separators, so that lstat and unlink
+// look at the entry itself.
+std::string ResolvedEntry(const char* windowsPath)
+{
+    std::string resolved = ResolvePath(windowsPath);
+    while (resolved.size() > 1 && resolved.back() == '/')
+        resolved.pop_back();
+    return resolved;
+}
+
+} // namespace
+
+BOOL DeleteFileA(LPCSTR lpFileName)
+{
+    if (!lpFileName || !*lpFileName) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    const std::string resolved = ResolvedEntry(lpFileName);
+    struct stat st;
+    if (::lstat(resolved.c_str(), &st) != 0) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (::unlink(resolved.c_str()) != 0) {
+        SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL RemoveDirectoryA(LPCSTR lpPathName)
+{
+    if (!lpPathName || !*lpPathName) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    const std::string resolved = ResolvedEntry(lpPathName);
+    struct stat st;
+    if (::lstat(resolved.c_str(), &st) != 0) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (::rmdir(resolved.c_str()) != 0) {
+        SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool IsLinkResolved(const char* windowsPath)
+{
+    if (!windowsPath || !*windowsPath)
+        return false;
+    struct stat st;
+    return ::lstat(ResolvedEntry(windowsPath).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool ReplaceFileResolved(const char* windowsPath, const void* bytes, size_t size)
 {
     if (!windowsPath || !*windowsPath || (size > 0 && !bytes))

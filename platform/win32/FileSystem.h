@@ -120,6 +120,17 @@ bool MatchesWildcard(const char* pattern, const char* name);
 // parent. The security attributes are ignored.
 BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 
+// Removes the file of the resolved path; a link is removed itself, never
+// what it points to. FALSE for a folder (ERROR_ACCESS_DENIED) or a missing
+// file (ERROR_FILE_NOT_FOUND).
+BOOL DeleteFileA(LPCSTR lpFileName);
+// Removes the folder of the resolved path when it is empty; never a link
+// and never anything inside the folder.
+BOOL RemoveDirectoryA(LPCSTR lpPathName);
+// True when the resolved path is a symbolic link (the link itself is looked
+// at, not what it points to).
+bool IsLinkResolved(const char* windowsPath);
+
 // Replaces the file's contents through a temporary file in the same folder
 // and a rename, so a failed write or close leaves the old file as it was.
 // A new file gets mode 0600, an existing one keeps its mode. False when any

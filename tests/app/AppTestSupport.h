@@ -104,7 +104,7 @@ inline bool IsWrittenIntoData(const std::filesystem::path& relative)
 {
     static const std::vector<std::string> written = {
         "Bitmaps", "Videos", "Brannoch.CXP", "zemvara.rsf", "text/font", "text/english/DialogText.txt",
-        "text/english/FrontEndText.txt", "Debug.txt", "Brannoch.ini",
+        "text/english/FrontEndText.txt", "text/english/VehicleDesc", "Debug.txt", "Brannoch.ini",
     };
     const std::string text = relative.generic_string();
     const std::string name = relative.filename().string();
@@ -145,6 +145,18 @@ inline std::filesystem::path CopyBundledData(const TempDir& dir)
             stand_in << "ProcessContainer FrontEnd 0 0 640 480\n}\n";
     }
     return target;
+}
+
+// The environment of a program run headless with the run-time ("runtime")
+// and configuration ("config") folders of the temporary folder, and no
+// registry or quiet-log override of the caller's.
+inline std::map<std::string, std::string> HeadlessEnvironment(const TempDir& dir)
+{
+    return {{"BRANNOCH_HEADLESS", "1"},
+            {"XDG_RUNTIME_DIR", dir.Posix("runtime")},
+            {"XDG_CONFIG_HOME", dir.Posix("config")},
+            {"BRANNOCH_REGISTRY", ""},
+            {"BRANNOCH_QUIET_DEBUG", ""}};
 }
 
 // The program of that name on PATH, or "" when there is none.

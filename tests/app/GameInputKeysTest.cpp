@@ -15,20 +15,14 @@
 #include "screens/StrategicView.h"
 #include "ui/VButton.h"
 #include "ui/VContainer.h"
+#include "fixtures/KeyPresses.h"
 
 namespace {
 
 using inputtest::World;
 
-KeyEvent Press(int key, bool shift = false, bool control = false)
-{
-    return MakeKeyEvent(key, shift, control, false, false);
-}
-
-KeyEvent Release(int key, bool shift = false)
-{
-    return MakeKeyEvent(key, shift, false, false, true);
-}
+using fixtures::Press;
+using fixtures::Release;
 
 // The handler's bindings with the commands recorded instead of run.
 class KeyRecorder : public GameInputHandler

@@ -9,6 +9,8 @@
 #include "app/MovieInputHandler.h"
 #include "app/ShellInputHandler.h"
 #include "platform/win32/Messages.h"
+#include "fixtures/KeyPresses.h"
+#include "game/GameTestWorld.h"
 
 namespace {
 
@@ -26,15 +28,8 @@ public:
     std::vector<int> mCommands;
 };
 
-KeyEvent Press(int key, bool shift = false, bool control = false, bool alt = false)
-{
-    return MakeKeyEvent(key, shift, control, alt, false);
-}
-
-KeyEvent Release(int key, bool shift = false, bool control = false, bool alt = false)
-{
-    return MakeKeyEvent(key, shift, control, alt, true);
-}
+using fixtures::Press;
+using fixtures::Release;
 
 TEST(KeyEventTest, TableOrderIsKeyThenReleasedShiftControlAlt)
 {
@@ -174,3 +169,32 @@ TEST_F(ShellScreenshotTest, PrintScreenReleaseFromTheWindowTakesAScreenshot)
 }
 
 } // namespace
+
+// A disconnection notice (5), and leaving the battle on a client (3), end the
+// network session; the host leaves by defeat instead.
+TEST(InputHandlerTest, AnswersThatShutTheNetworkSessionDown)
+{
+    struct Case
+    {
+        const char* name;
+        int status;
+        bool server;
+        int shutdowns;
+    };
+    const Case cases[] = {
+        {"disconnection notice on a client", 5, false, 1},
+        {"disconnection notice on the host", 5, true, 1},
+        {"leaving the battle on a client", 3, false, 1},
+        {"leaving the battle on the host", 3, true, 0},
+    };
+    for (const Case& c : cases) {
+        gametest::World world;
+        world.Rules().mSessionMode = kSessionNetworked;
+        world.Rules().mIsServer = c.server;
+        gametest::RecordingSession& session = world.MakeSession();
+        CommandRecorder handler;
+        handler.mFrontEndStatus = c.status;
+        handler.AnswerDialog(true);
+        EXPECT_EQ(session.mShutdowns, c.shutdowns) << c.name;
+    }
+}

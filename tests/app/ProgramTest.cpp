@@ -29,14 +29,7 @@ protected:
     std::string Program() const { return apptest::BinaryDir() + "/brannoch"; }
     std::string FailureProgram() const { return apptest::BinaryDir() + "/tests/StartUpFailure_main"; }
 
-    std::map<std::string, std::string> Environment() const
-    {
-        return {{"BRANNOCH_HEADLESS", "1"},
-                {"XDG_RUNTIME_DIR", mDir.Posix("runtime")},
-                {"XDG_CONFIG_HOME", mDir.Posix("config")},
-                {"BRANNOCH_REGISTRY", ""},
-                {"BRANNOCH_QUIET_DEBUG", ""}};
-    }
+    std::map<std::string, std::string> Environment() const { return apptest::HeadlessEnvironment(mDir); }
     std::unique_ptr<apptest::ChildProcess> Start(const std::string& program, const std::vector<std::string>& args,
                                                  const std::filesystem::path& folder, const std::string& errorFile)
     {

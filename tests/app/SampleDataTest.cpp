@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,19 @@ protected:
         sData = nullptr;
     }
     void SetUp() override { ASSERT_TRUE(sWritten) << Tool() << " is not built or failed"; }
+
+    // Layout 0 as the game loads it, with its string table (the current
+    // folder is the data folder); null when it does not load.
+    VContainer* LoadFrontEnd()
+    {
+        if (!StartDisplay())
+            return nullptr;
+        UIManager* ui = TheDisplay().mUIManager;
+        ui->mResourceFolder = String((DataWin() + "\\text\\english\\").c_str());
+        if (!ui->LoadLayout(String((DataWin() + "\\zemvara.rsf").c_str())))
+            return nullptr;
+        return dynamic_cast<VContainer*>(ui->mRoot);
+    }
 
     static fs::path Data() { return sData->Path(); }
     static std::string DataWin() { return sData->Win(); }
@@ -266,12 +280,9 @@ TEST_F(SampleDataTest, BattleLayoutsHoldThePanelTheLoadingPictureAndThePopup)
 TEST_F(SampleDataTest, FrontEndLayoutShowsThePictureAndItsCaption)
 {
     apptest::CurrentFolderGuard inData(Data());
-    ASSERT_TRUE(StartDisplay());
-    UIManager* ui = TheDisplay().mUIManager;
-    ui->mResourceFolder = String((DataWin() + "\\text\\english\\").c_str());
-    ASSERT_TRUE(ui->LoadLayout(String((DataWin() + "\\zemvara.rsf").c_str())));
-    auto* root = dynamic_cast<VContainer*>(ui->mRoot);
+    VContainer* root = LoadFrontEnd();
     ASSERT_NE(root, nullptr);
+    UIManager* ui = TheDisplay().mUIManager;
     EXPECT_STREQ(root->mName, "FrontEnd");
     EXPECT_EQ(root->mWidth, 640);
     ASSERT_NE(root->mSurface, nullptr);
@@ -368,6 +379,160 @@ TEST_F(SampleDataTest, StrategicSymbolsLoadThroughTheDisplaysFolders)
         ASSERT_NE(material, nullptr) << name;
         EXPECT_NE(material->mTexture, nullptr) << name;
     }
+}
+
+// The quoted or plain tokens of a text file, comments skipped.
+std::vector<std::string> Tokens(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    Parser parser(in);
+    std::vector<std::string> tokens;
+    while (parser.GetToken())
+        tokens.emplace_back(parser.mToken);
+    return tokens;
+}
+
+// The argument of every line of the layout that starts with one of the
+// keywords, e.g. every picture of ".set_surface".
+std::vector<std::string> KeywordArguments(const std::string& layout, const std::vector<std::string>& keywords)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(layout);
+    std::string line;
+    while (std::getline(lines, line)) {
+        for (const std::string& keyword : keywords) {
+            if (line.rfind(keyword + " ", 0) == 0)
+                found.push_back(line.substr(keyword.size() + 1));
+        }
+    }
+    return found;
+}
+
+TEST_F(SampleDataTest, FrontEndLayoutHoldsEveryScreenOfTheSinglePlayerGame)
+{
+    apptest::CurrentFolderGuard inData(Data());
+    VContainer* root = LoadFrontEnd();
+    ASSERT_NE(root, nullptr);
+    UIManager* ui = TheDisplay().mUIManager;
+    // The factory built each screen's own class.
+    for (const char* name : {"MainMenu", "Credits", "Credits1", "Credits2", "SinglePlayerSetup", "MissionBrief",
+                             "ForceConfig", "ForcePlacement", "EnterBriefing", "LoadScreen", "AAR", "GameOptions"}) {
+        VComponent* screen = root->FindChild(name);
+        ASSERT_NE(screen, nullptr) << name;
+        EXPECT_STREQ(screen->GetClassName(), name);
+    }
+    EXPECT_NE(dynamic_cast<DialogOkPopup*>(ui->mRootDialog), nullptr);
+}
+
+// Every label of layout 0 is a key of its string table, so no screen shows
+// a bare key.
+TEST_F(SampleDataTest, EveryFrontEndLabelIsInTheStringTable)
+{
+    const std::vector<std::string> table = Tokens(Data() / "text" / "english" / "FrontEndText.txt");
+    ASSERT_EQ(table.size() % 2, 0u);
+    std::map<std::string, std::string> texts;
+    for (size_t i = 0; i + 1 < table.size(); i += 2)
+        EXPECT_TRUE(texts.emplace(table[i], table[i + 1]).second) << "twice: " << table[i];
+    const std::vector<std::string> labels =
+        KeywordArguments(apptest::ReadFile(Data() / "zemvara.rsf"), {".set_text", ".set_text2"});
+    EXPECT_GT(labels.size(), 100u);
+    for (const std::string& key : labels)
+        EXPECT_EQ(texts.count(key), 1u) << key;
+}
+
+// Each picture the front end names loads through the display's folders:
+// the screens' pictures, the loading backgrounds, the faces the bundled
+// commander profiles name and the report's vehicle pictures.
+TEST_F(SampleDataTest, EveryFrontEndPictureLoadsThroughTheDisplaysFolders)
+{
+    apptest::CurrentFolderGuard inData(Data());
+    ASSERT_TRUE(StartDisplay());
+    std::vector<std::string> names =
+        KeywordArguments(apptest::ReadFile(Data() / "zemvara.rsf"), {".set_surface", ".wallpaper"});
+    for (const char* side : {"US", "CH", "Multi"})
+        names.push_back(std::string("LoadMission-") + side + ".CVB");
+    names.insert(names.end(), {"usguy22.BMP", "chinaguy22.bmp"});
+    for (const char* profiles : {"text/USCommanders.txt", "text/ChineseCommanders.txt"}) {
+        std::istringstream lines(apptest::ReadSourceFile("data/" + std::string(profiles)));
+        std::string line;
+        int faces = 0;
+        while (std::getline(lines, line)) {
+            std::istringstream words(line);
+            std::string id, face;
+            if (line.rfind("//", 0) != 0 && (words >> id >> face)) {
+                names.push_back(face);
+                ++faces;
+            }
+        }
+        EXPECT_EQ(faces, 22) << profiles;
+    }
+    for (const auto& entry : fs::directory_iterator(Data() / "text" / "english" / "VehicleDesc")) {
+        const std::string vehicle = entry.path().stem().string();
+        names.push_back("US-" + vehicle + ".bmp");
+        names.push_back("China-" + vehicle + ".bmp");
+    }
+    for (const std::string& name : names) {
+        Surface* picture = gRenderer.LoadBitmapSurface(name.c_str(), 0);
+        ASSERT_NE(picture, nullptr) << name;
+        EXPECT_GT(picture->mWidth, 1) << name;
+        if (name.rfind("LoadMission-", 0) == 0) {
+            EXPECT_EQ(picture->mWidth, 640) << name;
+            EXPECT_EQ(picture->mHeight, 480) << name;
+        }
+    }
+}
+
+// The speech files the bundled scenario lists name exist as sounds of a few
+// seconds, and each bundled vehicle has its one-token description.
+TEST_F(SampleDataTest, SpokenBriefingsAndVehicleDescriptionsAreThere)
+{
+    int spoken = 0;
+    for (const char* list : {"data/scenarios/us.mis", "data/scenarios/china.mis"}) {
+        std::istringstream in(apptest::ReadSourceFile(list));
+        Parser parser(in);
+        std::string previous;
+        while (parser.GetToken()) {
+            const std::string token = parser.mToken;
+            if (previous == "Briefing" || previous == "Configuration" || previous == "Placement") {
+                const std::string wave = apptest::ReadFile(Data() / "Sounds" / "english" / token);
+                EXPECT_EQ(wave.substr(0, 4), "RIFF") << token;
+                // 16-bit mono at 22,050 Hz: over a second of sound.
+                EXPECT_GT(wave.size(), 44100u) << token;
+                ++spoken;
+            }
+            previous = token;
+        }
+    }
+    EXPECT_EQ(spoken, 9);
+    int described = 0;
+    for (const auto& entry : fs::directory_iterator(Data() / "text" / "english" / "VehicleDesc")) {
+        const std::vector<std::string> tokens = Tokens(entry.path());
+        ASSERT_EQ(tokens.size(), 1u) << entry.path();
+        EXPECT_GT(tokens[0].size(), 20u) << entry.path();
+        ++described;
+    }
+    EXPECT_EQ(described, 5);
+}
+
+// The bundled MiscStrings: fourteen texts, the only '%' of them the one
+// "%s" of the fifth (a player's name goes there), the loading steps 7-14.
+TEST_F(SampleDataTest, MiscStringsHoldOneNameSlotOnlyInTheLeaveText)
+{
+    const std::vector<std::string> texts = Tokens(fs::path(apptest::SourceDir()) / "data/text/english/MiscStrings.txt");
+    ASSERT_EQ(texts.size(), 14u);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const size_t percent = texts[i].find('%');
+        if (i == 4) {
+            ASSERT_NE(percent, std::string::npos);
+            EXPECT_EQ(texts[i].substr(percent, 2), "%s");
+            EXPECT_EQ(texts[i].find('%', percent + 1), std::string::npos);
+        } else {
+            EXPECT_EQ(percent, std::string::npos) << i;
+            EXPECT_FALSE(texts[i].empty()) << i;
+        }
+    }
+    EXPECT_EQ(texts[5], "Default address");
+    EXPECT_EQ(texts[6].rfind("Loading", 0), 0u);
 }
 
 } // namespace

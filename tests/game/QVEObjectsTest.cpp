@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kScript = R"(globals int
+constexpr const char* kObjectsScript = R"(globals int
 entry 0
 pushint 1
 pop
@@ -54,7 +54,7 @@ fixtures::MissionFrame Frame()
     fixtures::MissionWriter templates;
     templates.Count(1).TemplateHeader("Marker", "GameObject").GameObjectData(Marker(kNoObjectId));
     frame.templates = templates.Data();
-    frame.script = script_asm::AssembleOrThrow(kScript);
+    frame.script = script_asm::AssembleOrThrow(kObjectsScript);
     fixtures::MissionWriter layers;
     layers.Count(2).Bytes(Layer("Ground", 2)).Bytes(Layer("Air", 1));
     frame.layers = layers.Data();

@@ -309,3 +309,23 @@ TEST(Connection, ReceivedPacketsAreCappedAndNothingIsLost)
                           },
                           5000));
 }
+
+// A link told to close after its output still sends what is queued after
+// the mark (the farewell notice), takes no more input, then closes.
+TEST(Connection, CloseAfterOutputWaitsForMessagesQueuedAfterTheMark)
+{
+    RawTcp peer;
+    const uint16_t port = peer.Listen();
+    Connection link(Tcp(port), kChannelServerLink);
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(PumpUntil([&] { return link.LinkState() == kLinkConnected; }, [&] { link.Service(); }));
+    link.CloseAfterOutput();
+    const BlobMessage farewell(1, 0x33);
+    ASSERT_TRUE(link.Send(&farewell));
+    EXPECT_TRUE(link.HasSocket());
+    ASSERT_TRUE(peer.SendAll(Bytes({0x42, 0x03, 0x00, 0xB8, 0x0B, 0x44})));
+    ASSERT_TRUE(PumpUntil([&] { return !link.HasSocket(); }, [&] { link.Service(); }));
+    EXPECT_EQ(link.ReceivedCount(), 0U);
+    EXPECT_EQ(peer.Receive(2000, 6), Bytes({0x42, 0x03, 0x00, 0xB8, 0x0B, 0x33}));
+    EXPECT_TRUE(peer.WaitClosed());
+}

@@ -77,7 +77,7 @@ std::unique_ptr<NetworkMessage> DecodeOther(int8_t channel, std::unique_ptr<Netw
     return std::make_unique<ProbeMessage>(channel, payload);
 }
 
-CommBuffer Encoded(const NetworkMessage& message)
+CommBuffer EncodedBytes(const NetworkMessage& message)
 {
     CommBuffer b;
     message.Write(b);
@@ -140,7 +140,7 @@ TEST(VersionNumber, WireFormAndText)
 
 TEST(MessageDispatcher, ConflictingDecodersMakeATypeUndecodable)
 {
-    const CommBuffer payload = Encoded(ProbeMessage(7));
+    const CommBuffer payload = EncodedBytes(ProbeMessage(7));
     {
         TestDispatcher d;
         d.RegisterDecoder(ProbeMessage::kType, &DecodeProbe);
@@ -163,7 +163,7 @@ TEST(MessageDispatcher, DecodeFailuresAreLogged)
     nettest::LogRecorder log;
     TestDispatcher d;
     d.RegisterDecoder(ProbeMessage::kType, &DecodeProbe);
-    ReceivedPacket packet(1, Encoded(ProbeMessage(1)));
+    ReceivedPacket packet(1, EncodedBytes(ProbeMessage(1)));
     ASSERT_NE(d.Decode(packet), nullptr);
     EXPECT_EQ(d.Decode(packet), nullptr);
     EXPECT_TRUE(log.Contains("Farwatch: Attempt to decode a packet twice\n"));
@@ -249,9 +249,9 @@ TEST(MessageDispatcher, DatagramPacketsCarryTheirSender)
 TEST(NetworkMessage, WireStartsWithTheTypeAndCopiesKeepTheSender)
 {
     const ProbeMessage m(3);
-    EXPECT_EQ(Bytes(Encoded(m)), Bytes({0x92, 0x10, 0x03}));
+    EXPECT_EQ(Bytes(EncodedBytes(m)), Bytes({0x92, 0x10, 0x03}));
 
-    CommBuffer b = Encoded(m);
+    CommBuffer b = EncodedBytes(m);
     ProbeMessage fromDatagram(std::make_unique<NetworkAddress>(Udp(99)), b);
     EXPECT_TRUE(fromDatagram.IsValid());
     EXPECT_EQ(fromDatagram.Channel(), kChannelDatagram);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,12 @@
 #include "platform/ddraw/SoftwareDevice.h"
 
 namespace device_test {
+
+// A render state's DWORD holding a float's bits.
+inline DWORD FloatState(float value)
+{
+    return std::bit_cast<DWORD>(value);
+}
 
 inline D3DCOLOR Argb(int a, int r, int g, int b)
 {

@@ -45,11 +45,6 @@ std::vector<D3DTLVERTEX> Quad(float x0, float y0, float x1, float y1, D3DCOLOR c
             Tl(x1, y1, color, z, 1, 1, 1, specular), Tl(x0, y1, color, z, 0, 1, 1, specular)};
 }
 
-DWORD FloatState(float value)
-{
-    return std::bit_cast<DWORD>(value);
-}
-
 class DeviceDrawTest : public DeviceTest
 {
 };

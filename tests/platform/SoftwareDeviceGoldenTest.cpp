@@ -14,11 +14,6 @@ namespace {
 
 using namespace device_test;
 
-DWORD FloatState(float value)
-{
-    return std::bit_cast<DWORD>(value);
-}
-
 D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b)
 {
     const float* x = &a._11;

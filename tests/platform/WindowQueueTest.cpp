@@ -13,7 +13,7 @@
 
 namespace {
 
-const bool kHeadless = (setenv("BRANNOCH_HEADLESS", "1", 1), true);
+const bool kHeadlessQueue = (setenv("BRANNOCH_HEADLESS", "1", 1), true);
 
 struct Seen
 {
@@ -57,7 +57,7 @@ class WindowQueueTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(kHeadless);
+        ASSERT_TRUE(kHeadlessQueue);
         ResetWindowing();
         gSeen.clear();
         gCreateAnswer = 0;

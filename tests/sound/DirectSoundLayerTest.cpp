@@ -13,9 +13,9 @@ namespace
 using soundtest::LoopbackOutput;
 using soundtest::Rms;
 
-constexpr int kRate = 44100;
+constexpr int kLayerRate = 44100;
 
-WAVEFORMATEX MonoFormat16(DWORD rate = kRate)
+WAVEFORMATEX MonoFormat16(DWORD rate = kLayerRate)
 {
     return WAVEFORMATEX{WAVE_FORMAT_PCM, 1, rate, rate * 2, 2, 16, 0};
 }
@@ -70,14 +70,14 @@ protected:
         return b3;
     }
 
-    LoopbackOutput mOutput{kRate};
+    LoopbackOutput mOutput{kLayerRate};
     IDirectSound3DListener* mListener = nullptr;
     std::vector<IUnknown*> mRelease;
 };
 
 TEST_F(DirectSoundLayer, VolumeFollowsTheDecibelLaw)
 {
-    auto tone = fixtures::SineWave16(kRate, 1.0, 1000.0, 0.5);
+    auto tone = fixtures::SineWave16(kLayerRate, 1.0, 1000.0, 0.5);
     IDirectSoundBuffer* full = MakeBuffer(tone, DSBCAPS_STATIC | DSBCAPS_CTRLVOLUME);
     ASSERT_NE(full, nullptr);
     ASSERT_EQ(full->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
@@ -86,10 +86,10 @@ TEST_F(DirectSoundLayer, VolumeFollowsTheDecibelLaw)
     mOutput.RenderSeconds(0.05);  // let the gain change settle
     auto quiet = mOutput.RenderSeconds(0.3);
     double expected = std::pow(10.0, -1505.0 / 2000.0);
-    double loudRms = Rms(loud, 0, kRate / 20);
+    double loudRms = Rms(loud, 0, kLayerRate / 20);
     ASSERT_GT(loudRms, 0.05);
     EXPECT_NEAR(Rms(quiet, 0) / loudRms, expected, expected * 0.02);
-    EXPECT_NEAR(Rms(quiet, 1) / Rms(loud, 1, kRate / 20), expected, expected * 0.02);
+    EXPECT_NEAR(Rms(quiet, 1) / Rms(loud, 1, kLayerRate / 20), expected, expected * 0.02);
 
     ASSERT_EQ(full->SetVolume(DSBVOLUME_MIN), DS_OK);
     mOutput.RenderSeconds(0.05);
@@ -132,10 +132,10 @@ TEST_F(DirectSoundLayer, PanAttenuatesOnlyTheFarChannel)
     };
     for (const Kind& kind : kinds)
     {
-        WAVEFORMATEX format{WAVE_FORMAT_PCM, kind.channels, kRate, kRate * 2u * kind.channels,
+        WAVEFORMATEX format{WAVE_FORMAT_PCM, kind.channels, kLayerRate, kLayerRate * 2u * kind.channels,
                             static_cast<uint16_t>(2 * kind.channels), 16, 0};
         IDirectSoundBuffer* buffer =
-            MakeBuffer(fixtures::SineWave16(kRate, 0.5, 1000.0, 0.5, kind.channels),
+            MakeBuffer(fixtures::SineWave16(kLayerRate, 0.5, 1000.0, 0.5, kind.channels),
                        kind.flags | DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME, format);
         ASSERT_NE(buffer, nullptr) << kind.what;
         ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK) << kind.what;
@@ -163,7 +163,7 @@ TEST_F(DirectSoundLayer, PanAttenuatesOnlyTheFarChannel)
 
 TEST_F(DirectSoundLayer, SourceOnTheRightIsLouderOnTheRight)
 {
-    auto tone = fixtures::SineWave16(kRate, 0.5, 500.0, 0.5);
+    auto tone = fixtures::SineWave16(kLayerRate, 0.5, 500.0, 0.5);
     IDirectSoundBuffer* buffer = MakeBuffer(tone, DSBCAPS_STATIC | DSBCAPS_CTRL3D | DSBCAPS_CTRLVOLUME);
     IDirectSound3DBuffer* b3 = Get3D(buffer);
     ASSERT_NE(b3, nullptr);
@@ -187,7 +187,7 @@ TEST_F(DirectSoundLayer, SourceOnTheRightIsLouderOnTheRight)
 
 TEST_F(DirectSoundLayer, DistanceAttenuatesAndMutesBeyondTheMaximum)
 {
-    auto tone = fixtures::SineWave16(kRate, 0.5, 500.0, 0.5);
+    auto tone = fixtures::SineWave16(kLayerRate, 0.5, 500.0, 0.5);
     DWORD flags = DSBCAPS_STATIC | DSBCAPS_CTRL3D | DSBCAPS_CTRLVOLUME;
     IDirectSoundBuffer* muted = MakeBuffer(tone, flags | DSBCAPS_MUTE3DATMAXDISTANCE);
     IDirectSound3DBuffer* b3 = Get3D(muted);
@@ -217,7 +217,7 @@ TEST_F(DirectSoundLayer, DistanceAttenuatesAndMutesBeyondTheMaximum)
 
 TEST_F(DirectSoundLayer, DeferredSettingsWaitForTheCommit)
 {
-    auto tone = fixtures::SineWave16(kRate, 0.5, 500.0, 0.5);
+    auto tone = fixtures::SineWave16(kLayerRate, 0.5, 500.0, 0.5);
     IDirectSoundBuffer* buffer = MakeBuffer(tone, DSBCAPS_STATIC | DSBCAPS_CTRL3D | DSBCAPS_MUTE3DATMAXDISTANCE);
     IDirectSound3DBuffer* b3 = Get3D(buffer);
     ASSERT_EQ(b3->SetMaxDistance(50.0f, DS3D_IMMEDIATE), DS_OK);
@@ -235,7 +235,7 @@ TEST_F(DirectSoundLayer, DeferredSettingsWaitForTheCommit)
 
 TEST_F(DirectSoundLayer, OneShotStopsAtItsEnd)
 {
-    auto tone = fixtures::SineWave16(kRate, 0.1, 500.0, 0.5);
+    auto tone = fixtures::SineWave16(kLayerRate, 0.1, 500.0, 0.5);
     IDirectSoundBuffer* buffer = MakeBuffer(tone, DSBCAPS_STATIC);
     ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
     DWORD status = 0;
@@ -249,7 +249,7 @@ TEST_F(DirectSoundLayer, OneShotStopsAtItsEnd)
 
 TEST_F(DirectSoundLayer, DuplicateSharesTheSamples)
 {
-    auto tone = fixtures::SineWave16(kRate, 0.5, 500.0, 0.5);
+    auto tone = fixtures::SineWave16(kLayerRate, 0.5, 500.0, 0.5);
     IDirectSoundBuffer* original = MakeBuffer(tone, DSBCAPS_STATIC | DSBCAPS_CTRLVOLUME);
     IDirectSoundBuffer* copy = nullptr;
     ASSERT_EQ(mDs->DuplicateSoundBuffer(original, &copy), DS_OK);

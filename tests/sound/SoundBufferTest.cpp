@@ -16,7 +16,7 @@ using soundtest::LoopbackOutput;
 using soundtest::Rms;
 using soundtest::TempDir;
 
-constexpr int kRate = 22050;
+constexpr int kBufferRate = 22050;
 
 class SoundBufferTest : public soundtest::PrimaryBufferTest
 {
@@ -24,9 +24,9 @@ protected:
     std::string Tone(const char* name, double seconds = 1.0, double frequency = 1000.0)
     {
         fixtures::WaveLayout layout;
-        layout.sampleRate = kRate;
+        layout.sampleRate = kBufferRate;
         EXPECT_TRUE(fixtures::WriteWaveFile(mDir.Path() / name, layout,
-                                            fixtures::SineWave16(kRate, seconds, frequency, 0.5)));
+                                            fixtures::SineWave16(kBufferRate, seconds, frequency, 0.5)));
         return mDir.File(name);
     }
 
@@ -37,7 +37,7 @@ protected:
         return volume;
     }
 
-    LoopbackOutput mOutput{kRate};
+    LoopbackOutput mOutput{kBufferRate};
     TempDir mDir;
 };
 
@@ -46,9 +46,9 @@ TEST_F(SoundBufferTest, VolumePercentBecomesHundredthsOfADecibel)
     Tone("tone.wav");
     SoundBuffer sound;
     ASSERT_TRUE(sound.Load("tone.wav", (mDir.Path().string() + "/").c_str(), mDs, false, 0));
-    EXPECT_EQ(sound.GetSize(), kRate * 2);
+    EXPECT_EQ(sound.GetSize(), kBufferRate * 2);
     EXPECT_FLOAT_EQ(sound.GetDuration(), 1.0f);
-    EXPECT_EQ(sound.GetFrequency(), kRate);
+    EXPECT_EQ(sound.GetFrequency(), kBufferRate);
     struct Case
     {
         float percent;
@@ -98,7 +98,7 @@ TEST_F(SoundBufferTest, FileHoldingLessDataThanItsChunkClaimsIsRefused)
     for (const Case& c : cases)
     {
         fixtures::WaveLayout layout;
-        layout.sampleRate = kRate;
+        layout.sampleRate = kBufferRate;
         layout.overrideDataSize = true;
         layout.dataSize = c.claimed;
         ASSERT_TRUE(fixtures::WriteWaveFile(mDir.Path() / "short.wav", layout, fixtures::Constant16(500, 9000)));
@@ -168,7 +168,7 @@ TEST_F(SoundBufferTest, TemporaryCopyOutlivesTheOriginalAndGoesWithTheSound)
     EXPECT_EQ(std::filesystem::path(temp).parent_path().string(), GetSoundTempFolder());
     std::filesystem::remove(mDir.Path() / "cd.wav");
     ASSERT_TRUE(sound->Play(100.0f, false));
-    EXPECT_EQ(sound->GetSize(), static_cast<int32_t>(kRate * 2 * 0.3));
+    EXPECT_EQ(sound->GetSize(), static_cast<int32_t>(kBufferRate * 2 * 0.3));
     sound.reset();
     EXPECT_FALSE(std::filesystem::exists(temp));
 }
@@ -195,15 +195,15 @@ TEST_F(SoundBufferTest, FadeMovesTowardsTheTarget)
 
 TEST_F(SoundBufferTest, MemorySoundsAndDuplicates)
 {
-    auto samples = fixtures::SineWave16(kRate, 0.5, 500.0, 0.5);
-    WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, kRate, kRate * 2, 2, 16, 0};
+    auto samples = fixtures::SineWave16(kBufferRate, 0.5, 500.0, 0.5);
+    WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, kBufferRate, kBufferRate * 2, 2, 16, 0};
     SoundBuffer original;
     EXPECT_FALSE(original.CreateFromMemory(samples.data(), 0, format, mDs));
     WAVEFORMATEX broken = format;
     broken.nBlockAlign = 0;
     EXPECT_FALSE(original.CreateFromMemory(samples.data(), static_cast<int32_t>(samples.size()), broken, mDs));
     ASSERT_TRUE(original.CreateFromMemory(samples.data(), static_cast<int32_t>(samples.size()), format, mDs));
-    EXPECT_EQ(original.GetFrequency(), kRate);
+    EXPECT_EQ(original.GetFrequency(), kBufferRate);
     EXPECT_FLOAT_EQ(original.GetDuration(), 0.5f);
 
     SoundBuffer copy;

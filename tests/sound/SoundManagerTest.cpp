@@ -26,7 +26,7 @@ using soundtest::LoopbackOutput;
 using soundtest::Rms;
 using soundtest::TempDir;
 
-constexpr int kRate = 22050;
+constexpr int kManagerRate = 22050;
 
 std::mutex gLinesMutex;
 std::vector<std::string> gLines;
@@ -74,9 +74,9 @@ protected:
     void WriteTone(const std::string& name, double seconds)
     {
         fixtures::WaveLayout layout;
-        layout.sampleRate = kRate;
+        layout.sampleRate = kManagerRate;
         ASSERT_TRUE(fixtures::WriteWaveFile(mDir.Path() / name, layout,
-                                            fixtures::SineWave16(kRate, seconds, 440.0, 0.5)));
+                                            fixtures::SineWave16(kManagerRate, seconds, 440.0, 0.5)));
     }
 
     ZemvaraSoundManager& Start(int tableSize = 613)
@@ -103,7 +103,7 @@ protected:
         return sound;
     }
 
-    LoopbackOutput mOutput{kRate};
+    LoopbackOutput mOutput{kManagerRate};
     TempDir mDir;
     std::unique_ptr<ZemvaraSoundManager> mManager;
 };
@@ -176,7 +176,7 @@ TEST_F(SoundManagerTest, IdleInstancesAreHandedOutAgain)
     EXPECT_TRUE(threeD->Is3D());
     EXPECT_NE(m.CreateSound("boom.wav", DSBCAPS_CTRLFREQUENCY, false, false, false), b);
     EXPECT_EQ(m.CreateSound("boom.wav", 0, false, false, false), b);
-    EXPECT_EQ(m.GetLoadedSoundBytes(false), 5 * static_cast<int64_t>(kRate * 2 / 10));
+    EXPECT_EQ(m.GetLoadedSoundBytes(false), 5 * static_cast<int64_t>(kManagerRate * 2 / 10));
 }
 
 TEST_F(SoundManagerTest, NearerSoundTakesTheFarthestVoiceAndTheLooperComesBack)
@@ -361,7 +361,7 @@ TEST_F(SoundManagerTest, BudgetReleasesOldSoundsThreeAtATime)
     }
     SoundBuffer* keep = sounds[0];
     keep->mReleasable = false;
-    const int64_t size = kRate * 2 / 10;
+    const int64_t size = kManagerRate * 2 / 10;
     EXPECT_EQ(m.GetMemoryUsed(), 5 * size);
     m.Update(10.0f, true);  // not old enough yet
     EXPECT_EQ(m.GetMemoryUsed(), 5 * size);

@@ -15,7 +15,7 @@ namespace
 using soundtest::LoopbackOutput;
 using soundtest::TempDir;
 
-constexpr int kRate = 22050;
+constexpr int kStreamRate = 22050;
 // 3 s of 16-bit mono at 22050 Hz in 16 chunks.
 constexpr int kChunkBytes = 8268;
 constexpr int kChunkFrames = kChunkBytes / 2;
@@ -32,7 +32,7 @@ protected:
     }
 
     std::string Write(const char* name, const std::vector<uint8_t>& samples, uint16_t bits = 16,
-                      uint16_t channels = 1, uint32_t rate = kRate)
+                      uint16_t channels = 1, uint32_t rate = kStreamRate)
     {
         fixtures::WaveLayout layout;
         layout.sampleRate = rate;
@@ -76,14 +76,14 @@ protected:
         return left;
     }
 
-    LoopbackOutput mOutput{kRate};
+    LoopbackOutput mOutput{kStreamRate};
     TempDir mDir;
     IDirectSound* mDs = nullptr;
 };
 
 TEST_F(StreamTest, TenSecondRampStreamsWithoutGapsAndStopsOnTime)
 {
-    auto ramp = fixtures::Ramp16(kRate, 10.0);
+    auto ramp = fixtures::Ramp16(kStreamRate, 10.0);
     const int dataFrames = static_cast<int>(ramp.size() / 2);
     Write("ramp.wav", ramp);
     StreamingSoundBuffer stream;
@@ -153,19 +153,19 @@ TEST_F(StreamTest, DataChunkLongerThanTheFilePlaysSilenceForTheRest)
 {
     // One second claimed, 1000 frames held.
     fixtures::WaveLayout layout;
-    layout.sampleRate = kRate;
+    layout.sampleRate = kStreamRate;
     layout.overrideDataSize = true;
-    layout.dataSize = kRate * 2;
+    layout.dataSize = kStreamRate * 2;
     ASSERT_TRUE(fixtures::WriteWaveFile(mDir.Path() / "claims.wav", layout, fixtures::Constant16(1000, 8000)));
     StreamingSoundBuffer stream;
     ASSERT_TRUE(stream.Load(mDir.File("claims.wav").c_str(), nullptr, mDs, false, 0));
     ASSERT_TRUE(stream.Play(100.0f, false));
-    EXPECT_EQ(stream.GetSize(), kRate * 2);
+    EXPECT_EQ(stream.GetSize(), kStreamRate * 2);
     int chunks = 0;
     auto left = RenderStream(stream, 20, &chunks);
     // It lasts as long as the chunk says, less the last chunk at most.
-    EXPECT_GE(chunks * kChunkBytes, kRate * 2 - kChunkBytes);
-    EXPECT_LE(chunks, kRate * 2 / kChunkBytes + 2);
+    EXPECT_GE(chunks * kChunkBytes, kStreamRate * 2 - kChunkBytes);
+    EXPECT_LE(chunks, kStreamRate * 2 / kChunkBytes + 2);
     EXPECT_GT(std::fabs(left[500]), 0.1f);
     float after = 0.0f;
     for (size_t i = 1010; i < left.size(); ++i)
@@ -245,7 +245,7 @@ TEST_F(StreamTest, LastBytesReadAreSilencedAtTheEnd)
 
 TEST_F(StreamTest, SecondPlayWhilePlayingChangesNothing)
 {
-    Write("long.wav", fixtures::SineWave16(kRate, 4.0, 300.0, 0.5));
+    Write("long.wav", fixtures::SineWave16(kStreamRate, 4.0, 300.0, 0.5));
     StreamingSoundBuffer stream;
     ASSERT_TRUE(stream.Load(mDir.File("long.wav").c_str(), nullptr, mDs, false, 0));
     ASSERT_TRUE(stream.Play(100.0f, false));
@@ -262,7 +262,7 @@ TEST_F(StreamTest, SecondPlayWhilePlayingChangesNothing)
 
 TEST_F(StreamTest, LoopingStreamStartsItsDataOver)
 {
-    Write("loop.wav", fixtures::SineWave16(kRate, 3.5, 300.0, 0.5));
+    Write("loop.wav", fixtures::SineWave16(kStreamRate, 3.5, 300.0, 0.5));
     StreamingSoundBuffer stream;
     ASSERT_TRUE(stream.Load(mDir.File("loop.wav").c_str(), nullptr, mDs, false, 0));
     ASSERT_TRUE(stream.Play(100.0f, true));
@@ -270,7 +270,7 @@ TEST_F(StreamTest, LoopingStreamStartsItsDataOver)
     auto left = RenderStream(stream, 40, &chunks);  // 7.5 s
     EXPECT_EQ(chunks, -1);
     EXPECT_TRUE(stream.IsPlaying());
-    EXPECT_GT(soundtest::Rms(std::vector<float>(left.end() - kRate, left.end()), 0), 0.05);
+    EXPECT_GT(soundtest::Rms(std::vector<float>(left.end() - kStreamRate, left.end()), 0), 0.05);
 }
 
 TEST_F(StreamTest, MissingOrEmptyFileDoesNotPlay)
@@ -288,7 +288,7 @@ TEST_F(StreamTest, MissingOrEmptyFileDoesNotPlay)
 
 TEST_F(StreamTest, ChunksAreWholeSampleFrames)
 {
-    Write("stereo.wav", fixtures::SineWave16(kRate, 0.5, 300.0, 0.5, 2), 16, 2);
+    Write("stereo.wav", fixtures::SineWave16(kStreamRate, 0.5, 300.0, 0.5, 2), 16, 2);
     StreamingSoundBuffer stream;
     ASSERT_TRUE(stream.Load(mDir.File("stereo.wav").c_str(), nullptr, mDs, false, 0));
     ASSERT_TRUE(stream.Play(100.0f, false));
@@ -305,8 +305,8 @@ TEST(StreamThreads, StopResetAndDeleteMidStreamAreClean)
     SetAudioOutputMode(AudioOutputMode::Silent, 22050);
     TempDir dir;
     fixtures::WaveLayout layout;
-    layout.sampleRate = kRate;
-    ASSERT_TRUE(fixtures::WriteWaveFile(dir.Path() / "s.wav", layout, fixtures::SineWave16(kRate, 5.0, 300.0, 0.5)));
+    layout.sampleRate = kStreamRate;
+    ASSERT_TRUE(fixtures::WriteWaveFile(dir.Path() / "s.wav", layout, fixtures::SineWave16(kStreamRate, 5.0, 300.0, 0.5)));
     IDirectSound* ds = nullptr;
     ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
     for (int round = 0; round < 6; ++round)

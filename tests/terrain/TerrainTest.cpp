@@ -25,7 +25,7 @@ namespace {
 
 // World to camera for a camera at position looking straight down (x right,
 // y up on the screen, z pointing back).
-Matrix4 LookingDown(const Vector3& position)
+Matrix4 LookingStraightDown(const Vector3& position)
 {
     Matrix4 pose(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, position.x, position.y,
                  position.z, 1.0f);
@@ -208,7 +208,7 @@ TEST(TerrainTest, ViewMovesTheCacheAndTheCullingImage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.eye.x);
-        terrain.SetView(c.eye, LookingDown(c.eye));
+        terrain.SetView(c.eye, LookingStraightDown(c.eye));
         EXPECT_EQ(terrain.mCullingOrigin.x, c.origin.x);
         EXPECT_EQ(terrain.mCullingOrigin.y, c.origin.y);
         EXPECT_TRUE(terrain.IsPointInCullingImage(Vector3(c.eye.x, c.eye.y, 0.0f)));
@@ -234,7 +234,7 @@ TEST(TerrainTest, SegmentsAndPickRay)
     EXPECT_EQ(terrain.mLastHit, hit);
 
     const Vector3 eye(1500.0f, 1500.0f, ground + 300.0f);
-    terrain.SetView(eye, LookingDown(eye));
+    terrain.SetView(eye, LookingStraightDown(eye));
     const Vector3 down(0.0f, 0.6f, -0.8f);
     terrain.SetPickRay(down);
     EXPECT_EQ(terrain.mPickOrigin, eye);
@@ -412,7 +412,7 @@ TEST(TerrainTest, DrawShowsCellsThenTheVisibleWaterTiles)
     terrain.CreateWaterSurfaces();
     terrain.SetProjection(60.0f, gRenderer.mAspectRatio, 1.0f, 1000.0f);
     const Vector3 eye(1536.0f, 1536.0f, 900.0f);
-    terrain.SetView(eye, LookingDown(eye));
+    terrain.SetView(eye, LookingStraightDown(eye));
 
     Terrain::DrawSettings settings;
     settings.waterOn = true;

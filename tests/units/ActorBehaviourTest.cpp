@@ -1,6 +1,8 @@
 // The vehicle while the battle runs: speed limit, motion states,
 // camouflage and fortification, jamming, weapons, targets, drive messages
 // and engine sounds.
+#include "core/DirectionTable.h"
+#include "core/MathConstants.h"
 #include "units/Actor.h"
 
 #include <cmath>
@@ -21,12 +23,11 @@ using physicaltest::FakeWeapon;
 using physicaltest::FloatArg;
 using physicaltest::PhysicalWorld;
 
-constexpr float kDegrees = 3.14159265f / 180.0f;
 
 // A quaternion that pitches the nose up by the angle (about -y).
 Quat NoseUp(float degrees)
 {
-    return Quat(Vector3(0.0f, -1.0f, 0.0f), degrees * kDegrees);
+    return Quat(Vector3(0.0f, -1.0f, 0.0f), degrees * kDegreesToRadians);
 }
 
 int Send(Actor& vehicle, int number, MessageArg a1 = MessageArg(), MessageArg a2 = MessageArg())
@@ -75,14 +76,14 @@ TEST(ActorBehaviourTest, SpeedLimitByGroundAndSlope)
         {kGroundSoft, 1.0f, 0.0f, 0.349f, 15.0f},
         {kGroundRoad, 1.25f, 0.0f, 0.349f, 37.5f},
         // Nose up 40 degrees against a 20-degree limit: x (90 - 40) / (90 - 20).
-        {kGroundRoad, 1.0f, 40.0f, 20.0f * kDegrees, 30.0f * 50.0f / 70.0f},
+        {kGroundRoad, 1.0f, 40.0f, 20.0f * kDegreesToRadians, 30.0f * 50.0f / 70.0f},
         // Nose up 85 degrees counts as 81.
-        {kGroundRoad, 1.0f, 85.0f, 20.0f * kDegrees, 30.0f * 9.0f / 70.0f},
+        {kGroundRoad, 1.0f, 85.0f, 20.0f * kDegreesToRadians, 30.0f * 9.0f / 70.0f},
         // Nose down 40 degrees: the same cut.
-        {kGroundRoad, 1.0f, -40.0f, 20.0f * kDegrees, 30.0f * 50.0f / 70.0f},
+        {kGroundRoad, 1.0f, -40.0f, 20.0f * kDegreesToRadians, 30.0f * 50.0f / 70.0f},
         // Within the limit either way: no cut.
-        {kGroundOpen, 1.0f, 15.0f, 20.0f * kDegrees, 22.5f},
-        {kGroundOpen, 1.0f, -15.0f, 20.0f * kDegrees, 22.5f},
+        {kGroundOpen, 1.0f, 15.0f, 20.0f * kDegreesToRadians, 22.5f},
+        {kGroundOpen, 1.0f, -15.0f, 20.0f * kDegreesToRadians, 22.5f},
     };
     for (const Case& c : cases) {
         const float limit = Actor::SpeedLimitFor(c.ground, 30.0f, c.commander, NoseUp(c.noseUpDegrees), c.slopeLimit);

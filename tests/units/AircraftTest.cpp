@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/DirectionTable.h"
+#include "core/MathConstants.h"
 #include "app/Options.h"
 #include "common/renderer/KitModel.h"
 #include "common/renderer/ModelKit.h"
@@ -25,8 +27,6 @@ namespace {
 using physicaltest::FakePlatoon;
 using physicaltest::PhysicalWorld;
 
-constexpr float kPi = 3.14159265f;
-constexpr float kDegrees = kPi / 180.0f;
 
 // Turns the object to the heading, level, keeping its world velocity.
 void Face(PhysicalObject& object, float heading)
@@ -152,7 +152,7 @@ TEST(RotaryWingTest, LeanAndHeightBand)
         h.mVelocity = Vector3(c.forward, 0.0f, 0.0f);
         h.Update(0.0f);
         const Vector3 nose = h.mOrientation.Rotate(Vector3(1, 0, 0));
-        EXPECT_NEAR(std::asin(-nose.z) / kDegrees, c.leanDegrees, 0.05f) << c.forward;
+        EXPECT_NEAR(std::asin(-nose.z) / kDegreesToRadians, c.leanDegrees, 0.05f) << c.forward;
         EXPECT_NEAR(h.GetBottom(), c.expectedBottom, 1e-3f) << c.bottom;
         // The world velocity survives the new attitude.
         EXPECT_NEAR(h.GetWorldVelocity().x, c.forward, 1e-3f);
@@ -174,7 +174,7 @@ TEST(RotaryWingTest, TipsOverAndCrashes)
         h.mAirborne = true;
         h.mMaxHitPoints = h.mHitPoints = 1000;
         h.mPosition.z = 61.0f;
-        h.mOrientation = Quat(Vector3(1, 0, 0), c.tiltDegrees * kDegrees);
+        h.mOrientation = Quat(Vector3(1, 0, 0), c.tiltDegrees * kDegreesToRadians);
         h.mWorldToBody = Quat(-h.mOrientation.x, -h.mOrientation.y, -h.mOrientation.z, h.mOrientation.w);
         h.Update(0.0f);
         EXPECT_EQ(h.mDamageState == PhysicalObject::kDestroyed, c.crashes) << c.tiltDegrees;
@@ -225,13 +225,13 @@ TEST(FixedWingTest, TurnsTowardsTheDriveVectorAtItsLimit)
         {90.0f, FixedWing::kTurnLimit},
         {30.0f, FixedWing::kTurnLimit},
         {-90.0f, -FixedWing::kTurnLimit},
-        {10.0f, 0.75f * 10.0f * kDegrees},
+        {10.0f, 0.75f * 10.0f * kDegreesToRadians},
         {0.0f, 0.0f},
     };
     for (const Case& c : cases) {
         FixedWing plane;
         Face(plane, 0.0f);
-        plane.mDriveVector = Vector3(std::cos(c.driveDegrees * kDegrees), std::sin(c.driveDegrees * kDegrees), 0);
+        plane.mDriveVector = Vector3(std::cos(c.driveDegrees * kDegreesToRadians), std::sin(c.driveDegrees * kDegreesToRadians), 0);
         plane.FixedWingDrive();
         EXPECT_NEAR(plane.mTorque.z, c.expected, 1e-5f) << c.driveDegrees;
         EXPECT_EQ(plane.mVelocity, Vector3(200.0f, 0.0f, 0.0f));
@@ -315,7 +315,7 @@ TEST(FixedWingTest, FlightBankSpeedAndBand)
         plane.mInverseInertia = Matrix3();
         plane.Update(0.0f);
         const Vector3 side = plane.mOrientation.Rotate(Vector3(0, 1, 0));
-        EXPECT_NEAR(std::asin(side.z) / kDegrees, c.bankDegrees, 0.1f) << c.name;
+        EXPECT_NEAR(std::asin(side.z) / kDegreesToRadians, c.bankDegrees, 0.1f) << c.name;
         EXPECT_NEAR(plane.mVelocity.x, c.speed, 1e-3f) << c.name;
         EXPECT_FLOAT_EQ(plane.mVelocity.y, 0.0f) << c.name;
         EXPECT_NEAR(plane.GetBottom(), c.expectedBottom, 1e-3f) << c.name;

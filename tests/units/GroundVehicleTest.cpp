@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/DirectionTable.h"
+#include "core/MathConstants.h"
 #include "core/Matrix3.h"
 #include "terrain/Terrain.h"
 #include "units/Tracked.h"
@@ -14,8 +16,6 @@ namespace {
 
 using physicaltest::PhysicalWorld;
 
-constexpr float kPi = 3.14159265f;
-constexpr float kDegrees = kPi / 180.0f;
 
 // A vehicle facing heading (radians) with an identity inertia, so that the
 // torque the drive sets is the angular acceleration it asks for.
@@ -32,7 +32,7 @@ void Face(T& vehicle, float heading)
 
 Vector3 Towards(float degrees, float length)
 {
-    return Vector3(length * std::cos(degrees * kDegrees), length * std::sin(degrees * kDegrees), 0.0f);
+    return Vector3(length * std::cos(degrees * kDegreesToRadians), length * std::sin(degrees * kDegreesToRadians), 0.0f);
 }
 
 TEST(GroundVehicleTest, InputsAreClamped)
@@ -113,7 +113,7 @@ TEST(GroundVehicleTest, TrackedDrivesReversesOrTurnsOnTheSpot)
         Tracked vehicle;
         Face(vehicle, 0.0f);
         vehicle.mDriveVector = Towards(c.driveDegrees, 10.0f);
-        vehicle.mDesiredHeading = c.desiredDegrees * kDegrees;
+        vehicle.mDesiredHeading = c.desiredDegrees * kDegreesToRadians;
         vehicle.TrackedDrive();
         const bool drives = vehicle.mAcceleration.Dot(vehicle.mAcceleration) > 0.0f;
         EXPECT_EQ(drives, c.drives) << c.name;
@@ -179,7 +179,7 @@ TEST(GroundVehicleTest, WheeledDoesNotTurnWhileStanding)
         Face(tracked, 0.0f);
         Face(wheeled, 0.0f);
         tracked.mDriveVector = wheeled.mDriveVector = c.drive;
-        tracked.mDesiredHeading = wheeled.mDesiredHeading = c.desiredDegrees * kDegrees;
+        tracked.mDesiredHeading = wheeled.mDesiredHeading = c.desiredDegrees * kDegreesToRadians;
         tracked.TrackedDrive();
         wheeled.WheeledDrive();
         EXPECT_EQ(tracked.mTorque.z != 0.0f, c.trackedTurns) << c.name;
@@ -210,7 +210,7 @@ TEST(GroundVehicleTest, WheeledForwardPush)
         Face(vehicle, 0.0f);
         vehicle.mVelocity = Vector3(10.0f, 0.0f, 0.0f);
         vehicle.mDriveVector = Vector3(20.0f, 0.0f, 0.0f);
-        vehicle.mDesiredHeading = c.desiredDegrees * kDegrees;
+        vehicle.mDesiredHeading = c.desiredDegrees * kDegreesToRadians;
         vehicle.WheeledDrive();
         EXPECT_NEAR(vehicle.mAcceleration.x, c.expected, 1e-4f) << c.desiredDegrees;
         EXPECT_FLOAT_EQ(vehicle.mAcceleration.z, 0.0f);

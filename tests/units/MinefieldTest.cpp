@@ -1,3 +1,4 @@
+#include "core/DirectionTable.h"
 #include "units/Minefield.h"
 
 #include <cmath>
@@ -20,7 +21,6 @@ namespace {
 using supporttest::Log;
 using supporttest::LoggedNumbers;
 
-constexpr float kDegrees = 3.14159265f / 180.0f;
 
 struct MinefieldWorld : supporttest::World
 {
@@ -221,14 +221,14 @@ TEST(MinefieldTest, SquareTestInTheFieldsOwnFrame)
     for (const Case& c : cases) {
         Minefield field;
         field.mPosition = Vector3(2000.0f, 3000.0f, 7.0f);
-        field.mHeading = c.headingDegrees * kDegrees;
+        field.mHeading = c.headingDegrees * kDegreesToRadians;
         const Vector3 world =
             field.mPosition + Quat(Vector3::kZAxis, field.mHeading).Rotate(Vector3(c.x, c.y, 0.0f));
         EXPECT_EQ(field.Contains(world), c.inside) << c.headingDegrees << " " << c.x << " " << c.y;
     }
     // A corner of the unturned square lies outside the turned one.
     Minefield turned;
-    turned.mHeading = 30.0f * kDegrees;
+    turned.mHeading = 30.0f * kDegreesToRadians;
     EXPECT_TRUE(Minefield().Contains(Vector3(119.0f, 119.0f, 0.0f)));
     EXPECT_FALSE(turned.Contains(Vector3(119.0f, 119.0f, 0.0f)));
 }

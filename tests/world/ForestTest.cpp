@@ -25,7 +25,7 @@ namespace {
 using physicaltest::BoxKit;
 using physicaltest::PhysicalWorld;
 
-constexpr int32_t kExtent = 1000;
+constexpr int32_t kForestExtent = 1000;
 
 struct FileCloser
 {
@@ -101,7 +101,7 @@ void MakeOpenGround(ContainmentInfo& record, float size)
 
 TEST(ForestTest, TemplateGivesTheOutlineInCellsAndSkipsSentinelPairs)
 {
-    ExtentScope extent(kExtent);
+    ExtentScope extent(kForestExtent);
     struct Case
     {
         const char* name;
@@ -128,7 +128,7 @@ TEST(ForestTest, TemplateGivesTheOutlineInCellsAndSkipsSentinelPairs)
 
 TEST(ForestTest, ACutRecordFailsAndKeepsTheCornersReadSoFar)
 {
-    ExtentScope extent(kExtent);
+    ExtentScope extent(kForestExtent);
     const std::vector<uint8_t> whole = ForestRecord(0.0f, 1000.0f, Rectangle6x5());
     // Cut inside the third pair, inside the fifth, and inside the visible
     // object's data.
@@ -150,7 +150,7 @@ TEST(ForestTest, ACutRecordFailsAndKeepsTheCornersReadSoFar)
 
 TEST(ForestTest, TreesFillTheInnerCellsWithTheSeededSpread)
 {
-    ExtentScope extent(kExtent);
+    ExtentScope extent(kForestExtent);
     Forest forest;
     ASSERT_TRUE(ReadForest(forest, ForestRecord(0.0f, 1000.0f, Rectangle6x5())));
     // Rows 0 and 4 and columns 0 and 5 stay empty: rows 1-3, columns 1-4.
@@ -181,7 +181,7 @@ TEST(ForestTest, TreesFillTheInnerCellsWithTheSeededSpread)
 
 TEST(ForestTest, NarrowOutlinesGetNoTrees)
 {
-    ExtentScope extent(kExtent);
+    ExtentScope extent(kForestExtent);
     const struct
     {
         const char* name;
@@ -206,7 +206,7 @@ TEST(ForestTest, NarrowOutlinesGetNoTrees)
 
 TEST(ForestTest, AnOutlineFarBeyondTheMapIsClippedToIt)
 {
-    ExtentScope extent(kExtent);
+    ExtentScope extent(kForestExtent);
     Forest forest;
     // Corners a million units out on every side: rows and columns stay
     // within the map's 20 cells and two more.
@@ -251,7 +251,7 @@ TEST(ForestTest, ClassTableMakesTheSceneryClasses)
 
 TEST(ForestTest, ACloneHasItsOwnOutlineTheSameKitsAndNoTrees)
 {
-    ExtentScope extent(kExtent);
+    ExtentScope extent(kForestExtent);
     Forest forest;
     ASSERT_TRUE(ReadForest(forest, ForestRecord(0.0f, 1000.0f, Rectangle6x5())));
     BoxKit kit(Vector3(-1, -1, 0), Vector3(1, 1, 5));
@@ -272,7 +272,7 @@ TEST(ForestTest, ACloneHasItsOwnOutlineTheSameKitsAndNoTrees)
 class ForestWorldTest : public ::testing::Test
 {
 protected:
-    ForestWorldTest() : mExtent(kExtent)
+    ForestWorldTest() : mExtent(kForestExtent)
     {
         mWorld.mApp.mKitLibrary = &mKits;
         mWorld.mTerrain.mPathFinder.SetRecords(&mAir, &mLand);

@@ -24,7 +24,7 @@ namespace {
 
 using fixtures::MissionWriter;
 
-constexpr int32_t kExtent = 4096;
+constexpr int32_t kMarkerExtent = 4096;
 
 class MarkersTest : public ::testing::Test
 {
@@ -37,7 +37,7 @@ protected:
         return g;
     }
 
-    recordfile::ExtentScope mExtent{kExtent};
+    recordfile::ExtentScope mExtent{kMarkerExtent};
 };
 
 TEST_F(MarkersTest, KeyRadiusSquaresTheFastRoot)
@@ -126,7 +126,7 @@ TEST_F(MarkersTest, ShortRecordsFailAndKeepWhatWasRead)
     // Cut inside the second point: the first is read, the rest stay default.
     KeyPath key;
     EXPECT_FALSE(key.ReadTemplate(recordfile::Open(w.Data(), 72 + 12).get()));
-    EXPECT_EQ(key.mPoints[0], Vector2(10.0f, kExtent - 20.0f));
+    EXPECT_EQ(key.mPoints[0], Vector2(10.0f, kMarkerExtent - 20.0f));
     EXPECT_EQ(key.mPoints[1], Vector2(-1.0f, -1.0f));
     EXPECT_EQ(key.mPathValue, -1);
     KeyPath whole;

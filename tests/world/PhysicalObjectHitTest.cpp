@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/MathConstants.h"
 #include "game/Force.h"
 #include "game/GameMessages.h"
 #include "world/PhysicalTestWorld.h"
@@ -13,7 +14,6 @@ using namespace physicaltest;
 
 namespace {
 
-constexpr float kHalfPi = 1.5707964f;
 
 // A world with the fixed-damage switch on, so damage is exact.
 class HitTest : public ::testing::Test

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/MathConstants.h"
 #include "common/renderer/DirectionalLight.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/MissionWriter.h"
@@ -27,8 +28,6 @@ struct FileCloser
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-constexpr float kHalfPi = 1.5707964f;
-constexpr float kPi = 3.14159265f;
 
 } // namespace
 

@@ -19,7 +19,7 @@ namespace {
 
 using physicaltest::PhysicalWorld;
 
-constexpr int32_t kExtent = 4096;
+constexpr int32_t kRoadExtent = 4096;
 
 class RoadTest : public ::testing::Test
 {
@@ -53,7 +53,7 @@ protected:
         return std::vector<Vector2>(road.mPolyline.mPoints.begin(), road.mPolyline.mPoints.end());
     }
 
-    recordfile::ExtentScope mExtent{kExtent};
+    recordfile::ExtentScope mExtent{kRoadExtent};
     PhysicalWorld mWorld;
 };
 
@@ -88,9 +88,9 @@ TEST_F(RoadTest, TemplateReadsPointsUpToTheFirstSentinel)
         ASSERT_TRUE(road.ReadTemplate(recordfile::Open(w.Data()).get()));
         ASSERT_EQ(road.mFilePoints.size(), c.expected);
         EXPECT_EQ(road.mPolyline.mPoints.mCount, static_cast<int32_t>(c.expected + 1));
-        ExpectNear(road.mPolyline.mPoints.mData[0], Vector2(100.0f, kExtent - 200.0f));
+        ExpectNear(road.mPolyline.mPoints.mData[0], Vector2(100.0f, kRoadExtent - 200.0f));
         if (c.expected > 0)
-            ExpectNear(road.mFilePoints[0], Vector2(c.points[0][0], kExtent - c.points[0][1]));
+            ExpectNear(road.mFilePoints[0], Vector2(c.points[0][0], kRoadExtent - c.points[0][1]));
         EXPECT_EQ(road.mWidth, 40.0f);
         EXPECT_STREQ(road.mTextureName, "road");
         EXPECT_FALSE(R_Road().ReadTemplate(recordfile::Open(w.Data(), w.Data().size() - 1).get()));
@@ -182,9 +182,9 @@ TEST_F(RoadTest, JunctionTextureFollowsTheConnectedSides)
     RoadJunction junction;
     ASSERT_TRUE(junction.ReadTemplate(recordfile::Open(w.Data()).get()));
     EXPECT_FLOAT_EQ(junction.mCorners[0].x, 95.0f);
-    EXPECT_FLOAT_EQ(junction.mCorners[0].y, kExtent - 205.0f);
+    EXPECT_FLOAT_EQ(junction.mCorners[0].y, kRoadExtent - 205.0f);
     EXPECT_FLOAT_EQ(junction.mCorners[3].x, 105.0f);
-    EXPECT_FLOAT_EQ(junction.mCorners[3].y, kExtent - 195.0f);
+    EXPECT_FLOAT_EQ(junction.mCorners[3].y, kRoadExtent - 195.0f);
     EXPECT_FALSE(RoadJunction().ReadTemplate(recordfile::Open(w.Data(), w.Data().size() - 1).get()));
 }
 

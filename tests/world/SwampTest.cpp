@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int32_t kExtent = 3072;
+constexpr int32_t kSwampExtent = 3072;
 
 class SwampTest : public ::testing::Test
 {
@@ -36,14 +36,14 @@ protected:
         return w.Data();
     }
 
-    recordfile::ExtentScope mExtent{kExtent};
+    recordfile::ExtentScope mExtent{kSwampExtent};
 };
 
 TEST_F(SwampTest, OneCornerGivesPointsEveryHundredUnitsThereAndBack)
 {
     Swamp swamp;
     ASSERT_TRUE(swamp.ReadTemplate(recordfile::Open(Record(1000.0f, 1000.0f, {{1250.0f, 1000.0f}})).get()));
-    const float y = kExtent - 1000.0f;
+    const float y = kSwampExtent - 1000.0f;
     std::vector<float> xs;
     for (const Vector2& p : swamp.mArea.mPoints) {
         EXPECT_FLOAT_EQ(p.y, y);
@@ -79,7 +79,7 @@ TEST_F(SwampTest, UnusedCornersAndSentinels)
         Swamp swamp;
         ASSERT_TRUE(swamp.ReadTemplate(recordfile::Open(Record(1000.0f, 1000.0f, c.corners)).get()));
         EXPECT_EQ(swamp.mArea.mPoints.mCount, c.points);
-        EXPECT_EQ(swamp.mArea.Contains(Vector2(1025.0f, kExtent - 975.0f)), c.points > 0);
+        EXPECT_EQ(swamp.mArea.Contains(Vector2(1025.0f, kSwampExtent - 975.0f)), c.points > 0);
     }
 }
 
@@ -98,9 +98,9 @@ TEST_F(SwampTest, ShortRecordsFailAndFarCornersAreClipped)
     EXPECT_LT(far.mArea.mPoints.mCount, 200);
     for (const Vector2& p : far.mArea.mPoints) {
         EXPECT_GE(p.x, 0.0f);
-        EXPECT_LE(p.x, static_cast<float>(kExtent));
+        EXPECT_LE(p.x, static_cast<float>(kSwampExtent));
         EXPECT_GE(p.y, 0.0f);
-        EXPECT_LE(p.y, static_cast<float>(kExtent));
+        EXPECT_LE(p.y, static_cast<float>(kSwampExtent));
     }
 }
 
@@ -123,8 +123,8 @@ TEST_F(SwampTest, BoundSwampSinksTheGroundBelowTheWater)
     std::unique_ptr<GameObject> made(CreateObjectByClassName("Swamp"));
     ASSERT_NE(made, nullptr);
     ASSERT_TRUE(made->ReadTemplate(
-        recordfile::Open(Record(0.0f, kExtent - 10.0f,
-                                {{3062.0f, kExtent - 10.0f}, {3062.0f, kExtent - 1000.0f}, {0.0f, kExtent - 1000.0f}}))
+        recordfile::Open(Record(0.0f, kSwampExtent - 10.0f,
+                                {{3062.0f, kSwampExtent - 10.0f}, {3062.0f, kSwampExtent - 1000.0f}, {0.0f, kSwampExtent - 1000.0f}}))
             .get()));
     made->BindResources(nullptr);
     const Vector3 deep(768.0f, 500.0f, 0.0f);

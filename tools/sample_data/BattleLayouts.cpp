@@ -6,6 +6,7 @@
 #include "fixtures/BattleLayout.h"
 #include "fixtures/ImageWriter.h"
 #include "fixtures/InGameDialogsLayout.h"
+#include "fixtures/LoadScreenLayout.h"
 #include "fixtures/LayoutWriter.h"
 #include "fixtures/PopupLayout.h"
 #include "tools/sample_data/Canvas.h"
@@ -33,7 +34,7 @@ const SideColors kSides[] = {
 
 fixtures::LayoutWidget LoadScreen()
 {
-    return {"ProcessContainer", "LoadScreen", 0, 0, 640, 480, {".set_surface BRNLoading.Bmp"}, {}};
+    return fixtures::LoadScreenWidget(kFont);
 }
 
 // ---- In-game dialogs (the dialogs' owner keeps this section) ----

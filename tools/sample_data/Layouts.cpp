@@ -1,34 +1,70 @@
-// The front end's layout with its string table, and the texts of the
-// in-game pop-up.
+// The front end's layout (layout 0) with its string table, and the texts
+// of the in-game pop-up. The screens come from the same tables the screens'
+// tests load, so the two cannot drift.
+#include <cstdio>
+#include <stdexcept>
+
+#include "fixtures/AARLayout.h"
+#include "fixtures/BriefingLayout.h"
+#include "fixtures/CampaignSetupLayout.h"
+#include "fixtures/CreditsLayout.h"
+#include "fixtures/ForceConfigLayout.h"
 #include "fixtures/LayoutWriter.h"
+#include "fixtures/LoadScreenLayout.h"
+#include "fixtures/MainMenuLayout.h"
+#include "fixtures/OptionsLayout.h"
+#include "fixtures/PlacementLayout.h"
 #include "fixtures/PopupLayout.h"
+#include "tools/LayoutTable.h"
 #include "tools/sample_data/SampleData.h"
 
 namespace sampledata {
 namespace {
 
-// The loading picture as the screen's picture, with a caption, and the
-// modal pop-up. The root takes the game messages and the frame's update.
-fixtures::LayoutFile FrontEndLayout()
+// Every front-end screen of the single-player game; the network game's
+// screens join when their classes exist.
+std::vector<layouttable::Screen> FrontEndScreens()
+{
+    return {fixtures::MainMenuScreen(),
+            fixtures::CreditsScreen(0),
+            fixtures::CreditsScreen(1),
+            fixtures::CreditsScreen(2),
+            fixtures::SinglePlayerSetupScreen(),
+            fixtures::MissionBriefScreen(),
+            fixtures::ForceConfigScreen(),
+            fixtures::ForcePlacementScreen(),
+            fixtures::EnterBriefingScreen(),
+            fixtures::LoadScreenScreen(),
+            fixtures::AARScreen(),
+            fixtures::GameOptionsScreen()};
+}
+
+// The loading picture as the root's picture with a caption, the screens
+// over it and the modal pop-up on top. The root takes the game messages
+// and the frame's update.
+fixtures::LayoutFile FrontEndLayout(const std::vector<layouttable::Screen>& screens)
 {
     const fixtures::LayoutWidget caption{
         "VStaticText", "Caption", 24, 446, 420, 16,
         {".set_no_background", ".set_font default.bmp", ".set_text_color 230 220 190", ".set_text CaptionText"},
         {}};
     fixtures::LayoutFile file;
-    file.comments = {"The front end's layout of the sample data: the loading picture as the",
-                     "screen's picture with a caption, and the modal pop-up."};
+    file.comments = {"The front end's layout of the sample data: the loading picture with a caption",
+                     "under every front-end screen, and the modal pop-up."};
     file.stringTable = "FrontEndText.txt";
-    file.root = {"ProcessContainer", "FrontEnd", 0, 0, 640, 480, {".set_surface BRNLoading.Bmp"},
-                 {caption, fixtures::PopupWidget("default.bmp")}};
+    file.root = {"ProcessContainer", "FrontEnd", 0, 0, 640, 480, {".set_surface BRNLoading.Bmp"}, {caption}};
+    for (const layouttable::Screen& screen : screens)
+        file.root.children.push_back(layouttable::BuildScreen(screen));
+    file.root.children.push_back(fixtures::PopupWidget("default.bmp"));
     return file;
 }
 
-std::vector<std::pair<std::string, std::string>> FrontEndTexts()
+layouttable::Texts FrontEndTexts(const std::vector<layouttable::Screen>& screens)
 {
-    std::vector<std::pair<std::string, std::string>> texts = {{"CaptionText", "Print Screen saves a screenshot"}};
-    for (const auto& label : fixtures::PopupLabels())
-        texts.push_back(label);
+    layouttable::Texts texts = {{"CaptionText", "Print Screen saves a screenshot"}};
+    for (const layouttable::Screen& screen : screens)
+        layouttable::MergeTexts(texts, layouttable::ScreenTexts(screen));
+    layouttable::MergeTexts(texts, fixtures::PopupLabels());
     return texts;
 }
 
@@ -50,11 +86,17 @@ const char kDialogTexts[] =
 bool WriteLayouts(const std::filesystem::path& root)
 {
     const std::filesystem::path language = root / "text" / "english";
-    bool ok = WriteText(root / "zemvara.rsf", fixtures::BuildLayout(FrontEndLayout()));
-    ok &= WriteText(language / "FrontEndText.txt",
-                    fixtures::BuildStringTable({"Texts of the front end's layout: key, then text."},
-                                               FrontEndTexts()));
-    ok &= WriteText(language / "DialogText.txt", kDialogTexts);
+    bool ok = WriteText(language / "DialogText.txt", kDialogTexts);
+    try {
+        const std::vector<layouttable::Screen> screens = FrontEndScreens();
+        ok &= WriteText(root / "zemvara.rsf", fixtures::BuildLayout(FrontEndLayout(screens)));
+        ok &= WriteText(language / "FrontEndText.txt",
+                        layouttable::BuildTextTable(FrontEndTexts(screens),
+                                                    {"Texts of the front end's layout: key, then text."}));
+    } catch (const std::invalid_argument& error) {
+        std::fprintf(stderr, "make_sample_data: front-end layout: %s\n", error.what());
+        return false;
+    }
     return ok;
 }
 

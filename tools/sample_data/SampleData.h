@@ -27,6 +27,9 @@ bool WritePictures(const std::filesystem::path& root);   // loading picture, mat
 bool WriteCursors(const std::filesystem::path& root);
 bool WriteFonts(const std::filesystem::path& root);
 bool WriteLayouts(const std::filesystem::path& root);    // layout, its texts, the pop-up texts
+// Portraits, officers, flags, banners, backgrounds, the loading pictures,
+// vehicle descriptions and spoken briefings of the front-end screens.
+bool WriteFrontEndPictures(const std::filesystem::path& root);
 // The battle layouts 1-3, their texts, the control panel's side pictures and
 // the heading dial's pictures.
 bool WriteBattleLayouts(const std::filesystem::path& root);

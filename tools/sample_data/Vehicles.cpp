@@ -411,11 +411,12 @@ bool WriteVehicles(const std::filesystem::path& root)
         }
     }
 
+    // In a folder the renderer's bitmap loader searches.
+    const std::filesystem::path icons = root / "Bitmaps" / "VehicleIcons";
     for (const BundledVehicle& v : kBundledVehicles) {
         const std::string name = v.templateName;
-        ok = WriteBmp(root / "Bitmaps" / "Icons" / ("US-" + name + ".bmp"), DrawSideIcon(v.iconKind, true)) && ok;
-        ok = WriteBmp(root / "Bitmaps" / "Icons" / ("China-" + name + ".bmp"), DrawSideIcon(v.iconKind, false)) &&
-             ok;
+        ok = WriteBmp(icons / ("US-" + name + ".bmp"), DrawSideIcon(v.iconKind, true)) && ok;
+        ok = WriteBmp(icons / ("China-" + name + ".bmp"), DrawSideIcon(v.iconKind, false)) && ok;
     }
 
     const std::filesystem::path sounds = root / "Sounds";

@@ -24,6 +24,7 @@ constexpr Step kSteps[] = {
     {"pictures", sampledata::WritePictures}, {"cursors", sampledata::WriteCursors},
     {"fonts", sampledata::WriteFonts},       {"layouts", sampledata::WriteLayouts},
     {"battle layouts", sampledata::WriteBattleLayouts},
+    {"front-end pictures", sampledata::WriteFrontEndPictures},
     {"movies", sampledata::WriteMovies},     {"models", sampledata::WriteModels},
     {"end pictures", sampledata::WriteEndPictures},
     {"scenery", sampledata::WriteScenery},

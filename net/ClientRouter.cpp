@@ -1,0 +1,82 @@
+#include "net/ClientRouter.h"
+
+#include "app/GameApp.h"
+#include "game/GameMessages.h"
+#include "game/RulesEngine.h"
+#include "net/MultiplayerSession.h"
+#include "net/NetworkManager.h"
+#include "net/UnitStateMessages.h"
+#include "world/GameObject.h"
+#include "world/ObjectManager.h"
+#include "world/PhysicalObject.h"
+
+void ClientRouter::Update(float dt)
+{
+    Router::Update(dt);
+    ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    // Ids stay scheduled while nothing can be sent; the next report of a
+    // platoon's vehicle brings back any that were dropped.
+    while (CanSend()) {
+        const int64_t id = mRefresh.PopDue();
+        if (id == TimedRefreshQueue::kNoneDue)
+            break;
+        GameObject* platoon = objects != nullptr ? objects->FindObject(static_cast<uint32_t>(id)) : nullptr;
+        if (platoon == nullptr || !platoon->mActive)
+            continue;
+        const bool full = TakeFullUpdate(platoon->mId);
+        Manager()->SendAndDelete(new UnitReportMessage(platoon, full), kNetIdServer);
+    }
+}
+
+bool ClientRouter::Route(int kind, MessageArg* target, int number, MessageArg* a1, MessageArg* a2)
+{
+    const RouteRules rules = CurrentRules();
+    const RouteQuery q = MakeQuery(kind, target, number, a1, a2);
+    if (routefilter::ClientShouldSend(rules, q))
+        Send(kind, target, number, a1, a2);
+    if (!routefilter::ClientShouldDeliverLocally(rules, q))
+        return false;
+    return Router::Route(kind, target, number, a1, a2);
+}
+
+bool ClientRouter::Deliver(int kind, MessageArg* target, int number, MessageArg* a1, MessageArg* a2)
+{
+    ScheduleBeforeDelivery(kind, target, number);
+    return Router::Deliver(kind, target, number, a1, a2);
+}
+
+void ClientRouter::ReceiveFromNetwork(int8_t sender, int kind, MessageArg target, int number, MessageArg* a1,
+                                      MessageArg* a2)
+{
+    if (!ResolveReceivedTarget(kind, target, number, a1, a2, nullptr))
+        return;
+    if (routefilter::ClientShouldAcceptFromServer(CurrentRules(), MakeQuery(kind, &target, number, a1, a2)))
+        DeliverFrom(sender, kind, &target, number, a1, a2);
+}
+
+GameObject* ClientRouter::CreateObject(const char*, int, const Vector3*, uint32_t)
+{
+    return nullptr;
+}
+
+void ClientRouter::DestroyObject(GameObject*) {}
+
+void ClientRouter::MarkObjectInitialized(GameObject*) {}
+
+void ClientRouter::Send(int kind, const MessageArg* target, int number, const MessageArg* a1, const MessageArg* a2)
+{
+    if (!CanSend())
+        return;
+    if (NetworkMessage* message = BuildMessage(false, kind, target, number, a1, a2))
+        Manager()->SendAndDelete(message, kNetIdServer);
+}
+
+int64_t ClientRouter::RefreshDelayFor(const GameObject& vehicle) const
+{
+    // A client reports only its own force's platoons.
+    if (gRulesEngine == nullptr || vehicle.mForce != gRulesEngine->mLocalForce)
+        return -1;
+    if (IsStatic(vehicle))
+        return 0;
+    return gRulesEngine->GetNetworkUpdateInterval();
+}

@@ -1,0 +1,201 @@
+// The session's common part: phases and their hand-over, the state-change
+// rules and the time-out texts.
+#include "net/MultiplayerSession.h"
+
+#include "app/Display.h"
+#include "app/GameApp.h"
+#include "app/LoadProgress.h"
+#include "core/LogStream.h"
+#include "game/Arbiter.h"
+#include "game/GameMessages.h"
+#include "game/MessageArg.h"
+#include "game/RulesEngine.h"
+#include "game/ScenarioFileName.h"
+#include "net/NetworkManager.h"
+#include "platform/winsock/MonotonicTime.h"
+#include "screens/ScreenSwitcher.h"
+
+namespace {
+
+bool IsSinglePlayerOrServer()
+{
+    return gRulesEngine != nullptr &&
+           (gRulesEngine->mSessionMode == kSessionSinglePlayer || gRulesEngine->mIsServer);
+}
+
+void SwitchScreen(int screen)
+{
+    if (gGameApp != nullptr && gGameApp->mScreenSwitcher != nullptr)
+        gGameApp->mScreenSwitcher->SwitchTo(screen);
+}
+
+// One step of the briefing load: the progress count and a frame.
+void StepProgress()
+{
+    if (gGameApp == nullptr)
+        return;
+    if (gGameApp->mLoadProgress != nullptr)
+        gGameApp->mLoadProgress->mStepCount += 1.0f;
+    if (gGameApp->mDisplay != nullptr)
+        gGameApp->mDisplay->Present();
+}
+
+void ResetProgress()
+{
+    if (gGameApp != nullptr && gGameApp->mLoadProgress != nullptr)
+        gGameApp->mLoadProgress->mStepCount = 0.0f;
+}
+
+} // namespace
+
+int MultiplayerSession::GetUserState(int) const
+{
+    return kUserIdle;
+}
+
+int64_t MultiplayerSession::GetUserStateTime(int) const
+{
+    return 0;
+}
+
+NetworkManager* MultiplayerSession::GetPhaseManager(int) const
+{
+    return nullptr;
+}
+
+void MultiplayerSession::SetUserState(int, int, MessageArg*) {}
+
+void MultiplayerSession::DisconnectUser(int, int) {}
+
+bool MultiplayerSession::SetGameStage(int stage)
+{
+    SetGameState(stage);
+    return true;
+}
+
+int MultiplayerSession::ScreenForPhase(int phase) const
+{
+    switch (phase) {
+    case kPhaseConnecting:
+        return ScreenSwitcher::kJoiningMPGame;
+    case kPhaseLobby:
+        return IsSinglePlayerOrServer() ? ScreenSwitcher::kMPSetupOptions : ScreenSwitcher::kMultiplayerClient;
+    case kPhaseBriefing:
+        return ScreenSwitcher::kEnterMPBriefing;
+    default:
+        return ScreenSwitcher::kLoadScreen;
+    }
+}
+
+bool MultiplayerSession::SetPhase(int phase)
+{
+    if (!mValid || mShuttingDown || phase == mPhase || phase < kPhaseConnecting || phase > kPhaseGame)
+        return false;
+    NetworkManager* next = GetPhaseManager(phase);
+    const int screen = ScreenForPhase(phase);
+    if (phase == kPhaseGame)
+        mUnitSequence.clear();
+    if (mCurrentManager != nullptr) {
+        NetworkManager* previous = mCurrentManager;
+        mCurrentManager = nullptr;
+        mPhase = kPhaseNone;
+        mCurrentManager = previous->HandOver(next);
+    } else {
+        mCurrentManager = next;
+    }
+    mPhase = phase;
+    SwitchScreen(screen);
+    if (phase == kPhaseGame)
+        return SetGameStage(IsSinglePlayerOrServer() ? 1 : 2);
+    if (phase == kPhaseBriefing)
+        EnterBriefingPhase();
+    return true;
+}
+
+void MultiplayerSession::EnterBriefingPhase()
+{
+    if (IsSinglePlayerOrServer() && gGameApp != nullptr && gGameApp->mArbiter != nullptr) {
+        // A copy: a ready message may change the player set.
+        const PlayerIdSet players = gRulesEngine->mPlayerIds;
+        for (const int8_t player : players) {
+            MessageArg who;
+            who.SetNetworkID(player);
+            MessageArg notReady(0);
+            gGameApp->mArbiter->SendToEverybody(kMsgPlayerReady, &who, &notReady);
+        }
+        if (HasLiveManager())
+            mCurrentManager->CheckLinks();
+    }
+    if (gRulesEngine != nullptr)
+        gRulesEngine->mSetupStartTime = MonotonicSeconds();
+    ResetProgress();
+    SwitchScreen(ScreenSwitcher::kEnterMPBriefing);
+    if (gGameApp != nullptr) {
+        StepProgress();
+        gGameApp->UnloadMission();
+        StepProgress();
+        if (gRulesEngine != nullptr)
+            gGameApp->LoadMission(ScenarioFilePath(gRulesEngine->mMission.mMissionFile));
+        StepProgress();
+    }
+    SwitchScreen(ScreenSwitcher::kMPGameInfo);
+    ResetProgress();
+}
+
+void MultiplayerSession::PollCurrentManager()
+{
+    if (!IsActive() || (mValid && mShuttingDown) || mCurrentManager == nullptr)
+        return;
+    mCurrentManager->Poll();
+}
+
+const char* MultiplayerSession::TimeoutText(int state, int64_t elapsed)
+{
+    switch (state) {
+    case kUserPendingPassword:
+        return elapsed > kPasswordTimeout ? "password" : nullptr;
+    case kUserDisconnecting:
+    case kUserAborting:
+        return elapsed > kDisconnectTimeout ? "disconnection" : nullptr;
+    case kUserPendingVersion:
+    case kUserPendingInfo:
+    case kUserPendingEntry:
+    case kUserDropped:
+        return elapsed > kStateTimeout ? "state" : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+void MultiplayerSession::LogIllegalChange(int previous, int wanted, int userId)
+{
+    static constexpr const char* kTargets[] = {
+        " to kUserIdle on port ",        " to kUserPendingVersion on port ", " to kUserPendingInfo on port ",
+        " to kUserPendingPassword on port ", " to kUserPendingEntry on port ", " to kUserConnected on port ",
+        " to kUserDisconnecting on port ", " to kUserDropped on port ",      " to kUserAborting on port "};
+    MessageArg port;
+    port.SetNetworkID(static_cast<int8_t>(userId));
+    gLogStream << "[NETWORKING] Illegal connection state change from " << previous
+               << (wanted >= 0 && wanted < kUserStateCount ? kTargets[wanted] : " to an unknown state on port ");
+    WriteMessageArg(gLogStream, port);
+    gLogStream << "\n";
+    gLogStream.Flush();
+}
+
+bool MultiplayerSession::IsLegalChange(int previous, int wanted, int passwordAfter)
+{
+    switch (wanted) {
+    case kUserPendingVersion:
+        return previous == kUserIdle;
+    case kUserPendingInfo:
+        return previous == kUserPendingVersion;
+    case kUserPendingPassword:
+        return previous == passwordAfter;
+    case kUserPendingEntry:
+        return previous == kUserPendingInfo || previous == kUserPendingPassword;
+    case kUserConnected:
+        return previous == kUserPendingEntry;
+    default:
+        return wanted >= 0 && wanted < kUserStateCount;
+    }
+}

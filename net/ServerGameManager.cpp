@@ -1,0 +1,168 @@
+#include "net/ServerGameManager.h"
+
+#include "app/AppAccess.h"
+#include "game/Arbiter.h"
+#include "game/Force.h"
+#include "game/GameMessages.h"
+#include "game/MessageArg.h"
+#include "game/RulesEngine.h"
+#include "net/GameStageTable.h"
+#include "net/MultiplayerSession.h"
+#include "net/ObjectMessages.h"
+#include "net/ServerSession.h"
+#include "units/Actor.h"
+#include "units/Unit.h"
+#include "world/GameObject.h"
+
+#include <algorithm>
+#include <new>
+
+ServerGameManager::ServerGameManager(const NetworkHostBase& host) : ServerPhaseManager(host) {}
+
+bool ServerGameManager::SetGameStage(int stage)
+{
+    mStage = stage;
+    ApplyStageRegistration(*this, ServerStageRegistration(stage));
+    switch (stage) {
+    case kStageNone:
+        SetStopped(false);
+        return true;
+    case kStageWaiting:
+        // Nothing received is acted on before the host's own load has run.
+        SetStopped(true);
+        return true;
+    case kStageLoading:
+        return BroadcastMissionLoad();
+    case kStageLoaded:
+        SetStopped(false);
+        if (auto* session = dynamic_cast<ServerSession*>(AppSession()))
+            session->BeginLoadWait();
+        return true;
+    case kStageBattle:
+        PurgeUnheldForces();
+        return true;
+    case kStageEnded:
+        if (gGameApp != nullptr)
+            gGameApp->EndMultiplayerGame();
+        return true;
+    default:
+        return true;
+    }
+}
+
+void ServerGameManager::OnUserConnected(int userId, const String* name)
+{
+    AnnounceThenRefuse(userId, name);
+}
+
+void ServerGameManager::OnUserCarriedOver(int userId)
+{
+    SendPhase(userId, MultiplayerSession::kPhaseGame);
+}
+
+void ServerGameManager::OnUserLost(int userId)
+{
+    int force = 0;
+    if (gRulesEngine != nullptr)
+        for (int i = 1; i < RulesEngine::kForceSlots && force == 0; ++i)
+            if (gRulesEngine->mForcePlayer[i] == userId)
+                force = i;
+    ServerPhaseManager::OnUserLost(userId);
+    if (mStage == kStageBattle && force != 0 && gRulesEngine->GetForce(force) != nullptr)
+        DestroyForceVehicles(force);
+}
+
+void ServerGameManager::OnTakingOver()
+{
+    SetGameStage(kStageNone);
+}
+
+void ServerGameManager::OnBeforeHandOver()
+{
+    SetGameStage(kStageNone);
+}
+
+void ServerGameManager::DestroyForceVehicles(int force)
+{
+    const Force* owner = gRulesEngine != nullptr ? gRulesEngine->GetForce(force) : nullptr;
+    if (owner == nullptr || gArbiter == nullptr)
+        return;
+    for (int slot = 0; slot < Force::kPlatoonSlots; ++slot) {
+        const Unit* platoon = owner->GetPlatoon(slot);
+        if (platoon == nullptr || platoon->GetVehicleCount() == 0)
+            continue;
+        for (int v = 0; v < Unit::kVehicleSlots; ++v) {
+            GameObject* vehicle = platoon->GetVehicle(v);
+            if (vehicle == nullptr || !vehicle->mActive)
+                continue;
+            MessageArg damage(kDestroyingDamage);
+            MessageArg none;
+            // Local-only ids are handled at once; shared ones go through
+            // the router, which carries the damage to the clients.
+            gArbiter->SendToObject(vehicle, kMsgDamage, &damage, &none);
+        }
+    }
+}
+
+bool ServerGameManager::BroadcastMissionLoad()
+{
+    MultiplayerSession* session = AppSession();
+    if (gRulesEngine == nullptr)
+        return false;
+    static constexpr int kLoadSteps[] = {kMsgLoadStart, kMsgLoadObjects, kMsgLoadTerrain};
+    for (int number : kLoadSteps) {
+        MessageArg file;
+        file.SetString(gRulesEngine->mMission.mMissionFile);
+        MessageArg none;
+        Post(kRouteEverybody, nullptr, number, &file, &none);
+        if (gRulesEngine->mLoadFailed) {
+            if (session != nullptr)
+                session->Shutdown();
+            return false;
+        }
+    }
+    {
+        MessageArg none1;
+        MessageArg none2;
+        Post(kRouteEverybody, nullptr, kMsgPostLoad, &none1, &none2);
+    }
+
+    // The world's set-up messages; the links move their queued traffic
+    // between them, without dispatching, so no client times out.
+    struct Step
+    {
+        int kind;
+        int number;
+    };
+    static constexpr Step kSetUpSteps[] = {
+        {kRouteAllObjects, kMsgWorldLoaded},
+        {kRouteEverybody, kMsgTerrainChanged},
+        {kRouteAllObjects, kMsgUnitsLoaded},
+        {kRouteForce, kMsgForcesLoaded},
+    };
+    for (const Step& step : kSetUpSteps) {
+        MessageArg target;
+        if (step.kind == kRouteForce)
+            target.SetInt(-2); // every force
+        MessageArg none1;
+        MessageArg none2;
+        Post(step.kind, &target, step.number, &none1, &none2);
+        if (session != nullptr && session->HasLiveManager())
+            session->mCurrentManager->CheckLinks();
+    }
+
+    SendToSetAndDelete(new (std::nothrow) LoadCheckRequest(), gRulesEngine->mPlayerIds);
+    return SetGameStage(kStageLoaded);
+}
+
+void ServerGameManager::PurgeUnheldForces()
+{
+    if (gRulesEngine == nullptr)
+        return;
+    const int count = std::min(gRulesEngine->mForceCount, RulesEngine::kForceSlots - 1);
+    for (int force = 1; force <= count; ++force) {
+        const Force* owner = gRulesEngine->GetForce(force);
+        if (owner != nullptr && gRulesEngine->mForcePlayer[force] == kNetIdIllegal && !owner->mComputer)
+            DestroyForceVehicles(force);
+    }
+}

@@ -1,0 +1,155 @@
+#include "net/ServerPhaseManager.h"
+
+#include "app/AppAccess.h"
+#include "core/LogStream.h"
+#include "core/String.h"
+#include "game/Arbiter.h"
+#include "game/GameMessages.h"
+#include "game/MessageArg.h"
+#include "game/Player.h"
+#include "game/Router.h"
+#include "game/RulesEngine.h"
+#include "net/ConnectionMessages.h"
+#include "net/GameMessageCarrier.h"
+#include "net/LobbyMessages.h"
+#include "net/MultiplayerSession.h"
+#include "screens/SafeText.h"
+
+#include <new>
+
+namespace {
+
+// Types every server manager decodes, whatever the phase.
+constexpr uint16_t kServerConnectionSet[] = {
+    ClientInfoMessage::kType, PasswordMessage::kType, PlayerNameMessage::kType, kAnyPhaseCarrierToServer,
+};
+
+// The name of the player of an id, or the fallback when there is none.
+String PlayerNameOr(int userId, const char* fallback)
+{
+    const Player* player = gRulesEngine != nullptr ? gRulesEngine->GetPlayer(userId) : nullptr;
+    return player != nullptr ? player->mName : String(fallback);
+}
+
+} // namespace
+
+ServerPhaseManager::ServerPhaseManager(const NetworkHostBase& host) : NetworkServer(host, kChannelLocal)
+{
+    SetBufferSize(kLinkBufferSize);
+    RegisterConnectionSet();
+}
+
+ServerPhaseManager::~ServerPhaseManager() = default;
+
+void ServerPhaseManager::RegisterConnectionSet()
+{
+    if (!IsValid())
+        return;
+    for (uint16_t type : kServerConnectionSet)
+        RegisterGameMessage(*this, type);
+}
+
+void ServerPhaseManager::Post(int kind, MessageArg* target, int number, MessageArg* a1, MessageArg* a2)
+{
+    Router* router = gArbiter != nullptr ? gArbiter->GetRouter() : nullptr;
+    if (router == nullptr)
+        return;
+    MessageArg none;
+    router->Route(kind, target != nullptr ? target : &none, number, a1, a2);
+}
+
+void ServerPhaseManager::OnPeerConnected(int peerId)
+{
+    MultiplayerSession* session = AppSession();
+    if (session == nullptr)
+        return;
+    switch (session->GetUserState(peerId)) {
+    case kUserIdle: {
+        MessageArg none;
+        session->SetUserState(peerId, kUserPendingVersion, &none);
+        return;
+    }
+    case kUserConnected:
+    case kUserDisconnecting:
+    case kUserDropped:
+        OnUserCarriedOver(peerId);
+        return;
+    default:
+        return;
+    }
+}
+
+void ServerPhaseManager::OnPeerLost(int peerId)
+{
+    if (MultiplayerSession* session = AppSession()) {
+        MessageArg none;
+        session->SetUserState(peerId, kUserDropped, &none);
+    }
+}
+
+void ServerPhaseManager::DescribeClient(int clientId, String* out) const
+{
+    if (out == nullptr)
+        return;
+    const MultiplayerSession* session = AppSession();
+    const int state = session != nullptr ? session->GetUserState(clientId) : kUserIdle;
+    if (state == kUserConnected)
+        *out = PlayerNameOr(clientId, "[UNKNOWN]");
+    else if (state >= kUserPendingVersion && state <= kUserPendingEntry)
+        *out = "[CONNECTING]";
+    else
+        *out = "[DISCONNECTING/UNCONNECTED]";
+}
+
+void ServerPhaseManager::OnUserConnected(int userId, const String* name)
+{
+    MessageArg id;
+    id.SetNetworkID(static_cast<int8_t>(userId));
+    // Without a name the session has none to give: the player's own, if any.
+    MessageArg text;
+    text.SetString(name != nullptr ? *name : PlayerNameOr(userId, "Unknown"));
+    // The one line that says who joined; the name came from the peer.
+    gLogStream << "[NETWORKING] Player " << userId << " connected: "
+               << safetext::Clean(*text.GetString(), safetext::kMaxNameBytes).c_str() << "\n";
+    gLogStream.Flush();
+    Post(kRouteEverybody, nullptr, kMsgAddPlayer, &id, &text);
+}
+
+void ServerPhaseManager::OnUserCarriedOver(int) {}
+
+void ServerPhaseManager::OnUserLost(int userId)
+{
+    MessageArg id;
+    id.SetNetworkID(static_cast<int8_t>(userId));
+    MessageArg text;
+    text.SetString(PlayerNameOr(userId, "[UNKNOWN]"));
+    Post(kRouteEverybody, nullptr, kMsgRemovePlayer, &id, &text);
+}
+
+void ServerPhaseManager::SendPhase(int userId, int phase)
+{
+    SendAndDelete(new (std::nothrow) PhaseMessage(static_cast<int8_t>(phase)), userId);
+}
+
+void ServerPhaseManager::AnnounceThenRefuse(int userId, const String* name)
+{
+    ServerPhaseManager::OnUserConnected(userId, name);
+    if (MultiplayerSession* session = AppSession())
+        session->DisconnectUser(userId, kReasonOutsideLobby);
+}
+
+ServerBriefingManager::ServerBriefingManager(const NetworkHostBase& host) : ServerPhaseManager(host)
+{
+    if (IsValid())
+        RegisterGameMessage(*this, kBriefingCarrierToServer);
+}
+
+void ServerBriefingManager::OnUserConnected(int userId, const String* name)
+{
+    AnnounceThenRefuse(userId, name);
+}
+
+void ServerBriefingManager::OnUserCarriedOver(int userId)
+{
+    SendPhase(userId, MultiplayerSession::kPhaseBriefing);
+}

@@ -1,0 +1,202 @@
+#include "net/ServerRouter.h"
+
+#include <memory>
+
+#include "app/GameApp.h"
+#include "core/LogStream.h"
+#include "game/GameMessages.h"
+#include "game/RulesEngine.h"
+#include "net/LobbyMessages.h"
+#include "net/MultiplayerSession.h"
+#include "net/NetworkManager.h"
+#include "net/ObjectMessages.h"
+#include "net/ServerGameManager.h"
+#include "net/UnitStateMessages.h"
+#include "world/GameObject.h"
+#include "world/ObjectClassRegistry.h"
+#include "world/ObjectManager.h"
+
+namespace {
+
+constexpr int8_t kFirstClient = 1;
+constexpr int8_t kLastClient = 3;
+
+PlayerIdSet AllPlayers()
+{
+    return gRulesEngine != nullptr ? gRulesEngine->mPlayerIds : PlayerIdSet{};
+}
+
+int8_t HolderOf(int force)
+{
+    if (gRulesEngine == nullptr || force < 0 || force >= RulesEngine::kForceSlots)
+        return kNetIdIllegal;
+    return gRulesEngine->mForcePlayer[force];
+}
+
+} // namespace
+
+PlayerIdSet ServerRouter::OthersThanHolder(int force)
+{
+    PlayerIdSet recipients = AllPlayers();
+    recipients.erase(HolderOf(force));
+    if (gRulesEngine != nullptr)
+        recipients.erase(gRulesEngine->mLocalPlayerId);
+    return recipients;
+}
+
+void ServerRouter::Update(float dt)
+{
+    UnitStateBatch batches[kLastClient];
+    Router::Update(dt);
+    ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    int partials = 0;
+    // Ids stay scheduled while nothing can be sent.
+    while (CanSend() && partials < kMaxPartialsPerTick) {
+        const int64_t id = mRefresh.PopDue();
+        if (id == TimedRefreshQueue::kNoneDue)
+            break;
+        GameObject* platoon = objects != nullptr ? objects->FindObject(static_cast<uint32_t>(id)) : nullptr;
+        if (platoon == nullptr || !platoon->mActive)
+            continue;
+        const bool full = TakeFullUpdate(platoon->mId);
+        auto message = std::make_unique<UnitStateMessage>(platoon, full, Session()->mUnitSequence);
+        const PlayerIdSet recipients = OthersThanHolder(platoon->mForce);
+        if (full) {
+            Manager()->SendToSetAndDelete(message.release(), recipients);
+            continue;
+        }
+        for (const int8_t player : recipients)
+            if (player >= kFirstClient && player <= kLastClient)
+                batches[player - 1].Add(*message);
+        ++partials;
+    }
+    if (!CanSend())
+        return;
+    // One batch per client over the unreliable link, in id order.
+    for (int8_t client = kFirstClient; client <= kLastClient; ++client)
+        if (batches[client - 1].Size() > 0)
+            Manager()->SendUnreliable(&batches[client - 1], client);
+}
+
+PlayerIdSet ServerRouter::Recipients(const RouteQuery& q, bool relaying) const
+{
+    const RouteRules rules = CurrentRules();
+    PlayerIdSet recipients;
+    for (const int8_t player : AllPlayers())
+        if (routefilter::ServerIsForPeer(rules, player, q, relaying))
+            recipients.insert(player);
+    return recipients;
+}
+
+bool ServerRouter::Route(int kind, MessageArg* target, int number, MessageArg* a1, MessageArg* a2)
+{
+    const RouteRules rules = CurrentRules();
+    const RouteQuery q = MakeQuery(kind, target, number, a1, a2);
+    if (routefilter::ServerShouldSend(rules, q)) {
+        const PlayerIdSet recipients = Recipients(q, false);
+        if (!recipients.empty())
+            Send(recipients, kind, target, number, a1, a2);
+    }
+    if (!routefilter::ServerShouldDeliverLocally(rules, q))
+        return false;
+    return Router::Route(kind, target, number, a1, a2);
+}
+
+bool ServerRouter::Deliver(int kind, MessageArg* target, int number, MessageArg* a1, MessageArg* a2)
+{
+    ScheduleBeforeDelivery(kind, target, number);
+    const bool delivered = Router::Deliver(kind, target, number, a1, a2);
+    if (number == kMsgOrderFinished && kind == kRouteObject && target != nullptr) {
+        const RouteObjectFacts facts = FactsOf(kind, target);
+        GameObject* unit = facts.mExists && facts.mIsUnit && gGameApp != nullptr && gGameApp->mObjectManager != nullptr
+                               ? gGameApp->mObjectManager->FindObject(facts.mId)
+                               : nullptr;
+        MultiplayerSession* session = Session();
+        if (unit != nullptr && session != nullptr && !session->mShuttingDown && Manager() != nullptr) {
+            PlayerIdSet recipients = AllPlayers();
+            recipients.erase(HolderOf(unit->mForce));
+            Manager()->SendToSetAndDelete(new OrderFinishedState(unit, session->mUnitSequence), recipients);
+        }
+    }
+    if (number == kMsgSelectMission && gRulesEngine != nullptr) {
+        MultiplayerSession* session = Session();
+        if (session != nullptr && session->IsActive() && Manager() != nullptr) {
+            const GameSetupMessage setup(gRulesEngine->mMission);
+            Manager()->SendToSet(&setup, AllPlayers());
+        }
+    }
+    return delivered;
+}
+
+void ServerRouter::ReceiveFromNetwork(int8_t sender, int kind, MessageArg target, int number, MessageArg* a1,
+                                      MessageArg* a2)
+{
+    if (!ResolveReceivedTarget(kind, target, number, a1, a2, &sender))
+        return;
+    const RouteRules rules = CurrentRules();
+    const RouteQuery q = MakeQuery(kind, &target, number, a1, a2);
+    if (!routefilter::ServerShouldAcceptFromClient(rules, q))
+        return;
+    if (!routefilter::ServerIsSenderAllowed(rules, sender, q)) {
+        MessageArg from;
+        from.SetNetworkID(sender);
+        LogMessageLine("[NETWORKING] Refused a message its sender may not send: [", kind, &target, number, a1, a2,
+                       ") from ", &from);
+        return;
+    }
+    if (routefilter::ServerShouldRelay(rules, q)) {
+        // The sender is among the recipients: that is its echo.
+        const PlayerIdSet recipients = Recipients(q, true);
+        if (!recipients.empty())
+            Send(recipients, kind, &target, number, a1, a2);
+    }
+    DeliverFrom(sender, kind, &target, number, a1, a2);
+}
+
+void ServerRouter::DestroyObject(GameObject* object)
+{
+    if (object == nullptr)
+        return;
+    if (CanSend())
+        Manager()->SendToSetAndDelete(new DestroyObjectMessage(static_cast<int>(object->mId)), AllPlayers());
+    CancelAndDestroy(object);
+}
+
+void ServerRouter::MarkObjectInitialized(GameObject* object)
+{
+    if (object == nullptr)
+        return;
+    if (CanSend())
+        Manager()->SendToSetAndDelete(new CreateObjectMessage(object), AllPlayers());
+    Router::MarkObjectInitialized(object);
+    MultiplayerSession* session = Session();
+    if (session == nullptr || !session->mValid || session->mShuttingDown)
+        return;
+    auto* game = dynamic_cast<ServerGameManager*>(session->mCurrentManager);
+    if (game != nullptr && game->GetGameStage() == 2)
+        game->CheckLinks();
+}
+
+void ServerRouter::Send(const PlayerIdSet& recipients, int kind, const MessageArg* target, int number,
+                        const MessageArg* a1, const MessageArg* a2)
+{
+    if (!CanSend())
+        return;
+    if (NetworkMessage* message = BuildMessage(true, kind, target, number, a1, a2))
+        Manager()->SendToSetAndDelete(message, recipients);
+}
+
+bool ServerRouter::MayReportUnit(int8_t sender, const GameObject* object)
+{
+    if (object == nullptr || (object->mFlags & kFlagUnit) == 0)
+        return false;
+    return sender >= kFirstClient && HolderOf(object->mForce) == sender;
+}
+
+int64_t ServerRouter::RefreshDelayFor(const GameObject& vehicle) const
+{
+    // A client's platoons are relayed at once: their report already waited.
+    if (IsStatic(vehicle) || HolderOf(vehicle.mForce) >= 1)
+        return 0;
+    return gRulesEngine != nullptr ? gRulesEngine->GetNetworkUpdateInterval() : 333;
+}

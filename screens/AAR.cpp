@@ -1,0 +1,508 @@
+#include "screens/AAR.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/AppAccess.h"
+#include "app/Clock.h"
+#include "app/Display.h"
+#include "app/GameApp.h"
+#include "common/renderer/Renderer.h"
+#include "game/Campaign.h"
+#include "game/CommanderList.h"
+#include "game/Force.h"
+#include "game/ForceRoster.h"
+#include "game/Objective.h"
+#include "game/RulesEngine.h"
+#include "game/ScenarioFileName.h"
+#include "game/Sides.h"
+#include "screens/ComponentNames.h"
+#include "screens/ForceConfig.h"
+#include "screens/ForcePlacement.h"
+#include "screens/LoadScreen.h"
+#include "screens/MissionBriefPage.h"
+#include "screens/ObjectivesDialog.h"
+#include "screens/ScreenSwitcher.h"
+#include "ui/VButton.h"
+#include "ui/VContainer.h"
+#include "ui/VTextBtnBox.h"
+
+namespace {
+
+const char* const kObjectiveButtonNames[AAR::kShownObjectives] = {"ObjBtn1", "ObjBtn2", "ObjBtn3"};
+const char* const kTankLostNames[AAR::kTankSlots] = {"TankLost1", "TankLost2", "TankLost3", "TankLost4", "TankLost5"};
+const char* const kTankKilledNames[AAR::kTankSlots] = {"TankKilled1", "TankKilled2", "TankKilled3", "TankKilled4",
+                                                       "TankKilled5"};
+// The enemy's commander is not known: a face of the enemy's side stands in.
+constexpr const char* kChinaEnemyFace = "chinaguy22.bmp";
+constexpr const char* kUnitedStatesEnemyFace = "usguy22.BMP";
+
+Campaign* CurrentCampaign()
+{
+    return gRulesEngine != nullptr ? gRulesEngine->mCampaign : nullptr;
+}
+
+Force* LocalForce()
+{
+    return gRulesEngine != nullptr ? gRulesEngine->GetForce(gRulesEngine->mLocalForce) : nullptr;
+}
+
+int SideOfRow(int row)
+{
+    const Force* force = gRulesEngine != nullptr ? gRulesEngine->GetForce(row) : nullptr;
+    return force != nullptr ? force->mSide : 0;
+}
+
+void Present()
+{
+    if (Display* display = AppDisplay())
+        display->Present();
+}
+
+void SetCursorShown(bool shown)
+{
+    if (Display* display = AppDisplay())
+        display->mShowCursor = shown;
+}
+
+void SwitchTo(int screen)
+{
+    if (ScreenSwitcher* switcher = AppScreenSwitcher())
+        switcher->SwitchTo(screen);
+}
+
+// A picture through the renderer's loader; names come from data files and
+// are cut to plain names. No name, or no such file, clears the picture.
+void ShowPicture(VComponent* widget, const String& name)
+{
+    if (widget == nullptr)
+        return;
+    const String plain = PlainFileName(name);
+    widget->SetSurface(plain.Length() > 0 ? gRenderer.LoadBitmapSurface(plain, 0) : nullptr);
+}
+
+// A vehicle's picture: "US-" for side 1, "China-" for others, the name and
+// ".bmp"; an empty slot shows none.
+void ShowVehicle(VComponent* widget, int side, const String& vehicle)
+{
+    const String plain = PlainFileName(vehicle);
+    if (plain.Length() == 0) {
+        ShowPicture(widget, String(""));
+        return;
+    }
+    ShowPicture(widget, String(side == kSideUS ? "US-" : "China-") + plain + ".bmp");
+}
+
+void ShowWidget(VComponent* widget, bool shown)
+{
+    if (widget != nullptr)
+        widget->Show(shown);
+}
+
+void EnableWidget(VComponent* widget, bool enabled)
+{
+    if (widget != nullptr)
+        widget->Enable(enabled);
+}
+
+// A String without buffer reads as empty.
+std::string StdText(const String& text)
+{
+    const char* bytes = text;
+    return bytes != nullptr ? bytes : "";
+}
+
+// The byte-wise range of toggle names "<prefix>A" .. "<prefix>P".
+bool IsToggleOf(const VComponent* sender, const char* prefix)
+{
+    const std::string name = StdText(sender->mName);
+    const std::string first = std::string(prefix) + "A";
+    const std::string last = std::string(prefix) + "P";
+    return name >= first && name <= last;
+}
+
+} // namespace
+
+AAR::AAR()
+    : mAtoHLost(nullptr), mItoPLost(nullptr), mAtoHKilled(nullptr), mItoPKilled(nullptr), mLostToggle(nullptr),
+      mKilledToggle(nullptr), mCommanderLost(nullptr), mCommanderKilled(nullptr), mTankLost(), mTankKilled(),
+      mComIncTextBtn(nullptr), mObjectiveButtons(), mObjectiveText(nullptr), mObjectiveComplete(), mRoster(nullptr),
+      mOwnRow(0), mEnemyRow(0), mWon(false), mCampaignDone(false)
+{
+}
+
+AAR::~AAR() = default;
+
+const String& AAR::GetClassName() const
+{
+    return kTypeAAR;
+}
+
+VComponent* AAR::Named(const char* name) const
+{
+    return MissionBriefPage::FindBelow(*this, name);
+}
+
+void AAR::FinishLoad()
+{
+    VComponent::FinishLoad();
+    mAtoHLost = dynamic_cast<VContainer*>(Named("AtoHLost"));
+    mItoPLost = dynamic_cast<VContainer*>(Named("ItoPLost"));
+    mAtoHKilled = dynamic_cast<VContainer*>(Named("AtoHKilled"));
+    mItoPKilled = dynamic_cast<VContainer*>(Named("ItoPKilled"));
+    for (VContainer* group : {mAtoHLost, mItoPLost, mAtoHKilled, mItoPKilled}) {
+        if (group != nullptr)
+            group->mForwardToParent = true;
+    }
+    mLostToggle = dynamic_cast<VButton*>(Named("PlatoonToggleLostA"));
+    mKilledToggle = dynamic_cast<VButton*>(Named("PlatoonToggleKilledA"));
+    MissionBriefPage::SetButtonOn(mLostToggle, true);
+    MissionBriefPage::SetButtonOn(mKilledToggle, true);
+    mCommanderLost = Named("CommanderLost");
+    mCommanderKilled = Named("CommanderKilled");
+    for (int i = 0; i < kTankSlots; ++i) {
+        mTankLost[i] = Named(kTankLostNames[i]);
+        mTankKilled[i] = Named(kTankKilledNames[i]);
+    }
+    mComIncTextBtn = dynamic_cast<VButton*>(Named("ComIncTextBtn"));
+    for (int i = 0; i < kShownObjectives; ++i)
+        mObjectiveButtons[i] = dynamic_cast<VButton*>(Named(kObjectiveButtonNames[i]));
+    mObjectiveText = dynamic_cast<VTextBtnBox*>(Named("ObjectiveText"));
+}
+
+std::string AAR::FormatBattleTime(float seconds)
+{
+    // Whole seconds; a time past about 68 years is not a battle.
+    long long whole = 0;
+    if (std::isfinite(seconds) && seconds > 0.0f)
+        whole = seconds < 2.0e9f ? static_cast<long long>(seconds) : 2000000000LL;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+    return text;
+}
+
+void AAR::Show(bool on)
+{
+    ProcessContainer::Show(on);
+    if (!on)
+        return;
+    const Clock* clock = gGameApp != nullptr ? gGameApp->mClock : nullptr;
+    LoadScreen::SetLabel(Named("TimeText"), String(FormatBattleTime(clock != nullptr ? clock->mGameTime : 0.0f).c_str()));
+    Campaign* campaign = CurrentCampaign();
+    if (gRulesEngine != nullptr)
+        LoadScreen::SetLabel(Named("MapName"), campaign != nullptr
+                                                   ? campaign->GetScenario(gRulesEngine->mScenarioIndex).mBriefingText[0]
+                                                   : gRulesEngine->mMission.GetDisplayName());
+    // The player's flag goes on top.
+    VComponent* flagUs = Named("FlagUs");
+    VComponent* flagCh = Named("FlagCh");
+    VComponent* flagTop = Named("FlagTop");
+    VComponent* flagBottom = Named("FlagBottom");
+    if (gRulesEngine != nullptr && gRulesEngine->GetLocalForceSide() == kSideChina && flagUs != nullptr &&
+        flagCh != nullptr && flagTop != nullptr && flagBottom != nullptr) {
+        flagUs->MoveTo(flagUs->mX, flagBottom->mY);
+        flagCh->MoveTo(flagCh->mX, flagTop->mY);
+    }
+    ShowResult();
+    AdvanceCampaign();
+    FillObjectives();
+    ShowCounts();
+    if (ScreenSwitcher* switcher = AppScreenSwitcher()) {
+        if (auto* placement = dynamic_cast<ForcePlacement*>(switcher->GetScreen(ScreenSwitcher::kForcePlacement)))
+            placement->Reset();
+        if (auto* configuration = dynamic_cast<ForceConfig*>(switcher->GetScreen(ScreenSwitcher::kForceConfig)))
+            configuration->Reset();
+    }
+}
+
+void AAR::ShowResult()
+{
+    const Force* local = LocalForce();
+    const Campaign* campaign = CurrentCampaign();
+    mWon = local != nullptr && local->mResult == Force::kWon;
+    mCampaignDone = false;
+    ShowWidget(Named("WonBanner"), mWon);
+    ShowWidget(Named("SuccessText"), mWon);
+    ShowWidget(Named("LostBanner"), !mWon);
+    ShowWidget(Named("FailureText"), !mWon);
+    VComponent* next = Named("NextBtn");
+    VComponent* replay = Named("ReplayBtn");
+    if (campaign == nullptr) {
+        EnableWidget(next, false);
+        EnableWidget(replay, false);
+        return;
+    }
+    EnableWidget(replay, true);
+    if (!mWon) {
+        // Only a replay of a scenario already won may go on after a loss.
+        EnableWidget(next, campaign->mReplayFlag != 0);
+        return;
+    }
+    const int completed = campaign->GetCompletedCount();
+    EnableWidget(next, completed == gRulesEngine->mScenarioIndex);
+    if (completed == campaign->mScenarioCount - 1) {
+        mCampaignDone = true;
+        EnableWidget(next, false);
+    }
+}
+
+void AAR::AdvanceCampaign()
+{
+    Campaign* campaign = CurrentCampaign();
+    // A replay, an earlier scenario or the campaign's end never advances.
+    if (!mWon || mCampaignDone || campaign == nullptr || campaign->mReplayFlag != 0 ||
+        gRulesEngine->mScenarioIndex != campaign->GetCompletedCount())
+        return;
+    campaign->AdvanceScenario();
+}
+
+void AAR::FillObjectives()
+{
+    for (int i = 0; i < kShownObjectives; ++i) {
+        mObjectiveTexts[i] = String("");
+        mObjectiveComplete[i] = false;
+    }
+    const int force = gRulesEngine != nullptr ? gRulesEngine->mLocalForce : -1;
+    if (force >= 0 && force < RulesEngine::kForceSlots) {
+        const std::vector<Objective*>& list = gRulesEngine->mForceObjectives[force];
+        for (size_t i = 0; i < list.size() && i < static_cast<size_t>(kShownObjectives); ++i) {
+            if (list[i] == nullptr)
+                continue;
+            mObjectiveTexts[i] = list[i]->mText;
+            mObjectiveComplete[i] = list[i]->mDone;
+        }
+    }
+    ShowObjective(0);
+    ObjectivesDialog::ResetObjectiveButtons(mObjectiveButtons, mObjectiveTexts);
+    for (int i = 0; i < kShownObjectives; ++i) {
+        VButton* button = mObjectiveButtons[i];
+        if (button == nullptr || mComIncTextBtn == nullptr || mObjectiveTexts[i].Length() == 0)
+            continue;
+        // The first three characters (the objective's number) and the word
+        // for complete or incomplete.
+        const std::string head = StdText(mObjectiveTexts[i]).substr(0, 3);
+        const String& word = mObjectiveComplete[i] ? mComIncTextBtn->mText : mComIncTextBtn->mText2;
+        button->SetText(String(head.c_str()) + word);
+    }
+}
+
+void AAR::ShowObjective(int index)
+{
+    LoadScreen::SetLabel(mObjectiveText, mObjectiveTexts[index]);
+}
+
+void AAR::ShowCounts()
+{
+    mRoster = gRulesEngine != nullptr ? gRulesEngine->mRoster.get() : nullptr;
+    const Force* local = LocalForce();
+    if (mRoster == nullptr || local == nullptr) {
+        ShowLostPlatoon(0);
+        ShowEnemyPlatoon(0);
+        return;
+    }
+    mOwnRow = local->mIndex;
+    mEnemyRow = 0;
+    for (int row = 0; row < RulesEngine::kForceSlots; ++row) {
+        const int side = SideOfRow(row);
+        if (gRulesEngine->GetForce(row) != nullptr && side != 0 && side != local->mSide) {
+            mEnemyRow = row;
+            break;
+        }
+    }
+    ShowLostPlatoon(mRoster->GetFirstOccupiedPlatoon(mOwnRow));
+    ShowEnemyPlatoon(mRoster->GetFirstOccupiedPlatoon(mEnemyRow));
+    const auto decimal = [](int32_t value) { return String(std::to_string(value).c_str()); };
+    LoadScreen::SetLabel(Named("NumberLostText"), decimal(mRoster->GetForceVehiclesLost(local)));
+    LoadScreen::SetLabel(Named("LostTotalText"), decimal(mRoster->GetForceVehicleTotal(local)));
+    LoadScreen::SetLabel(Named("NumberKilledText"), decimal(mRoster->GetEnemyVehiclesLost(local->mTeam)));
+    LoadScreen::SetLabel(Named("KilledTotalText"), decimal(mRoster->GetEnemyVehicleTotal(local->mTeam)));
+}
+
+void AAR::ShowLostPlatoon(int slot)
+{
+    if (slot < 0 || slot >= kPlatoonSlots || mRoster == nullptr || gRulesEngine == nullptr)
+        return;
+    const CommanderList* list = gRulesEngine->GetCommanderList(mOwnRow);
+    VComponent* mark = Named("CommanderKIAText");
+    if (list != nullptr) {
+        const CommanderProfile& profile = list->GetProfile(mRoster->GetCommanderIndex(mOwnRow, slot));
+        ShowPicture(mCommanderLost, profile.mText2);
+        ShowWidget(mark, profile.mIndex != 0 && profile.mLost);
+    }
+    const int side = SideOfRow(mOwnRow);
+    for (int i = 0; i < kTankSlots; ++i)
+        ShowVehicle(mTankLost[i], side, mRoster->GetVehicleName(mOwnRow, slot, i));
+}
+
+void AAR::ShowEnemyPlatoon(int slot)
+{
+    if (slot < 0 || slot >= kPlatoonSlots || mRoster == nullptr)
+        return;
+    const int side = SideOfRow(mEnemyRow);
+    ShowPicture(mCommanderKilled, String(side == kSideChina ? kChinaEnemyFace : kUnitedStatesEnemyFace));
+    for (int i = 0; i < kTankSlots; ++i)
+        ShowVehicle(mTankKilled[i], side, mRoster->GetVehicleName(mEnemyRow, slot, i));
+}
+
+void AAR::SwitchLostGroup()
+{
+    if (mAtoHLost == nullptr || mItoPLost == nullptr)
+        return;
+    const bool showAtoH = !mAtoHLost->IsAttribute(kAttrVisible);
+    mAtoHLost->Show(showAtoH);
+    mItoPLost->Show(!showAtoH);
+}
+
+void AAR::SwitchEnemyGroup()
+{
+    if (mAtoHKilled == nullptr || mItoPKilled == nullptr)
+        return;
+    const bool showAtoH = !mAtoHKilled->IsAttribute(kAttrVisible);
+    mAtoHKilled->Show(showAtoH);
+    mItoPKilled->Show(!showAtoH);
+}
+
+void AAR::MarkLostCommanders(bool restore)
+{
+    Campaign* campaign = CurrentCampaign();
+    const Force* local = LocalForce();
+    CommanderList* list = local != nullptr ? gRulesEngine->GetCommanderList(local->mIndex) : nullptr;
+    if (campaign == nullptr || list == nullptr)
+        return;
+    const int32_t scenario = gRulesEngine->mScenarioIndex;
+    for (int i = 0; i < Campaign::kCommanderCount && i < CommanderList::kMaxCommanders; ++i) {
+        int32_t& status = campaign->mCommanderLost[i];
+        list->mProfiles[i].mLost = status < scenario;
+        // Commanders lost in an earlier try at this scenario come back.
+        if (restore && status == scenario)
+            status = Campaign::kNeverLost;
+    }
+}
+
+void AAR::LoadSelectedMission()
+{
+    if (gGameApp != nullptr && gRulesEngine != nullptr)
+        gGameApp->LoadMission(ScenarioFilePath(gRulesEngine->mMission.mMissionFile));
+    LoadScreen::AddStep(1.0f);
+    Present();
+}
+
+void AAR::Replay()
+{
+    Campaign* campaign = CurrentCampaign();
+    if (campaign != nullptr) {
+        if (mWon) {
+            // Won once already: the campaign must not advance again.
+            campaign->mReplayFlag = 1;
+            if (!gRulesEngine->mReplayingScenario)
+                campaign->SaveCampaignStatus();
+        }
+        MarkLostCommanders(true);
+    }
+    SetCursorShown(false);
+    SwitchTo(ScreenSwitcher::kEnterBriefing);
+    LoadScreen::AddStep(2.0f);
+    Present();
+    LoadSelectedMission();
+    SetCursorShown(true);
+    SwitchTo(ScreenSwitcher::kMissionBrief);
+}
+
+void AAR::Next()
+{
+    if (gRulesEngine == nullptr)
+        return;
+    gRulesEngine->mReplayingScenario = false;
+    gRulesEngine->SelectScenario(gRulesEngine->mScenarioIndex + 1);
+    SetCursorShown(false);
+    SwitchTo(ScreenSwitcher::kEnterBriefing);
+    LoadScreen::AddStep(1.0f);
+    Present();
+    Campaign* campaign = CurrentCampaign();
+    if (!mWon && campaign != nullptr)
+        campaign->ReadCampaignStatus();
+    if (campaign != nullptr) {
+        campaign->mReplayFlag = 0;
+        gRulesEngine->SelectScenario(campaign->mCurrent);
+    }
+    LoadScreen::AddStep(1.0f);
+    Present();
+    LoadSelectedMission();
+    MarkLostCommanders(false);
+    SetCursorShown(true);
+    SwitchTo(ScreenSwitcher::kMissionBrief);
+}
+
+void AAR::ReturnToMenu()
+{
+    if (Campaign* campaign = CurrentCampaign())
+        campaign->mReplayFlag = 0;
+    SwitchTo(ScreenSwitcher::kMainMenu);
+}
+
+bool AAR::HandleMessage(const UIMessage& msg)
+{
+    VComponent* sender = msg.sender;
+    if (sender == nullptr)
+        return ProcessContainer::HandleMessage(msg);
+    if (msg.type == kUIActivated) {
+        if (sender->mName == "ReplayBtn")
+            Replay();
+        else if (sender->mName == "NextBtn")
+            Next();
+        else if (sender->mName == "ReturnMMBtn")
+            ReturnToMenu();
+        else
+            return ProcessContainer::HandleMessage(msg);
+        return true;
+    }
+    if (msg.type != kUIPressed)
+        return ProcessContainer::HandleMessage(msg);
+    if (IsToggleOf(sender, "PlatoonToggleLost")) {
+        if (sender != mLostToggle) {
+            MissionBriefPage::SetButtonOn(mLostToggle, false);
+            mLostToggle = dynamic_cast<VButton*>(sender);
+            ShowLostPlatoon(sender->mValue);
+        }
+        return true;
+    }
+    if (IsToggleOf(sender, "PlatoonToggleKilled")) {
+        if (sender != mKilledToggle) {
+            MissionBriefPage::SetButtonOn(mKilledToggle, false);
+            mKilledToggle = dynamic_cast<VButton*>(sender);
+            ShowEnemyPlatoon(sender->mValue);
+        }
+        return true;
+    }
+    if (sender->mName == "NextPlatoonLost") {
+        SwitchLostGroup();
+        return true;
+    }
+    if (sender->mName == "NextPlatoonKills") {
+        SwitchEnemyGroup();
+        return true;
+    }
+    for (int i = 0; i < kShownObjectives; ++i) {
+        if (!(sender->mName == kObjectiveButtonNames[i]))
+            continue;
+        ShowObjective(i);
+        ObjectivesDialog::ReleaseOtherObjectiveButtons(mObjectiveButtons, i);
+        return true;
+    }
+    return ProcessContainer::HandleMessage(msg);
+}
+
+bool AAR::OnChar(const UIMessage& msg)
+{
+    // Enter must not press a button behind the report.
+    return msg.type == kUIChar && msg.param1 == 13;
+}
+
+bool AAR::OnKeyDown(const UIMessage& msg)
+{
+    if (msg.param1 == 27) {
+        ReturnToMenu();
+        return true;
+    }
+    return ProcessContainer::OnKeyDown(msg);
+}

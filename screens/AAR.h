@@ -1,0 +1,89 @@
+// The after-action report (screen 9), shown after a single-player battle
+// once the front end is rebuilt: the result, the battle's time, the
+// mission's name, vehicles lost and killed with their totals, a browser of
+// the player's platoons and one of the enemy's, and the objectives. It
+// advances the campaign after a win of its current scenario and offers to
+// play the scenario again, to go on to the next one or to return to the
+// main menu.
+#pragma once
+
+#include <string>
+
+#include "core/String.h"
+#include "screens/ProcessContainer.h"
+
+class Campaign;
+class ForceRoster;
+class VButton;
+class VContainer;
+class VTextBtnBox;
+
+class AAR : public ProcessContainer
+{
+public:
+    static constexpr int kPlatoonSlots = 16;
+    static constexpr int kTankSlots = 5;
+    static constexpr int kShownObjectives = 3;
+
+    AAR();
+    ~AAR() override;
+
+    const String& GetClassName() const override;
+    void FinishLoad() override;
+    void Show(bool on) override;
+    bool HandleMessage(const UIMessage& msg) override;
+    bool OnChar(const UIMessage& msg) override;
+    bool OnKeyDown(const UIMessage& msg) override;
+
+    // "HH:MM:SS" of whole seconds, each part at least two digits (hours may
+    // take more); negative or non-finite times read as 0.
+    static std::string FormatBattleTime(float seconds);
+
+    // The first three objectives of the local force and their buttons.
+    void FillObjectives();
+    // Slot 0..15 of the own force's roster row, and of the enemy's.
+    void ShowLostPlatoon(int slot);
+    void ShowEnemyPlatoon(int slot);
+    // Each browser between its toggles A-H and I-P.
+    void SwitchLostGroup();
+    void SwitchEnemyGroup();
+    // "ReplayBtn", "NextBtn" and "ReturnMMBtn" (or Escape).
+    void Replay();
+    void Next();
+    void ReturnToMenu();
+
+    VContainer* mAtoHLost;
+    VContainer* mItoPLost;
+    VContainer* mAtoHKilled;
+    VContainer* mItoPKilled;
+    VButton* mLostToggle;
+    VButton* mKilledToggle;
+    VComponent* mCommanderLost;
+    VComponent* mCommanderKilled;
+    VComponent* mTankLost[kTankSlots];
+    VComponent* mTankKilled[kTankSlots];
+    VButton* mComIncTextBtn;
+    VButton* mObjectiveButtons[kShownObjectives];
+    VTextBtnBox* mObjectiveText;
+    String mObjectiveTexts[kShownObjectives];
+    bool mObjectiveComplete[kShownObjectives];
+    ForceRoster* mRoster;
+    int mOwnRow;
+    int mEnemyRow;
+    bool mWon;
+    bool mCampaignDone;
+
+private:
+    VComponent* Named(const char* name) const;
+    void ShowResult();
+    void AdvanceCampaign();
+    void ShowCounts();
+    void ShowObjective(int index);
+    // Lost flags of the local force's 22 commanders from the campaign's
+    // status values; with restore, those lost in the selected scenario
+    // come back.
+    static void MarkLostCommanders(bool restore);
+    // The rules engine's selected mission loaded, one step counted and the
+    // frame presented.
+    static void LoadSelectedMission();
+};

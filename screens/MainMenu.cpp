@@ -1,0 +1,93 @@
+#include "screens/MainMenu.h"
+
+#include "app/AppAccess.h"
+#include "app/GameApp.h"
+#include "game/Arbiter.h"
+#include "game/RulesEngine.h"
+#include "screens/ComponentNames.h"
+#include "screens/ScreenSwitcher.h"
+#include "screens/UIManager.h"
+#include "ui/VStaticText.h"
+#include "ui/VUIManager.h"
+
+namespace {
+
+constexpr intptr_t kKeyEscape = 27;
+
+void SwitchScreen(int index)
+{
+    if (ScreenSwitcher* switcher = AppScreenSwitcher())
+        switcher->SwitchTo(index);
+}
+
+void Quit()
+{
+    if (gGameApp != nullptr)
+        gGameApp->SetState(kStateQuit);
+}
+
+} // namespace
+
+MainMenu::MainMenu()
+{
+    if (VUIManager* manager = VUIManager::Current())
+        manager->SetRoleComponent(this, VUIManager::kRoleKeyFocus);
+}
+
+MainMenu::~MainMenu() = default;
+
+const String& MainMenu::GetClassName() const
+{
+    return kTypeMainMenu;
+}
+
+void MainMenu::FinishLoad()
+{
+    VComponent::FinishLoad();
+    auto* version = dynamic_cast<VStaticText*>(FindChild("VersionNum"));
+    if (version == nullptr || gRulesEngine == nullptr)
+        return;
+    version->SetText(String(("v" + gRulesEngine->mGameVersion.ToString()).c_str()));
+}
+
+bool MainMenu::HandleMessage(const UIMessage& msg)
+{
+    if (msg.type == kUIActivated && msg.sender != nullptr) {
+        if (OnButton(msg.sender->mName))
+            return true;
+        // The answer to a notice such as a mission that failed to start.
+        UIManager* ui = AppUIManager();
+        if (ui != nullptr && ui->mRootDialog != nullptr && msg.sender == ui->mRootDialog)
+            return true;
+    }
+    return VContainer::HandleMessage(msg);
+}
+
+bool MainMenu::OnButton(const String& name)
+{
+    if (name == "SinglePlayer") {
+        // A networked session left over from the lobby ends here.
+        if (gGameApp != nullptr && gGameApp->mArbiter != nullptr)
+            gGameApp->mArbiter->SetSessionMode(kSessionSinglePlayer, false);
+        SwitchScreen(ScreenSwitcher::kSinglePlayerSetup);
+    } else if (name == "MultiPlayer") {
+        SwitchScreen(ScreenSwitcher::kMultiplayerSetup);
+    } else if (name == "GameOptions") {
+        SwitchScreen(ScreenSwitcher::kGameOptions);
+    } else if (name == "Credits") {
+        SwitchScreen(ScreenSwitcher::kCredits);
+    } else if (name == "Exit") {
+        Quit();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool MainMenu::OnKeyDown(const UIMessage& msg)
+{
+    if (msg.type != kUIDown || msg.param1 != kKeyEscape)
+        return false;
+    Quit();
+    return true;
+}

@@ -1,0 +1,224 @@
+#include "screens/MissionBriefPage.h"
+
+#include "app/AppAccess.h"
+#include "app/Options.h"
+#include "game/Campaign.h"
+#include "game/RulesEngine.h"
+#include "game/ScenarioFileName.h"
+#include "game/Sides.h"
+#include "screens/ScreenSwitcher.h"
+#include "sound/SoundBuffer.h"
+#include "sound/ZemvaraSoundManager.h"
+#include "ui/VButton.h"
+#include "ui/VContainer.h"
+#include "ui/UIMessage.h"
+#include "ui/VTextBtnBox.h"
+
+namespace {
+
+ZemvaraSoundManager* Sounds()
+{
+    return gGameApp != nullptr ? gGameApp->mSoundManager : nullptr;
+}
+
+float InterfaceVolume()
+{
+    const Options* options = AppOptions();
+    return options != nullptr ? static_cast<float>(options->mUISoundVolume) : 100.0f;
+}
+
+} // namespace
+
+MissionBriefPage::~MissionBriefPage()
+{
+    ReleaseSpeech();
+}
+
+void MissionBriefPage::FindChildren(const VContainer& page)
+{
+    mSpokenText = dynamic_cast<VTextBtnBox*>(FindBelow(page, "SpokenText"));
+    mFaceUS = FindBelow(page, "SpeakersFaceUS");
+    mFaceChina = FindBelow(page, "SpeakersFaceChina");
+}
+
+void MissionBriefPage::ShowOfficer(const VContainer& page)
+{
+    VComponent* nameUS = FindBelow(page, "OfficerNameUS");
+    VComponent* nameChina = FindBelow(page, "OfficerNameChina");
+    if (nameUS == nullptr || nameChina == nullptr || mFaceUS == nullptr || mFaceChina == nullptr)
+        return;
+    const bool us = gRulesEngine != nullptr && gRulesEngine->GetLocalForceSide() == kSideUS;
+    nameUS->Show(us);
+    mFaceUS->Show(us);
+    nameChina->Show(!us);
+    mFaceChina->Show(!us);
+}
+
+void MissionBriefPage::ShowSpokenText(const String& text)
+{
+    if (mSpokenText == nullptr)
+        return;
+    mSpokenText->Clear();
+    mSpokenText->SetWrappedText(text);
+}
+
+void MissionBriefPage::RequestOnFirstVisit(int screenIndex)
+{
+    ScreenSwitcher* switcher = AppScreenSwitcher();
+    if (switcher == nullptr)
+        return;
+    if (!switcher->IsScreenVisited(screenIndex))
+        mPlaySpeech = true;
+    switcher->SetScreenVisited(screenIndex, true);
+}
+
+void MissionBriefPage::PlayIfRequested(int scenarioPage)
+{
+    if (!mPlaySpeech)
+        return;
+    mPlaySpeech = false;
+    ReleaseSpeech();
+    Scenario scenario;
+    ZemvaraSoundManager* sounds = Sounds();
+    if (!SelectedScenario(scenario) || sounds == nullptr || scenarioPage < 0 || scenarioPage >= Scenario::kTextCount)
+        return;
+    const String path = SpeechPath(scenario.mListText[scenarioPage]);
+    if (path.Length() == 0)
+        return;
+    // Streamed, 2D, loaded now: the briefing is long and plays once.
+    mSpeech = sounds->CreateSound(path, 0, false, true, false);
+    if (mSpeech != nullptr)
+        sounds->Play(mSpeech, InterfaceVolume() * kSpeechVolumeShare, false);
+}
+
+void MissionBriefPage::ReleaseSpeech()
+{
+    if (mSpeech == nullptr)
+        return;
+    // The sound manager goes before the interface at shutdown; its sounds
+    // go with it.
+    if (ZemvaraSoundManager* sounds = Sounds())
+        sounds->ReleaseSound(mSpeech);
+    mSpeech = nullptr;
+}
+
+bool MissionBriefPage::OnFaceActivated(const VComponent* sender)
+{
+    if (sender == nullptr || !(sender->mName == "SpeakersFaceUS" || sender->mName == "SpeakersFaceChina"))
+        return false;
+    if (mSpeech != nullptr && mSpeech->IsPlaying())
+        ReleaseSpeech();
+    else
+        mPlaySpeech = true;
+    return true;
+}
+
+String MissionBriefPage::SpeechPath(const String& file)
+{
+    const String plain = PlainFileName(file);
+    if (plain.Length() == 0)
+        return String("");
+    return String(kSpeechFolder) + plain;
+}
+
+bool MissionBriefPage::SelectedScenario(Scenario& out)
+{
+    if (gRulesEngine == nullptr || gRulesEngine->mCampaign == nullptr)
+        return false;
+    out = gRulesEngine->mCampaign->GetScenario(gRulesEngine->mScenarioIndex);
+    return true;
+}
+
+String MissionBriefPage::ScenarioText(int scenarioPage)
+{
+    Scenario scenario;
+    if (!SelectedScenario(scenario) || scenarioPage < 0 || scenarioPage >= Scenario::kTextCount)
+        return String("");
+    return scenario.mBriefingText[scenarioPage];
+}
+
+void MissionBriefPage::GoToPage(VComponent* pageButton, int screenIndex)
+{
+    SetButtonOn(pageButton, false);
+    SwitchTo(screenIndex);
+}
+
+void MissionBriefPage::SwitchTo(int screenIndex)
+{
+    if (ScreenSwitcher* switcher = AppScreenSwitcher())
+        switcher->SwitchTo(screenIndex);
+}
+
+void MissionBriefPage::EnterMission()
+{
+    ReleaseSpeech();
+    if (gGameApp != nullptr)
+        gGameApp->mStartMissionRequested = true;
+}
+
+bool MissionBriefPage::OnActivated(const VComponent* sender)
+{
+    if (sender == nullptr)
+        return false;
+    if (sender->mName == "EnterMission") {
+        EnterMission();
+        return true;
+    }
+    if (sender->mName == "ReturnToMM") {
+        SwitchTo(ScreenSwitcher::kMainMenu);
+        return true;
+    }
+    return OnFaceActivated(sender);
+}
+
+bool MissionBriefPage::OnPageButton(VComponent* sender, int ownScreen)
+{
+    struct PageButton
+    {
+        const char* mName;
+        int mScreen;
+    };
+    static constexpr PageButton kPageButtons[] = {{"MissionBriefBtn", ScreenSwitcher::kMissionBrief},
+                                                  {"ForceConfigBtn", ScreenSwitcher::kForceConfig},
+                                                  {"ForcePlacementBtn", ScreenSwitcher::kForcePlacement}};
+    for (const PageButton& page : kPageButtons) {
+        if (sender == nullptr || !(sender->mName == page.mName))
+            continue;
+        if (page.mScreen != ownScreen)
+            GoToPage(sender, page.mScreen);
+        return true;
+    }
+    return false;
+}
+
+bool MissionBriefPage::OnChar(const UIMessage& msg, int tabScreen)
+{
+    constexpr int kTab = 9;
+    constexpr int kEscape = 27;
+    if (msg.type != kUIChar || (msg.param1 != kTab && msg.param1 != kEscape))
+        return false;
+    SwitchTo(msg.param1 == kTab ? tabScreen : ScreenSwitcher::kMainMenu);
+    return true;
+}
+
+VComponent* MissionBriefPage::FindBelow(const VContainer& page, const char* name)
+{
+    for (int i = 0; i < page.ChildCount(); ++i) {
+        VComponent* child = page.GetChild(i);
+        if (child == nullptr)
+            continue;
+        if (child->mName == name)
+            return child;
+        if (const auto* container = dynamic_cast<const VContainer*>(child)) {
+            if (VComponent* found = FindBelow(*container, name))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+void MissionBriefPage::SetButtonOn(VComponent* button, bool on)
+{
+    if (auto* asButton = dynamic_cast<VButton*>(button))
+        asButton->SetOn(on);
+}

@@ -1,0 +1,327 @@
+// The client and server routers in a small world: the refresh schedule,
+// the per-tick state traffic, what crosses the network for a message and
+// what the host refuses from a client. The network manager records instead
+// of sending.
+#include "net/ClientRouter.h"
+#include "net/ServerRouter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "NetTestSupport.h"
+#include "RecordingManager.h"
+#include "app/Clock.h"
+#include "game/FakeUnits.h"
+#include "game/GameMessages.h"
+#include "game/GameTestWorld.h"
+#include "net/GameMessageCarrier.h"
+#include "net/NetworkHost.h"
+#include "net/NetworkManager.h"
+#include "net/ObjectMessages.h"
+#include "net/TimedRefreshQueue.h"
+#include "net/UnitStateMessages.h"
+
+using gametest::FakeUnit;
+using gametest::FakeVehicle;
+using nettest::RecordingManager;
+using nettest::Sent;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class NetworkRouterTest : public ::testing::Test
+{
+protected:
+    NetworkRouterTest()
+    {
+        // The host (0) holds force 1, client 1 force 2, client 2 force 3.
+        mWorld.MakeForces({4, 1, 1, 2});
+        RulesEngine& rules = mWorld.Rules();
+        rules.mPlayerIds = {0, 1, 2};
+        rules.mForcePlayer[1] = 0;
+        rules.mForcePlayer[2] = 1;
+        rules.mForcePlayer[3] = 2;
+        mWorld.mApp.mClock = new Clock;
+        mWorld.mApp.mClock->mGameTime = 10.0f;
+        auto& session = mWorld.MakeSession();
+        session.mCurrentManager = &mManager;
+        delete mWorld.Arb().mRouter;
+        mWorld.Arb().mRouter = nullptr;
+    }
+
+    void UseServer()
+    {
+        mServer = new ServerRouter;
+        mWorld.Arb().mRouter = mServer;
+        mWorld.Rules().mLocalPlayerId = 0;
+        mWorld.Rules().mLocalForce = 1;
+    }
+    void UseClient()
+    {
+        mClient = new ClientRouter;
+        mWorld.Arb().mRouter = mClient;
+        mWorld.Rules().mLocalPlayerId = 1;
+        mWorld.Rules().mLocalForce = 2;
+    }
+
+    // A platoon of the force with one live vehicle (id platoon id + 1).
+    FakeUnit& MakePlatoon(uint32_t id, int force)
+    {
+        auto* platoon = new FakeUnit;
+        platoon->mId = id;
+        platoon->mForce = force;
+        platoon->mActive = true;
+        platoon->mPosition = Vector3(1000.0f, 2000.0f, 0.0f);
+        mWorld.Objects().RegisterObject(platoon);
+        auto* vehicle = new FakeVehicle;
+        vehicle->mId = id + 1;
+        vehicle->mForce = force;
+        vehicle->mOwnerUnitId = id;
+        vehicle->mActive = true;
+        vehicle->mPosition = platoon->mPosition;
+        mWorld.Objects().RegisterObject(vehicle);
+        platoon->mVehicles[0] = vehicle;
+        platoon->mVehicleCount = 1;
+        return *platoon;
+    }
+
+    void Report(Router& router, uint32_t vehicleId)
+    {
+        MessageArg target(mWorld.Objects().FindObject(vehicleId));
+        MessageArg none1;
+        MessageArg none2;
+        router.Deliver(kRouteObject, &target, kMsgReportPosition, &none1, &none2);
+    }
+
+    nettest::FakeClock mClock{1000, 5000};
+    nettest::LogRecorder mLog;
+    gametest::World mWorld;
+    RecordingManager mManager;
+    ServerRouter* mServer = nullptr;
+    ClientRouter* mClient = nullptr;
+};
+
+using nettest::Net;
+
+} // namespace
+
+TEST(TimedRefreshQueue, DueTimesCancelAndStalePairs)
+{
+    nettest::FakeClock clock(1000, 5000);
+    TimedRefreshQueue queue;
+    queue.Schedule(7, 333);
+    clock.SetMilliseconds(5200);
+    queue.Schedule(7, 0); // already scheduled: keeps its first due time
+    EXPECT_EQ(queue.PopDue(), TimedRefreshQueue::kNoneDue);
+    clock.SetMilliseconds(5333);
+    EXPECT_EQ(queue.PopDue(), 7);
+    EXPECT_EQ(queue.PopDue(), TimedRefreshQueue::kNoneDue);
+
+    queue.Schedule(8, 0);
+    queue.Schedule(9, 10);
+    queue.Cancel(8); // its pair stays in the heap and is skipped
+    EXPECT_EQ(queue.HeapSize(), 2u);
+    clock.SetMilliseconds(5343);
+    EXPECT_EQ(queue.PopDue(), 9);
+    EXPECT_EQ(queue.HeapSize(), 0u); // the last live id took the stale pairs along
+    queue.Schedule(10, 0);
+    queue.Cancel(10);
+    EXPECT_EQ(queue.HeapSize(), 0u);
+}
+
+TEST_F(NetworkRouterTest, ReportsScheduleThePlatoonWithTheRightDelay)
+{
+    UseServer();
+    MakePlatoon(100, 1); // the host's own force: 333 ms
+    MakePlatoon(200, 2); // a client's force: at once
+    Report(*mServer, 101);
+    Report(*mServer, 201);
+    mServer->Update(0.0f);
+    EXPECT_EQ(mManager.Summary(), Lines({"10007>2"})); // to all but the holder and the host
+    mManager.mSent.clear();
+    mClock.SetMilliseconds(5333);
+    mServer->Update(0.0f);
+    EXPECT_EQ(mManager.Summary(), Lines({"10007>1", "10007>2"}));
+
+    // An order finished cancels a pending update.
+    mManager.mSent.clear();
+    Report(*mServer, 101);
+    MessageArg platoon(uint32_t{100});
+    MessageArg none;
+    mServer->Deliver(kRouteObject, &platoon, kMsgOrderFinished, &none, &none);
+    mClock.SetMilliseconds(6000);
+    mServer->Update(0.0f);
+    EXPECT_EQ(mManager.Summary(), Lines({"10008>1", "10008>2"})); // the order's end, to all but the holder
+}
+
+TEST_F(NetworkRouterTest, HostSendsFullStatesUncappedAndAtMost12PartialsATick)
+{
+    UseServer();
+    for (uint32_t i = 0; i < 13; ++i)
+        MakePlatoon(1000 + 10 * i, 2);
+    for (uint32_t i = 0; i < 13; ++i)
+        Report(*mServer, 1001 + 10 * i);
+    mServer->Update(0.0f);
+    // The first update of every platoon is full, and full ones are not capped.
+    int full = 0;
+    for (const Sent& s : mManager.mSent)
+        full += s.type == kUnitStateType ? 1 : 0;
+    EXPECT_EQ(full, 13); // each to client 2, the one player not holding force 2
+
+    mManager.mSent.clear();
+    mWorld.mApp.mClock->mGameTime = 11.0f;
+    for (uint32_t i = 0; i < 13; ++i)
+        Report(*mServer, 1001 + 10 * i);
+    mServer->Update(0.0f);
+    // Partial ones: one unreliable batch per client (client 1 holds the
+    // force and gets none), 12 states now and 1 on the next tick.
+    ASSERT_EQ(mManager.Summary(), Lines({"10013~2"}));
+    EXPECT_EQ(static_cast<const UnitStateBatch&>(*mManager.mSent[0].message).Size(), 12);
+    mManager.mSent.clear();
+    mServer->Update(0.0f);
+    ASSERT_EQ(mManager.Summary(), Lines({"10013~2"}));
+    EXPECT_EQ(static_cast<const UnitStateBatch&>(*mManager.mSent[0].message).Size(), 1);
+
+    // Full again after 3 s of game time, and when the game time went back.
+    for (float time : {14.0f, 5.0f}) {
+        mManager.mSent.clear();
+        mWorld.mApp.mClock->mGameTime = time;
+        Report(*mServer, 1001);
+        mServer->Update(0.0f);
+        EXPECT_EQ(mManager.Summary(), Lines({"10007>2"})) << time;
+    }
+}
+
+TEST_F(NetworkRouterTest, ClientReportsItsOwnPlatoonsOnly)
+{
+    UseClient();
+    MakePlatoon(200, 2);
+    MakePlatoon(300, 3);
+    Report(*mClient, 201);
+    Report(*mClient, 301);
+    mClock.SetMilliseconds(5333);
+    mClient->Update(0.0f);
+    EXPECT_EQ(mManager.Summary(), Lines({"9005>-1"}));
+    // Nothing goes while the session shuts down; the platoon stays due.
+    mManager.mSent.clear();
+    Report(*mClient, 201);
+    mWorld.mApp.mSession->mShuttingDown = true;
+    mClock.SetMilliseconds(6000);
+    mClient->Update(0.0f);
+    EXPECT_TRUE(mManager.mSent.empty());
+    EXPECT_TRUE(mClient->RefreshQueue().IsScheduled(200));
+}
+
+TEST_F(NetworkRouterTest, ChatComesBackToItsSenderOnlyThroughTheHost)
+{
+    UseClient();
+    auto& screens = mWorld.MakeScreens();
+    MessageArg none;
+    MessageArg me = Net(1);
+    MessageArg text;
+    text.SetString("hello");
+    EXPECT_FALSE(mClient->Route(kRouteEverybody, &none, kMsgChat, &me, &text));
+    EXPECT_TRUE(screens.mSeen.empty());
+    ASSERT_EQ(mManager.Summary(), Lines({"11001>-1"}));
+
+    // The host relays it to every client, the sender included, and shows it.
+    delete mClient;
+    mWorld.Arb().mRouter = nullptr;
+    mManager.mSent.clear();
+    UseServer();
+    mServer->ReceiveFromNetwork(1, kRouteEverybody, MessageArg(), kMsgChat, &me, &text);
+    EXPECT_EQ(mManager.Summary(), Lines({"12001>1", "12001>2"}));
+    ASSERT_EQ(screens.mSeen.size(), 1u);
+    EXPECT_EQ(screens.mSeen[0].mNumber, kMsgChat);
+}
+
+// What a client might forge, each refused with one line while the host
+// carries on.
+TEST_F(NetworkRouterTest, HostRefusesForgedMessages)
+{
+    UseServer();
+    auto& screens = mWorld.MakeScreens();
+    FakeUnit& foreign = MakePlatoon(300, 3);
+    struct Case
+    {
+        const char* name;
+        int kind;
+        MessageArg target;
+        int symbol;
+        MessageArg a1;
+        MessageArg a2;
+    };
+    MessageArg fileName;
+    fileName.SetString("../x");
+    const std::vector<Case> cases = {
+        {"109 taking the host's force", kRouteEverybody, MessageArg(), kMsgSetForceSlot, Net(1), MessageArg(1)},
+        {"111 for another id", kRouteEverybody, MessageArg(), kMsgMissionStatus, Net(2), MessageArg(2)},
+        {"121 naming a file", kRouteEverybody, MessageArg(), kMsgLoadStart, fileName, MessageArg()},
+        {"an order to a foreign platoon", kRouteObject, MessageArg(foreign.mId), kMsgSetTargetPoint, MessageArg(),
+         MessageArg()},
+        {"set-up for another force", kRouteForce, MessageArg(3), kMsgSetupReset, MessageArg(), MessageArg()},
+    };
+    for (const Case& c : cases) {
+        mLog.Clear();
+        MessageArg a1 = c.a1;
+        MessageArg a2 = c.a2;
+        mServer->ReceiveFromNetwork(1, c.kind, c.target, c.symbol, &a1, &a2);
+        EXPECT_TRUE(mManager.mSent.empty()) << c.name;
+        EXPECT_TRUE(screens.mSeen.empty()) << c.name;
+        EXPECT_EQ(mLog.Count("Refused a message its sender may not send"), 1) << c.name;
+    }
+    EXPECT_EQ(mWorld.Rules().mForcePlayer[1], 0);
+
+    // A fair claim of the free force 4 goes through.
+    mWorld.Rules().CreateForce(4, 1, "Force", false);
+    MessageArg me = Net(1);
+    MessageArg four(4);
+    mServer->ReceiveFromNetwork(1, kRouteEverybody, MessageArg(), kMsgSetForceSlot, &me, &four);
+    EXPECT_FALSE(mManager.mSent.empty());
+}
+
+TEST_F(NetworkRouterTest, MissingTargetIsLoggedAndDropped)
+{
+    UseServer();
+    MessageArg a1(5);
+    MessageArg a2;
+    mServer->ReceiveFromNetwork(2, kRouteObject, MessageArg(uint32_t{999}), kMsgSetTargetPoint, &a1, &a2);
+    EXPECT_TRUE(mManager.mSent.empty());
+    EXPECT_TRUE(mLog.Contains("[ERROR] Discarding Network Message with a Missing Target Object: ["));
+    EXPECT_TRUE(mLog.Contains(") from "));
+}
+
+TEST_F(NetworkRouterTest, PasswordTravelsAsItsOwnMessageAndNeverReachesTheLog)
+{
+    UseClient();
+    MessageArg server = Net(kNetIdServer);
+    MessageArg secret;
+    secret.SetString("Sesame");
+    MessageArg none;
+    mClient->Send(kRouteMachine, &server, kMsgPasswordReply, &secret, &none);
+    ASSERT_EQ(mManager.mSent.size(), 1u);
+    EXPECT_EQ(mManager.mSent[0].type, 3002);
+    // Every line that prints a message hides the password's text.
+    NetworkRouter::LogMessageLine("[ERROR] x: [", kRouteMachine, &server, kMsgPasswordReply, &secret, &none, ")\n");
+    EXPECT_TRUE(mLog.Contains("(hidden)"));
+    EXPECT_FALSE(mLog.Contains("Sesame"));
+    // An order's end without a target is not sent.
+    mManager.mSent.clear();
+    mClient->Send(kRouteObject, nullptr, kMsgOrderFinished, &none, &none);
+    EXPECT_TRUE(mManager.mSent.empty());
+    EXPECT_TRUE(mLog.Contains("[ERROR] Target not found for: ["));
+}
+
+TEST_F(NetworkRouterTest, DestroyAndInitializedObjectsReachEveryPlayer)
+{
+    UseServer();
+    FakeUnit& platoon = MakePlatoon(100, 1);
+    Report(*mServer, 101);
+    mServer->DestroyObject(&platoon);
+    EXPECT_EQ(mManager.Summary(), Lines({"10005>0", "10005>1", "10005>2"}));
+    EXPECT_FALSE(mServer->RefreshQueue().IsScheduled(100));
+}

@@ -1,0 +1,114 @@
+// A front end for the main menu, credits and options tests: an application
+// object of the test's own with options, paths, an arbiter, a rules engine
+// and a display holding the UI manager, and layout 0's screens as the
+// fixture tables write them (no fonts), beside the pop-up and recording
+// screens standing in for the screens of other tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/AppTestSupport.h"
+#include "app/Display.h"
+#include "app/GameApp.h"
+#include "app/Options.h"
+#include "app/PathManager.h"
+#include "fixtures/LayoutWriter.h"
+#include "fixtures/PopupLayout.h"
+#include "game/Arbiter.h"
+#include "game/RulesEngine.h"
+#include "screens/ProcessContainer.h"
+#include "screens/ScreenSwitcher.h"
+#include "screens/UIManager.h"
+#include "tools/LayoutTable.h"
+
+namespace menutest {
+
+// A screen of another test: records the session mode seen when shown.
+class StandInScreen : public ProcessContainer
+{
+public:
+    explicit StandInScreen(const char* name) { mName = String(name); }
+    void Show(bool on) override
+    {
+        if (on)
+            mShownInMode.push_back(gRulesEngine != nullptr ? gRulesEngine->mSessionMode : -1);
+        ProcessContainer::Show(on);
+    }
+    std::vector<int> mShownInMode;
+};
+
+class MenuScreensTest : public ::testing::Test
+{
+protected:
+    MenuScreensTest()
+        : mFolder(mDir.Path()), mSavedApp(gGameApp), mSavedRules(gRulesEngine), mSavedArbiter(gArbiter)
+    {
+        ::setenv("BRANNOCH_HEADLESS", "1", 1);
+        gGameApp = &mApp;
+        mApp.mPathManager = new PathManager;
+        mApp.mPathManager->SetInstallFolder(String("."));
+        mApp.mOptions = new Options(String("."));
+        mApp.mRulesEngine = new RulesEngine;
+        gRulesEngine = mApp.mRulesEngine;
+        mApp.mArbiter = new Arbiter;
+        gArbiter = mApp.mArbiter;
+        mApp.mDisplay = new Display(640, 480, 640, 480, false, false);
+        mUI = new UIManager;
+        mUI->Initialize();
+        mApp.mDisplay->mUIManager = mUI;
+    }
+    ~MenuScreensTest() override
+    {
+        delete mApp.mScreenSwitcher;
+        mApp.mScreenSwitcher = nullptr;
+        // The display owns the manager and deletes it in the shutdown.
+        mApp.Shutdown();
+        gArbiter = mSavedArbiter;
+        gRulesEngine = mSavedRules;
+        gGameApp = mSavedApp;
+    }
+
+    // Layout 0 reduced to the given screens, the pop-up and stand-ins for
+    // the named screens of other tests; then the switcher shows screen 0
+    // or the first screen given.
+    VContainer& Load(const std::vector<layouttable::Screen>& screens, const std::vector<const char*>& standIns = {})
+    {
+        layouttable::Style style;
+        style.font = "";
+        fixtures::LayoutFile file;
+        file.root = {"ProcessContainer", "Root", 0, 0, 640, 480, {}, {}};
+        for (const layouttable::Screen& screen : screens)
+            file.root.children.push_back(layouttable::BuildScreen(screen, style));
+        file.root.children.push_back(fixtures::PopupWidget(""));
+        mDir.Write("frontend.rsf", fixtures::BuildLayout(file));
+        EXPECT_TRUE(mUI->LoadLayout(String("frontend.rsf")));
+        auto* root = dynamic_cast<VContainer*>(mUI->mRoot);
+        EXPECT_NE(root, nullptr);
+        for (const char* name : standIns)
+            root->AddChild(new StandInScreen(name));
+        delete mApp.mScreenSwitcher;
+        mApp.mScreenSwitcher = new ScreenSwitcher;
+        return *root;
+    }
+    template <typename T>
+    T* Find(const char* name) const
+    {
+        auto* root = dynamic_cast<VContainer*>(mUI->mRoot);
+        return root != nullptr ? dynamic_cast<T*>(root->FindChild(name)) : nullptr;
+    }
+    ScreenSwitcher& Switcher() { return *mApp.mScreenSwitcher; }
+    Options& AppOptionsRef() { return *mApp.mOptions; }
+
+    apptest::TempDir mDir;
+    apptest::CurrentFolderGuard mFolder;
+    GameApp* mSavedApp;
+    RulesEngine* mSavedRules;
+    Arbiter* mSavedArbiter;
+    GameApp mApp;
+    UIManager* mUI = nullptr;
+};
+
+} // namespace menutest
