@@ -420,6 +420,8 @@ TEST_F(SampleDataTest, FrontEndLayoutHoldsEveryScreenOfTheSinglePlayerGame)
         VComponent* screen = root->FindChild(name);
         ASSERT_NE(screen, nullptr) << name;
         EXPECT_STREQ(screen->GetClassName(), name);
+        // The switcher shows one screen at a time, the main menu first.
+        EXPECT_FALSE(screen->IsAttribute(kAttrVisible)) << name;
     }
     EXPECT_NE(dynamic_cast<DialogOkPopup*>(ui->mRootDialog), nullptr);
 }

@@ -53,8 +53,13 @@ fixtures::LayoutFile FrontEndLayout(const std::vector<layouttable::Screen>& scre
                      "under every front-end screen, and the modal pop-up."};
     file.stringTable = "FrontEndText.txt";
     file.root = {"ProcessContainer", "FrontEnd", 0, 0, 640, 480, {".set_surface BRNLoading.Bmp"}, {caption}};
-    for (const layouttable::Screen& screen : screens)
+    // Every screen starts hidden: the switcher shows one at a time, the main
+    // menu first.
+    for (layouttable::Screen screen : screens) {
+        if (screen.keywords.find("-VISIBLE") == std::string::npos)
+            screen.keywords += screen.keywords.empty() ? "set_attributes -VISIBLE" : "; set_attributes -VISIBLE";
         file.root.children.push_back(layouttable::BuildScreen(screen));
+    }
     file.root.children.push_back(fixtures::PopupWidget("default.bmp"));
     return file;
 }
