@@ -2,9 +2,7 @@
 // rules and the time-out texts.
 #include "net/MultiplayerSession.h"
 
-#include "app/Display.h"
 #include "app/GameApp.h"
-#include "app/LoadProgress.h"
 #include "core/LogStream.h"
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
@@ -13,6 +11,7 @@
 #include "game/ScenarioFileName.h"
 #include "net/NetworkManager.h"
 #include "platform/winsock/MonotonicTime.h"
+#include "screens/LoadScreen.h"
 #include "screens/ScreenSwitcher.h"
 
 namespace {
@@ -27,23 +26,6 @@ void SwitchScreen(int screen)
 {
     if (gGameApp != nullptr && gGameApp->mScreenSwitcher != nullptr)
         gGameApp->mScreenSwitcher->SwitchTo(screen);
-}
-
-// One step of the briefing load: the progress count and a frame.
-void StepProgress()
-{
-    if (gGameApp == nullptr)
-        return;
-    if (gGameApp->mLoadProgress != nullptr)
-        gGameApp->mLoadProgress->mStepCount += 1.0f;
-    if (gGameApp->mDisplay != nullptr)
-        gGameApp->mDisplay->Present();
-}
-
-void ResetProgress()
-{
-    if (gGameApp != nullptr && gGameApp->mLoadProgress != nullptr)
-        gGameApp->mLoadProgress->mStepCount = 0.0f;
 }
 
 } // namespace
@@ -128,18 +110,18 @@ void MultiplayerSession::EnterBriefingPhase()
     }
     if (gRulesEngine != nullptr)
         gRulesEngine->mSetupStartTime = MonotonicSeconds();
-    ResetProgress();
+    LoadScreen::ResetSteps();
     SwitchScreen(ScreenSwitcher::kEnterMPBriefing);
     if (gGameApp != nullptr) {
-        StepProgress();
+        LoadScreen::StepAndPresent(1.0f);
         gGameApp->UnloadMission();
-        StepProgress();
+        LoadScreen::StepAndPresent(1.0f);
         if (gRulesEngine != nullptr)
             gGameApp->LoadMission(ScenarioFilePath(gRulesEngine->mMission.mMissionFile));
-        StepProgress();
+        LoadScreen::StepAndPresent(1.0f);
     }
     SwitchScreen(ScreenSwitcher::kMPGameInfo);
-    ResetProgress();
+    LoadScreen::ResetSteps();
 }
 
 void MultiplayerSession::PollCurrentManager()
