@@ -71,28 +71,6 @@ void SwitchTo(int screen)
         switcher->SwitchTo(screen);
 }
 
-// A picture through the renderer's loader; names come from data files and
-// are cut to plain names. No name, or no such file, clears the picture.
-void ShowPicture(VComponent* widget, const String& name)
-{
-    if (widget == nullptr)
-        return;
-    const String plain = PlainFileName(name);
-    widget->SetSurface(plain.Length() > 0 ? gRenderer.LoadBitmapSurface(plain, 0) : nullptr);
-}
-
-// A vehicle's picture: "US-" for side 1, "China-" for others, the name and
-// ".bmp"; an empty slot shows none.
-void ShowVehicle(VComponent* widget, int side, const String& vehicle)
-{
-    const String plain = PlainFileName(vehicle);
-    if (plain.Length() == 0) {
-        ShowPicture(widget, String(""));
-        return;
-    }
-    ShowPicture(widget, String(side == kSideUS ? "US-" : "China-") + plain + ".bmp");
-}
-
 void ShowWidget(VComponent* widget, bool shown)
 {
     if (widget != nullptr)
@@ -122,6 +100,24 @@ bool IsToggleOf(const VComponent* sender, const char* prefix)
 }
 
 } // namespace
+
+void AAR::ShowPicture(VComponent* widget, const String& name)
+{
+    if (widget == nullptr)
+        return;
+    const String plain = PlainFileName(name);
+    widget->SetSurface(plain.Length() > 0 ? gRenderer.LoadBitmapSurface(plain, 0) : nullptr);
+}
+
+void AAR::ShowVehicle(VComponent* widget, int side, const String& vehicle)
+{
+    const String plain = PlainFileName(vehicle);
+    if (plain.Length() == 0) {
+        ShowPicture(widget, String(""));
+        return;
+    }
+    ShowPicture(widget, String(side == kSideUS ? "US-" : "China-") + plain + ".bmp");
+}
 
 AAR::AAR()
     : mAtoHLost(nullptr), mItoPLost(nullptr), mAtoHKilled(nullptr), mItoPKilled(nullptr), mLostToggle(nullptr),
