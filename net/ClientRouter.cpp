@@ -6,23 +6,19 @@
 #include "net/MultiplayerSession.h"
 #include "net/NetworkManager.h"
 #include "net/UnitStateMessages.h"
+#include "screens/SafeText.h"
 #include "world/GameObject.h"
-#include "world/ObjectManager.h"
 #include "world/PhysicalObject.h"
 
 void ClientRouter::Update(float dt)
 {
     Router::Update(dt);
-    ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
     // Ids stay scheduled while nothing can be sent; the next report of a
     // platoon's vehicle brings back any that were dropped.
     while (CanSend()) {
-        const int64_t id = mRefresh.PopDue();
-        if (id == TimedRefreshQueue::kNoneDue)
+        GameObject* platoon = PopDuePlatoon();
+        if (platoon == nullptr)
             break;
-        GameObject* platoon = objects != nullptr ? objects->FindObject(static_cast<uint32_t>(id)) : nullptr;
-        if (platoon == nullptr || !platoon->mActive)
-            continue;
         const bool full = TakeFullUpdate(platoon->mId);
         Manager()->SendAndDelete(new UnitReportMessage(platoon, full), kNetIdServer);
     }
@@ -50,6 +46,11 @@ void ClientRouter::ReceiveFromNetwork(int8_t sender, int kind, MessageArg target
 {
     if (!ResolveReceivedTarget(kind, target, number, a1, a2, nullptr))
         return;
+    // A player's name from the host reaches lobby lists and log lines:
+    // bounded, no control bytes, like the names the host takes from clients.
+    if (number == kMsgAddPlayer && a2 != nullptr && a2->GetType() == kArgString && a2->GetString() != nullptr &&
+        static_cast<const char*>(*a2->GetString()) != nullptr)
+        a2->SetString(String(safetext::Clean(*a2->GetString(), safetext::kMaxNameBytes).c_str()));
     if (routefilter::ClientShouldAcceptFromServer(CurrentRules(), MakeQuery(kind, &target, number, a1, a2)))
         DeliverFrom(sender, kind, &target, number, a1, a2);
 }

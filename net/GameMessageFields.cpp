@@ -127,32 +127,25 @@ bool DecodeSmallArg(CommBuffer& buffer, int code, MessageArg& arg)
     }
 }
 
+// A value cut short leaves the argument as it was.
 bool DecodeOwnedArg(CommBuffer& buffer, int code, MessageArg& arg)
 {
     switch (code) {
     case 9: {
         Vector3 v(0.0f, 0.0f, 0.0f);
-        const bool ok = ReadPackedVector3(buffer, v);
-        arg.SetVector3(v);
-        return ok;
+        return ReadPackedVector3(buffer, v) && (arg.SetVector3(v), true);
     }
     case 10: {
         Vector2 v(0.0f, 0.0f);
-        const bool ok = ReadPackedVector2(buffer, v);
-        arg.SetVector2(v);
-        return ok;
+        return ReadPackedVector2(buffer, v) && (arg.SetVector2(v), true);
     }
     case 11: {
         Quat q;
-        const bool ok = ReadRotation(buffer, q);
-        arg.SetQuat(ok ? q : Quat());
-        return ok;
+        return ReadRotation(buffer, q) && (arg.SetQuat(q), true);
     }
     case 12: {
         String text;
-        const bool ok = buffer.ReadString(&text);
-        arg.SetString(text);
-        return ok;
+        return buffer.ReadString(&text) && (arg.SetString(text), true);
     }
     default:
         return false;

@@ -54,7 +54,8 @@ int GetArgWireCode(const MessageArg& arg);
 // Code byte, then the value. An object argument holding no object travels
 // as code 7 with 0xFFFFFFFF.
 bool EncodeMessageArg(CommBuffer& buffer, const MessageArg& arg);
-// A code outside 0..12 fails and leaves the argument as it was.
+// A code outside 0..12, or a value cut short, fails and leaves the
+// argument as it was.
 bool DecodeMessageArg(CommBuffer& buffer, MessageArg& arg);
 
 // Whether (x, y) lies on the loaded terrain's world, or within 0..16384 on

@@ -176,6 +176,18 @@ bool NetworkRouter::TakeFullUpdate(uint32_t id)
     return true;
 }
 
+GameObject* NetworkRouter::PopDuePlatoon()
+{
+    for (;;) {
+        const int64_t id = mRefresh.PopDue();
+        if (id == TimedRefreshQueue::kNoneDue)
+            return nullptr;
+        GameObject* platoon = FindObjectById(static_cast<uint32_t>(id));
+        if (platoon != nullptr && platoon->mActive)
+            return platoon;
+    }
+}
+
 NetworkMessage* NetworkRouter::BuildMessage(bool server, int kind, const MessageArg* target, int symbol,
                                             const MessageArg* a1, const MessageArg* a2) const
 {

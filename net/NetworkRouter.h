@@ -66,6 +66,9 @@ protected:
     // Full when the object never had a full update or the game time moved
     // back or on by 3 s since; a full one records the time.
     bool TakeFullUpdate(uint32_t id);
+    // The next due platoon that is still live (dead ones leave the
+    // schedule on the way), or null when none is due.
+    GameObject* PopDuePlatoon();
     // The message the subclass sends for a symbol (the fixed encodings, else
     // the carrier of the symbol's class), or null with one log line.
     NetworkMessage* BuildMessage(bool server, int kind, const MessageArg* target, int symbol,

@@ -182,7 +182,8 @@ bool IsFairSlotClaim(const RouteRules& rules, int8_t player, const RouteQuery& q
 {
     const int8_t who = NetIdOf(q.mArg1);
     const int force = IntOf(q.mArg2);
-    if (!IsForceSlot(force))
+    // Slot 0 is the neutral force: no player takes or gives it up.
+    if (!IsForceSlot(force) || force == 0)
         return false;
     if (who == kNetIdIllegal)
         return clientSide ? force == rules.mLocalForce : HoldsForce(rules, player, force);

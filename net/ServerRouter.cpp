@@ -12,6 +12,7 @@
 #include "net/ObjectMessages.h"
 #include "net/ServerGameManager.h"
 #include "net/UnitStateMessages.h"
+#include "screens/SafeText.h"
 #include "world/GameObject.h"
 #include "world/ObjectClassRegistry.h"
 #include "world/ObjectManager.h"
@@ -20,6 +21,46 @@ namespace {
 
 constexpr int8_t kFirstClient = 1;
 constexpr int8_t kLastClient = 3;
+
+const char* RouteKindName(int kind)
+{
+    static constexpr const char* kNames[kRouteKindCount] = {"an object",  "all objects", "a force",
+                                                            "a machine", "everybody",   "a team"};
+    return kind >= 0 && kind < kRouteKindCount ? kNames[kind] : "an unknown route";
+}
+
+// A received argument in a log line: a peer's text is cut and loses its
+// control bytes, so it cannot fake further lines; password texts stay hidden.
+void WriteReceivedArg(int number, const MessageArg* arg)
+{
+    const MessageArg none;
+    const MessageArg& value = arg != nullptr ? *arg : none;
+    if (value.GetType() == kArgString && !HidesArgumentsInLog(number) && value.GetString() != nullptr &&
+        static_cast<const char*>(*value.GetString()) != nullptr) {
+        gLogStream << "String: " << safetext::Clean(*value.GetString(), safetext::kMaxLineBytes).c_str();
+        return;
+    }
+    WriteMessageArgOf(gLogStream, number, value);
+}
+
+// The one line of a message a client may not send: its number, its sender,
+// where it was addressed and its arguments.
+void LogRefusal(int8_t sender, int kind, const MessageArg& target, int number, const MessageArg* a1,
+                const MessageArg* a2)
+{
+    gLogStream << "[NETWORKING] Refused message " << number << " from player " << static_cast<int>(sender)
+               << ": the sender may not send it (to " << RouteKindName(kind);
+    if (target.GetType() != kArgNone) {
+        gLogStream << ", ";
+        WriteReceivedArg(number, &target);
+    }
+    gLogStream << "; ";
+    WriteReceivedArg(number, a1);
+    gLogStream << " , ";
+    WriteReceivedArg(number, a2);
+    gLogStream << ")\n";
+    gLogStream.Flush();
+}
 
 PlayerIdSet AllPlayers()
 {
@@ -48,16 +89,12 @@ void ServerRouter::Update(float dt)
 {
     UnitStateBatch batches[kLastClient];
     Router::Update(dt);
-    ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
     int partials = 0;
     // Ids stay scheduled while nothing can be sent.
     while (CanSend() && partials < kMaxPartialsPerTick) {
-        const int64_t id = mRefresh.PopDue();
-        if (id == TimedRefreshQueue::kNoneDue)
+        GameObject* platoon = PopDuePlatoon();
+        if (platoon == nullptr)
             break;
-        GameObject* platoon = objects != nullptr ? objects->FindObject(static_cast<uint32_t>(id)) : nullptr;
-        if (platoon == nullptr || !platoon->mActive)
-            continue;
         const bool full = TakeFullUpdate(platoon->mId);
         auto message = std::make_unique<UnitStateMessage>(platoon, full, Session()->mUnitSequence);
         const PlayerIdSet recipients = OthersThanHolder(platoon->mForce);
@@ -138,10 +175,7 @@ void ServerRouter::ReceiveFromNetwork(int8_t sender, int kind, MessageArg target
     if (!routefilter::ServerShouldAcceptFromClient(rules, q))
         return;
     if (!routefilter::ServerIsSenderAllowed(rules, sender, q)) {
-        MessageArg from;
-        from.SetNetworkID(sender);
-        LogMessageLine("[NETWORKING] Refused a message its sender may not send: [", kind, &target, number, a1, a2,
-                       ") from ", &from);
+        LogRefusal(sender, kind, target, number, a1, a2);
         return;
     }
     if (routefilter::ServerShouldRelay(rules, q)) {

@@ -268,6 +268,9 @@ bool ServerSession::CheckPassword(int userId, const String& given)
     }
     const String address = UserAddress(userId);
     const int64_t now = MonotonicSeconds();
+    // An address whose last wait ran out long ago starts afresh, so the table
+    // holds only recent mistakes however many addresses tried.
+    std::erase_if(mBackOff, [now](const auto& entry) { return now >= entry.second.mUntil + kMaxPasswordBackOff; });
     BackOff& wait = mBackOff[address];
     const bool early = now < wait.mUntil;
     const String& password = gRulesEngine != nullptr ? gRulesEngine->mServerPassword : String();

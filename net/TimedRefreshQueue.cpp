@@ -35,7 +35,7 @@ int64_t TimedRefreshQueue::PopDue()
     if (mHeap.empty())
         return kNoneDue;
     const Entry top = mHeap.front();
-    if (timeGetTime() < top.mDue)
+    if (IsAfter(top.mDue, timeGetTime()))
         return kNoneDue;
     PopTop();
     Cancel(top.mId);

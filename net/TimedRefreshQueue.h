@@ -21,7 +21,8 @@ public:
     // Forgets the id; its pair is skipped when it reaches the top.
     void Cancel(uint32_t id);
     // The next id whose due time has come (taken out of the schedule), or
-    // kNoneDue. Due times compare as unsigned milliseconds.
+    // kNoneDue. Due times compare as serials, so the schedule keeps its
+    // order when the millisecond counter wraps.
     int64_t PopDue();
     void Clear();
 
@@ -35,8 +36,11 @@ private:
         uint32_t mId;
         uint32_t mDue;
     };
+    // Whether millisecond time a lies after b, across a wrap of the counter
+    // (the times compared lie well within 2^31 ms of each other).
+    static bool IsAfter(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) > 0; }
     // Orders the heap so that the earliest due time is on top.
-    static bool Later(const Entry& a, const Entry& b) { return a.mDue > b.mDue; }
+    static bool Later(const Entry& a, const Entry& b) { return IsAfter(a.mDue, b.mDue); }
     void PopTop();
 
     std::set<uint32_t> mScheduled;

@@ -5,6 +5,7 @@
 #include "game/MessageArg.h"
 #include "game/Router.h"
 #include "game/RulesEngine.h"
+#include "net/GameMessageCarrier.h"
 #include "net/MultiplayerSession.h"
 #include "net/NetworkManager.h"
 #include "net/ServerRouter.h"
@@ -461,8 +462,11 @@ void UnitStateBatch::Dispatch(MessageDispatcher& handler)
 {
     for (const auto& state : mStates) {
         UnitStateMessage message(mChannel, *state);
-        // Only platoon states travel in a batch; a damaged one is skipped.
+        // Only platoon states travel in a batch; a damaged one is skipped
+        // with its line, the others still apply.
         if (message.IsValid() && message.Type() == kUnitStateType)
             message.Dispatch(handler);
+        else
+            LogDroppedGameMessage(message, *state);
     }
 }

@@ -17,19 +17,16 @@
 #include "game/ScenarioFileName.h"
 #include "game/Sides.h"
 #include "screens/ComponentNames.h"
-#include "screens/ForceConfig.h"
-#include "screens/ForcePlacement.h"
 #include "screens/LoadScreen.h"
 #include "screens/MissionBriefPage.h"
-#include "screens/ObjectivesDialog.h"
 #include "screens/ScreenSwitcher.h"
+#include "screens/ScreenWidgets.h"
 #include "ui/VButton.h"
 #include "ui/VContainer.h"
 #include "ui/VTextBtnBox.h"
 
 namespace {
 
-const char* const kObjectiveButtonNames[AAR::kShownObjectives] = {"ObjBtn1", "ObjBtn2", "ObjBtn3"};
 const char* const kTankLostNames[AAR::kTankSlots] = {"TankLost1", "TankLost2", "TankLost3", "TankLost4", "TankLost5"};
 const char* const kTankKilledNames[AAR::kTankSlots] = {"TankKilled1", "TankKilled2", "TankKilled3", "TankKilled4",
                                                        "TankKilled5"};
@@ -53,43 +50,6 @@ int SideOfRow(int row)
     return force != nullptr ? force->mSide : 0;
 }
 
-void Present()
-{
-    if (Display* display = AppDisplay())
-        display->Present();
-}
-
-void SetCursorShown(bool shown)
-{
-    if (Display* display = AppDisplay())
-        display->mShowCursor = shown;
-}
-
-void SwitchTo(int screen)
-{
-    if (ScreenSwitcher* switcher = AppScreenSwitcher())
-        switcher->SwitchTo(screen);
-}
-
-void ShowWidget(VComponent* widget, bool shown)
-{
-    if (widget != nullptr)
-        widget->Show(shown);
-}
-
-void EnableWidget(VComponent* widget, bool enabled)
-{
-    if (widget != nullptr)
-        widget->Enable(enabled);
-}
-
-// A String without buffer reads as empty.
-std::string StdText(const String& text)
-{
-    const char* bytes = text;
-    return bytes != nullptr ? bytes : "";
-}
-
 // The byte-wise range of toggle names "<prefix>A" .. "<prefix>P".
 bool IsToggleOf(const VComponent* sender, const char* prefix)
 {
@@ -97,6 +57,17 @@ bool IsToggleOf(const VComponent* sender, const char* prefix)
     const std::string first = std::string(prefix) + "A";
     const std::string last = std::string(prefix) + "P";
     return name >= first && name <= last;
+}
+
+// A browser shows the other of its two toggle groups; nothing unless both
+// exist.
+void SwitchGroups(VContainer* aToH, VContainer* iToP)
+{
+    if (aToH == nullptr || iToP == nullptr)
+        return;
+    const bool showAtoH = !aToH->IsAttribute(kAttrVisible);
+    aToH->Show(showAtoH);
+    iToP->Show(!showAtoH);
 }
 
 } // namespace
@@ -122,7 +93,7 @@ void AAR::ShowVehicle(VComponent* widget, int side, const String& vehicle)
 AAR::AAR()
     : mAtoHLost(nullptr), mItoPLost(nullptr), mAtoHKilled(nullptr), mItoPKilled(nullptr), mLostToggle(nullptr),
       mKilledToggle(nullptr), mCommanderLost(nullptr), mCommanderKilled(nullptr), mTankLost(), mTankKilled(),
-      mComIncTextBtn(nullptr), mObjectiveButtons(), mObjectiveText(nullptr), mObjectiveComplete(), mRoster(nullptr),
+      mComIncTextBtn(nullptr), mObjectives(), mRoster(nullptr),
       mOwnRow(0), mEnemyRow(0), mWon(false), mCampaignDone(false)
 {
 }
@@ -161,9 +132,7 @@ void AAR::FinishLoad()
         mTankKilled[i] = Named(kTankKilledNames[i]);
     }
     mComIncTextBtn = dynamic_cast<VButton*>(Named("ComIncTextBtn"));
-    for (int i = 0; i < kShownObjectives; ++i)
-        mObjectiveButtons[i] = dynamic_cast<VButton*>(Named(kObjectiveButtonNames[i]));
-    mObjectiveText = dynamic_cast<VTextBtnBox*>(Named("ObjectiveText"));
+    mObjectives.FindChildren(*this);
 }
 
 std::string AAR::FormatBattleTime(float seconds)
@@ -203,12 +172,7 @@ void AAR::Show(bool on)
     AdvanceCampaign();
     FillObjectives();
     ShowCounts();
-    if (ScreenSwitcher* switcher = AppScreenSwitcher()) {
-        if (auto* placement = dynamic_cast<ForcePlacement*>(switcher->GetScreen(ScreenSwitcher::kForcePlacement)))
-            placement->Reset();
-        if (auto* configuration = dynamic_cast<ForceConfig*>(switcher->GetScreen(ScreenSwitcher::kForceConfig)))
-            configuration->Reset();
-    }
+    MissionBriefPage::ResetForcePages();
 }
 
 void AAR::ShowResult()
@@ -217,28 +181,28 @@ void AAR::ShowResult()
     const Campaign* campaign = CurrentCampaign();
     mWon = local != nullptr && local->mResult == Force::kWon;
     mCampaignDone = false;
-    ShowWidget(Named("WonBanner"), mWon);
-    ShowWidget(Named("SuccessText"), mWon);
-    ShowWidget(Named("LostBanner"), !mWon);
-    ShowWidget(Named("FailureText"), !mWon);
+    ShowIf(Named("WonBanner"), mWon);
+    ShowIf(Named("SuccessText"), mWon);
+    ShowIf(Named("LostBanner"), !mWon);
+    ShowIf(Named("FailureText"), !mWon);
     VComponent* next = Named("NextBtn");
     VComponent* replay = Named("ReplayBtn");
     if (campaign == nullptr) {
-        EnableWidget(next, false);
-        EnableWidget(replay, false);
+        EnableIf(next, false);
+        EnableIf(replay, false);
         return;
     }
-    EnableWidget(replay, true);
+    EnableIf(replay, true);
     if (!mWon) {
         // Only a replay of a scenario already won may go on after a loss.
-        EnableWidget(next, campaign->mReplayFlag != 0);
+        EnableIf(next, campaign->mReplayFlag != 0);
         return;
     }
     const int completed = campaign->GetCompletedCount();
-    EnableWidget(next, completed == gRulesEngine->mScenarioIndex);
+    EnableIf(next, completed == gRulesEngine->mScenarioIndex);
     if (completed == campaign->mScenarioCount - 1) {
         mCampaignDone = true;
-        EnableWidget(next, false);
+        EnableIf(next, false);
     }
 }
 
@@ -254,37 +218,17 @@ void AAR::AdvanceCampaign()
 
 void AAR::FillObjectives()
 {
-    for (int i = 0; i < kShownObjectives; ++i) {
-        mObjectiveTexts[i] = String("");
-        mObjectiveComplete[i] = false;
-    }
-    const int force = gRulesEngine != nullptr ? gRulesEngine->mLocalForce : -1;
-    if (force >= 0 && force < RulesEngine::kForceSlots) {
-        const std::vector<Objective*>& list = gRulesEngine->mForceObjectives[force];
-        for (size_t i = 0; i < list.size() && i < static_cast<size_t>(kShownObjectives); ++i) {
-            if (list[i] == nullptr)
-                continue;
-            mObjectiveTexts[i] = list[i]->mText;
-            mObjectiveComplete[i] = list[i]->mDone;
-        }
-    }
-    ShowObjective(0);
-    ObjectivesDialog::ResetObjectiveButtons(mObjectiveButtons, mObjectiveTexts);
-    for (int i = 0; i < kShownObjectives; ++i) {
-        VButton* button = mObjectiveButtons[i];
-        if (button == nullptr || mComIncTextBtn == nullptr || mObjectiveTexts[i].Length() == 0)
+    mObjectives.Refresh();
+    for (int i = 0; i < MissionBriefObjectives::kShown; ++i) {
+        VButton* button = mObjectives.mButtons[i];
+        if (button == nullptr || mComIncTextBtn == nullptr || mObjectives.mTexts[i].Length() == 0)
             continue;
         // The first three characters (the objective's number) and the word
         // for complete or incomplete.
-        const std::string head = StdText(mObjectiveTexts[i]).substr(0, 3);
-        const String& word = mObjectiveComplete[i] ? mComIncTextBtn->mText : mComIncTextBtn->mText2;
+        const std::string head = StdText(mObjectives.mTexts[i]).substr(0, 3);
+        const String& word = mObjectives.mDone[i] ? mComIncTextBtn->mText : mComIncTextBtn->mText2;
         button->SetText(String(head.c_str()) + word);
     }
-}
-
-void AAR::ShowObjective(int index)
-{
-    LoadScreen::SetLabel(mObjectiveText, mObjectiveTexts[index]);
 }
 
 void AAR::ShowCounts()
@@ -323,7 +267,7 @@ void AAR::ShowLostPlatoon(int slot)
     if (list != nullptr) {
         const CommanderProfile& profile = list->GetProfile(mRoster->GetCommanderIndex(mOwnRow, slot));
         ShowPicture(mCommanderLost, profile.mText2);
-        ShowWidget(mark, profile.mIndex != 0 && profile.mLost);
+        ShowIf(mark, profile.mIndex != 0 && profile.mLost);
     }
     const int side = SideOfRow(mOwnRow);
     for (int i = 0; i < kTankSlots; ++i)
@@ -342,20 +286,12 @@ void AAR::ShowEnemyPlatoon(int slot)
 
 void AAR::SwitchLostGroup()
 {
-    if (mAtoHLost == nullptr || mItoPLost == nullptr)
-        return;
-    const bool showAtoH = !mAtoHLost->IsAttribute(kAttrVisible);
-    mAtoHLost->Show(showAtoH);
-    mItoPLost->Show(!showAtoH);
+    SwitchGroups(mAtoHLost, mItoPLost);
 }
 
 void AAR::SwitchEnemyGroup()
 {
-    if (mAtoHKilled == nullptr || mItoPKilled == nullptr)
-        return;
-    const bool showAtoH = !mAtoHKilled->IsAttribute(kAttrVisible);
-    mAtoHKilled->Show(showAtoH);
-    mItoPKilled->Show(!showAtoH);
+    SwitchGroups(mAtoHKilled, mItoPKilled);
 }
 
 void AAR::MarkLostCommanders(bool restore)
@@ -379,8 +315,7 @@ void AAR::LoadSelectedMission()
 {
     if (gGameApp != nullptr && gRulesEngine != nullptr)
         gGameApp->LoadMission(ScenarioFilePath(gRulesEngine->mMission.mMissionFile));
-    LoadScreen::AddStep(1.0f);
-    Present();
+    LoadScreen::StepAndPresent(1.0f);
 }
 
 void AAR::Replay()
@@ -396,12 +331,11 @@ void AAR::Replay()
         MarkLostCommanders(true);
     }
     SetCursorShown(false);
-    SwitchTo(ScreenSwitcher::kEnterBriefing);
-    LoadScreen::AddStep(2.0f);
-    Present();
+    MissionBriefPage::SwitchTo(ScreenSwitcher::kEnterBriefing);
+    LoadScreen::StepAndPresent(2.0f);
     LoadSelectedMission();
     SetCursorShown(true);
-    SwitchTo(ScreenSwitcher::kMissionBrief);
+    MissionBriefPage::SwitchTo(ScreenSwitcher::kMissionBrief);
 }
 
 void AAR::Next()
@@ -411,9 +345,8 @@ void AAR::Next()
     gRulesEngine->mReplayingScenario = false;
     gRulesEngine->SelectScenario(gRulesEngine->mScenarioIndex + 1);
     SetCursorShown(false);
-    SwitchTo(ScreenSwitcher::kEnterBriefing);
-    LoadScreen::AddStep(1.0f);
-    Present();
+    MissionBriefPage::SwitchTo(ScreenSwitcher::kEnterBriefing);
+    LoadScreen::StepAndPresent(1.0f);
     Campaign* campaign = CurrentCampaign();
     if (!mWon && campaign != nullptr)
         campaign->ReadCampaignStatus();
@@ -421,19 +354,18 @@ void AAR::Next()
         campaign->mReplayFlag = 0;
         gRulesEngine->SelectScenario(campaign->mCurrent);
     }
-    LoadScreen::AddStep(1.0f);
-    Present();
+    LoadScreen::StepAndPresent(1.0f);
     LoadSelectedMission();
     MarkLostCommanders(false);
     SetCursorShown(true);
-    SwitchTo(ScreenSwitcher::kMissionBrief);
+    MissionBriefPage::SwitchTo(ScreenSwitcher::kMissionBrief);
 }
 
 void AAR::ReturnToMenu()
 {
     if (Campaign* campaign = CurrentCampaign())
         campaign->mReplayFlag = 0;
-    SwitchTo(ScreenSwitcher::kMainMenu);
+    MissionBriefPage::SwitchTo(ScreenSwitcher::kMainMenu);
 }
 
 bool AAR::HandleMessage(const UIMessage& msg)
@@ -478,13 +410,8 @@ bool AAR::HandleMessage(const UIMessage& msg)
         SwitchEnemyGroup();
         return true;
     }
-    for (int i = 0; i < kShownObjectives; ++i) {
-        if (!(sender->mName == kObjectiveButtonNames[i]))
-            continue;
-        ShowObjective(i);
-        ObjectivesDialog::ReleaseOtherObjectiveButtons(mObjectiveButtons, i);
+    if (mObjectives.OnPressed(sender))
         return true;
-    }
     return ProcessContainer::HandleMessage(msg);
 }
 

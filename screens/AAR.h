@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/String.h"
+#include "screens/MissionBriefObjectives.h"
 #include "screens/ProcessContainer.h"
 
 class Campaign;
@@ -23,7 +24,6 @@ class AAR : public ProcessContainer
 public:
     static constexpr int kPlatoonSlots = 16;
     static constexpr int kTankSlots = 5;
-    static constexpr int kShownObjectives = 3;
 
     AAR();
     ~AAR() override;
@@ -69,10 +69,7 @@ public:
     VComponent* mTankLost[kTankSlots];
     VComponent* mTankKilled[kTankSlots];
     VButton* mComIncTextBtn;
-    VButton* mObjectiveButtons[kShownObjectives];
-    VTextBtnBox* mObjectiveText;
-    String mObjectiveTexts[kShownObjectives];
-    bool mObjectiveComplete[kShownObjectives];
+    MissionBriefObjectives mObjectives;
     ForceRoster* mRoster;
     int mOwnRow;
     int mEnemyRow;
@@ -84,7 +81,6 @@ private:
     void ShowResult();
     void AdvanceCampaign();
     void ShowCounts();
-    void ShowObjective(int index);
     // Lost flags of the local force's 22 commanders from the campaign's
     // status values; with restore, those lost in the selected scenario
     // come back.

@@ -28,6 +28,7 @@
 #include "screens/PlatoonPanel.h"
 #include "screens/PlatoonSelectors.h"
 #include "screens/SafeText.h"
+#include "screens/ScreenWidgets.h"
 #include "screens/StrategicView.h"
 #include "ui/VButton.h"
 #include "ui/VTextComponent.h"
@@ -45,12 +46,6 @@ constexpr int kStripSize = 8;
 template <typename T> T* FindAs(const VContainer& panel, const char* name)
 {
     return dynamic_cast<T*>(panel.FindChild(name));
-}
-
-void ShowIf(VComponent* component, bool on)
-{
-    if (component != nullptr)
-        component->Show(on);
 }
 
 // Shows the I-P strip (second) or the A-H strip, only when both exist.

@@ -30,19 +30,8 @@ void EnterBriefing::Show(bool on)
         LoadScreen::ResetSteps();
         return;
     }
-    int width = 0;
-    int height = 0;
-    LoadScreen::DisplaySize(width, height);
-    if (mScreenNameText != nullptr) {
-        mScreenNameText->SetSize(width, mScreenNameText->mHeight);
-        LoadScreen::SetLabel(mScreenNameText, LoadScreen::MissionName());
-    }
-    if (mLoadingText != nullptr) {
-        mLoadingText->SetSize(width, mLoadingText->mHeight);
-        mLoadingText->MoveTo(0, static_cast<int>(static_cast<float>(height) * kLoadingTextY));
-    }
-    if (mStatusBar != nullptr)
-        mStatusBar->MoveTo((width - mStatusBar->mWidth) / 2, static_cast<int>(static_cast<float>(height) * kStatusBarY));
+    LoadScreen::LayOutStatusRows(mLoadingText, kLoadingTextY, mScreenNameText, mStatusBar);
+    LoadScreen::SetLabel(mScreenNameText, LoadScreen::MissionName());
 }
 
 bool EnterBriefing::HandleMessage(const UIMessage& msg)

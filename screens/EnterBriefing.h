@@ -9,9 +9,8 @@
 class EnterBriefing : public ProcessContainer
 {
 public:
-    // Fractions of the display height: the status line and the bar's frame.
+    // The status line's place as a fraction of the display height.
     static constexpr float kLoadingTextY = 0.703125f;
-    static constexpr float kStatusBarY = 0.5625f;
 
     EnterBriefing();
     ~EnterBriefing() override;

@@ -216,17 +216,7 @@ bool ForcePlacement::OnButtonDown(const UIMessage& msg)
 
 bool ForcePlacement::OnChar(const UIMessage& msg)
 {
-    if (msg.type != kUIChar)
-        return false;
-    if (msg.param1 == 9) {
-        MissionBriefPage::SwitchTo(ScreenSwitcher::kMissionBrief);
-        return true;
-    }
-    if (msg.param1 == 27) {
-        MissionBriefPage::SwitchTo(ScreenSwitcher::kMainMenu);
-        return true;
-    }
-    return false;
+    return MissionBriefPage::OnChar(msg, ScreenSwitcher::kMissionBrief);
 }
 
 bool ForcePlacement::HandleMessage(const UIMessage& msg)
@@ -248,34 +238,18 @@ bool ForcePlacement::OnPressed(VComponent* sender)
         SelectPlatoon(slot);
         return true;
     }
-    if (sender->mName == "MissionBriefBtn") {
-        MissionBriefPage::GoToPage(sender, ScreenSwitcher::kMissionBrief);
-        return true;
-    }
-    if (sender->mName == "ForceConfigBtn") {
-        MissionBriefPage::GoToPage(sender, ScreenSwitcher::kForceConfig);
-        return true;
-    }
     if (mBar.OnTankPressed(sender, slot)) {
         SelectVehicle(slot);
         return true;
     }
-    return false;
+    return MissionBriefPage::OnPageButton(sender, ScreenSwitcher::kForcePlacement);
 }
 
 bool ForcePlacement::OnActivated(VComponent* sender)
 {
-    if (sender->mName == "EnterMission") {
-        mPage.EnterMission();
-        return true;
-    }
-    if (sender->mName == "ReturnToMM") {
-        MissionBriefPage::SwitchTo(ScreenSwitcher::kMainMenu);
-        return true;
-    }
     if (sender->mName == "SwitchPlatoons") {
         mBar.SwitchGroup();
         return true;
     }
-    return mPage.OnFaceActivated(sender);
+    return mPage.OnActivated(sender);
 }

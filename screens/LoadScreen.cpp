@@ -114,19 +114,28 @@ void LoadScreen::Show(bool on)
         SetLabel(mQuoteName, gRulesEngine->mQuoteSource);
 }
 
-void LoadScreen::LayOut()
+void LoadScreen::LayOutStatusRows(VComponent* loadingText, double loadingTextY, VComponent* screenNameText,
+                                  VComponent* statusBar)
 {
     int width = 0;
     int height = 0;
     DisplaySize(width, height);
-    if (mLoadingText != nullptr) {
-        mLoadingText->SetSize(width, mLoadingText->mHeight);
-        mLoadingText->MoveTo(0, Cut(height * kLoadingTextY));
+    if (loadingText != nullptr) {
+        loadingText->SetSize(width, loadingText->mHeight);
+        loadingText->MoveTo(0, Cut(height * loadingTextY));
     }
-    if (mScreenNameText != nullptr)
-        mScreenNameText->SetSize(width, mScreenNameText->mHeight);
-    if (mStatusBar != nullptr)
-        mStatusBar->MoveTo((width - mStatusBar->mWidth) / 2, Cut(height * kStatusBarY));
+    if (screenNameText != nullptr)
+        screenNameText->SetSize(width, screenNameText->mHeight);
+    if (statusBar != nullptr)
+        statusBar->MoveTo((width - statusBar->mWidth) / 2, Cut(height * kStatusBarY));
+}
+
+void LoadScreen::LayOut()
+{
+    LayOutStatusRows(mLoadingText, kLoadingTextY, mScreenNameText, mStatusBar);
+    int width = 0;
+    int height = 0;
+    DisplaySize(width, height);
     if (mQuoteText != nullptr) {
         mQuoteText->MoveTo((width - mQuoteText->mWidth) / 2, Cut(height * kQuoteTextY));
         if (mQuoteName != nullptr)
@@ -303,6 +312,13 @@ void LoadScreen::AddStep(float steps)
 {
     if (gGameApp != nullptr && gGameApp->mLoadProgress != nullptr)
         gGameApp->mLoadProgress->mStepCount += steps;
+}
+
+void LoadScreen::StepAndPresent(float steps)
+{
+    AddStep(steps);
+    if (gGameApp != nullptr && gGameApp->mDisplay != nullptr)
+        gGameApp->mDisplay->Present();
 }
 
 void LoadScreen::ResetSteps()

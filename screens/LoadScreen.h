@@ -76,12 +76,20 @@ public:
     static String MissionName();
     // The display's width and height (640 x 480 without a display).
     static void DisplaySize(int& width, int& height);
+    // The rows every loading screen places alike: the status line and the
+    // mission's name as wide as the display, the status line at loadingTextY
+    // of its height, the status bar centred at 0.5625 of it. Nulls are
+    // skipped.
+    static void LayOutStatusRows(VComponent* loadingText, double loadingTextY, VComponent* screenNameText,
+                                 VComponent* statusBar);
     // The text of a label: static texts and buttons take it as it is, text
     // boxes wrap it into their rows, text fields hold it; null: nothing.
     static void SetLabel(VComponent* label, const String& text);
     // The loading-progress record's steps done (0 without the record).
     static float StepsDone();
     static void AddStep(float steps);
+    // Steps of a load the player watches: the steps, then a frame.
+    static void StepAndPresent(float steps);
     static void ResetSteps();
 
     // The background of a load: "LoadMission-Multi.CVB" networked, else by

@@ -20,46 +20,72 @@ void MissionBriefObjectives::FindChildren(const VContainer& screen)
 
 void MissionBriefObjectives::Refresh()
 {
-    for (String& text : mTexts)
-        text = "";
-    if (gRulesEngine != nullptr && gRulesEngine->mLocalForce >= 0 &&
-        gRulesEngine->mLocalForce < RulesEngine::kForceSlots) {
-        const std::vector<Objective*>& list = gRulesEngine->mForceObjectives[gRulesEngine->mLocalForce];
-        for (size_t i = 0; i < list.size() && i < static_cast<size_t>(kShown); ++i) {
-            if (list[i] != nullptr)
-                mTexts[i] = list[i]->mText;
-        }
-    }
+    ReadLocalObjectives(mTexts, mDone);
     ShowObjective(0);
+    ResetButtons(mButtons, mTexts);
+}
+
+bool MissionBriefObjectives::OnPressed(const VComponent* sender)
+{
+    const int index = ButtonIndex(sender);
+    if (index < 0)
+        return false;
+    ShowObjective(index);
+    ReleaseOtherButtons(mButtons, index);
+    return true;
+}
+
+void MissionBriefObjectives::ReadLocalObjectives(String (&texts)[kShown], bool (&done)[kShown])
+{
     for (int i = 0; i < kShown; ++i) {
-        VButton* button = mButtons[i];
+        texts[i] = "";
+        done[i] = false;
+    }
+    if (gRulesEngine == nullptr || gRulesEngine->mLocalForce < 0 ||
+        gRulesEngine->mLocalForce >= RulesEngine::kForceSlots)
+        return;
+    const std::vector<Objective*>& list = gRulesEngine->mForceObjectives[gRulesEngine->mLocalForce];
+    for (size_t i = 0; i < list.size() && i < static_cast<size_t>(kShown); ++i) {
+        if (list[i] == nullptr)
+            continue;
+        texts[i] = list[i]->mText;
+        done[i] = list[i]->mDone;
+    }
+}
+
+void MissionBriefObjectives::ResetButtons(VButton* const (&buttons)[kShown], const String (&texts)[kShown])
+{
+    for (int i = 0; i < kShown; ++i) {
+        VButton* button = buttons[i];
         if (button == nullptr)
             continue;
         button->Enable(true);
         button->SetOn(i == 0);
-        if (mTexts[i].Length() == 0) {
+        if (texts[i].Length() == 0) {
             button->SetOn(false);
             button->Enable(false);
         }
     }
 }
 
-bool MissionBriefObjectives::OnPressed(const VComponent* sender)
+void MissionBriefObjectives::ReleaseOtherButtons(VButton* const (&buttons)[kShown], int chosen)
+{
+    for (int other = 0; other < kShown; ++other) {
+        VButton* button = buttons[other];
+        if (other != chosen && button != nullptr && button->IsAttribute(kAttrEnabled))
+            button->SetOn(false);
+    }
+}
+
+int MissionBriefObjectives::ButtonIndex(const VComponent* sender)
 {
     if (sender == nullptr)
-        return false;
+        return -1;
     for (int i = 0; i < kShown; ++i) {
-        if (!(sender->mName == kButtonNames[i]))
-            continue;
-        ShowObjective(i);
-        for (int other = 0; other < kShown; ++other) {
-            VButton* button = mButtons[other];
-            if (other != i && button != nullptr && button->IsAttribute(kAttrEnabled))
-                button->SetOn(false);
-        }
-        return true;
+        if (sender->mName == kButtonNames[i])
+            return i;
     }
-    return false;
+    return -1;
 }
 
 void MissionBriefObjectives::ShowObjective(int index)

@@ -29,7 +29,22 @@ public:
     bool OnPressed(const VComponent* sender);
     void ShowObjective(int index);
 
+    // The parts the screens with their own button and text arrays share.
+    // The texts and done flags of the local force's first three objective
+    // entries; an entry without an objective, or no local force, leaves an
+    // empty text and false.
+    static void ReadLocalObjectives(String (&texts)[kShown], bool (&done)[kShown]);
+    // Every button enabled, the first on, and those of empty texts off and
+    // disabled (null buttons skipped).
+    static void ResetButtons(VButton* const (&buttons)[kShown], const String (&texts)[kShown]);
+    // The chosen objective's button was pressed: the other enabled ones go
+    // off.
+    static void ReleaseOtherButtons(VButton* const (&buttons)[kShown], int chosen);
+    // Which of the three buttons the sender is by its name; -1: none.
+    static int ButtonIndex(const VComponent* sender);
+
     VButton* mButtons[kShown] = {};
     VTextBtnBox* mText = nullptr;
     String mTexts[kShown];
+    bool mDone[kShown] = {};
 };

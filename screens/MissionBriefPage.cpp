@@ -6,6 +6,8 @@
 #include "game/RulesEngine.h"
 #include "game/ScenarioFileName.h"
 #include "game/Sides.h"
+#include "screens/ForceConfig.h"
+#include "screens/ForcePlacement.h"
 #include "screens/ScreenSwitcher.h"
 #include "sound/SoundBuffer.h"
 #include "sound/ZemvaraSoundManager.h"
@@ -147,6 +149,17 @@ void MissionBriefPage::SwitchTo(int screenIndex)
 {
     if (ScreenSwitcher* switcher = AppScreenSwitcher())
         switcher->SwitchTo(screenIndex);
+}
+
+void MissionBriefPage::ResetForcePages()
+{
+    ScreenSwitcher* switcher = AppScreenSwitcher();
+    if (switcher == nullptr)
+        return;
+    if (auto* placement = dynamic_cast<ForcePlacement*>(switcher->GetScreen(ScreenSwitcher::kForcePlacement)))
+        placement->Reset();
+    if (auto* configuration = dynamic_cast<ForceConfig*>(switcher->GetScreen(ScreenSwitcher::kForceConfig)))
+        configuration->Reset();
 }
 
 void MissionBriefPage::EnterMission()

@@ -67,6 +67,9 @@ public:
     static void GoToPage(VComponent* pageButton, int screenIndex);
     // Switches the front end to a screen; nothing without a switcher.
     static void SwitchTo(int screenIndex);
+    // The force placement and force configuration pages start afresh (a new
+    // campaign choice, or after a battle); nothing without a switcher.
+    static void ResetForcePages();
     // "EnterMission": the speech stops and the battle starts at the next
     // front-end frame.
     void EnterMission();

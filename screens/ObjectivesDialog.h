@@ -3,6 +3,7 @@
 #pragma once
 
 #include "screens/InGameDialog.h"
+#include "screens/MissionBriefObjectives.h"
 
 class VButton;
 class VComponent;
@@ -11,7 +12,7 @@ class VTextBtnBox;
 class ObjectivesDialog : public InGameDialog
 {
 public:
-    static constexpr int kShownObjectives = 3;
+    static constexpr int kShownObjectives = MissionBriefObjectives::kShown;
 
     ObjectivesDialog();
     ~ObjectivesDialog() override;
@@ -21,15 +22,6 @@ public:
     void Show(bool on) override;
     bool HandleMessage(const UIMessage& msg) override;
     bool OnChar(const UIMessage& msg) override;
-
-    // Shared with the other screens that show three objectives: every
-    // button enabled, the first on, and those of empty texts off and
-    // disabled (null buttons skipped).
-    static void ResetObjectiveButtons(VButton* const (&buttons)[kShownObjectives],
-                                      const String (&texts)[kShownObjectives]);
-    // The chosen objective's button was pressed: the other enabled ones go
-    // off.
-    static void ReleaseOtherObjectiveButtons(VButton* const (&buttons)[kShownObjectives], int chosen);
 
     VButton* mOkBtn;
     VComponent* mObjectivesTitle;

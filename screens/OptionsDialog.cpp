@@ -6,7 +6,6 @@
 #include "screens/ComponentNames.h"
 #include "ui/VButton.h"
 #include "ui/VSlider.h"
-#include "ui/VUIManager.h"
 
 namespace {
 
@@ -101,11 +100,8 @@ bool OptionsDialog::OnSliderChanged(const UIMessage& msg)
         return known;
     const int value = slider->GetValue();
     if (name == "UIVolume") {
-        if (value != Tenths(options->mUISoundVolume)) {
-            options->mUISoundVolume = static_cast<int>(value * 10.0);
-            if (VUIManager* manager = VUIManager::Current())
-                manager->mSoundVolume = static_cast<float>(options->mUISoundVolume);
-        }
+        if (value != Tenths(options->mUISoundVolume))
+            options->SetUISoundVolume(static_cast<float>(value * 10.0));
     } else if (name == "EnviroVolume") {
         if (value != Tenths(options->m2DSoundVolume))
             options->m2DSoundVolume = value * 10;

@@ -13,13 +13,15 @@
 #include "game/CommanderList.h"
 #include "game/RulesEngine.h"
 #include "game/ScenarioFileName.h"
+#include "game/Sides.h"
 #include "platform/win32/FileSystem.h"
 #include "screens/CampaignName.h"
 #include "screens/ComponentNames.h"
 #include "screens/DialogOkPopup.h"
-#include "screens/ForceConfig.h"
-#include "screens/ForcePlacement.h"
+#include "screens/LoadScreen.h"
+#include "screens/MissionBriefPage.h"
 #include "screens/ScreenSwitcher.h"
+#include "screens/ScreenWidgets.h"
 #include "screens/UIManager.h"
 #include "sound/ZemvaraSoundManager.h"
 #include "ui/VButton.h"
@@ -29,8 +31,6 @@
 
 namespace {
 
-constexpr int kSideUS = 1;
-constexpr int kSideChina = 2;
 constexpr int kCharEnter = 13;
 constexpr int kCharEscape = 27;
 
@@ -58,18 +58,6 @@ void SetTextOf(VComponent* component, const String& text)
     }
 }
 
-void ShowIf(VComponent* component, bool on)
-{
-    if (component != nullptr)
-        component->Show(on);
-}
-
-void EnableIf(VComponent* component, bool on)
-{
-    if (component != nullptr)
-        component->Enable(on);
-}
-
 void ClearHighlight(VComponent* component)
 {
     if (component != nullptr)
@@ -89,19 +77,6 @@ void SelectLastFilledRow(VTextBtnBox* box, bool atLeastFirst)
     const int row = box->CountFilledRows() - 1;
     if (row >= 0 || atLeastFirst)
         box->SelectRow(std::max(row, 0));
-}
-
-void SetCursorShown(bool shown)
-{
-    if (Display* display = AppDisplay())
-        display->mShowCursor = shown;
-}
-
-// The text as a std::string; a String without buffer is empty.
-std::string StdText(const String& text)
-{
-    const char* bytes = text;
-    return std::string(bytes != nullptr ? bytes : "");
 }
 
 // The mission file's plain name without its extension.
@@ -186,8 +161,7 @@ void SinglePlayerSetup::Show(bool on)
 {
     ProcessContainer::Show(on);
     if (!on) {
-        if (gGameApp != nullptr && gGameApp->mLoadProgress != nullptr)
-            gGameApp->mLoadProgress->mStepCount = 0.0f;
+        LoadScreen::ResetSteps();
         return;
     }
     if (gGameApp != nullptr && gGameApp->mSoundManager != nullptr)
@@ -198,12 +172,7 @@ void SinglePlayerSetup::Show(bool on)
     ListCampaigns();
     SetPanelMode(false);
     // A new choice of campaign starts the set-up pages afresh.
-    if (ScreenSwitcher* switcher = AppScreenSwitcher()) {
-        if (auto* placement = dynamic_cast<ForcePlacement*>(switcher->GetScreen(ScreenSwitcher::kForcePlacement)))
-            placement->Reset();
-        if (auto* config = dynamic_cast<ForceConfig*>(switcher->GetScreen(ScreenSwitcher::kForceConfig)))
-            config->Reset();
-    }
+    MissionBriefPage::ResetForcePages();
 }
 
 // ---- campaigns ---------------------------------------------------------------------
@@ -423,25 +392,8 @@ void SinglePlayerSetup::CancelNewCampaign()
 
 String SinglePlayerSetup::ListedName(const String& name) const
 {
-    // The line that differs from the name only in letter case or trailing
-    // blanks (as the box's line search compares), preferring an exact one.
-    auto plain = [](const String& text) {
-        std::string s = StdText(text);
-        while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-            s.pop_back();
-        for (char& c : s)
-            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        return s;
-    };
-    String found = name;
-    for (int i = mAvailCamps != nullptr ? mAvailCamps->LineCount() - 1 : -1; i >= 0; --i) {
-        const String& line = mAvailCamps->GetLine(i);
-        if (line == name)
-            return line;
-        if (plain(line) == plain(name))
-            found = line;
-    }
-    return found;
+    const int line = mAvailCamps != nullptr ? mAvailCamps->FindLine(name) : -1;
+    return line >= 0 ? mAvailCamps->GetLine(line) : name;
 }
 
 // ---- starting a scenario -----------------------------------------------------------
@@ -480,27 +432,17 @@ void SinglePlayerSetup::StartLoading()
     ScreenSwitcher* switcher = AppScreenSwitcher();
     if (switcher != nullptr)
         switcher->SwitchTo(ScreenSwitcher::kEnterBriefing);
-    StepLoading();
+    LoadScreen::StepAndPresent(1.0f);
     if (gGameApp != nullptr)
         gGameApp->UnloadMission();
-    StepLoading();
+    LoadScreen::StepAndPresent(1.0f);
     if (gGameApp != nullptr && gRulesEngine != nullptr)
         gGameApp->LoadMission(ScenarioFilePath(gRulesEngine->mMission.mMissionFile));
-    StepLoading();
+    LoadScreen::StepAndPresent(1.0f);
     SetCursorShown(true);
     if (switcher != nullptr && switcher == AppScreenSwitcher())
         switcher->SwitchTo(ScreenSwitcher::kMissionBrief);
     MarkLostCommanders();
-}
-
-void SinglePlayerSetup::StepLoading()
-{
-    if (gGameApp == nullptr)
-        return;
-    if (gGameApp->mLoadProgress != nullptr)
-        gGameApp->mLoadProgress->mStepCount += 1.0f;
-    if (gGameApp->mDisplay != nullptr)
-        gGameApp->mDisplay->Present();
 }
 
 void SinglePlayerSetup::MarkLostCommanders()

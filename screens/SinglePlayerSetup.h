@@ -111,8 +111,6 @@ private:
     void SetSideText(bool us);
     void FillScenarioList();
     void MarkLostCommanders();
-    // Adds one to the loading-progress counter and presents the frame.
-    void StepLoading();
     int SelectedScenario() const;
     String SelectedCampaignName() const;
     // The listed spelling of a name the list holds in another letter case.

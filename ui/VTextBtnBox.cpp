@@ -204,12 +204,20 @@ void VTextBtnBox::RefreshRows()
 
 bool VTextBtnBox::ContainsLine(const String& text) const
 {
+    return FindLine(text) >= 0;
+}
+
+int VTextBtnBox::FindLine(const String& text) const
+{
     const std::string wanted = Normalised(text);
+    int found = -1;
     for (int i = 0; i < mLines.mCount; ++i) {
-        if (Normalised(mLines.mData[i]) == wanted)
-            return true;
+        if (mLines.mData[i] == text)
+            return i;
+        if (found < 0 && Normalised(mLines.mData[i]) == wanted)
+            found = i;
     }
-    return false;
+    return found;
 }
 
 void VTextBtnBox::SetWrappedText(const String& text)

@@ -38,6 +38,9 @@ public:
     void ScrollToTop();
     void RefreshRows();
     bool ContainsLine(const String& text) const;
+    // The line equal to text, else the first that differs from it only in
+    // letter case or trailing blanks (as ContainsLine compares); -1: none.
+    int FindLine(const String& text) const;
     void SetWrappedText(const String& text);
     void SetSelectedLine(int line);
 

@@ -14,6 +14,10 @@
 #include <vector>
 
 #include "ScreenTestSupport.h"
+#include "fixtures/AARLayout.h"
+#include "fixtures/BattleLayout.h"
+#include "fixtures/ForceConfigLayout.h"
+#include "fixtures/PlacementLayout.h"
 #include "app/Cursor.h"
 #include "app/GameApp.h"
 #include "app/Options.h"
@@ -518,6 +522,37 @@ TEST_F(SampleDataTest, EveryFrontEndPictureLoadsThroughTheDisplaysFolders)
         if (name.rfind("LoadMission-", 0) == 0) {
             EXPECT_EQ(picture->mWidth, 640) << name;
             EXPECT_EQ(picture->mHeight, 480) << name;
+        }
+    }
+}
+
+// A vehicle button draws its picture as a strip of its four looks, one
+// button high each: every side icon holds four looks as high as each button
+// and picture that shows it, so that a pressed tank keeps its picture.
+TEST_F(SampleDataTest, SideIconsHoldTheFourLooksOfTheVehicleButtons)
+{
+    std::vector<int> heights;
+    for (const layouttable::Screen& screen :
+         {fixtures::ForceConfigScreen(), fixtures::ForcePlacementScreen(), fixtures::AARScreen()}) {
+        for (const layouttable::Row& row : screen.rows) {
+            if (row.name.rfind("Tank", 0) == 0)
+                heights.push_back(row.height);
+        }
+    }
+    for (const fixtures::LayoutWidget& widget : fixtures::PlatoonPanelWidget().children) {
+        if (widget.type == "VehicleBtn")
+            heights.push_back(widget.height);
+    }
+    ASSERT_EQ(heights.size(), 5u * 5u);
+    apptest::CurrentFolderGuard inData(Data());
+    ASSERT_TRUE(StartDisplay());
+    for (const auto& entry : fs::directory_iterator(Data() / "text" / "english" / "VehicleDesc")) {
+        const std::string vehicle = entry.path().stem().string();
+        for (const std::string& name : {"US-" + vehicle + ".bmp", "China-" + vehicle + ".bmp"}) {
+            Surface* icon = gRenderer.LoadBitmapSurface(name.c_str(), 0);
+            ASSERT_NE(icon, nullptr) << name;
+            for (int height : heights)
+                EXPECT_EQ(icon->mHeight, 4 * height) << name;
         }
     }
 }

@@ -216,14 +216,19 @@ TEST(GameMessageFields, ArgumentRoundTrips)
     EXPECT_NEAR(got.GetVector3()->z, 300.0f, 1.0f);
 }
 
-TEST(GameMessageFields, UnknownArgumentCodesFailAndKeepTheArgument)
+TEST(GameMessageFields, UnknownOrCutShortArgumentsFailAndKeepTheArgument)
 {
-    for (int code : {13, 0x7F, 0x80, 0xFF}) {
-        CommBuffer r = WireBytes(Bytes({code, 0x01, 0x02, 0x03, 0x04}));
+    const std::vector<std::vector<uint8_t>> cases = {
+        Bytes({13, 0x01, 0x02, 0x03, 0x04}), Bytes({0x7F, 0x01}), Bytes({0x80, 0x01}), Bytes({0xFF, 0x01}),
+        // Every code with its value missing or cut short.
+        Bytes({1}), Bytes({3, 0x01}), Bytes({4, 0x01, 0x02}), Bytes({6}), Bytes({7, 0x01}), Bytes({8}),
+        Bytes({9, 0x00, 0x00}), Bytes({10}), Bytes({11, 0x40, 0x40}), Bytes({12})};
+    for (const std::vector<uint8_t>& bytes : cases) {
+        CommBuffer r = WireBytes(bytes);
         MessageArg arg(42);
-        EXPECT_FALSE(DecodeMessageArg(r, arg)) << code;
-        EXPECT_EQ(arg.GetType(), kArgInt) << code;
-        EXPECT_EQ(arg.GetInt(), 42) << code;
+        EXPECT_FALSE(DecodeMessageArg(r, arg)) << int(bytes[0]);
+        EXPECT_EQ(arg.GetType(), kArgInt) << int(bytes[0]);
+        EXPECT_EQ(arg.GetInt(), 42) << int(bytes[0]);
     }
 }
 

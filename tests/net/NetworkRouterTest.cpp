@@ -17,6 +17,7 @@
 #include "game/FakeUnits.h"
 #include "game/GameMessages.h"
 #include "game/GameTestWorld.h"
+#include "game/Player.h"
 #include "net/GameMessageCarrier.h"
 #include "net/NetworkHost.h"
 #include "net/NetworkManager.h"
@@ -133,6 +134,23 @@ TEST(TimedRefreshQueue, DueTimesCancelAndStalePairs)
     EXPECT_EQ(queue.HeapSize(), 0u);
 }
 
+// The millisecond counter wraps every 49.7 days: ids scheduled across the
+// wrap keep their order and their delay.
+TEST(TimedRefreshQueue, DueTimesSurviveTheCounterWrapping)
+{
+    nettest::FakeClock clock(1000, 0xFFFFFF00u);
+    TimedRefreshQueue queue;
+    queue.Schedule(7, 333); // due 0x4D, after the wrap
+    clock.SetMilliseconds(0xFFFFFFF0u);
+    EXPECT_EQ(queue.PopDue(), TimedRefreshQueue::kNoneDue);
+    queue.Schedule(8, 0); // due 0xFFFFFFF0, before the wrap
+    clock.SetMilliseconds(0x10u);
+    EXPECT_EQ(queue.PopDue(), 8);
+    EXPECT_EQ(queue.PopDue(), TimedRefreshQueue::kNoneDue);
+    clock.SetMilliseconds(0x4Du);
+    EXPECT_EQ(queue.PopDue(), 7);
+}
+
 TEST_F(NetworkRouterTest, ReportsScheduleThePlatoonWithTheRightDelay)
 {
     UseServer();
@@ -216,6 +234,22 @@ TEST_F(NetworkRouterTest, ClientReportsItsOwnPlatoonsOnly)
     EXPECT_TRUE(mClient->RefreshQueue().IsScheduled(200));
 }
 
+TEST_F(NetworkRouterTest, PlayerNamesFromTheHostAreCutAndClean)
+{
+    UseClient();
+    MessageArg none;
+    MessageArg id = Net(2);
+    MessageArg name;
+    name.SetString("Mallory\n[NETWORKING] forged line, and a name far longer than any player's");
+    mClient->ReceiveFromNetwork(kNetIdServer, kRouteEverybody, none, kMsgAddPlayer, &id, &name);
+    const Player* player = mWorld.Rules().GetPlayer(2);
+    ASSERT_NE(player, nullptr);
+    const std::string got = static_cast<const char*>(player->mName);
+    EXPECT_EQ(got.size(), 31u) << got;
+    EXPECT_EQ(got.rfind("Mallory", 0), 0u) << got;
+    EXPECT_EQ(got.find('\n'), std::string::npos) << got;
+}
+
 TEST_F(NetworkRouterTest, ChatComesBackToItsSenderOnlyThroughTheHost)
 {
     UseClient();
@@ -257,6 +291,9 @@ TEST_F(NetworkRouterTest, HostRefusesForgedMessages)
     };
     MessageArg fileName;
     fileName.SetString("../x");
+    // A forged chat whose text tries to add a line of its own to the log.
+    MessageArg fakeLine;
+    fakeLine.SetString("hi\n[NETWORKING] Player 3 connected: x");
     const std::vector<Case> cases = {
         {"109 taking the host's force", kRouteEverybody, MessageArg(), kMsgSetForceSlot, Net(1), MessageArg(1)},
         {"111 for another id", kRouteEverybody, MessageArg(), kMsgMissionStatus, Net(2), MessageArg(2)},
@@ -264,6 +301,7 @@ TEST_F(NetworkRouterTest, HostRefusesForgedMessages)
         {"an order to a foreign platoon", kRouteObject, MessageArg(foreign.mId), kMsgSetTargetPoint, MessageArg(),
          MessageArg()},
         {"set-up for another force", kRouteForce, MessageArg(3), kMsgSetupReset, MessageArg(), MessageArg()},
+        {"chat in another's name", kRouteEverybody, MessageArg(), kMsgChat, Net(2), fakeLine},
     };
     for (const Case& c : cases) {
         mLog.Clear();
@@ -272,7 +310,11 @@ TEST_F(NetworkRouterTest, HostRefusesForgedMessages)
         mServer->ReceiveFromNetwork(1, c.kind, c.target, c.symbol, &a1, &a2);
         EXPECT_TRUE(mManager.mSent.empty()) << c.name;
         EXPECT_TRUE(screens.mSeen.empty()) << c.name;
-        EXPECT_EQ(mLog.Count("Refused a message its sender may not send"), 1) << c.name;
+        // One line that names the message and its sender.
+        const std::string line = "[NETWORKING] Refused message " + std::to_string(c.symbol) + " from player 1: ";
+        EXPECT_EQ(mLog.Count(line), 1) << c.name << "\n" << mLog.Text();
+        EXPECT_EQ(mLog.Count("\n"), 1) << c.name << "\n" << mLog.Text();
+        EXPECT_FALSE(mLog.Contains("Unregistered Message Symbol")) << c.name;
     }
     EXPECT_EQ(mWorld.Rules().mForcePlayer[1], 0);
 

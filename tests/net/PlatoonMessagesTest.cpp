@@ -411,7 +411,9 @@ TEST_F(PlatoonMessagesTest, BatchAppliesEveryStateThatDecodes)
     UnitStateBatch got(kChannelServerLink, r);
     ASSERT_TRUE(got.IsValid());
     ASSERT_EQ(got.Size(), 3);
+    CapturedLog log;
     got.Dispatch(manager);
+    EXPECT_EQ(log.Count("dropped"), 1) << log.Joined();
     EXPECT_FALSE(mRouter->NumbersFor(300).empty());
     EXPECT_TRUE(mRouter->NumbersFor(310).empty());
     EXPECT_FALSE(mRouter->NumbersFor(320).empty());

@@ -288,6 +288,8 @@ TEST(RouterFilters, ServerChecksEachSender)
         {"109 freeing its own force", kRouteEverybody, kNone, kMsgSetForceSlot, Net(kNetIdIllegal), MessageArg(2),
          kNoObject, true},
         {"109 for another player", kRouteEverybody, kNone, kMsgSetForceSlot, Net(2), MessageArg(4), kNoObject, false},
+        {"109 taking the neutral force", kRouteEverybody, kNone, kMsgSetForceSlot, Net(1), MessageArg(0), kNoObject,
+         false},
         {"111 for another id", kRouteEverybody, kNone, kMsgMissionStatus, Net(2), MessageArg(2), kNoObject, false},
         {"111 for itself", kRouteEverybody, kNone, kMsgMissionStatus, Net(1), MessageArg(2), kNoObject, true},
         {"106 for another id", kRouteEverybody, kNone, kMsgPlayerReady, Net(0), MessageArg(1), kNoObject, false},

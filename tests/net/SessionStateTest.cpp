@@ -359,6 +359,25 @@ TEST_F(SessionTest, PasswordCheckedOnlyInItsStateWithBackOff)
     EXPECT_FALSE(mLog.Contains("Secret"));
 }
 
+// The doubling wait is forgotten once an address has left it alone for the
+// longest wait.
+TEST_F(SessionTest, PasswordBackOffStartsAfreshAfterALongPause)
+{
+    mWorld.Rules().mServerPassword = String("Secret");
+    TestServerSession server;
+    for (const char* wrong : {"a", "b", "c"}) {
+        server.mUserState[1] = kUserPendingPassword;
+        EXPECT_FALSE(server.CheckPassword(1, String(wrong)));
+        mClock.AdvanceSeconds(40); // past each wait so far: 5, 10, 20 s
+    }
+    mClock.AdvanceSeconds(320);
+    server.mUserState[1] = kUserPendingPassword;
+    EXPECT_FALSE(server.CheckPassword(1, String("d")));
+    mClock.AdvanceSeconds(5); // 5 s again, not 40
+    server.mUserState[1] = kUserPendingPassword;
+    EXPECT_TRUE(server.CheckPassword(1, String("Secret")));
+}
+
 TEST_F(SessionTest, EmptyRequiredPasswordRefusesToHost)
 {
     mWorld.Rules().mPasswordRequired = true;

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "TestDisplay.h"
 #include "app/Display.h"
 #include "app/GameInputHandler.h"
 #include "fixtures/LayoutWriter.h"
@@ -124,12 +125,7 @@ public:
     bool LoadInterface(const std::string& layout)
     {
         GameApp& app = mWorld.mApp;
-        app.mDisplay = new Display(640, 480, 640, 480, false, false);
-        app.mDisplay->mWidth = 640;
-        app.mDisplay->mHeight = 480;
-        mUi = new UIManager;
-        app.mDisplay->mUIManager = mUi;
-        mUi->VUIManager::Initialize();
+        mUi = screentest::AttachTestDisplay(app);
         std::istringstream in(layout);
         LayoutReader reader(*mUi, String("battle.rsf"));
         const bool loaded = reader.ReadFrom(in);

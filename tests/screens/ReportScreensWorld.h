@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BriefingTestWorld.h"
+#include "TestDisplay.h"
 #include "app/Display.h"
 #include "app/LoadProgress.h"
 #include "common/renderer/Renderer.h"
@@ -69,12 +70,7 @@ public:
         GameApp& app = mWorld.mApp;
         app.mLoadProgress = new LoadProgress;
         app.mStrategicView = new StrategicView;
-        app.mDisplay = new Display(640, 480, 640, 480, false, false);
-        app.mDisplay->mWidth = 640;
-        app.mDisplay->mHeight = 480;
-        mUi = new UIManager;
-        app.mDisplay->mUIManager = mUi;
-        mUi->VUIManager::Initialize();
+        mUi = screentest::AttachTestDisplay(app);
 
         fixtures::LayoutFile file;
         layouttable::Style style;

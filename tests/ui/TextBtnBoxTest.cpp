@@ -113,6 +113,22 @@ TEST_F(TextBtnBoxTest, ContainsLineIgnoresCaseAndTrailingBlanks)
     EXPECT_FALSE(box->ContainsLine(String("hello")));
 }
 
+TEST_F(TextBtnBoxTest, FindLinePrefersTheExactLineThenTheFirstLooseOne)
+{
+    VTextBtnBox* box = Make();
+    for (const char* line : {"alpha", "ALPHA ", "Alpha", "beta\t"})
+        box->AddLine(String(line));
+    struct Case
+    {
+        const char* text;
+        int line;
+    };
+    const Case cases[] = {{"Alpha", 2}, {"ALPHA ", 1}, {"aLpHa", 0}, {"Beta", 3}, {"beta\t", 3}, {"gamma", -1},
+                          {" alpha", -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(box->FindLine(String(c.text)), c.line) << c.text;
+}
+
 TEST_F(TextBtnBoxTest, SelectingALineFromCodeScrollsToIt)
 {
     VTextBtnBox* box = Make();

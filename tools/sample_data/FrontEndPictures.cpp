@@ -280,7 +280,8 @@ bool WriteFrontEndPictures(const std::filesystem::path& root)
     ok = WriteBmp(shell / "WonBanner.bmp", DrawBanner("VICTORY", {60, 120, 60}, 300, 40)) && ok;
     ok = WriteBmp(shell / "LostBanner.bmp", DrawBanner("DEFEAT", {130, 40, 36}, 300, 40)) && ok;
     ok = WriteBmp(shell / "MainMenuBack.bmp", DrawBackground({120, 140, 90}, "Brannoch", 0.0)) && ok;
-    ok = WriteBmp(shell / "ShellBack.bmp", DrawBackground({100, 110, 120}, "", 1.7)) && ok;
+    ok = WriteBmp(shell / "OptionsBack.bmp", DrawBackground({100, 110, 120}, "Options", 1.7)) && ok;
+    ok = WriteBmp(shell / "CreditsBack.bmp", DrawBackground({110, 120, 100}, "Credits", 2.3)) && ok;
     ok = WriteBmp(shell / "CampaignBack.bmp", DrawBackground({130, 120, 90}, "Campaigns", 2.9)) && ok;
     ok = WriteCvbPicture(shell / "LoadMission-US.CVB", DrawLoadingBackground("Loading", {70, 90, 140}, 0)) && ok;
     ok = WriteCvbPicture(shell / "LoadMission-CH.CVB", DrawLoadingBackground("Loading", {140, 60, 50}, 1)) && ok;

@@ -270,10 +270,10 @@ Canvas DrawTreadFrame(const Rgb& plate, int frame, bool damaged)
 
 constexpr int kTreadFrames = 4;
 
-// The side icon: the side's colour band and a silhouette of the kind.
-Canvas DrawSideIcon(int kind, bool us)
+// A silhouette of the kind on a band of the colour given, 48 x 24.
+Canvas DrawSilhouette(int kind, Rgb band)
 {
-    Canvas canvas(48, 24, us ? Rgb{40, 60, 110} : Rgb{120, 36, 30});
+    Canvas canvas(48, 24, band);
     const Rgb shape{230, 226, 210};
     switch (kind) {
     case 0: // tank
@@ -302,6 +302,27 @@ Canvas DrawSideIcon(int kind, bool us)
         break;
     }
     return canvas;
+}
+
+// The side icon. The vehicle buttons draw their picture as a strip of
+// looks stacked top to bottom (normal, highlighted, pressed, disabled), one
+// button high each: the silhouette on the side's band in the four looks, 48
+// pixels high, the height of every button and picture that shows it.
+constexpr int kSideIconLookHeight = 48;
+
+Canvas DrawSideIcon(int kind, bool us)
+{
+    const Rgb band = us ? Rgb{40, 60, 110} : Rgb{120, 36, 30};
+    const Rgb looks[] = {band, Mix(band, Rgb{255, 255, 255}, 0.25), Mix(band, Rgb{255, 214, 110}, 0.5),
+                         Rgb{72, 72, 72}};
+    Canvas strip(48, kSideIconLookHeight * 4);
+    for (int look = 0; look < 4; ++look) {
+        const int top = look * kSideIconLookHeight;
+        const Canvas silhouette = DrawSilhouette(kind, looks[look]);
+        strip.FillRect(0, top, strip.Width(), top + kSideIconLookHeight, looks[look]);
+        strip.Blit(silhouette, 0, top + (kSideIconLookHeight - silhouette.Height()) / 2);
+    }
+    return strip;
 }
 
 // The vehicles' own engines: tracked, wheeled and helicopter.
