@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "FrameCopy.h"
 #include "app/Display.h"
 #include "app/GameApp.h"
 #include "app/ProgramEntry.h"
@@ -179,18 +180,6 @@ void BM_DrawHeaviestScreen(benchmark::State& state)
 }
 BENCHMARK(BM_DrawHeaviestScreen)->Unit(benchmark::kMicrosecond);
 
-// One 640 x 480 frame of 16-bit pixels copied: the memory traffic a full
-// redraw cannot beat.
-void BM_CopyOneFrame(benchmark::State& state)
-{
-    std::vector<uint8_t> from(614400, 7);
-    std::vector<uint8_t> to(614400);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_CopyOneFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bench::CopyOneFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace

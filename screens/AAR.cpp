@@ -50,28 +50,6 @@ int SideOfRow(int row)
     return force != nullptr ? force->mSide : 0;
 }
 
-// A picture through the renderer's loader; names come from data files and
-// are cut to plain names. No name, or no such file, clears the picture.
-void ShowPicture(VComponent* widget, const String& name)
-{
-    if (widget == nullptr)
-        return;
-    const String plain = PlainFileName(name);
-    widget->SetSurface(plain.Length() > 0 ? gRenderer.LoadBitmapSurface(plain, 0) : nullptr);
-}
-
-// A vehicle's picture: "US-" for side 1, "China-" for others, the name and
-// ".bmp"; an empty slot shows none.
-void ShowVehicle(VComponent* widget, int side, const String& vehicle)
-{
-    const String plain = PlainFileName(vehicle);
-    if (plain.Length() == 0) {
-        ShowPicture(widget, String(""));
-        return;
-    }
-    ShowPicture(widget, String(side == kSideUS ? "US-" : "China-") + plain + ".bmp");
-}
-
 // The byte-wise range of toggle names "<prefix>A" .. "<prefix>P".
 bool IsToggleOf(const VComponent* sender, const char* prefix)
 {
@@ -93,6 +71,24 @@ void SwitchGroups(VContainer* aToH, VContainer* iToP)
 }
 
 } // namespace
+
+void AAR::ShowPicture(VComponent* widget, const String& name)
+{
+    if (widget == nullptr)
+        return;
+    const String plain = PlainFileName(name);
+    widget->SetSurface(plain.Length() > 0 ? gRenderer.LoadBitmapSurface(plain, 0) : nullptr);
+}
+
+void AAR::ShowVehicle(VComponent* widget, int side, const String& vehicle)
+{
+    const String plain = PlainFileName(vehicle);
+    if (plain.Length() == 0) {
+        ShowPicture(widget, String(""));
+        return;
+    }
+    ShowPicture(widget, String(side == kSideUS ? "US-" : "China-") + plain + ".bmp");
+}
 
 AAR::AAR()
     : mAtoHLost(nullptr), mItoPLost(nullptr), mAtoHKilled(nullptr), mItoPKilled(nullptr), mLostToggle(nullptr),

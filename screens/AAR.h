@@ -38,6 +38,12 @@ public:
     // "HH:MM:SS" of whole seconds, each part at least two digits (hours may
     // take more); negative or non-finite times read as 0.
     static std::string FormatBattleTime(float seconds);
+    // A picture through the renderer's loader; names come from data files
+    // and are cut to plain names. No name, or no such file, clears it.
+    static void ShowPicture(VComponent* widget, const String& name);
+    // A vehicle's picture: "US-" for side 1, "China-" for others, the name
+    // and ".bmp"; an empty slot shows none.
+    static void ShowVehicle(VComponent* widget, int side, const String& vehicle);
 
     // The first three objectives of the local force and their buttons.
     void FillObjectives();

@@ -22,6 +22,7 @@
 #include "platform/win32/Messages.h"
 #include "screens/ActionWidgets.h"
 #include "screens/BattleLinks.h"
+#include "screens/ChatMessages.h"
 #include "screens/MapPanel.h"
 #include "screens/PlatoonActions.h"
 #include "screens/PlatoonPanel.h"
@@ -60,14 +61,6 @@ void AddTextLine(const std::string& line)
 {
     if (TextPanel* panel = AppTextPanel())
         panel->AddLine(String(line.c_str()), 0, kWhite);
-}
-
-const char* TextOf(const MessageArg* arg)
-{
-    if (arg == nullptr || arg->GetType() != kArgString || arg->GetString() == nullptr)
-        return "";
-    const char* text = *arg->GetString();
-    return text != nullptr ? text : "";
 }
 
 } // namespace
@@ -314,22 +307,7 @@ void ControlPanel::EnterCommandLine()
     mCommandLine->Show(false);
     const char* raw = n > 0 ? static_cast<const char*>(text) : "";
     if (gRulesEngine != nullptr && gRulesEngine->mSessionMode == kSessionNetworked && n > 0) {
-        Router* router = battle::TheRouter();
-        if (router == nullptr)
-            return;
-        MessageArg from;
-        from.SetNetworkID(gRulesEngine->mLocalPlayerId);
-        MessageArg line;
-        if (mChatToAll) {
-            MessageArg target;
-            line.SetString(raw);
-            router->Route(kRouteEverybody, &target, kMsgChat, &from, &line);
-        } else {
-            // The router takes a team as a signed number.
-            MessageArg target(gRulesEngine->GetLocalForceTeam());
-            line.SetString(String(safetext::JoinLine("[", raw, "]").c_str()));
-            router->Route(kRouteTeam, &target, kMsgChat, &from, &line);
-        }
+        chatmessage::Send(raw, !mChatToAll);
         return;
     }
     // The console splits the line in place.
@@ -541,7 +519,7 @@ void ControlPanel::HandleGameMessage(int kind, MessageArg* target, int number, M
 
 void ControlPanel::OnScriptText(const MessageArg* a1)
 {
-    const char* key = TextOf(a1);
+    const char* key = chatmessage::TextOf(a1);
     const String line = gRulesEngine != nullptr ? gRulesEngine->LookupString(key) : String(key);
     const char* text = line;
     AddTextLine(safetext::Clean(text, safetext::kMaxLineBytes));
@@ -549,19 +527,11 @@ void ControlPanel::OnScriptText(const MessageArg* a1)
 
 void ControlPanel::OnChat(const MessageArg* a1, const MessageArg* a2)
 {
-    const int8_t sender = a1 != nullptr ? a1->GetNetworkID() : -1;
-    const Player* player = gRulesEngine != nullptr ? gRulesEngine->GetPlayer(sender) : nullptr;
-    const char* text = TextOf(a2);
-    if (player != nullptr) {
-        const std::string name = safetext::Clean(player->mName, safetext::kMaxNameBytes);
-        AddTextLine(safetext::JoinLine(name.c_str(), ": ", text));
-    } else {
-        AddTextLine(safetext::JoinLine(" : ", text));
-    }
+    AddTextLine(chatmessage::ShownLine(chatmessage::SenderOf(a1), chatmessage::TextOf(a2)));
 }
 
 void ControlPanel::OnPlayerLeft(const MessageArg* a2)
 {
     const char* pattern = gGameApp != nullptr ? static_cast<const char*>(gGameApp->mMiscTexts[4]) : nullptr;
-    AddTextLine(safetext::FormatWithName(pattern, TextOf(a2)));
+    AddTextLine(safetext::FormatWithName(pattern, chatmessage::TextOf(a2)));
 }

@@ -135,6 +135,35 @@ void ForceConfigPlatoonBar::SetVehicleIcon(int slot, GameObject* vehicleTemplate
     tank->Invalidate();
 }
 
+void ForceConfigPlatoonBar::RefreshTank(const Unit* platoon, int slot)
+{
+    VButton* tank = slot >= 0 && slot < kTankSlots ? mTanks[slot] : nullptr;
+    if (tank == nullptr)
+        return;
+    tank->SetOn(false);
+    tank->Enable(FindVehicleTemplate(platoon, slot) != nullptr);
+}
+
+void ForceConfigPlatoonBar::ShowVehicles(const Unit* platoon)
+{
+    for (int slot = 0; slot < kTankSlots; ++slot) {
+        SetVehicleIcon(slot, FindVehicleTemplate(platoon, slot));
+        RefreshTank(platoon, slot);
+    }
+}
+
+void ForceConfigPlatoonBar::Clear()
+{
+    for (int slot = 0; slot < kTankSlots; ++slot) {
+        SetVehicleIcon(slot, nullptr);
+        if (VButton* tank = mTanks[slot]) {
+            tank->SetOn(false);
+            tank->Enable(false);
+        }
+    }
+    ShowCommanderFace(nullptr);
+}
+
 void ForceConfigPlatoonBar::ShowCommanderFace(const CommanderProfile* profile)
 {
     if (mCommanderFace == nullptr)

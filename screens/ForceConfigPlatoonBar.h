@@ -55,6 +55,14 @@ public:
     // The slot's tank button shows the template's side icon (loaded on
     // first use); no template clears the picture.
     void SetVehicleIcon(int slot, GameObject* vehicleTemplate);
+    // The tank button of a slot for the platoon: off, and enabled exactly
+    // when the slot has a template (pages that only show the vehicles).
+    void RefreshTank(const Unit* platoon, int slot);
+    // Every tank button shows the side icon of its slot's template, off and
+    // enabled exactly with a template.
+    void ShowVehicles(const Unit* platoon);
+    // Every tank button without picture, off and disabled; no face.
+    void Clear();
     // The face picture of the commander; null clears it.
     void ShowCommanderFace(const CommanderProfile* profile);
     // The "set_vehicle_graphics" line: up to eight names are kept, later

@@ -97,10 +97,7 @@ void ForcePlacement::SelectPlatoon(int index)
     mCommanderIndex = mPlatoon->mCommander;
     CommanderList* list = gRulesEngine != nullptr ? gRulesEngine->GetCommanderList(mForce->mIndex) : nullptr;
     mBar.ShowCommanderFace(list != nullptr ? &list->GetProfile(mCommanderIndex) : nullptr);
-    for (int slot = 0; slot < kTankSlots; ++slot) {
-        mBar.SetVehicleIcon(slot, ForceConfigPlatoonBar::FindVehicleTemplate(mPlatoon, slot));
-        RefreshTank(slot);
-    }
+    mBar.ShowVehicles(mPlatoon);
 }
 
 void ForcePlacement::SelectVehicle(int index)
@@ -108,30 +105,14 @@ void ForcePlacement::SelectVehicle(int index)
     if (index < 0 || index >= kTankSlots)
         return;
     mVehicleIndex = index;
-    if (mPlatoon != nullptr)
-        RefreshTank(index);
-}
-
-void ForcePlacement::RefreshTank(int slot)
-{
-    VButton* tank = mBar.mTanks[slot];
-    if (tank == nullptr)
-        return;
     // This page only shows the vehicles: no tank button stays pressed.
-    tank->SetOn(false);
-    tank->Enable(ForceConfigPlatoonBar::FindVehicleTemplate(mPlatoon, slot) != nullptr);
+    if (mPlatoon != nullptr)
+        mBar.RefreshTank(mPlatoon, index);
 }
 
 void ForcePlacement::ClearPlatoon()
 {
-    for (int slot = 0; slot < kTankSlots; ++slot) {
-        mBar.SetVehicleIcon(slot, nullptr);
-        if (VButton* tank = mBar.mTanks[slot]) {
-            tank->SetOn(false);
-            tank->Enable(false);
-        }
-    }
-    mBar.ShowCommanderFace(nullptr);
+    mBar.Clear();
 }
 
 void ForcePlacement::Draw(Surface* target)

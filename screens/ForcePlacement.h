@@ -75,6 +75,4 @@ public:
 private:
     bool OnPressed(VComponent* sender);
     bool OnActivated(VComponent* sender);
-    // The tank button of the slot: off, enabled exactly with a template.
-    void RefreshTank(int slot);
 };

@@ -18,15 +18,26 @@
 #include "screens/ControlPanel.h"
 #include "screens/DialogOkPopup.h"
 #include "screens/EnterBriefing.h"
+#include "screens/EnterMPBriefing.h"
 #include "screens/ForceConfig.h"
 #include "screens/GameOptions.h"
 #include "screens/ForcePlacement.h"
 #include "screens/HealthBtn.h"
+#include "screens/JoiningMPGame.h"
+#include "screens/MPGameInfo.h"
+#include "screens/MultiplayerSetup.h"
 #include "screens/LoadScreen.h"
 #include "screens/MainMenu.h"
 #include "screens/MapPanel.h"
 #include "screens/MissionBrief.h"
 #include "screens/MissionEndDialog.h"
+#include "screens/MPServerDialog.h"
+#include "screens/MPSetupOptions.h"
+#include "screens/MultiplayerClient.h"
+#include "screens/MPAAR.h"
+#include "screens/MPChatComponent.h"
+#include "screens/MPForcePlacement.h"
+#include "screens/MPSetupForces.h"
 #include "screens/ObjectivesDialog.h"
 #include "screens/OptionsDialog.h"
 #include "screens/PlatoonActions.h"
@@ -55,7 +66,7 @@ struct GameComponentType
 const GameComponentType kGameComponentTypes[] = {
     {&kTypeMainMenu, []() -> VComponent* { return new MainMenu; }},
     {&kTypeAAR, []() -> VComponent* { return new AAR; }},
-    {&kTypeMPAAR, nullptr},
+    {&kTypeMPAAR, []() -> VComponent* { return new MPAAR; }},
     {&kTypeControlPanel, []() -> VComponent* { return new ControlPanel; }},
     {&kTypeLoadScreen, []() -> VComponent* { return new LoadScreen; }},
     {&kTypeEnterBriefing, []() -> VComponent* { return new EnterBriefing; }},
@@ -64,20 +75,20 @@ const GameComponentType kGameComponentTypes[] = {
     {&kTypeForceConfig, []() -> VComponent* { return new ForceConfig; }},
     {&kTypeForcePlacement, []() -> VComponent* { return new ForcePlacement; }},
     {&kTypeSinglePlayerSetup, []() -> VComponent* { return new SinglePlayerSetup; }},
-    {&kTypeMultiplayerSetup, nullptr},
-    {&kTypeMultiplayerClient, nullptr},
-    {&kTypeMPSetupOptions, nullptr},
-    {&kTypeMPSetupForces, nullptr},
+    {&kTypeMultiplayerSetup, []() -> VComponent* { return new MultiplayerSetup; }},
+    {&kTypeMultiplayerClient, []() -> VComponent* { return new MultiplayerClient; }},
+    {&kTypeMPSetupOptions, []() -> VComponent* { return new MPSetupOptions; }},
+    {&kTypeMPSetupForces, []() -> VComponent* { return new MPSetupForces; }},
     {&kTypeCredits, []() -> VComponent* { return new Credits; }},
     {&kTypeCredits1, []() -> VComponent* { return new Credits1; }},
     {&kTypeCredits2, []() -> VComponent* { return new Credits2; }},
     {&kTypeGameOptions, []() -> VComponent* { return new GameOptions; }},
-    {&kTypeMPChatComponent, nullptr},
+    {&kTypeMPChatComponent, []() -> VComponent* { return new MPChatComponent; }},
     {&kTypeDialogOkPopup, []() -> VComponent* { return new DialogOkPopup; }},
     {&kTypeActionDialog, []() -> VComponent* { return new ActionDialog; }},
     {&kTypeOptionsDialog, []() -> VComponent* { return new OptionsDialog; }},
     {&kTypeMissionEndDialog, []() -> VComponent* { return new MissionEndDialog; }},
-    {&kTypeMPServerDialog, nullptr},
+    {&kTypeMPServerDialog, []() -> VComponent* { return new MPServerDialog; }},
     {&kTypeObjectivesDialog, []() -> VComponent* { return new ObjectivesDialog; }},
     {&kTypePlatoonSelectors, []() -> VComponent* { return new PlatoonSelectors; }},
     {&kTypePlatoonPanel, []() -> VComponent* { return new PlatoonPanel; }},
@@ -91,10 +102,10 @@ const GameComponentType kGameComponentTypes[] = {
     {&kTypeHealthBtn, []() -> VComponent* { return new HealthBtn; }},
     {&kTypePlatoonSelectorBtn, []() -> VComponent* { return new PlatoonSelectorBtn; }},
     {&kTypeProcessContainer, []() -> VComponent* { return new ProcessContainer; }},
-    {&kTypeJoiningMPGame, nullptr},
-    {&kTypeEnterMPBriefing, nullptr},
-    {&kTypeMPGameInfo, nullptr},
-    {&kTypeMPForcePlacement, nullptr},
+    {&kTypeJoiningMPGame, []() -> VComponent* { return new JoiningMPGame; }},
+    {&kTypeEnterMPBriefing, []() -> VComponent* { return new EnterMPBriefing; }},
+    {&kTypeMPGameInfo, []() -> VComponent* { return new MPGameInfo; }},
+    {&kTypeMPForcePlacement, []() -> VComponent* { return new MPForcePlacement; }},
 };
 
 bool IsShown(const VComponent* component)

@@ -20,6 +20,7 @@
 #include "fixtures/PlacementLayout.h"
 #include "app/Cursor.h"
 #include "app/GameApp.h"
+#include "app/Options.h"
 #include "app/PathManager.h"
 #include "common/renderer/BitmapFont.h"
 #include "common/renderer/BitmapImage.h"
@@ -28,11 +29,14 @@
 #include "common/renderer/MaterialFileReader.h"
 #include "common/renderer/Renderer.h"
 #include "core/Parser.h"
+#include "core/StringTable.h"
 #include "core/ResourceFileList.h"
 #include "screens/ControlPanel.h"
 #include "screens/DialogOkPopup.h"
+#include "screens/MPSetupForces.h"
 #include "screens/PlatoonActions.h"
 #include "screens/ProcessContainer.h"
+#include "screens/ScreenSwitcher.h"
 #include "screens/StrategicView.h"
 #include "screens/UIManager.h"
 #include "sound/MoviePlayer.h"
@@ -428,6 +432,40 @@ TEST_F(SampleDataTest, FrontEndLayoutHoldsEveryScreenOfTheSinglePlayerGame)
         EXPECT_FALSE(screen->IsAttribute(kAttrVisible)) << name;
     }
     EXPECT_NE(dynamic_cast<DialogOkPopup*>(ui->mRootDialog), nullptr);
+}
+
+// The network game's screens and the host's server dialog, each built by
+// its own class and hidden; the force creation screen's category names and
+// "planning unavailable" pictures, and the address book's first entry.
+TEST_F(SampleDataTest, FrontEndLayoutHoldsTheNetworkGamesScreensAndTheirData)
+{
+    apptest::CurrentFolderGuard inData(Data());
+    VContainer* root = LoadFrontEnd();
+    ASSERT_NE(root, nullptr);
+    for (const char* name : {"MultiplayerSetup", "JoiningMPGame", "MPSetupOptions", "MultiplayerClient",
+                             "EnterMPBriefing", "MPGameInfo", "MPSetupForces", "MPForcePlacement", "MPAAR",
+                             "MPServerDialog"}) {
+        VComponent* screen = root->FindChild(name);
+        ASSERT_NE(screen, nullptr) << name;
+        EXPECT_NE(dynamic_cast<ProcessContainer*>(screen), nullptr) << name;
+        EXPECT_FALSE(screen->IsAttribute(kAttrVisible)) << name;
+    }
+    // The switcher finds all 21 screens: the main menu's "MultiPlayer"
+    // reaches the browser.
+    ScreenSwitcher switcher;
+    for (int i = 0; i < ScreenSwitcher::kScreenCount; ++i)
+        EXPECT_NE(switcher.GetScreen(i), nullptr) << ScreenSwitcher::kScreenNames[i];
+    StringTable categories;
+    ASSERT_TRUE(categories.Load(String((DataWin() + "\\text\\english\\UnitCategories.txt").c_str())));
+    EXPECT_EQ(categories.Count(), 8);
+    const char* const shown[] = {"Battle tanks", "Mechanised infantry", "Light wheeled", "Artillery",
+                                 "Helicopters",  "Engineers",           "Logistics",     "Air defence"};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_STREQ(categories.Lookup(String(MPSetupForces::kCategoryKeys[i])), shown[i]) << i;
+    for (const char* name : {"US-PlanningUnavailable.bmp", "China-PlanningUnavailable.bmp"})
+        EXPECT_NE(gRenderer.LoadBitmapSurface(name, 0), nullptr) << name;
+    Options options(String(DataWin().c_str()));
+    EXPECT_STREQ(options.mIpAddress[0], "localhost");
 }
 
 // Every label of layout 0 is a key of its string table, so no screen shows

@@ -6,6 +6,7 @@
 #include "fixtures/BattleLayout.h"
 #include "fixtures/ImageWriter.h"
 #include "fixtures/InGameDialogsLayout.h"
+#include "fixtures/MPServerDialogLayout.h"
 #include "fixtures/LoadScreenLayout.h"
 #include "fixtures/LayoutWriter.h"
 #include "fixtures/PopupLayout.h"
@@ -53,6 +54,7 @@ fixtures::LayoutFile BattleLayout(const char* side)
                  {LoadScreen(), fixtures::BattleControlPanel(kFont)}};
     for (const fixtures::LayoutWidget& dialog : InGameDialogs())
         file.root.children.push_back(dialog);
+    file.root.children.push_back(fixtures::MPServerDialogWidget(kFont));
     file.root.children.push_back(fixtures::PopupWidget(kFont));
     return file;
 }
@@ -70,6 +72,8 @@ std::string BattleTexts()
 {
     std::vector<std::pair<std::string, std::string>> texts = fixtures::BattlePanelLabels();
     for (const auto& label : InGameDialogTexts())
+        texts.push_back(label);
+    for (const auto& label : layouttable::ScreenTexts(fixtures::MPServerDialogScreen()))
         texts.push_back(label);
     for (const auto& label : fixtures::PopupLabels())
         texts.push_back(label);

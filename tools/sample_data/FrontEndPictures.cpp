@@ -283,6 +283,7 @@ bool WriteFrontEndPictures(const std::filesystem::path& root)
     ok = WriteBmp(shell / "OptionsBack.bmp", DrawBackground({100, 110, 120}, "Options", 1.7)) && ok;
     ok = WriteBmp(shell / "CreditsBack.bmp", DrawBackground({110, 120, 100}, "Credits", 2.3)) && ok;
     ok = WriteBmp(shell / "CampaignBack.bmp", DrawBackground({130, 120, 90}, "Campaigns", 2.9)) && ok;
+    ok = WriteBmp(shell / "MultiplayerBack.bmp", DrawBackground({90, 110, 130}, "Multiplayer", 3.5)) && ok;
     ok = WriteCvbPicture(shell / "LoadMission-US.CVB", DrawLoadingBackground("Loading", {70, 90, 140}, 0)) && ok;
     ok = WriteCvbPicture(shell / "LoadMission-CH.CVB", DrawLoadingBackground("Loading", {140, 60, 50}, 1)) && ok;
     ok = WriteCvbPicture(shell / "LoadMission-Multi.CVB", DrawLoadingBackground("Loading", {110, 110, 80}, -1)) && ok;

@@ -8,10 +8,19 @@
 #include "fixtures/BriefingLayout.h"
 #include "fixtures/CampaignSetupLayout.h"
 #include "fixtures/CreditsLayout.h"
+#include "fixtures/EnterMPBriefingLayout.h"
 #include "fixtures/ForceConfigLayout.h"
+#include "fixtures/JoiningLayout.h"
 #include "fixtures/LayoutWriter.h"
 #include "fixtures/LoadScreenLayout.h"
+#include "fixtures/MPAARLayout.h"
+#include "fixtures/MPForcePlacementLayout.h"
+#include "fixtures/MPGameInfoLayout.h"
+#include "fixtures/MPServerDialogLayout.h"
+#include "fixtures/MPSetupForcesLayout.h"
+#include "fixtures/MPSetupOptionsLayout.h"
 #include "fixtures/MainMenuLayout.h"
+#include "fixtures/MultiplayerSetupLayout.h"
 #include "fixtures/OptionsLayout.h"
 #include "fixtures/PlacementLayout.h"
 #include "fixtures/PopupLayout.h"
@@ -21,8 +30,8 @@
 namespace sampledata {
 namespace {
 
-// Every front-end screen of the single-player game; the network game's
-// screens join when their classes exist.
+// Every front-end screen of the single-player and the network game, and
+// the host's server dialog.
 std::vector<layouttable::Screen> FrontEndScreens()
 {
     return {fixtures::MainMenuScreen(),
@@ -36,7 +45,17 @@ std::vector<layouttable::Screen> FrontEndScreens()
             fixtures::EnterBriefingScreen(),
             fixtures::LoadScreenScreen(),
             fixtures::AARScreen(),
-            fixtures::GameOptionsScreen()};
+            fixtures::GameOptionsScreen(),
+            fixtures::MultiplayerSetupScreen(),
+            fixtures::JoiningMPGameScreen(),
+            fixtures::MPSetupOptionsScreen(),
+            fixtures::MultiplayerClientScreen(),
+            fixtures::EnterMPBriefingScreen(),
+            fixtures::MPGameInfoScreen(),
+            fixtures::MPSetupForcesScreen(),
+            fixtures::MPForcePlacementScreen(),
+            fixtures::MPAARScreen(),
+            fixtures::MPServerDialogScreen()};
 }
 
 // The loading picture as the root's picture with a caption, the screens

@@ -74,5 +74,9 @@ bool WriteEffects(const std::filesystem::path& root);
 bool WriteStrategicSymbols(const std::filesystem::path& root);
 // The platoon letters' and the platoon panel's pictures of both sides.
 bool WritePlatoonPanelPictures(const std::filesystem::path& root);
+// The network game's padlocks, "in progress" bar and "planning unavailable"
+// pictures, the unit categories' names and, unless one exists, an options
+// file whose address book starts with "localhost".
+bool WriteLobbyData(const std::filesystem::path& root);
 
 } // namespace sampledata

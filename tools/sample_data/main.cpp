@@ -39,6 +39,7 @@ constexpr Step kSteps[] = {
     {"effects", sampledata::WriteEffects},
     {"strategic map symbols", sampledata::WriteStrategicSymbols},
     {"platoon panel pictures", sampledata::WritePlatoonPanelPictures},
+    {"network game's data", sampledata::WriteLobbyData},
 };
 
 } // namespace

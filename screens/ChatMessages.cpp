@@ -1,0 +1,57 @@
+#include "screens/ChatMessages.h"
+
+#include "game/Arbiter.h"
+#include "game/GameMessages.h"
+#include "game/MessageArg.h"
+#include "game/Player.h"
+#include "game/Router.h"
+#include "game/RulesEngine.h"
+#include "screens/SafeText.h"
+
+namespace chatmessage {
+
+void Send(const char* text, bool toTeam)
+{
+    if (text == nullptr || text[0] == '\0' || gRulesEngine == nullptr || gArbiter == nullptr)
+        return;
+    Router* router = gArbiter->GetRouter();
+    if (router == nullptr)
+        return;
+    MessageArg from;
+    from.SetNetworkID(gRulesEngine->mLocalPlayerId);
+    MessageArg line;
+    if (toTeam) {
+        // The router takes a team as a signed number.
+        MessageArg target(gRulesEngine->GetLocalForceTeam());
+        line.SetString(String(safetext::JoinLine("[", text, "]").c_str()));
+        router->Route(kRouteTeam, &target, kMsgChat, &from, &line);
+        return;
+    }
+    MessageArg target;
+    line.SetString(text);
+    router->Route(kRouteEverybody, &target, kMsgChat, &from, &line);
+}
+
+std::string ShownLine(int8_t senderId, const char* text)
+{
+    const Player* player = gRulesEngine != nullptr ? gRulesEngine->GetPlayer(senderId) : nullptr;
+    if (player == nullptr)
+        return safetext::JoinLine(" : ", text);
+    const std::string name = safetext::Clean(player->mName, safetext::kMaxNameBytes);
+    return safetext::JoinLine(name.c_str(), ": ", text);
+}
+
+int8_t SenderOf(const MessageArg* arg)
+{
+    return arg != nullptr ? arg->GetNetworkID() : static_cast<int8_t>(-1);
+}
+
+const char* TextOf(const MessageArg* arg)
+{
+    if (arg == nullptr || arg->GetType() != kArgString || arg->GetString() == nullptr)
+        return "";
+    const char* text = *arg->GetString();
+    return text != nullptr ? text : "";
+}
+
+} // namespace chatmessage

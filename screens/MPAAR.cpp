@@ -1,0 +1,329 @@
+#include "screens/MPAAR.h"
+
+#include <string>
+#include <vector>
+
+#include "app/AppAccess.h"
+#include "app/Clock.h"
+#include "app/GameApp.h"
+#include "game/Arbiter.h"
+#include "game/CommanderList.h"
+#include "game/Force.h"
+#include "game/ForceRoster.h"
+#include "game/Objective.h"
+#include "game/Player.h"
+#include "game/RulesEngine.h"
+#include "game/Sides.h"
+#include "screens/AAR.h"
+#include "screens/ComponentNames.h"
+#include "screens/LoadScreen.h"
+#include "screens/MPSetupSlots.h"
+#include "screens/MissionBriefPage.h"
+#include "screens/PlanningTabs.h"
+#include "screens/SafeText.h"
+#include "screens/ScreenSwitcher.h"
+#include "ui/VButton.h"
+#include "ui/VContainer.h"
+#include "ui/VTextBtnBox.h"
+
+namespace {
+
+const char* const kSelectPlayerNames[MPAAR::kPlayerButtons] = {"SelectPlayer1Btn", "SelectPlayer2Btn",
+                                                                "SelectPlayer3Btn", "SelectPlayer4Btn"};
+const char* const kCompleteNames[MPAAR::kShownObjectives] = {"Obj1Complete", "Obj2Complete", "Obj3Complete"};
+const char* const kIncompleteNames[MPAAR::kShownObjectives] = {"Obj1Inc", "Obj2Inc", "Obj3Inc"};
+// The phase every machine returns to from the report.
+constexpr int kLobbyPhase = 1;
+
+void ShowWidget(VComponent* widget, bool shown)
+{
+    if (widget != nullptr)
+        widget->Show(shown);
+}
+
+void ShowAndEnable(VComponent* widget, bool on)
+{
+    if (widget == nullptr)
+        return;
+    widget->Show(on);
+    widget->Enable(on);
+}
+
+String Decimal(int32_t value)
+{
+    return String(std::to_string(value).c_str());
+}
+
+// A text of the game's data or of a peer as one safe label line.
+String SafeLabel(const String& text, size_t maxBytes)
+{
+    return String(safetext::Clean(static_cast<const char*>(text), maxBytes).c_str());
+}
+
+int MissionForceCount()
+{
+    return gRulesEngine != nullptr ? gRulesEngine->mMission.mForceCount : 0;
+}
+
+int SideOf(const Force& force)
+{
+    return force.mSide;
+}
+
+} // namespace
+
+MPAAR::MPAAR()
+    : mContinueBtn(nullptr), mDisconnectBtn(nullptr), mChat(nullptr), mPlayerName(nullptr), mPlayerNameText(nullptr),
+      mSelectPlayer(), mObjComplete(), mObjInc(), mObjectiveText(nullptr), mFlagUs(nullptr), mFlagCh(nullptr),
+      mPlayerForce(nullptr), mShownForce(nullptr), mShownIndex(0), mRoster(nullptr), mObjectives(),
+      mDisconnectSwapped(false)
+{
+}
+
+MPAAR::~MPAAR() = default;
+
+const String& MPAAR::GetClassName() const
+{
+    return kTypeMPAAR;
+}
+
+VComponent* MPAAR::Named(const char* name) const
+{
+    return MissionBriefPage::FindBelow(*this, name);
+}
+
+void MPAAR::FinishLoad()
+{
+    VComponent::FinishLoad();
+    mContinueBtn = dynamic_cast<VButton*>(Named("ContinueBtn"));
+    mDisconnectBtn = dynamic_cast<VButton*>(Named("DisconnectBtn"));
+    mChat = Named("Chat");
+    // The chat panel's messages reach the report too.
+    if (auto* chat = dynamic_cast<VContainer*>(mChat))
+        chat->mForwardToParent = true;
+    mPlayerName = Named("PlayerName");
+    mPlayerNameText = Named("PlayerNameText");
+    for (int i = 0; i < kPlayerButtons; ++i)
+        mSelectPlayer[i] = dynamic_cast<VButton*>(Named(kSelectPlayerNames[i]));
+    mBar.FindChildren(*this);
+    for (int j = 0; j < kShownObjectives; ++j) {
+        mObjComplete[j] = dynamic_cast<VButton*>(Named(kCompleteNames[j]));
+        mObjInc[j] = dynamic_cast<VButton*>(Named(kIncompleteNames[j]));
+    }
+    mObjectiveText = dynamic_cast<VTextBtnBox*>(Named("ObjectiveText"));
+    mFlagUs = Named("FlagUs");
+    mFlagCh = Named("FlagCh");
+}
+
+void MPAAR::Show(bool on)
+{
+    ProcessContainer::Show(on);
+    if (mChat != nullptr)
+        mChat->Show(on);
+    if (!on) {
+        mPlayerForce = nullptr;
+        mShownForce = nullptr;
+        mShownIndex = 0;
+        for (Objective*& objective : mObjectives)
+            objective = nullptr;
+        if (mDisconnectSwapped && mDisconnectBtn != nullptr)
+            mDisconnectBtn->SwapTexts();
+        mDisconnectSwapped = false;
+        return;
+    }
+    if (gRulesEngine == nullptr)
+        return;
+    RulesEngine& rules = *gRulesEngine;
+    mPlayerForce = rules.GetForce(rules.mLocalForce);
+    LoadScreen::SetLabel(Named("MapName"), SafeLabel(rules.mMission.GetDisplayName(), safetext::kMaxLineBytes));
+    const Clock* clock = gGameApp != nullptr ? gGameApp->mClock : nullptr;
+    LoadScreen::SetLabel(Named("TimeText"),
+                         String(AAR::FormatBattleTime(clock != nullptr ? clock->mGameTime : 0.0f).c_str()));
+    mRoster = rules.mRoster.get();
+    ShowResult();
+    const bool mayContinue = !PlanningTabs::IsJoiningPlayer();
+    ShowAndEnable(mContinueBtn, mayContinue);
+    if (!mayContinue && !mDisconnectSwapped && mDisconnectBtn != nullptr) {
+        mDisconnectBtn->SwapTexts();
+        mDisconnectSwapped = true;
+    }
+    ShowPlayerButtons();
+    ShowForce(rules.mLocalForce);
+}
+
+void MPAAR::ShowResult()
+{
+    const bool won = mPlayerForce != nullptr && mPlayerForce->mResult == Force::kWon;
+    ShowWidget(Named("WonBanner"), won);
+    ShowWidget(Named("SuccessText"), won);
+    ShowWidget(Named("LostBanner"), !won);
+    ShowWidget(Named("FailureText"), !won);
+}
+
+void MPAAR::ShowPlayerButtons()
+{
+    const int count = MissionForceCount();
+    for (int i = 0; i < kPlayerButtons; ++i) {
+        VButton* button = mSelectPlayer[i];
+        if (button == nullptr)
+            continue;
+        const bool used = i < count;
+        ShowAndEnable(button, used);
+        if (!used)
+            continue;
+        const uint32_t color = mpsetup::ForceLabelColor(gRulesEngine->GetForceTeam(i + 1), i + 1);
+        button->mTextColor = color;
+        button->mPressedColor = color;
+        // Force names arrive with the game's set-up from the host.
+        button->SetText(SafeLabel(gRulesEngine->mMission.GetForceName(i + 1), safetext::kMaxLineBytes));
+    }
+}
+
+void MPAAR::ShowForce(int force)
+{
+    if (gRulesEngine == nullptr || force < 1 || force > MissionForceCount() || force >= RulesEngine::kForceSlots)
+        return;
+    Force* shown = gRulesEngine->GetForce(force);
+    if (shown == nullptr || (mShownForce == shown && mShownIndex == force))
+        return;
+    for (int i = 0; i < kPlayerButtons; ++i)
+        MissionBriefPage::SetButtonOn(mSelectPlayer[i], i == force - 1);
+    const Player* player = gRulesEngine->GetPlayer(gRulesEngine->mForcePlayer[force]);
+    LoadScreen::SetLabel(mPlayerNameText, player != nullptr ? SafeLabel(player->mName, safetext::kMaxNameBytes)
+                                                            : String(kNoPlayerName));
+    mShownForce = shown;
+    mShownIndex = force;
+    ShowWidget(mFlagUs, SideOf(*shown) == kSideUS);
+    ShowWidget(mFlagCh, SideOf(*shown) != kSideUS);
+    if (mRoster != nullptr)
+        ShowTallies(*shown);
+    ShowObjectives();
+    ShowPlatoon(mRoster != nullptr ? mRoster->GetFirstOccupiedPlatoon(force) : 0);
+}
+
+void MPAAR::ShowTallies(const Force& force)
+{
+    LoadScreen::SetLabel(Named("NumberLostText"), Decimal(mRoster->GetForceVehiclesLost(&force)));
+    LoadScreen::SetLabel(Named("LostTotalText"), Decimal(mRoster->GetForceVehicleTotal(&force)));
+    LoadScreen::SetLabel(Named("NumberKilledText"), Decimal(mRoster->GetEnemyVehiclesLost(force.mTeam)));
+    LoadScreen::SetLabel(Named("KilledTotalText"), Decimal(mRoster->GetEnemyVehicleTotal(force.mTeam)));
+}
+
+VButton* MPAAR::ObjectiveButton(int j) const
+{
+    if (mObjComplete[j] == nullptr || mObjInc[j] == nullptr)
+        return nullptr;
+    return mObjComplete[j]->IsAttribute(kAttrVisible) ? mObjComplete[j] : mObjInc[j];
+}
+
+void MPAAR::ShowObjectives()
+{
+    const std::vector<Objective*>* list =
+        gRulesEngine != nullptr && mShownIndex > 0 ? &gRulesEngine->mForceObjectives[mShownIndex] : nullptr;
+    for (int j = 0; j < kShownObjectives; ++j) {
+        mObjectives[j] = list != nullptr && static_cast<size_t>(j) < list->size() ? (*list)[static_cast<size_t>(j)]
+                                                                                  : nullptr;
+        if (mObjComplete[j] == nullptr || mObjInc[j] == nullptr)
+            continue;
+        const Objective* objective = mObjectives[j];
+        mObjComplete[j]->Show(objective != nullptr && objective->mDone);
+        mObjInc[j]->Show(objective != nullptr && !objective->mDone);
+    }
+    if (mObjectiveText != nullptr)
+        mObjectiveText->Clear();
+    SelectObjective(0);
+}
+
+void MPAAR::SelectObjective(int index)
+{
+    if (index < 0 || index >= kShownObjectives || mObjectives[index] == nullptr || mObjectiveText == nullptr)
+        return;
+    mObjectiveText->SetWrappedText(mObjectives[index]->mText);
+    for (int j = 0; j < kShownObjectives; ++j) {
+        if (mObjectives[j] != nullptr)
+            MissionBriefPage::SetButtonOn(ObjectiveButton(j), j == index);
+    }
+}
+
+void MPAAR::ShowPlatoon(int slot)
+{
+    if (slot < 0 || slot >= ForceConfigPlatoonBar::kPlatoonSlots)
+        return;
+    MissionBriefPage::SetButtonOn(mBar.mCurrentToggle, false);
+    mBar.mCurrentToggle = mBar.mToggles[slot];
+    MissionBriefPage::SetButtonOn(mBar.mCurrentToggle, true);
+    mBar.ShowGroup(slot < 8);
+    // Without a roster the pictures stay as they were.
+    if (mRoster == nullptr || mShownForce == nullptr || gRulesEngine == nullptr)
+        return;
+    const CommanderList* commanders = gRulesEngine->GetCommanderList(mShownIndex);
+    mBar.ShowCommanderFace(commanders != nullptr
+                               ? &commanders->GetProfile(mRoster->GetCommanderIndex(mShownIndex, slot))
+                               : nullptr);
+    for (int i = 0; i < ForceConfigPlatoonBar::kTankSlots; ++i)
+        AAR::ShowVehicle(mBar.mTanks[i], SideOf(*mShownForce), mRoster->GetVehicleName(mShownIndex, slot, i));
+}
+
+void MPAAR::Continue()
+{
+    // A joining player's button is hidden; should a press still arrive it
+    // does nothing.
+    if (PlanningTabs::IsJoiningPlayer() || gArbiter == nullptr)
+        return;
+    gArbiter->SetNetworkPhase(kLobbyPhase);
+}
+
+bool MPAAR::HandleMessage(const UIMessage& msg)
+{
+    if (PlanningTabs::OnPopupAnswer(msg))
+        return ProcessContainer::HandleMessage(msg);
+    VComponent* sender = msg.sender;
+    if (msg.type != kUIPressed || sender == nullptr)
+        return ProcessContainer::HandleMessage(msg);
+    if (sender == mContinueBtn) {
+        Continue();
+        return true;
+    }
+    if (sender == mDisconnectBtn) {
+        if (ScreenSwitcher* switcher = AppScreenSwitcher())
+            switcher->SwitchTo(ScreenSwitcher::kMultiplayerSetup);
+        return true;
+    }
+    for (int i = 0; i < kPlayerButtons; ++i) {
+        if (sender == mSelectPlayer[i]) {
+            ShowForce(i + 1);
+            // A click on the shown force's toggle must not leave it up.
+            if (mShownIndex >= 1 && mShownIndex <= kPlayerButtons)
+                MissionBriefPage::SetButtonOn(mSelectPlayer[mShownIndex - 1], true);
+            return true;
+        }
+    }
+    if (sender->mName == "SwitchPlatoons") {
+        mBar.SwitchGroup();
+        return true;
+    }
+    for (int j = 0; j < kShownObjectives; ++j) {
+        if (sender == mObjComplete[j] || sender == mObjInc[j]) {
+            SelectObjective(j);
+            return true;
+        }
+    }
+    int slot = 0;
+    if (mBar.OnTogglePressed(sender, slot)) {
+        ShowPlatoon(slot);
+        return true;
+    }
+    return ProcessContainer::HandleMessage(msg);
+}
+
+bool MPAAR::OnChar(const UIMessage& msg)
+{
+    return msg.type == kUIChar && msg.param1 == 13;
+}
+
+bool MPAAR::OnKeyDown(const UIMessage& msg)
+{
+    if (msg.param1 == 27)
+        return true;
+    return ProcessContainer::OnKeyDown(msg);
+}

@@ -1,0 +1,140 @@
+#include "screens/MPServerDialog.h"
+
+#include "app/AppAccess.h"
+#include "app/GameApp.h"
+#include "game/RulesEngine.h"
+#include "screens/ScreenSwitcher.h"
+#include "ui/VButton.h"
+#include "ui/VTextBtnBox.h"
+#include "ui/VTextComponent.h"
+#include "ui/VUIManager.h"
+
+namespace {
+
+constexpr intptr_t kKeyEscape = 27;
+constexpr intptr_t kKeyF12 = 123;
+
+template <typename T>
+T* ChildAs(const VContainer& parent, const char* name)
+{
+    return dynamic_cast<T*>(parent.FindChild(name));
+}
+
+// The current screen of the front end takes the wheel and key roles.
+void RolesToCurrentScreen()
+{
+    ScreenSwitcher* switcher = AppScreenSwitcher();
+    VUIManager* manager = VUIManager::Current();
+    if (switcher == nullptr || manager == nullptr)
+        return;
+    VComponent* screen = switcher->GetCurrentScreen();
+    manager->SetRoleComponent(screen, VUIManager::kRoleWheel);
+    manager->SetRoleComponent(screen, VUIManager::kRoleKeyFocus);
+}
+
+} // namespace
+
+MPServerDialog::MPServerDialog()
+    : mLockServerBtn(nullptr), mMaxPlayerBtn{}, mRemoveBtn(nullptr), mInactiveBtn(nullptr), mOkBtn(nullptr),
+      mCancelBtn(nullptr), mRemovePlayerBox(nullptr), mPasswordEntry(nullptr)
+{
+}
+
+MPServerDialog::~MPServerDialog() = default;
+
+const String& MPServerDialog::GetClassName() const
+{
+    static const String kName("MPServerDialog");
+    return kName;
+}
+
+void MPServerDialog::FinishLoad()
+{
+    InGameDialog::FinishLoad();
+    mLockServerBtn = ChildAs<VButton>(*this, "LockServerBtn");
+    mMaxPlayerBtn[0] = ChildAs<VButton>(*this, "MaxPlayerBtn2");
+    mMaxPlayerBtn[1] = ChildAs<VButton>(*this, "MaxPlayerBtn3");
+    mMaxPlayerBtn[2] = ChildAs<VButton>(*this, "MaxPlayerBtn4");
+    mRemoveBtn = ChildAs<VButton>(*this, "RemoveBtn");
+    mInactiveBtn = ChildAs<VButton>(*this, "InactiveBtn");
+    mOkBtn = ChildAs<VButton>(*this, "OkBtn");
+    mCancelBtn = ChildAs<VButton>(*this, "CancelBtn");
+    mRemovePlayerBox = ChildAs<VTextBtnBox>(*this, "RemovePlayerBox");
+    mPasswordEntry = ChildAs<VTextComponent>(*this, "PasswordEntry");
+    // A password: drawn masked, never copied or cut to the clipboard.
+    if (mPasswordEntry != nullptr)
+        mPasswordEntry->SetMasked(true);
+}
+
+void MPServerDialog::Show(bool on)
+{
+    InGameDialog::Show(on);
+    if (on) {
+        // Centred on the view's size alone: no viewport offset.
+        if (gGameApp != nullptr)
+            MoveTo((gGameApp->GetViewWidth() - mWidth) / 2, (gGameApp->GetViewHeight() - mHeight) / 2, true);
+        Refresh();
+        return;
+    }
+    if (gGameApp != nullptr && gGameApp->mState == kStateBattle)
+        RolesBack();
+    else
+        RolesToCurrentScreen();
+}
+
+void MPServerDialog::Refresh()
+{
+    if (mRemovePlayerBox != nullptr) {
+        // Emptied first: the list would otherwise grow on every showing.
+        mRemovePlayerBox->Clear();
+        const int players = gRulesEngine != nullptr ? gRulesEngine->mPlayerCount : 0;
+        for (int i = 0; i < players; ++i)
+            mRemovePlayerBox->AddLine(String(""));
+    }
+    if (mLockServerBtn != nullptr)
+        mLockServerBtn->SetOn(true);
+    for (VButton* button : mMaxPlayerBtn) {
+        if (button != nullptr)
+            button->SetOn(false);
+    }
+    if (mInactiveBtn != nullptr)
+        mInactiveBtn->SetOn(gRulesEngine != nullptr && gRulesEngine->mPasswordRequired);
+    if (mPasswordEntry != nullptr)
+        mPasswordEntry->SetText(String(""));
+}
+
+bool MPServerDialog::Close()
+{
+    Show(false);
+    RolesToCurrentScreen();
+    return true;
+}
+
+bool MPServerDialog::HandleMessage(const UIMessage& msg)
+{
+    const String* name = msg.sender != nullptr ? &msg.sender->mName : nullptr;
+    if (name == nullptr)
+        return InGameDialog::HandleMessage(msg);
+    if (msg.type == kUIPressed &&
+        (*name == "MaxPlayerBtn2" || *name == "MaxPlayerBtn3" || *name == "MaxPlayerBtn4" || *name == "InactiveBtn"))
+        return true;
+    if (msg.type == kUIActivated && (*name == "LockServerBtn" || *name == "RemoveBtn"))
+        return true;
+    if (msg.type == kUIActivated && (*name == "OkBtn" || *name == "CancelBtn"))
+        return Close();
+    return InGameDialog::HandleMessage(msg);
+}
+
+bool MPServerDialog::OnKeyDown(const UIMessage& msg)
+{
+    if ((msg.param1 & 0xFF) == kKeyF12)
+        return Close();
+    return false;
+}
+
+bool MPServerDialog::OnChar(const UIMessage& msg)
+{
+    if (msg.param1 == kKeyEscape)
+        return Close();
+    return false;
+}

@@ -1,0 +1,658 @@
+#include "screens/MultiplayerSetup.h"
+
+#include <cstring>
+#include <set>
+#include <strings.h>
+
+#include "app/AppAccess.h"
+#include "app/GameApp.h"
+#include "app/InputHandler.h"
+#include "app/PathManager.h"
+#include "game/Arbiter.h"
+#include "game/RulesEngine.h"
+#include "net/ClientSession.h"
+#include "net/InfoQuery.h"
+#include "net/LobbyMessages.h"
+#include "net/LocalHost.h"
+#include "net/NetworkHost.h"
+#include "net/ServerSession.h"
+#include "net/SessionBrowser.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/Process.h"
+#include "platform/win32/Profile.h"
+#include "screens/AddressEntry.h"
+#include "screens/ComponentNames.h"
+#include "screens/LoadScreen.h"
+#include "screens/SafeText.h"
+#include "screens/ScreenSwitcher.h"
+#include "screens/UIManager.h"
+#include "ui/VButton.h"
+#include "ui/VSlider.h"
+#include "ui/VTextBtnBox.h"
+#include "ui/VTextComponent.h"
+#include "ui/VUIManager.h"
+
+namespace {
+
+const char* const kPlayerNameLabels[MultiplayerSetup::kNameLabels] = {"PlayerName1", "PlayerName2",
+                                                                      "PlayerName3", "PlayerName4"};
+const char* const kLocationNameLabels[MultiplayerSetup::kNameLabels] = {"LocationName1", "LocationName2",
+                                                                        "LocationName3", "LocationName4"};
+const char* const kAddressRowNames[MultiplayerSetup::kAddressRows] = {"Ip1", "Ip2", "Ip3", "Ip4",
+                                                                      "Ip5", "Ip6", "Ip7"};
+// Session modes of Arbiter::SetSessionMode.
+constexpr int kNoSession = 0;
+constexpr int kNetworked = 2;
+// Longest service page address taken from the ini file.
+constexpr DWORD kMaxPageAddress = 1024;
+
+Options* TheOptions()
+{
+    return gGameApp != nullptr ? gGameApp->mOptions : nullptr;
+}
+
+void SetSessionMode(int mode, bool server)
+{
+    if (gArbiter != nullptr)
+        gArbiter->SetSessionMode(mode, server);
+}
+
+void SwitchTo(int screen)
+{
+    if (ScreenSwitcher* switcher = AppScreenSwitcher())
+        switcher->SwitchTo(screen);
+}
+
+void ShowIf(VComponent* widget, bool shown)
+{
+    if (widget != nullptr)
+        widget->Show(shown);
+}
+
+void Label(VComponent* widget, const String& text)
+{
+    LoadScreen::SetLabel(widget, text);
+}
+
+// A text the host sent: bounded and without control bytes.
+void PeerLabel(VComponent* widget, const String& text)
+{
+    Label(widget, String(safetext::Clean(text, safetext::kMaxLineBytes).c_str()));
+}
+
+bool IsNamed(const VComponent* sender, const char* name)
+{
+    return sender != nullptr && sender->mName == name;
+}
+
+// The entry's text as it stands in the options, empty without options or
+// for an index outside the book.
+String EntryText(int index)
+{
+    const Options* options = TheOptions();
+    if (options == nullptr || index < 0 || index >= Options::kAddressBookSize)
+        return String("");
+    return options->mIpAddress[index];
+}
+
+bool ParseEntry(int index, addressentry::Entry& entry)
+{
+    const String text = EntryText(index);
+    return text.Length() > 0 &&
+           addressentry::Parse(
+               std::string_view(static_cast<const char*>(text), static_cast<size_t>(text.Length())), entry);
+}
+
+bool SameIp(const NetworkAddress& a, const NetworkAddress& b)
+{
+    uint32_t ipA = 0;
+    uint32_t ipB = 0;
+    return a.ResolveIp(&ipA) && b.ResolveIp(&ipB) && ipA == ipB;
+}
+
+// The local machine's host for the finder: the default local host, or the
+// preferred address when it is one of this machine's.
+std::unique_ptr<NetworkHost> ChooseLocalHost()
+{
+    const Options* options = TheOptions();
+    const uint8_t dataPort = options != nullptr && options->mBehindFirewall ? 0 : 1;
+    if (options != nullptr && !options->mUseDefaultNetworkAddress &&
+        options->mPreferredNetworkAddress.Length() > 0) {
+        std::set<String> addresses;
+        if (EnumerateLocalAddresses(&addresses) > 0 &&
+            addresses.count(options->mPreferredNetworkAddress) != 0)
+            return std::make_unique<NetworkHost>(static_cast<const char*>(options->mPreferredNetworkAddress),
+                                                 dataPort);
+    }
+    return std::make_unique<NetworkHost>(dataPort);
+}
+
+} // namespace
+
+MultiplayerSetup::MultiplayerSetup() = default;
+
+MultiplayerSetup::~MultiplayerSetup() = default;
+
+const String& MultiplayerSetup::GetClassName() const
+{
+    return kTypeMultiplayerSetup;
+}
+
+void MultiplayerSetup::FinishLoad()
+{
+    VComponent::FinishLoad();
+    if (gRulesEngine != nullptr)
+        Label(FindChild("VersionNum"), String("v") + gRulesEngine->mNetworkVersion.ToString().c_str());
+    mGameMapName = FindChild("GameMapName");
+    mGameTypeName = FindChild("GameTypeName");
+    mAddressName = FindChild("AddressName");
+    mIpText = FindChild("IpText");
+    mAvailableGamesList = dynamic_cast<VTextBtnBox*>(FindChild("AvailableGamesList"));
+    mLockedLock = FindChild("LockedLock");
+    mUnlockedLock = FindChild("UnlockedLock");
+    mGameInProgressBar = FindChild("GameInProgressBar");
+    mGameInProgressText = FindChild("GameInProgressText");
+    mAddressBookText = FindChild("AddressBookText");
+    mLocalNetGames = FindChild("LocalNetGames");
+    mPingText = FindChild("PingText");
+    mServerVersionNum = FindChild("ServerVersionNum");
+    for (int i = 0; i < kNameLabels; ++i) {
+        mPlayerNames[i] = FindChild(kPlayerNameLabels[i]);
+        mLocationNames[i] = FindChild(kLocationNameLabels[i]);
+    }
+    mIpContainer = dynamic_cast<VContainer*>(FindChild("IPContainer"));
+    if (mIpContainer != nullptr) {
+        for (int i = 0; i < kAddressRows; ++i) {
+            mAddressRows[i] = dynamic_cast<VTextComponent*>(mIpContainer->FindChild(kAddressRowNames[i]));
+            if (mAddressRows[i] != nullptr)
+                mAddressRows[i]->mNotifyKeys = true;
+        }
+        mAddressSlider = dynamic_cast<VSlider*>(mIpContainer->FindChild("AddressSlider"));
+        mIpContainer->mForwardToParent = true;
+    }
+    ShowIf(mServerVersionNum, false);
+    FillAddressRows();
+    SetAddressBookMode(false);
+}
+
+void MultiplayerSetup::Show(bool on)
+{
+    const bool wasVisible = IsAttribute(kAttrVisible);
+    ProcessContainer::Show(on);
+    if (on && !wasVisible) {
+        if (ScreenSwitcher* switcher = AppScreenSwitcher())
+            switcher->mChatDraft = String("");
+        // Entering the browser always drops the network session.
+        SetSessionMode(kNoSession, false);
+        ClearGameInfo();
+        StartSessionFinder();
+    } else if (!on && wasVisible) {
+        StopSessionFinder();
+    }
+}
+
+// ---- messages -----------------------------------------------------------------------
+
+bool MultiplayerSetup::IsPopupAnswer(const UIMessage& msg) const
+{
+    const UIManager* ui = AppUIManager();
+    return (msg.type == kUIActivated || msg.type == kUITextChanged) && msg.sender != nullptr &&
+           ui != nullptr && msg.sender == ui->mRootDialog;
+}
+
+int MultiplayerSetup::AddressRowOf(const VComponent* sender) const
+{
+    for (int i = 0; i < kAddressRows; ++i) {
+        if (sender != nullptr && sender == mAddressRows[i])
+            return i;
+    }
+    return -1;
+}
+
+bool MultiplayerSetup::HandleMessage(const UIMessage& msg)
+{
+    const VComponent* sender = msg.sender;
+    if (IsPopupAnswer(msg)) {
+        OnPopupAnswered();
+        return true;
+    }
+    const int row = AddressRowOf(sender);
+    switch (msg.type) {
+    case kUIValueChanged:
+        if (sender != nullptr && sender == mAddressSlider) {
+            OnSliderMoved();
+            return true;
+        }
+        break;
+    case kUIActivated:
+        if (row >= 0) {
+            StoreRow(row);
+            // A click rather than a typed character: the row becomes the
+            // selection.
+            if (msg.param1 == 0) {
+                mSelectedRow = row;
+                QuerySelectedGame();
+            }
+            return true;
+        }
+        if (IsNamed(sender, "JoinGame")) {
+            JoinSelectedGame();
+        } else if (IsNamed(sender, "CreateGame")) {
+            HostGame();
+        } else if (IsNamed(sender, "Refresh")) {
+            StoreSelectedRowIfShown();
+            RefreshGames();
+        } else if (IsNamed(sender, "MPLAYER")) {
+            StartServiceProgram();
+        } else if (IsNamed(sender, "ZONE")) {
+            OpenServiceWebPage();
+        } else if (IsNamed(sender, "MainMenu")) {
+            SwitchTo(ScreenSwitcher::kMainMenu);
+        } else {
+            break;
+        }
+        return true;
+    case kUIPressed:
+        if (sender != nullptr && sender == mAvailableGamesList) {
+            QuerySelectedGame();
+            return true;
+        }
+        if (IsNamed(sender, "AddressBook")) {
+            StoreSelectedRowIfShown();
+            const auto* toggle = dynamic_cast<const VButton*>(sender);
+            SetAddressBookMode(toggle != nullptr && toggle->IsOn());
+            return true;
+        }
+        break;
+    case kUITextChanged:
+        if (row >= 0) {
+            StoreRow(row);
+            mSelectedRow = row;
+            QuerySelectedGame();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return ProcessContainer::HandleMessage(msg);
+}
+
+bool MultiplayerSetup::OnChar(const UIMessage& msg)
+{
+    if (msg.type == kUIChar && msg.param1 == 27) {
+        SwitchTo(ScreenSwitcher::kMainMenu);
+        return true;
+    }
+    return false;
+}
+
+void MultiplayerSetup::OnPopupAnswered()
+{
+    const InputHandler* input = gGameApp != nullptr ? gGameApp->mInputHandler : nullptr;
+    if (input == nullptr || input->mFrontEndStatus != kNetworkFailureQuestion)
+        return;
+    SetSessionMode(kNoSession, false);
+    StartSessionFinder();
+}
+
+void MultiplayerSetup::StoreSelectedRowIfShown()
+{
+    if (mAddressBookMode && mIpContainer != nullptr && mIpContainer->IsShownInHierarchy())
+        StoreRow(mSelectedRow);
+}
+
+void MultiplayerSetup::StoreRow(int row)
+{
+    Options* options = TheOptions();
+    const int index = mScrollOffset + row;
+    if (options == nullptr || row < 0 || row >= kAddressRows || mAddressRows[row] == nullptr || index < 0 ||
+        index >= kAddressCount)
+        return;
+    String text = mAddressRows[row]->mText;
+    // The ini file keeps entries of at most this many characters.
+    if (text.Length() > Options::kMaxTextLength)
+        text = text.Left(Options::kMaxTextLength);
+    options->mIpAddress[index] = text;
+}
+
+void MultiplayerSetup::Process(float dt)
+{
+    ProcessContainer::Process(dt);
+    UpdateGameList();
+    if (mInfoQuery != nullptr)
+        mInfoQuery->Poll();
+}
+
+// ---- modes and rows -----------------------------------------------------------------
+
+void MultiplayerSetup::SetAddressBookMode(bool on)
+{
+    ShowIf(mIpContainer, on);
+    ShowIf(mAvailableGamesList, !on);
+    if (mAddressBookText != nullptr && mLocalNetGames != nullptr) {
+        mAddressBookText->Show(on);
+        mLocalNetGames->Show(!on);
+    }
+    mAddressBookMode = on;
+    ClearGameInfo();
+    RefreshGames();
+}
+
+void MultiplayerSetup::RefreshGames()
+{
+    if (mSessionFinder == nullptr)
+        return;
+    mSessionFinder->ClearRecords();
+    mRecordHostNames.clear();
+    if (mAvailableGamesList != nullptr)
+        mAvailableGamesList->Clear();
+    ClearGameInfo();
+    if (!mAddressBookMode) {
+        mSessionFinder->Refresh();
+        return;
+    }
+    for (int i = 0; i < kAddressCount; ++i) {
+        mEntryAnswered[i] = false;
+        addressentry::Entry entry;
+        if (!ParseEntry(i, entry))
+            continue;
+        // Discovery always asks the fixed port; the entry's port is where
+        // the game is joined.
+        mSessionFinder->SendQuery(
+            NetworkAddress(kAddressUdp, entry.mHost.c_str(), addressentry::kDiscoveryPort));
+    }
+    FillAddressRows();
+}
+
+void MultiplayerSetup::OnSliderMoved()
+{
+    if (mAddressSlider == nullptr)
+        return;
+    const int oldOffset = mScrollOffset;
+    mScrollOffset = mAddressSlider->GetValue();
+    if (mScrollOffset < 0)
+        mScrollOffset = 0;
+    if (mScrollOffset > kAddressCount - kAddressRows)
+        mScrollOffset = kAddressCount - kAddressRows;
+    mSelectedRow += oldOffset - mScrollOffset;
+    if (mSelectedRow < 0)
+        mSelectedRow = 0;
+    if (mSelectedRow > kAddressRows - 1)
+        mSelectedRow = kAddressRows - 1;
+    FillAddressRows();
+}
+
+void MultiplayerSetup::FillAddressRows()
+{
+    for (int i = 0; i < kAddressRows; ++i) {
+        VTextComponent* row = mAddressRows[i];
+        if (row == nullptr)
+            continue;
+        const int index = mScrollOffset + i;
+        row->SetText(EntryText(index));
+        const bool answered = index >= 0 && index < kAddressCount && mEntryAnswered[index];
+        row->mTextColor = answered ? kAnsweredColor : kPlainColor;
+        row->Invalidate();
+    }
+    VUIManager* manager = VUIManager::Current();
+    VTextComponent* selected =
+        mSelectedRow >= 0 && mSelectedRow < kAddressRows ? mAddressRows[mSelectedRow] : nullptr;
+    if (manager != nullptr && selected != nullptr)
+        manager->SetRoleComponent(selected, VUIManager::kRoleKeyFocus);
+}
+
+// ---- the list -----------------------------------------------------------------------
+
+void MultiplayerSetup::UpdateGameList()
+{
+    if (mSessionFinder == nullptr)
+        return;
+    if (mAddressBookMode) {
+        mSessionFinder->ClearChanged();
+        mSessionFinder->Poll();
+        if (mSessionFinder->IsChanged())
+            MarkAnsweredEntries();
+        return;
+    }
+    const SessionBrowser::RecordMap& records = mSessionFinder->Records();
+    NetworkAddress selectedKey;
+    bool hadSelection = false;
+    const int selected = mAvailableGamesList != nullptr ? mAvailableGamesList->GetSelectedIndex() : -1;
+    if (selected >= 0 && selected < static_cast<int>(records.size())) {
+        auto it = records.begin();
+        std::advance(it, selected);
+        selectedKey = it->first;
+        hadSelection = true;
+    }
+    mSessionFinder->ClearChanged();
+    mSessionFinder->Poll();
+    if (!mSessionFinder->IsChanged() || mAvailableGamesList == nullptr)
+        return;
+    mAvailableGamesList->Clear();
+    int line = 0;
+    int keep = 0;
+    for (const auto& [key, record] : records) {
+        mAvailableGamesList->AddLine(record != nullptr ? record->name : String(""));
+        if (hadSelection && key == selectedKey)
+            keep = line;
+        ++line;
+    }
+    mAvailableGamesList->SetSelectedLine(keep);
+}
+
+const std::string& MultiplayerSetup::RecordHostName(const NetworkAddress& join)
+{
+    auto found = mRecordHostNames.find(join);
+    if (found != mRecordHostNames.end())
+        return found->second;
+    // Addresses read from the network are never looked up; a copy made
+    // from its dotted text is, once, and the answer is kept.
+    std::string name;
+    const String ip = NetworkAddress(join).GetIpStringCached();
+    if (ip.Length() > 0) {
+        NetworkAddress lookup(join.Kind(), static_cast<const char*>(ip), join.Port());
+        if (const char* host = lookup.GetHostName())
+            name = host;
+    }
+    return mRecordHostNames.emplace(join, std::move(name)).first->second;
+}
+
+void MultiplayerSetup::MarkAnsweredEntries()
+{
+    bool changed = false;
+    for (const auto& [key, record] : mSessionFinder->Records()) {
+        if (record == nullptr)
+            continue;
+        NetworkAddress join = record->addresses[1];
+        const String ip = join.GetIpStringCached();
+        for (int i = 0; i < kAddressCount; ++i) {
+            addressentry::Entry entry;
+            if (mEntryAnswered[i] || !ParseEntry(i, entry) || join.Port() != entry.mPort)
+                continue;
+            bool answers = ip.Length() > 0 && entry.mHost == static_cast<const char*>(ip);
+            // Names are compared only for entries that are names.
+            if (!answers && !addressentry::IsDottedIPv4(entry.mHost))
+                answers = strcasecmp(RecordHostName(join).c_str(), entry.mHost.c_str()) == 0;
+            if (answers) {
+                mEntryAnswered[i] = true;
+                changed = true;
+            }
+        }
+    }
+    if (changed)
+        FillAddressRows();
+}
+
+// ---- the selected game --------------------------------------------------------------
+
+bool MultiplayerSetup::GetSelectedAddresses(NetworkAddress* join, NetworkAddress* info)
+{
+    if (!mAddressBookMode && mSessionFinder != nullptr) {
+        const SessionBrowser::RecordMap& records = mSessionFinder->Records();
+        const int selected = mAvailableGamesList != nullptr ? mAvailableGamesList->GetSelectedIndex() : -1;
+        if (selected < 0 || selected >= static_cast<int>(records.size()))
+            return false;
+        auto it = records.begin();
+        std::advance(it, selected);
+        if (it->second == nullptr)
+            return false;
+        if (join != nullptr)
+            *join = it->second->addresses[1];
+        if (info != nullptr)
+            *info = it->second->addresses[0];
+        return true;
+    }
+    addressentry::Entry entry;
+    if (!ParseEntry(mScrollOffset + mSelectedRow, entry))
+        return false;
+    if (join != nullptr)
+        join->Set(kAddressTcpIp, entry.mHost.c_str(), entry.mPort);
+    if (info != nullptr)
+        info->Set(kAddressUdp, entry.mHost.c_str(), addressentry::kInfoPort);
+    return true;
+}
+
+void MultiplayerSetup::QuerySelectedGame()
+{
+    ClearGameInfo();
+    NetworkAddress info;
+    if (mInfoQuery != nullptr && GetSelectedAddresses(nullptr, &info))
+        mInfoQuery->Send(info);
+}
+
+void MultiplayerSetup::ShowGameInfo(const NetworkAddress* sender, const GameInfoReply& reply, uint32_t pingMs)
+{
+    NetworkAddress info;
+    if (sender == nullptr || !GetSelectedAddresses(nullptr, &info) || !SameIp(*sender, info))
+        return;
+    const GameInfo& game = reply.Info();
+    ShowIf(mUnlockedLock, !game.mPasswordRequired);
+    ShowIf(mLockedLock, game.mPasswordRequired);
+    ShowIf(mServerVersionNum, true);
+    Label(mServerVersionNum, String("v") + reply.First().ToString().c_str());
+    PeerLabel(mIpText, game.mGameName);
+    PeerLabel(mGameMapName, game.mMapName);
+    PeerLabel(mGameTypeName, game.mGameTypeText);
+    Label(mPingText, String(std::to_string(pingMs).c_str()));
+    for (int i = 0; i < kNameLabels; ++i) {
+        const size_t n = static_cast<size_t>(i);
+        PeerLabel(mPlayerNames[i], n < game.mPlayerNames.size() ? game.mPlayerNames[n] : String(""));
+        PeerLabel(mLocationNames[i], n < game.mForceNames.size() ? game.mForceNames[n] : String(""));
+    }
+    ShowIf(mGameInProgressBar, game.mInProgress);
+    ShowIf(mGameInProgressText, game.mInProgress);
+    if (VComponent* join = FindChild("JoinGame"))
+        join->Enable(!game.mInProgress);
+}
+
+void MultiplayerSetup::ClearGameInfo()
+{
+    ShowIf(mUnlockedLock, true);
+    ShowIf(mLockedLock, false);
+    ShowIf(mServerVersionNum, false);
+    for (VComponent* label : {mIpText, mGameMapName, mGameTypeName, mPingText})
+        Label(label, String(""));
+    for (int i = 0; i < kNameLabels; ++i) {
+        Label(mPlayerNames[i], String(""));
+        Label(mLocationNames[i], String(""));
+    }
+    ShowIf(mGameInProgressBar, false);
+    ShowIf(mGameInProgressText, false);
+}
+
+// ---- the finder ---------------------------------------------------------------------
+
+void MultiplayerSetup::StartSessionFinder()
+{
+    if (mSessionFinder != nullptr || mInfoQuery != nullptr)
+        return;
+    if (mAvailableGamesList != nullptr)
+        mAvailableGamesList->Clear();
+    const Options* options = TheOptions();
+    const uint16_t announcePort = options != nullptr ? options->mAnnouncePort : addressentry::kDiscoveryPort;
+    std::unique_ptr<NetworkHost> host = ChooseLocalHost();
+    const NetworkAddress query = host->MakeBroadcastAddress(announcePort);
+    const NetworkAddress local = host->MakeUdpAddress(announcePort);
+    mSessionFinder = std::make_unique<SessionBrowser>(kGameKind, query, local, !mAddressBookMode);
+    mInfoQuery = std::make_unique<InfoQuery>(host->UdpAddress(), &GameInfoReply::Decode, 0);
+}
+
+void MultiplayerSetup::StopSessionFinder()
+{
+    mSessionFinder.reset();
+    mInfoQuery.reset();
+    mRecordHostNames.clear();
+}
+
+// ---- joining and hosting ------------------------------------------------------------
+
+void MultiplayerSetup::JoinSelectedGame()
+{
+    NetworkAddress join;
+    if (!GetSelectedAddresses(&join, nullptr))
+        return;
+    SetSessionMode(kNetworked, false);
+    auto* session = dynamic_cast<ClientSession*>(AppSession());
+    if (session == nullptr || !session->Connect(join)) {
+        SetSessionMode(kNoSession, false);
+        ShowNetworkFailure(kJoinRefusedText);
+    }
+}
+
+void MultiplayerSetup::HostGame()
+{
+    StopSessionFinder();
+    SetSessionMode(kNetworked, true);
+    auto* session = dynamic_cast<ServerSession*>(AppSession());
+    if (session == nullptr || !session->StartServer()) {
+        SetSessionMode(kNoSession, false);
+        ShowNetworkFailure(kServerFailedText);
+    }
+}
+
+void MultiplayerSetup::ShowNetworkFailure(int text)
+{
+    if (gGameApp == nullptr)
+        return;
+    if (gGameApp->mInputHandler != nullptr)
+        gGameApp->mInputHandler->mFrontEndStatus = kNetworkFailureQuestion;
+    const String line =
+        text >= 0 && text < GameApp::kDisconnectTextCount ? gGameApp->mDisconnectTexts[text] : String("");
+    if (UIManager* ui = AppUIManager())
+        ui->ShowPopupText(true, static_cast<const char*>(line), 0);
+}
+
+// ---- the outside services -----------------------------------------------------------
+
+void MultiplayerSetup::StartServiceProgram()
+{
+    const PathManager* paths = gGameApp != nullptr ? gGameApp->mPathManager : nullptr;
+    if (paths == nullptr)
+        return;
+    String program = paths->mInstallFolder + "\\" + kServiceProgram;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(static_cast<const char*>(program), nullptr, nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process))
+        return;
+    CloseHandle(process.hProcess);
+    gGameApp->SetState(kStateQuit);
+}
+
+void MultiplayerSetup::OpenServiceWebPage()
+{
+    const Options* options = TheOptions();
+    if (gGameApp == nullptr || options == nullptr)
+        return;
+    char page[kMaxPageAddress] = {};
+    GetPrivateProfileStringA(Options::kSection, kServicePageKey, "", page, sizeof page,
+                             static_cast<const char*>(options->mFileName));
+    // Only a configured web address is opened; the opener refuses others.
+    if (std::strncmp(page, "http://", 7) != 0 && std::strncmp(page, "https://", 8) != 0)
+        return;
+    const HINSTANCE result = ShellExecuteA(nullptr, "open", page, nullptr, nullptr, SW_SHOWNORMAL);
+    if (reinterpret_cast<intptr_t>(result) > 32)
+        gGameApp->SetState(kStateQuit);
+}

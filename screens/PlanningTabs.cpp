@@ -1,0 +1,160 @@
+#include "screens/PlanningTabs.h"
+
+#include <cstdio>
+
+#include "app/AppAccess.h"
+#include "app/GameApp.h"
+#include "app/InputHandler.h"
+#include "game/Arbiter.h"
+#include "game/Force.h"
+#include "game/GameMessages.h"
+#include "game/MessageArg.h"
+#include "game/Player.h"
+#include "game/RulesEngine.h"
+#include "platform/winsock/MonotonicTime.h"
+#include "screens/LoadScreen.h"
+#include "screens/ScreenSwitcher.h"
+#include "screens/UIManager.h"
+#include "ui/UIMessage.h"
+#include "ui/VButton.h"
+
+namespace {
+
+constexpr int kLobbyPhase = 1;
+
+void SwitchTo(int screen)
+{
+    if (ScreenSwitcher* switcher = AppScreenSwitcher())
+        switcher->SwitchTo(screen);
+}
+
+} // namespace
+
+bool PlanningTabs::IsJoiningPlayer()
+{
+    return gRulesEngine != nullptr && gRulesEngine->mSessionMode != kSessionSinglePlayer && !gRulesEngine->mIsServer;
+}
+
+Force* PlanningTabs::LocalForce()
+{
+    return gRulesEngine != nullptr ? gRulesEngine->GetForce(gRulesEngine->mLocalForce) : nullptr;
+}
+
+Player* PlanningTabs::LocalPlayer()
+{
+    return gRulesEngine != nullptr ? gRulesEngine->GetPlayer(gRulesEngine->mLocalPlayerId) : nullptr;
+}
+
+bool PlanningTabs::IsLocalPlayerReady()
+{
+    const Player* player = LocalPlayer();
+    return player != nullptr && player->mReady;
+}
+
+void PlanningTabs::SendReady()
+{
+    if (gArbiter == nullptr || LocalPlayer() == nullptr)
+        return;
+    MessageArg id;
+    id.SetNetworkID(gRulesEngine->mLocalPlayerId);
+    MessageArg ready(IsLocalPlayerReady() ? 0 : 1);
+    gArbiter->SendToEverybody(kMsgPlayerReady, &id, &ready);
+}
+
+void PlanningTabs::Quit()
+{
+    if (IsJoiningPlayer()) {
+        SwitchTo(ScreenSwitcher::kMultiplayerSetup);
+        return;
+    }
+    if (gArbiter != nullptr)
+        gArbiter->SetNetworkPhase(kLobbyPhase);
+}
+
+void PlanningTabs::SwapQuitTexts(VButton* quit)
+{
+    if (quit != nullptr && IsJoiningPlayer())
+        quit->SwapTexts();
+}
+
+void PlanningTabs::SendToLocalForce(int number, MessageArg* a1, MessageArg* a2)
+{
+    if (gArbiter != nullptr && gRulesEngine != nullptr)
+        gArbiter->SendToForce(gRulesEngine->mLocalForce, number, a1, a2);
+}
+
+bool PlanningTabs::OnPopupAnswer(const UIMessage& msg)
+{
+    const UIManager* ui = AppUIManager();
+    if (msg.type != kUIActivated || msg.sender == nullptr || ui == nullptr || msg.sender != ui->mRootDialog)
+        return false;
+    const InputHandler* input = gGameApp != nullptr ? gGameApp->mInputHandler : nullptr;
+    if (input != nullptr && input->mFrontEndStatus == kNetworkFailureQuestion)
+        SwitchTo(ScreenSwitcher::kMultiplayerSetup);
+    return true;
+}
+
+bool PlanningTabs::OnActivated(const UIMessage& msg, const VComponent* quit)
+{
+    if (msg.type != kUIActivated || msg.sender == nullptr)
+        return false;
+    if (msg.sender == quit) {
+        Quit();
+        return true;
+    }
+    return OnPopupAnswer(msg);
+}
+
+bool PlanningTabs::OnChar(const UIMessage& msg, int tabScreen)
+{
+    if (msg.type != kUIChar)
+        return false;
+    if (msg.param1 == 9) {
+        SwitchTo(tabScreen);
+        return true;
+    }
+    if (msg.param1 == 27) {
+        Quit();
+        return true;
+    }
+    return false;
+}
+
+bool PlanningTabs::IsAboutLocalPlayer(const MessageArg* a1)
+{
+    return a1 != nullptr && gRulesEngine != nullptr && a1->GetType() == kArgNetworkID &&
+           a1->GetNetworkID() == gRulesEngine->mLocalPlayerId;
+}
+
+void PlanningTabs::ShowReady(VButton* ready)
+{
+    if (ready != nullptr)
+        ready->SetOn(IsLocalPlayerReady());
+}
+
+String PlanningTabs::MinutesSeconds(int64_t seconds)
+{
+    if (seconds < 0)
+        seconds = 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+    return String(text);
+}
+
+bool PlanningTabs::SetupTimeLeft(int64_t now, String& text)
+{
+    const RulesEngine* rules = gRulesEngine;
+    if (rules == nullptr || rules->mSessionMode != kSessionNetworked || !rules->mForceSetupOn ||
+        !rules->mSetupTimeLimitOn)
+        return false;
+    text = MinutesSeconds(rules->mSetupStartTime + rules->mSetupTimeLimit - now);
+    return true;
+}
+
+void PlanningTabs::UpdateCountdown(VComponent* label)
+{
+    String text;
+    if (label != nullptr && SetupTimeLeft(MonotonicSeconds(), text))
+        LoadScreen::SetLabel(label, text);
+}

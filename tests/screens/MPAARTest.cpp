@@ -1,0 +1,236 @@
+// The multiplayer after-action report: what it shows of the battle and of
+// each force (hostile names too), the objectives' buttons, and who may
+// continue to the lobby.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ReportScreensWorld.h"
+#include "app/Clock.h"
+#include "fixtures/MPAARLayout.h"
+#include "game/Force.h"
+#include "game/ForceRoster.h"
+#include "screens/MPAAR.h"
+#include "screens/MPSetupSlots.h"
+#include "ui/VButton.h"
+#include "ui/VStaticText.h"
+#include "ui/VTextBtnBox.h"
+
+namespace {
+
+class MPAARTest : public ::testing::Test
+{
+protected:
+    MPAARTest() : mWorld(fixtures::MPAARScreen())
+    {
+        mScreen = mWorld.Find<MPAAR>("MPAAR");
+        auto* browser = new ProcessContainer;
+        browser->mName = String("MultiplayerSetup");
+        mWorld.Root().AddChild(browser);
+        mWorld.Switcher().FindScreens();
+        mSession = &mWorld.mWorld.MakeSession();
+        mSession->mPhase = MultiplayerSession::kPhaseGame;
+        mWorld.App().mClock = new Clock;
+        mWorld.App().mClock->mGameTime = 3725.4f;
+    }
+
+    // Two forces of a networked game: 1 (US, team 0) held by the host, 2
+    // (China, team 1) by a player whose name is made of formats and control
+    // bytes; force 2 lost 3 of 10 vehicles, its first platoon is J.
+    void MakeGame(bool host)
+    {
+        RulesEngine& rules = mWorld.Rules();
+        rules.SetSessionMode(kSessionNetworked, host);
+        mWorld.MakeForces(1);
+        rules.mLocalForce = host ? 1 : 2;
+        rules.mLocalPlayerId = host ? 0 : 1;
+        rules.AddPlayer(0, "Host");
+        rules.AddPlayer(1, "%s%n\x01" "Ann");
+        rules.AssignForceToPlayer(1, 0);
+        rules.AssignForceToPlayer(2, 1);
+        rules.GetForce(1)->mResult = Force::kWon;
+        rules.mMission.mForceCount = 2;
+        rules.mMission.mNameKey = String("Hill 402");
+        rules.mMission.mForceNameKey[0] = String("Blue Force");
+        rules.mMission.mForceNameKey[1] = String("Red\x02" "Force");
+        ForceRoster& roster = *rules.mRoster;
+        roster.mRows[1].mVehicleTotal = 8;
+        roster.mRows[1].mVehiclesLive = 8;
+        roster.mRows[2].mVehicleTotal = 10;
+        roster.mRows[2].mVehiclesLive = 7;
+        roster.mRows[2].mPlatoons[9].mCategory[0] = 1;
+        roster.mRows[2].mPlatoons[9].mVehicleName[0] = String("Tank");
+    }
+
+    VComponent* Named(const char* name) { return mWorld.Find<VComponent>(name); }
+    VButton* Button(const char* name) { return mWorld.Find<VButton>(name); }
+    std::string Label(const char* name)
+    {
+        const auto* text = mWorld.Find<VStaticText>(name);
+        const char* bytes = text != nullptr ? static_cast<const char*>(text->mText) : "<none>";
+        return bytes != nullptr ? bytes : "";
+    }
+    bool Visible(const char* name)
+    {
+        VComponent* widget = Named(name);
+        return widget != nullptr && widget->IsAttribute(kAttrVisible);
+    }
+    void Press(const char* name) { mScreen->HandleMessage(UIMessage(kUIPressed, 0, 0, Named(name))); }
+
+    reporttest::ScreensWorld mWorld;
+    gametest::RecordingSession* mSession = nullptr;
+    MPAAR* mScreen = nullptr;
+};
+
+TEST_F(MPAARTest, TheReportShowsTheBattleAndTheLocalForce)
+{
+    ASSERT_TRUE(mWorld.mLoaded);
+    ASSERT_NE(mScreen, nullptr);
+    MakeGame(true);
+    ASSERT_TRUE(mWorld.Switcher().SwitchTo(ScreenSwitcher::kMPAAR));
+    EXPECT_EQ(Label("MapName"), "Hill 402");
+    EXPECT_EQ(Label("TimeText"), "01:02:05");
+    EXPECT_TRUE(Visible("WonBanner"));
+    EXPECT_TRUE(Visible("SuccessText"));
+    EXPECT_FALSE(Visible("LostBanner"));
+    EXPECT_FALSE(Visible("FailureText"));
+    EXPECT_TRUE(Visible("ContinueBtn"));
+    EXPECT_EQ(Label("PlayerNameText"), "Host");
+    EXPECT_TRUE(Visible("FlagUs"));
+    EXPECT_FALSE(Visible("FlagCh"));
+
+    // A two-force mission: two buttons in their teams' colours, with the
+    // force names cleaned of control bytes.
+    struct Case
+    {
+        const char* button;
+        bool shown;
+        const char* text;
+        int team;
+        int slot;
+    };
+    const Case cases[] = {
+        {"SelectPlayer1Btn", true, "Blue Force", 0, 1},
+        {"SelectPlayer2Btn", true, "RedForce", 1, 2},
+        {"SelectPlayer3Btn", false, nullptr, 0, 0},
+        {"SelectPlayer4Btn", false, nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        VButton* button = Button(c.button);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->IsAttribute(kAttrVisible), c.shown);
+        EXPECT_EQ(button->IsAttribute(kAttrEnabled), c.shown);
+        if (!c.shown)
+            continue;
+        EXPECT_STREQ(button->mText, c.text);
+        EXPECT_EQ(button->mTextColor, mpsetup::ForceLabelColor(c.team, c.slot));
+    }
+    EXPECT_TRUE(Button("SelectPlayer1Btn")->IsOn());
+    EXPECT_FALSE(Button("SelectPlayer2Btn")->IsOn());
+
+    // A 70,000-byte force name from the host's set-up is cut to one line.
+    mWorld.Rules().mMission.mForceNameKey[1] = String(std::string(70000, 'y').c_str());
+    mWorld.Switcher().SwitchTo(ScreenSwitcher::kMainMenu);
+    mWorld.Switcher().SwitchTo(ScreenSwitcher::kMPAAR);
+    EXPECT_EQ(Button("SelectPlayer2Btn")->mText.Length(), 255);
+}
+
+TEST_F(MPAARTest, AForceButtonShowsThatForcesPlayerFlagTalliesAndPlatoons)
+{
+    ASSERT_NE(mScreen, nullptr);
+    MakeGame(true);
+    ASSERT_TRUE(mWorld.Switcher().SwitchTo(ScreenSwitcher::kMPAAR));
+    Press("SelectPlayer2Btn");
+    EXPECT_TRUE(Button("SelectPlayer2Btn")->IsOn());
+    EXPECT_FALSE(Button("SelectPlayer1Btn")->IsOn());
+    // The name is shown as sent, without its control byte; never formatted.
+    EXPECT_EQ(Label("PlayerNameText"), "%s%nAnn");
+    EXPECT_FALSE(Visible("FlagUs"));
+    EXPECT_TRUE(Visible("FlagCh"));
+    EXPECT_EQ(Label("NumberLostText"), "3");
+    EXPECT_EQ(Label("LostTotalText"), "10");
+    EXPECT_EQ(Label("NumberKilledText"), "0");
+    EXPECT_EQ(Label("KilledTotalText"), "8");
+    // Platoon J is the first with a vehicle: its group is shown.
+    EXPECT_TRUE(Button("PlatoonToggleJ")->IsOn());
+    EXPECT_TRUE(Visible("ItoP"));
+    EXPECT_FALSE(Visible("AtoH"));
+    Press("SwitchPlatoons");
+    EXPECT_TRUE(Visible("AtoH"));
+    Press("PlatoonToggleC");
+    EXPECT_TRUE(Button("PlatoonToggleC")->IsOn());
+    EXPECT_FALSE(Button("PlatoonToggleJ")->IsOn());
+
+    // The force shown already: nothing changes, its button stays down.
+    mWorld.Find<VStaticText>("PlayerNameText")->SetText(String("kept"));
+    Button("SelectPlayer2Btn")->OnButtonDown(UIMessage(kUIDown, 0, 0));
+    EXPECT_EQ(Label("PlayerNameText"), "kept");
+    EXPECT_TRUE(Button("SelectPlayer2Btn")->IsOn());
+    // Nobody holds the force.
+    mWorld.Rules().AssignForceToPlayer(1, -6);
+    Press("SelectPlayer1Btn");
+    EXPECT_EQ(Label("PlayerNameText"), std::string(14, ' ') + "--");
+}
+
+TEST_F(MPAARTest, OnlyTheObjectivesTheForceHasGetAButton)
+{
+    ASSERT_NE(mScreen, nullptr);
+    MakeGame(true);
+    mWorld.Rules().AddObjective("1. Take the bridge", 1, 7);
+    mWorld.Rules().AddObjective("2. Hold the ridge", 1, 8);
+    mWorld.Rules().ObjectiveChanged(7, true);
+    ASSERT_TRUE(mWorld.Switcher().SwitchTo(ScreenSwitcher::kMPAAR));
+    const struct
+    {
+        const char* name;
+        bool shown;
+    } buttons[] = {{"Obj1Complete", true}, {"Obj1Inc", false}, {"Obj2Complete", false},
+                   {"Obj2Inc", true},      {"Obj3Complete", false}, {"Obj3Inc", false}};
+    for (const auto& b : buttons)
+        EXPECT_EQ(Visible(b.name), b.shown) << b.name;
+    const VTextBtnBox* text = mWorld.Find<VTextBtnBox>("ObjectiveText");
+    ASSERT_NE(text, nullptr);
+    ASSERT_GT(text->LineCount(), 0);
+    EXPECT_STREQ(text->GetLine(0), "1. Take the bridge");
+    EXPECT_TRUE(Button("Obj1Complete")->IsOn());
+
+    Press("Obj2Inc");
+    EXPECT_STREQ(text->GetLine(0), "2. Hold the ridge");
+    EXPECT_TRUE(Button("Obj2Inc")->IsOn());
+    EXPECT_FALSE(Button("Obj1Complete")->IsOn());
+}
+
+TEST_F(MPAARTest, OnlyTheHostContinuesAJoiningPlayerLeaves)
+{
+    ASSERT_NE(mScreen, nullptr);
+    struct Case
+    {
+        bool host;
+        int phaseAfterContinue;
+        const char* disconnectText; // the layout's keys: no string table here
+    };
+    const Case cases[] = {
+        {false, MultiplayerSession::kPhaseGame, "MPAARLeave"},
+        {true, MultiplayerSession::kPhaseLobby, "MPAARDisconnect"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host ? "host" : "joining player");
+        MakeGame(c.host);
+        mSession->mPhase = MultiplayerSession::kPhaseGame;
+        ASSERT_TRUE(mWorld.Switcher().SwitchTo(ScreenSwitcher::kMPAAR));
+        EXPECT_EQ(Visible("ContinueBtn"), c.host);
+        EXPECT_STREQ(Button("DisconnectBtn")->mText, c.disconnectText);
+        EXPECT_TRUE(mScreen->OnChar(UIMessage(kUIChar, 13, 0)));
+        EXPECT_TRUE(mScreen->OnKeyDown(UIMessage(kUIDown, 27, 0)));
+        Press("ContinueBtn");
+        EXPECT_EQ(mSession->mPhase, c.phaseAfterContinue);
+        mWorld.Switcher().SwitchTo(ScreenSwitcher::kMainMenu);
+        EXPECT_STREQ(Button("DisconnectBtn")->mText, "MPAARDisconnect");
+    }
+    ASSERT_TRUE(mWorld.Switcher().SwitchTo(ScreenSwitcher::kMPAAR));
+    Press("DisconnectBtn");
+    EXPECT_EQ(mWorld.Switcher().mCurrentIndex, ScreenSwitcher::kMultiplayerSetup);
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "PlanningTestWorld.h"
+#include "fixtures/QuadrantWriter.h"
+#include "fixtures/TempFolder.h"
+#include "terrain/Terrain.h"
+#include "fixtures/MPForcePlacementLayout.h"
+#include "platform/win32/Messages.h"
+#include "screens/MPForcePlacement.h"
+
+namespace {
+
+using planningtest::PlanningWorld;
+
+class MPForcePlacementTest : public ::testing::Test
+{
+protected:
+    MPForcePlacementTest() : mWorld(fixtures::MPForcePlacementScreen(), true)
+    {
+        mScreen = mWorld.Find<MPForcePlacement>("MPForcePlacement");
+    }
+    void ShowScreen()
+    {
+        ASSERT_TRUE(mWorld.mLoaded);
+        ASSERT_NE(mScreen, nullptr);
+        mWorld.Switcher().SwitchTo(ScreenSwitcher::kMPForcePlacement);
+        mWorld.TakeRouted();
+    }
+    bool On(const char* name) { return mWorld.Find<VButton>(name)->IsOn(); }
+    bool Shown(const char* name) { return mWorld.Find<VComponent>(name)->IsAttribute(kAttrVisible); }
+
+    PlanningWorld mWorld;
+    MPForcePlacement* mScreen = nullptr;
+};
+
+TEST_F(MPForcePlacementTest, AToggleAsksTheForceAndTheBarFollowsOnlyWhenTheAnswerComesBack)
+{
+    mWorld.SelectOnForce(4);
+    ShowScreen();
+    EXPECT_EQ(mScreen->mCurrentPlatoon, 4);
+    EXPECT_TRUE(On("PlatoonToggleE"));
+
+    mWorld.Spy().mDeliver = false;
+    mWorld.Press(*mScreen, "PlatoonToggleL");
+    auto routed = mWorld.TakeRouted();
+    ASSERT_EQ(routed.size(), 1u);
+    EXPECT_EQ(routed[0].mNumber, kMsgSetupSelectPlatoon);
+    EXPECT_EQ(routed[0].mKind, kRouteForce);
+    EXPECT_EQ(routed[0].mTarget.GetInt(), 1);
+    EXPECT_EQ(routed[0].mA1.GetUnsigned(), PlanningWorld::kFirstPlatoon + 11);
+    EXPECT_EQ(mScreen->mCurrentPlatoon, 4);
+    EXPECT_EQ(mWorld.Own().GetSelectedPlatoon()->mId, PlanningWorld::kFirstPlatoon + 4);
+
+    mWorld.Spy().mDeliver = true;
+    mWorld.SelectOnForce(11);
+    EXPECT_EQ(mScreen->mCurrentPlatoon, 11);
+    EXPECT_EQ(mScreen->mShownPlatoon, &mWorld.Platoon(11));
+    EXPECT_TRUE(On("PlatoonToggleL"));
+    EXPECT_FALSE(On("PlatoonToggleE"));
+    EXPECT_TRUE(Shown("ItoP"));
+    EXPECT_FALSE(Shown("AtoH"));
+    mWorld.Press(*mScreen, "SwitchPlatoons");
+    EXPECT_TRUE(Shown("AtoH"));
+    EXPECT_FALSE(Shown("ItoP"));
+}
+
+TEST_F(MPForcePlacementTest, AClickBesideTheMapSendsNothing)
+{
+    ShowScreen();
+    // No terrain: the click cannot hit the map.
+    EXPECT_TRUE(mScreen->OnButtonDown(UIMessage(kUIDown, UIMessage::PackPoint(100, 100))));
+    EXPECT_TRUE(mWorld.TakeRouted().empty());
+}
+
+TEST_F(MPForcePlacementTest, ReadyTogglesThroughMessage106)
+{
+    ShowScreen();
+    EXPECT_FALSE(On("ReadyBtn"));
+    mWorld.Spy().mDeliver = false;
+    mWorld.Press(*mScreen, "ReadyBtn");
+    auto routed = mWorld.TakeRouted();
+    ASSERT_EQ(routed.size(), 1u);
+    EXPECT_EQ(routed[0].mNumber, kMsgPlayerReady);
+    EXPECT_EQ(routed[0].mKind, kRouteEverybody);
+    EXPECT_EQ(routed[0].mA2.GetInt(), 1);
+    // The rules engine sets the flag when 106 arrives; the screen follows
+    // a 106 about the local player only.
+    mWorld.Rules().GetPlayer(1)->mReady = true;
+    MessageArg other = gametest::NetId(1);
+    mScreen->HandleGameMessage(kRouteEverybody, nullptr, kMsgPlayerReady, &other, nullptr);
+    EXPECT_FALSE(On("ReadyBtn"));
+    mWorld.Rules().GetPlayer(0)->mReady = true;
+    MessageArg own = gametest::NetId(0);
+    mScreen->HandleGameMessage(kRouteEverybody, nullptr, kMsgPlayerReady, &own, nullptr);
+    EXPECT_TRUE(On("ReadyBtn"));
+}
+
+TEST_F(MPForcePlacementTest, TheDisplayEdgesAndTheArrowsTurnTheMap)
+{
+    ShowScreen();
+    StrategicView& map = mWorld.Map();
+    struct Move
+    {
+        int x;
+        int y;
+        float spin;
+        float tilt;
+    };
+    const Move moves[] = {{0, 240, -1.5f, 0.0f},  {4, 240, -1.5f, 0.0f}, {5, 240, 0.0f, 0.0f},
+                          {635, 240, 0.0f, 0.0f}, {636, 240, 1.5f, 0.0f}, {320, 4, 0.0f, -0.5f},
+                          {320, 476, 0.0f, 0.5f}, {320, 240, 0.0f, 0.0f}};
+    for (const Move& m : moves) {
+        mScreen->OnMouseOver(UIMessage(kUIMouseMove, UIMessage::PackPoint(m.x, m.y)));
+        EXPECT_FLOAT_EQ(map.GetSpinRate(), m.spin) << m.x << "," << m.y;
+        EXPECT_FLOAT_EQ(map.GetTiltRate(), m.tilt) << m.x << "," << m.y;
+    }
+    EXPECT_TRUE(mScreen->OnKeyDown(UIMessage(kUIDown, VK_LEFT)));
+    EXPECT_TRUE(mScreen->OnKeyDown(UIMessage(kUIDown, VK_DOWN)));
+    EXPECT_FLOAT_EQ(map.GetSpinRate(), -2.5f);
+    EXPECT_FLOAT_EQ(map.GetTiltRate(), 1.0f);
+    EXPECT_TRUE(mScreen->OnKeyUp(UIMessage(kUIUp, VK_RIGHT)));
+    EXPECT_FLOAT_EQ(map.GetSpinRate(), 0.0f);
+    EXPECT_FLOAT_EQ(map.GetTiltRate(), 1.0f);
+    // Leaving the screen stops the map.
+    mWorld.Switcher().SwitchTo(ScreenSwitcher::kMPGameInfo);
+    EXPECT_FLOAT_EQ(map.GetTiltRate(), 0.0f);
+    EXPECT_EQ(mScreen->mPlayerForce, nullptr);
+}
+
+TEST_F(MPForcePlacementTest, TabAndEscape)
+{
+    ShowScreen();
+    EXPECT_TRUE(mScreen->OnChar(UIMessage(kUIChar, 9, 0)));
+    EXPECT_EQ(mWorld.Switcher().mCurrentIndex, ScreenSwitcher::kMPGameInfo);
+    mWorld.Switcher().SwitchTo(ScreenSwitcher::kMPForcePlacement);
+    EXPECT_TRUE(mScreen->OnChar(UIMessage(kUIChar, 27, 0)));
+    EXPECT_EQ(mWorld.mSession->mPhase, 1);
+}
+
+} // namespace
+
+namespace {
+
+uint8_t PlacementFlatGround(int32_t, int32_t)
+{
+    return 10;
+}
+
+TEST_F(MPForcePlacementTest, AClickOnTheMapPlacesTheShownPlatoon)
+{
+    TempFolder folder;
+    fixtures::QuadrantWriter writer(8, 8);
+    writer.SetWorldHeights(PlacementFlatGround);
+    writer.tiles.assign(64, {});
+    writer.Write(folder.Path() / "map.tgf");
+    auto* terrain = new Terrain;
+    ASSERT_EQ(terrain->Load(folder.Win("map.tgf").c_str(), nullptr, 0, 0), 0);
+    mWorld.App().mTerrain = terrain; // the application's
+    StrategicView& map = mWorld.Map();
+    map.SetMode(StrategicView::kModePlacementZones);
+    map.BuildMesh();
+    map.Update(0.0f, true);
+    mWorld.SelectOnForce(6);
+    ShowScreen();
+    mWorld.Spy().mDeliver = false;
+
+    Vertex screen = map.GetViewVertices()[12 * 25 + 12];
+    map.Project(screen);
+    const int x = static_cast<int>(std::lround(screen.x));
+    const int y = static_cast<int>(std::lround(screen.y));
+    Vector3 expected;
+    ASSERT_TRUE(map.GetWorldPositionFromClick(x, y, expected));
+    EXPECT_TRUE(mScreen->OnButtonDown(UIMessage(kUIDown, UIMessage::PackPoint(x, y))));
+    const auto routed = mWorld.TakeRouted();
+    ASSERT_EQ(routed.size(), 1u);
+    EXPECT_EQ(routed[0].mNumber, kMsgSetupPlacePlatoon);
+    EXPECT_EQ(routed[0].mKind, kRouteForce);
+    EXPECT_EQ(routed[0].mTarget.GetInt(), 1);
+    EXPECT_EQ(routed[0].mA1.GetType(), kArgUnsigned);
+    EXPECT_EQ(routed[0].mA1.GetUnsigned(), PlanningWorld::kFirstPlatoon + 6);
+    ASSERT_NE(routed[0].mA2.GetVector2(), nullptr);
+    EXPECT_FLOAT_EQ(routed[0].mA2.GetVector2()->x, expected.x);
+    EXPECT_FLOAT_EQ(routed[0].mA2.GetVector2()->y, expected.y);
+    delete mWorld.App().mTerrain;
+    mWorld.App().mTerrain = nullptr;
+}
+
+} // namespace

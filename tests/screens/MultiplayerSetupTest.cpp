@@ -1,0 +1,533 @@
+// The game browser against its own layout: address entries, the address
+// book's rows and slider, the local list kept across rebuilds (records
+// arrive as real datagrams over the loopback), the game information shown
+// for the selected game only, joining and hosting failures, and the two
+// outside services with nothing configured.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ShellInputHandler.h"
+#include "fixtures/MultiplayerSetupLayout.h"
+#include "net/Connection.h"
+#include "net/InfoQuery.h"
+#include "net/LobbyMessages.h"
+#include "net/NetworkHost.h"
+#include "net/SessionBrowser.h"
+#include "net/SessionRecordMessage.h"
+#include "net/SessionWithdrawnMessage.h"
+#include "net/SocketBase.h"
+#include "platform/winsock/LocalInterfaces.h"
+#include "platform/winsock/NameLookup.h"
+#include "screens/AddressEntry.h"
+#include "screens/MenuScreensTestSupport.h"
+#include "screens/MultiplayerSetup.h"
+#include "ui/VButton.h"
+#include "ui/VSlider.h"
+#include "ui/VStaticText.h"
+#include "ui/VTextBtnBox.h"
+#include "ui/VTextComponent.h"
+
+namespace {
+
+TEST(AddressEntry, ParsesHostAndPortWithBounds)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool parses;
+        std::string host;
+        int port;
+        bool hasPort;
+    };
+    const Case cases[] = {
+        {"host only", "localhost", true, "localhost", 2346, false},
+        {"dotted with port", "10.0.0.1:3000", true, "10.0.0.1", 3000, true},
+        {"port above 65535", "a:99999", false, "", 0, false},
+        {"port zero", "a:0", false, "", 0, false},
+        {"negative port", "a:-5", false, "", 0, false},
+        {"port beyond int", "a:99999999999999999999", false, "", 0, false},
+        {"upper-case first letter", "Host", false, "", 0, false},
+        {"no host", ":12", false, "", 0, false},
+        {"empty", "", false, "", 0, false},
+        {"colon without number", "game.lan:", true, "game.lan", 2346, false},
+        {"text after the host", "abc def:80", true, "abc", 2346, false},
+        {"scanf's blanks and sign", "abc: +80", true, "abc", 80, true},
+        {"upper case ends the host", "gameHost:80", true, "game", 2346, false},
+        {"host of 243 bytes", std::string(243, 'a') + ":7", true, std::string(243, 'a'), 7, true},
+        {"host of 244 bytes", std::string(244, 'a'), false, "", 0, false},
+        {"host of 300 bytes", std::string(300, 'b') + ":80", false, "", 0, false},
+    };
+    for (const Case& c : cases) {
+        addressentry::Entry entry;
+        entry.mHost = "untouched";
+        EXPECT_EQ(addressentry::Parse(c.text, entry), c.parses) << c.name;
+        if (!c.parses) {
+            EXPECT_EQ(entry.mHost, "untouched") << c.name;
+            continue;
+        }
+        EXPECT_EQ(entry.mHost, c.host) << c.name;
+        EXPECT_EQ(entry.mPort, c.port) << c.name;
+        EXPECT_EQ(entry.mHasPort, c.hasPort) << c.name;
+    }
+}
+
+TEST(AddressEntry, DottedIPv4)
+{
+    struct Case
+    {
+        const char* text;
+        bool dotted;
+    };
+    const Case cases[] = {{"10.0.0.1", true}, {"255.255.255.255", true}, {"256.1.1.1", false},
+                          {"1.2.3", false},   {"1.2.3.4.5", false},      {"localhost", false},
+                          {"1..2.3", false},  {"1.2.3.4.", false},       {"0001.2.3.4", false},
+                          {"", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(addressentry::IsDottedIPv4(c.text), c.dotted) << c.text;
+}
+
+// Name look-ups answered without a name server, and counted.
+int gBrowserLookups = 0;
+int gBrowserReverseLookups = 0;
+
+bool BrowserByName(const char* name, std::vector<uint32_t>& addresses)
+{
+    ++gBrowserLookups;
+    if (std::string(name) != "localhost")
+        return false;
+    addresses.assign(1, htonl(INADDR_LOOPBACK));
+    return true;
+}
+
+bool BrowserByAddress(uint32_t address, std::string& name)
+{
+    ++gBrowserReverseLookups;
+    if (address != htonl(INADDR_LOOPBACK))
+        return false;
+    name = "LocalHost";
+    return true;
+}
+
+class MultiplayerSetupTest : public menutest::MenuScreensTest
+{
+  protected:
+    MultiplayerSetupTest()
+    {
+        LocalInterface lo;
+        lo.address = htonl(INADDR_LOOPBACK);
+        lo.broadcast = htonl(0x7FFFFFFFU);
+        lo.up = true;
+        lo.loopback = true;
+        lo.hasBroadcast = true;
+        SetLocalInterfacesOverride({lo});
+        mHooks.byName = &BrowserByName;
+        mHooks.byAddress = &BrowserByAddress;
+        SetNameLookupHooks(&mHooks);
+        gBrowserLookups = 0;
+        mApp.mInputHandler = new ShellInputHandler;
+        // The finder listens on a port of its own; nothing leaves the machine.
+        AppOptionsRef().mAnnouncePort = 0;
+        AppOptionsRef().mUseDefaultNetworkAddress = true;
+        for (String& entry : AppOptionsRef().mIpAddress)
+            entry = "";
+        mApp.mDisconnectTexts[MultiplayerSetup::kJoinRefusedText] = "The game did not answer.";
+        mApp.mDisconnectTexts[MultiplayerSetup::kServerFailedText] = "The game could not be started.";
+        Load({fixtures::MultiplayerSetupScreen()}, {"MainMenu"});
+        mBrowser = Find<MultiplayerSetup>("MultiplayerSetup");
+    }
+    ~MultiplayerSetupTest() override
+    {
+        SetNameLookupHooks(nullptr);
+        ClearLocalInterfacesOverride();
+    }
+
+    void ShowBrowser()
+    {
+        ASSERT_NE(mBrowser, nullptr);
+        ASSERT_TRUE(Switcher().SwitchTo(ScreenSwitcher::kMultiplayerSetup));
+    }
+    void Send(int type, VComponent* sender, intptr_t first = 0)
+    {
+        mBrowser->HandleMessage(UIMessage(type, first, 0, sender));
+    }
+    VComponent* Child(const char* name) { return mBrowser->FindChild(name); }
+    std::string Text(const char* name)
+    {
+        VComponent* widget = Child(name);
+        if (auto* label = dynamic_cast<VStaticText*>(widget))
+            return std::string(static_cast<const char*>(label->mText));
+        return "<none>";
+    }
+    void UseAddressBook()
+    {
+        auto* toggle = dynamic_cast<VButton*>(Child("AddressBook"));
+        ASSERT_NE(toggle, nullptr);
+        toggle->SetOn(true);
+        Send(kUIPressed, toggle);
+        ASSERT_TRUE(mBrowser->mAddressBookMode);
+    }
+    // A host at the loopback address given announces its game to the
+    // finder (or withdraws it), which reads it at its next frame. Each host
+    // keeps its link, so that it is one sender throughout.
+    void SendFromHost(const char* host, const NetworkMessage& message)
+    {
+        ASSERT_NE(mBrowser->Finder(), nullptr);
+        ASSERT_NE(mBrowser->Finder()->Link(), nullptr);
+        const uint16_t finderPort = mBrowser->Finder()->Link()->Socket()->LocalAddress().Port();
+        std::unique_ptr<Connection>& link = mHosts[host];
+        if (link == nullptr)
+            link = std::make_unique<Connection>(NetworkAddress(kAddressUdp, host, 0), kChannelDatagram);
+        ASSERT_TRUE(link->Send(NetworkAddress(kAddressUdp, "127.0.0.1", finderPort), &message));
+        // Datagrams leave when the link is serviced.
+        link->Service();
+    }
+    void Announce(const char* host, const char* name, uint16_t joinPort = 2346)
+    {
+        NetworkHost machine(host, 1);
+        SessionRecord record;
+        record.kind = MultiplayerSetup::kGameKind;
+        record.name = name;
+        record.addresses[0] = machine.MakeUdpAddressResolved(2348);
+        record.addresses[1] = machine.MakeTcpAddress(joinPort);
+        record.addresses[2] = machine.AuxTcpAddress();
+        SendFromHost(host, SessionRecordMessage(record));
+    }
+    GameInfoReply Reply(bool inProgress, bool password)
+    {
+        GameInfo info;
+        info.mGameName = "Ridge Night";
+        info.mMapName = "Ridge";
+        info.mGameTypeText = "Battle";
+        info.mInProgress = inProgress;
+        info.mPasswordRequired = password;
+        info.mPlayerNames = {String("Ann"), String("Bo")};
+        info.mForceNames = {String("North"), String("South"), String("East")};
+        return GameInfoReply(VersionNumber(1, 2), VersionNumber(1, 0), 5, info);
+    }
+    VTextBtnBox* List() { return mBrowser->mAvailableGamesList; }
+
+    NameLookupHooks mHooks;
+    MultiplayerSetup* mBrowser = nullptr;
+    std::map<std::string, std::unique_ptr<Connection>> mHosts;
+};
+
+TEST_F(MultiplayerSetupTest, ShowingDropsTheSessionAndStartsTheFinder)
+{
+    ASSERT_NE(mBrowser, nullptr);
+    EXPECT_EQ(Text("VersionNum"), "v" + mApp.mRulesEngine->mNetworkVersion.ToString());
+    EXPECT_FALSE(Child("ServerVersionNum")->IsAttribute(kAttrVisible));
+    EXPECT_FALSE(Child("IPContainer")->IsAttribute(kAttrVisible));
+    EXPECT_TRUE(Child("AvailableGamesList")->IsAttribute(kAttrVisible));
+    EXPECT_EQ(mBrowser->Finder(), nullptr);
+
+    Switcher().mChatDraft = "half a line";
+    mApp.mRulesEngine->mSessionMode = kSessionSinglePlayer;
+    ShowBrowser();
+    EXPECT_EQ(mApp.mRulesEngine->mSessionMode, kSessionNone);
+    EXPECT_TRUE(Switcher().mChatDraft == "");
+    ASSERT_NE(mBrowser->Finder(), nullptr);
+    ASSERT_NE(mBrowser->Query(), nullptr);
+    EXPECT_TRUE(mBrowser->Finder()->IsOpen());
+    EXPECT_EQ(mBrowser->Finder()->GameKind(), MultiplayerSetup::kGameKind);
+
+    // Escape leads back to the menu, and leaving stops the finder.
+    EXPECT_TRUE(mBrowser->OnChar(UIMessage(kUIChar, 27)));
+    EXPECT_EQ(Switcher().mCurrentIndex, ScreenSwitcher::kMainMenu);
+    EXPECT_EQ(mBrowser->Finder(), nullptr);
+    EXPECT_EQ(mBrowser->Query(), nullptr);
+    EXPECT_FALSE(mBrowser->OnChar(UIMessage(kUIChar, 'a')));
+}
+
+TEST_F(MultiplayerSetupTest, AddressRowsShowSevenEntriesAndTheSliderKeepsTheSelection)
+{
+    for (int i = 0; i < Options::kAddressBookSize; ++i)
+        AppOptionsRef().mIpAddress[i] = ("10.0.0." + std::to_string(i + 1)).c_str();
+    ShowBrowser();
+    UseAddressBook();
+    EXPECT_TRUE(Child("IPContainer")->IsAttribute(kAttrVisible));
+    EXPECT_FALSE(Child("AvailableGamesList")->IsAttribute(kAttrVisible));
+    EXPECT_TRUE(Child("AddressBookText")->IsAttribute(kAttrVisible));
+    EXPECT_FALSE(Child("LocalNetGames")->IsAttribute(kAttrVisible));
+    for (int i = 0; i < MultiplayerSetup::kAddressRows; ++i) {
+        EXPECT_EQ(std::string(mBrowser->mAddressRows[i]->mText), "10.0.0." + std::to_string(i + 1));
+        EXPECT_EQ(mBrowser->mAddressRows[i]->mTextColor, MultiplayerSetup::kPlainColor);
+    }
+
+    // Row 3 clicked (a typed character would not select it).
+    Send(kUIActivated, mBrowser->mAddressRows[4], 'x');
+    EXPECT_EQ(mBrowser->mSelectedRow, 0);
+    Send(kUIActivated, mBrowser->mAddressRows[3], 0);
+    EXPECT_EQ(mBrowser->mSelectedRow, 3);
+    struct Case
+    {
+        const char* name;
+        int offset;
+        int row;
+        int scrollOffset;
+    };
+    const Case cases[] = {
+        {"two down: the entry moves up", 2, 1, 2},     {"back to the top", 0, 3, 0},
+        {"far down: sticks to row 0", 20, 0, 20},      {"back: sticks to row 6", 0, 6, 0},
+        {"beyond the end: the last seven", 40, 0, 25},
+    };
+    VSlider* slider = mBrowser->mAddressSlider;
+    ASSERT_NE(slider, nullptr);
+    for (const Case& c : cases) {
+        slider->SetValue(c.offset);
+        Send(kUIValueChanged, slider);
+        EXPECT_EQ(mBrowser->mSelectedRow, c.row) << c.name;
+        EXPECT_EQ(mBrowser->mScrollOffset, c.scrollOffset) << c.name;
+        EXPECT_EQ(std::string(mBrowser->mAddressRows[0]->mText),
+                  "10.0.0." + std::to_string(c.scrollOffset + 1))
+            << c.name;
+    }
+
+    // A typed edit goes into the entry under the row.
+    mBrowser->mAddressRows[2]->SetText(String("game.lan:3000"));
+    Send(kUITextChanged, mBrowser->mAddressRows[2]);
+    EXPECT_TRUE(AppOptionsRef().mIpAddress[27] == "game.lan:3000");
+    EXPECT_EQ(mBrowser->mSelectedRow, 2);
+}
+
+TEST_F(MultiplayerSetupTest, AddressEntriesGiveJoinAndInformationAddresses)
+{
+    struct Case
+    {
+        const char* name;
+        std::string entry;
+        bool selected;
+        int joinPort;
+    };
+    const Case cases[] = {
+        {"host only", "game.lan", true, 2346},          {"host and port", "10.1.2.3:3000", true, 3000},
+        {"upper case", "Game.lan", false, 0},           {"empty", "", false, 0},
+        {"long host", std::string(250, 'h'), false, 0},
+    };
+    ShowBrowser();
+    UseAddressBook();
+    for (const Case& c : cases) {
+        AppOptionsRef().mIpAddress[0] = c.entry.c_str();
+        NetworkAddress join;
+        NetworkAddress info;
+        ASSERT_EQ(mBrowser->GetSelectedAddresses(&join, &info), c.selected) << c.name;
+        if (!c.selected)
+            continue;
+        EXPECT_EQ(join.Kind(), kAddressTcpIp) << c.name;
+        EXPECT_EQ(join.Port(), c.joinPort) << c.name;
+        EXPECT_EQ(info.Kind(), kAddressUdp) << c.name;
+        EXPECT_EQ(info.Port(), addressentry::kInfoPort) << c.name;
+        EXPECT_EQ(std::string(join.Host()), std::string(info.Host())) << c.name;
+    }
+    // Join with nothing selected does nothing.
+    AppOptionsRef().mIpAddress[0] = "Nothing";
+    Send(kUIActivated, Child("JoinGame"));
+    EXPECT_EQ(mApp.mRulesEngine->mSessionMode, kSessionNone);
+    EXPECT_FALSE(mUI->mRootDialog->IsAttribute(kAttrVisible));
+}
+
+// The line of a game's name in the list, -1 when it is not there.
+int LineOf(const VTextBtnBox& list, const char* name)
+{
+    for (int i = 0; i < list.LineCount(); ++i) {
+        if (list.GetLine(i) == name)
+            return i;
+    }
+    return -1;
+}
+
+TEST_F(MultiplayerSetupTest, LocalListKeepsTheSelectedGameAcrossRebuilds)
+{
+    ShowBrowser();
+    Announce("127.0.0.3", "Third");
+    Announce("127.0.0.5", "Fifth");
+    mBrowser->Process(0.0f);
+    ASSERT_EQ(List()->LineCount(), 2);
+    ASSERT_GE(LineOf(*List(), "Fifth"), 0);
+    List()->SetSelectedLine(LineOf(*List(), "Fifth"));
+
+    // Games arrive and the list is rebuilt: "Fifth" stays selected.
+    Announce("127.0.0.2", "Second");
+    Announce("127.0.0.6", "Sixth");
+    mBrowser->Process(0.0f);
+    ASSERT_EQ(List()->LineCount(), 4);
+    EXPECT_TRUE(List()->GetSelectedText() == "Fifth");
+    NetworkAddress join;
+    NetworkAddress info;
+    ASSERT_TRUE(mBrowser->GetSelectedAddresses(&join, &info));
+    EXPECT_EQ(std::string(join.GetIpString()), "127.0.0.5");
+    EXPECT_EQ(join.Kind(), kAddressTcpIp);
+    EXPECT_EQ(join.Port(), 2346);
+    EXPECT_EQ(info.Kind(), kAddressUdp);
+    EXPECT_EQ(info.Port(), 2348);
+
+    // The selected game leaves as another arrives: line 0.
+    SendFromHost("127.0.0.5", SessionWithdrawnMessage());
+    Announce("127.0.0.4", "Fourth");
+    mBrowser->Process(0.0f);
+    ASSERT_EQ(List()->LineCount(), 4);
+    EXPECT_EQ(LineOf(*List(), "Fifth"), -1);
+    EXPECT_EQ(List()->GetSelectedIndex(), 0);
+
+    // A row beyond the games found selects nothing, and Join then does
+    // nothing.
+    mBrowser->Finder()->ClearRecords();
+    EXPECT_FALSE(mBrowser->GetSelectedAddresses(&join, &info));
+    Send(kUIActivated, Child("JoinGame"));
+    EXPECT_EQ(mApp.mRulesEngine->mSessionMode, kSessionNone);
+}
+
+TEST_F(MultiplayerSetupTest, AnsweredEntriesTurnGreenAndNamesAreLookedUpOncePerRecord)
+{
+    AppOptionsRef().mIpAddress[0] = "127.0.0.1";
+    AppOptionsRef().mIpAddress[1] = "localhost";
+    AppOptionsRef().mIpAddress[2] = "localhost:3000";
+    AppOptionsRef().mIpAddress[3] = "127.0.0.1:2346";
+    AppOptionsRef().mIpAddress[4] = "10.9.9.9";
+    ShowBrowser();
+    UseAddressBook();
+    // The refresh's discovery queries leave (and find their hosts) first.
+    mBrowser->Process(0.0f);
+    // The announcing host finds its own name; only the browser is counted.
+    Announce("127.0.0.1", "Home");
+    gBrowserLookups = 0;
+    gBrowserReverseLookups = 0;
+    for (int frame = 0; frame < 5; ++frame)
+        mBrowser->Process(0.0f);
+    const bool answered[] = {true, true, false, true, false};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(mBrowser->mEntryAnswered[i], answered[i]) << i;
+        EXPECT_EQ(mBrowser->mAddressRows[i]->mTextColor,
+                  answered[i] ? MultiplayerSetup::kAnsweredColor : MultiplayerSetup::kPlainColor)
+            << i;
+    }
+    // One name look-up for the record, for the entry that is a name.
+    EXPECT_EQ(gBrowserReverseLookups, 1);
+    EXPECT_EQ(gBrowserLookups, 0);
+
+    // The same host answers again: no further look-up for its record.
+    Announce("127.0.0.1", "Home again");
+    gBrowserReverseLookups = 1;
+    for (int frame = 0; frame < 3; ++frame)
+        mBrowser->Process(0.0f);
+    EXPECT_EQ(gBrowserReverseLookups, 1);
+    EXPECT_EQ(gBrowserLookups, 0);
+
+    // A refresh forgets what answered.
+    Send(kUIActivated, Child("Refresh"));
+    EXPECT_FALSE(mBrowser->mEntryAnswered[0]);
+    EXPECT_EQ(mBrowser->mAddressRows[0]->mTextColor, MultiplayerSetup::kPlainColor);
+}
+
+TEST_F(MultiplayerSetupTest, GameInformationOnlyFromTheSelectedGame)
+{
+    AppOptionsRef().mIpAddress[0] = "127.0.0.1";
+    ShowBrowser();
+    UseAddressBook();
+    VComponent* join = Child("JoinGame");
+    const NetworkAddress other(kAddressUdp, "127.0.0.9", 2348);
+    mBrowser->ShowGameInfo(&other, Reply(false, true), 12);
+    EXPECT_EQ(Text("IpText"), "");
+    mBrowser->ShowGameInfo(nullptr, Reply(false, true), 12);
+    EXPECT_EQ(Text("IpText"), "");
+
+    const NetworkAddress selected(kAddressUdp, "127.0.0.1", 40000);
+    mBrowser->ShowGameInfo(&selected, Reply(true, true), 12);
+    EXPECT_EQ(Text("IpText"), "Ridge Night");
+    EXPECT_EQ(Text("GameMapName"), "Ridge");
+    EXPECT_EQ(Text("GameTypeName"), "Battle");
+    EXPECT_EQ(Text("PingText"), "12");
+    EXPECT_EQ(Text("ServerVersionNum"), "v" + VersionNumber(1, 2).ToString());
+    EXPECT_TRUE(Child("ServerVersionNum")->IsAttribute(kAttrVisible));
+    EXPECT_TRUE(Child("LockedLock")->IsAttribute(kAttrVisible));
+    EXPECT_FALSE(Child("UnlockedLock")->IsAttribute(kAttrVisible));
+    const char* players[] = {"Ann", "Bo", "", ""};
+    const char* locations[] = {"North", "South", "East", ""};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Text(("PlayerName" + std::to_string(i + 1)).c_str()), players[i]) << i;
+        EXPECT_EQ(Text(("LocationName" + std::to_string(i + 1)).c_str()), locations[i]) << i;
+    }
+    EXPECT_TRUE(Child("GameInProgressBar")->IsAttribute(kAttrVisible));
+    EXPECT_FALSE(join->IsAttribute(kAttrEnabled));
+
+    // Clearing (a new selection) leaves Join disabled; only an answer with
+    // the game not in progress enables it again.
+    Send(kUIActivated, mBrowser->mAddressRows[0], 0);
+    EXPECT_EQ(Text("IpText"), "");
+    EXPECT_FALSE(Child("GameInProgressBar")->IsAttribute(kAttrVisible));
+    EXPECT_TRUE(Child("UnlockedLock")->IsAttribute(kAttrVisible));
+    EXPECT_FALSE(join->IsAttribute(kAttrEnabled));
+    mBrowser->ShowGameInfo(&selected, Reply(false, false), 3);
+    EXPECT_TRUE(join->IsAttribute(kAttrEnabled));
+    EXPECT_FALSE(Child("LockedLock")->IsAttribute(kAttrVisible));
+}
+
+TEST_F(MultiplayerSetupTest, HostTextsAreCutAndCleanedBeforeTheyAreShown)
+{
+    AppOptionsRef().mIpAddress[0] = "127.0.0.1";
+    ShowBrowser();
+    UseAddressBook();
+    std::string hostile = "%s%n\x01\x1b[2J";
+    hostile += std::string(70000, 'x');
+    GameInfo info;
+    info.mGameName = hostile.c_str();
+    info.mMapName = "Map\tname\x7f";
+    info.mGameTypeText = "%n%n%n";
+    info.mPlayerNames = {String("\x02"
+                                "Ann")};
+    const GameInfoReply reply(VersionNumber(1, 2), VersionNumber(1, 0), 5, info);
+    const NetworkAddress selected(kAddressUdp, "127.0.0.1", 2348);
+    mBrowser->ShowGameInfo(&selected, reply, 1);
+    const std::string shown = Text("IpText");
+    EXPECT_EQ(shown.size(), 255U);
+    EXPECT_EQ(shown.substr(0, 8), "%s%n[2Jx");
+    EXPECT_EQ(Text("GameMapName"), "Mapname");
+    EXPECT_EQ(Text("GameTypeName"), "%n%n%n");
+    EXPECT_EQ(Text("PlayerName1"), "Ann");
+}
+
+TEST_F(MultiplayerSetupTest, FailedStartShowsQuestionFiveAndItsAnswerRestartsTheFinder)
+{
+    // No network sessions can be made here: hosting fails.
+    ShowBrowser();
+    Send(kUIActivated, Child("CreateGame"));
+    EXPECT_EQ(mApp.mRulesEngine->mSessionMode, kSessionNone);
+    EXPECT_EQ(mApp.mInputHandler->mFrontEndStatus, MultiplayerSetup::kNetworkFailureQuestion);
+    EXPECT_TRUE(mUI->mRootDialog->IsAttribute(kAttrVisible));
+    EXPECT_TRUE(mUI->GetPopupText() == "The game could not be started.");
+    EXPECT_EQ(mBrowser->Finder(), nullptr);
+
+    Send(kUIActivated, mUI->mRootDialog);
+    EXPECT_NE(mBrowser->Finder(), nullptr);
+    EXPECT_NE(mBrowser->Query(), nullptr);
+
+    // A refused join shows text 0.
+    mUI->mRootDialog->Show(false);
+    AppOptionsRef().mIpAddress[0] = "127.0.0.1:9";
+    UseAddressBook();
+    Send(kUIActivated, Child("JoinGame"));
+    EXPECT_EQ(mApp.mRulesEngine->mSessionMode, kSessionNone);
+    EXPECT_TRUE(mUI->mRootDialog->IsAttribute(kAttrVisible));
+    EXPECT_TRUE(mUI->GetPopupText() == "The game did not answer.");
+}
+
+TEST_F(MultiplayerSetupTest, OutsideServicesDoNothingWhenNotInstalled)
+{
+    ShowBrowser();
+    const AppState before = mApp.mState;
+    Send(kUIActivated, Child("MPLAYER"));
+    EXPECT_EQ(mApp.mState, before);
+    Send(kUIActivated, Child("ZONE"));
+    EXPECT_EQ(mApp.mState, before);
+    // Only a web address is ever opened.
+    mDir.Write("Brannoch.ini", "[Brannoch]\nServicePage=file:///etc/passwd\n");
+    Send(kUIActivated, Child("ZONE"));
+    EXPECT_EQ(mApp.mState, before);
+    EXPECT_EQ(Switcher().mCurrentIndex, ScreenSwitcher::kMultiplayerSetup);
+}
+
+} // namespace
