@@ -93,11 +93,12 @@ String PointsText(int value, int percent)
     return String(std::to_string(points).c_str());
 }
 
-String MinutesSeconds(int seconds)
+String MinutesSeconds(int64_t seconds)
 {
-    seconds = std::max(seconds, 0);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
+    seconds = std::max<int64_t>(seconds, 0);
+    char text[48];
+    std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
     return String(text);
 }
 

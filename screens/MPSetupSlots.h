@@ -45,7 +45,7 @@ bool ShowsPoints(int slot);
 // A force's points at a percentage (integer division), in decimal.
 String PointsText(int value, int percent);
 // "%02d:%02d" and "%02d:%02d:%02d" of whole seconds (negatives read 0).
-String MinutesSeconds(int seconds);
+String MinutesSeconds(int64_t seconds);
 String HoursMinutesSeconds(int seconds);
 // The packed text colour of force slot 1..4 in its team's colour.
 uint32_t ForceLabelColor(int team, int slot);

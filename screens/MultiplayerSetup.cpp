@@ -1,5 +1,6 @@
 #include "screens/MultiplayerSetup.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <strings.h>
@@ -11,6 +12,7 @@
 #include "game/Arbiter.h"
 #include "game/RulesEngine.h"
 #include "net/ClientSession.h"
+#include "net/HostLookup.h"
 #include "net/InfoQuery.h"
 #include "net/LobbyMessages.h"
 #include "net/LocalHost.h"
@@ -101,6 +103,12 @@ bool ParseEntry(int index, addressentry::Entry& entry)
     return text.Length() > 0 &&
            addressentry::Parse(
                std::string_view(static_cast<const char*>(text), static_cast<size_t>(text.Length())), entry);
+}
+
+// An address given by its dotted text, which needs no name server.
+bool IsDotted(const NetworkAddress& address)
+{
+    return address.Host() != nullptr && addressentry::IsDottedIPv4(address.Host());
 }
 
 bool SameIp(const NetworkAddress& a, const NetworkAddress& b)
@@ -344,7 +352,9 @@ void MultiplayerSetup::RefreshGames()
     if (mSessionFinder == nullptr)
         return;
     mSessionFinder->ClearRecords();
-    mRecordHostNames.clear();
+    mRecordLookups.clear();
+    mRecordNamesWaiting = false;
+    mInfoQueryWaiting = false;
     if (mAvailableGamesList != nullptr)
         mAvailableGamesList->Clear();
     ClearGameInfo();
@@ -352,17 +362,79 @@ void MultiplayerSetup::RefreshGames()
         mSessionFinder->Refresh();
         return;
     }
+    // Names that found nothing are asked again.
+    std::erase_if(mHostLookups, [](const auto& item) {
+        return item.second->GetState() == HostLookup::State::kFailed;
+    });
     for (int i = 0; i < kAddressCount; ++i) {
         mEntryAnswered[i] = false;
         addressentry::Entry entry;
-        if (!ParseEntry(i, entry))
-            continue;
-        // Discovery always asks the fixed port; the entry's port is where
-        // the game is joined.
-        mSessionFinder->SendQuery(
-            NetworkAddress(kAddressUdp, entry.mHost.c_str(), addressentry::kDiscoveryPort));
+        mQueryWaiting[i] = ParseEntry(i, entry);
     }
+    SendWaitingQueries();
     FillAddressRows();
+}
+
+void MultiplayerSetup::SendWaitingQueries()
+{
+    for (int i = 0; i < kAddressCount; ++i) {
+        addressentry::Entry entry;
+        if (!mQueryWaiting[i] || !ParseEntry(i, entry)) {
+            mQueryWaiting[i] = false;
+            continue;
+        }
+        std::string ip;
+        if (EntryIp(entry.mHost, &ip)) {
+            // Discovery always asks the fixed port; the entry's port is
+            // where the game is joined.
+            if (mSessionFinder != nullptr)
+                mSessionFinder->SendQuery(NetworkAddress(kAddressUdp, ip.c_str(), addressentry::kDiscoveryPort));
+            mQueryWaiting[i] = false;
+        } else if (EntryLookupFailed(entry.mHost)) {
+            mQueryWaiting[i] = false;
+        }
+    }
+    if (mInfoQueryWaiting) {
+        NetworkAddress info;
+        if (!GetSelectedAddresses(nullptr, &info)) {
+            mInfoQueryWaiting = false;
+        } else if (IsDotted(info)) {
+            mInfoQueryWaiting = false;
+            if (mInfoQuery != nullptr)
+                mInfoQuery->Send(info);
+        } else if (info.Host() == nullptr || EntryLookupFailed(info.Host())) {
+            mInfoQueryWaiting = false;
+        }
+    }
+}
+
+bool MultiplayerSetup::EntryIp(const std::string& host, std::string* ip)
+{
+    if (addressentry::IsDottedIPv4(host)) {
+        *ip = host;
+        return true;
+    }
+    auto found = mHostLookups.find(host);
+    if (found == mHostLookups.end())
+        found = mHostLookups.emplace(host, HostLookup::ByName(host)).first;
+    if (found->second->GetState() != HostLookup::State::kFound)
+        return false;
+    in_addr a{found->second->Ip()};
+    *ip = inet_ntoa(a);
+    return true;
+}
+
+bool MultiplayerSetup::EntryLookupFailed(const std::string& host) const
+{
+    const auto found = mHostLookups.find(host);
+    return found != mHostLookups.end() && found->second->GetState() == HostLookup::State::kFailed;
+}
+
+bool MultiplayerSetup::LookupsPending() const
+{
+    const auto pending = [](const auto& item) { return item.second->Pending(); };
+    return std::any_of(mHostLookups.begin(), mHostLookups.end(), pending) ||
+           std::any_of(mRecordLookups.begin(), mRecordLookups.end(), pending);
 }
 
 void MultiplayerSetup::OnSliderMoved()
@@ -409,9 +481,15 @@ void MultiplayerSetup::UpdateGameList()
     if (mSessionFinder == nullptr)
         return;
     if (mAddressBookMode) {
+        SendWaitingQueries();
         mSessionFinder->ClearChanged();
         mSessionFinder->Poll();
-        if (mSessionFinder->IsChanged())
+        // A record's name that was still being looked up may answer an
+        // entry now.
+        const bool namesArrived =
+            mRecordNamesWaiting && std::none_of(mRecordLookups.begin(), mRecordLookups.end(),
+                                                [](const auto& item) { return item.second->Pending(); });
+        if (mSessionFinder->IsChanged() || namesArrived)
             MarkAnsweredEntries();
         return;
     }
@@ -441,25 +519,24 @@ void MultiplayerSetup::UpdateGameList()
     mAvailableGamesList->SetSelectedLine(keep);
 }
 
-const std::string& MultiplayerSetup::RecordHostName(const NetworkAddress& join)
+std::string MultiplayerSetup::RecordHostName(const NetworkAddress& join)
 {
-    auto found = mRecordHostNames.find(join);
-    if (found != mRecordHostNames.end())
-        return found->second;
-    // Addresses read from the network are never looked up; a copy made
-    // from its dotted text is, once, and the answer is kept.
-    std::string name;
-    const String ip = NetworkAddress(join).GetIpStringCached();
-    if (ip.Length() > 0) {
-        NetworkAddress lookup(join.Kind(), static_cast<const char*>(ip), join.Port());
-        if (const char* host = lookup.GetHostName())
-            name = host;
-    }
-    return mRecordHostNames.emplace(join, std::move(name)).first->second;
+    // Addresses read from the network are numeric; their names are looked
+    // up once, off the frame.
+    uint32_t ip = 0;
+    if (!join.ResolveIp(&ip))
+        return std::string();
+    auto found = mRecordLookups.find(ip);
+    if (found == mRecordLookups.end())
+        found = mRecordLookups.emplace(ip, HostLookup::ByAddress(ip)).first;
+    if (found->second->Pending())
+        mRecordNamesWaiting = true;
+    return found->second->Name();
 }
 
 void MultiplayerSetup::MarkAnsweredEntries()
 {
+    mRecordNamesWaiting = false;
     bool changed = false;
     for (const auto& [key, record] : mSessionFinder->Records()) {
         if (record == nullptr)
@@ -506,25 +583,39 @@ bool MultiplayerSetup::GetSelectedAddresses(NetworkAddress* join, NetworkAddress
     addressentry::Entry entry;
     if (!ParseEntry(mScrollOffset + mSelectedRow, entry))
         return false;
+    // A name already looked up is used by its address.
+    std::string host;
+    if (!EntryIp(entry.mHost, &host))
+        host = entry.mHost;
     if (join != nullptr)
-        join->Set(kAddressTcpIp, entry.mHost.c_str(), entry.mPort);
+        join->Set(kAddressTcpIp, host.c_str(), entry.mPort);
     if (info != nullptr)
-        info->Set(kAddressUdp, entry.mHost.c_str(), addressentry::kInfoPort);
+        info->Set(kAddressUdp, host.c_str(), addressentry::kInfoPort);
     return true;
 }
 
 void MultiplayerSetup::QuerySelectedGame()
 {
     ClearGameInfo();
+    mInfoQueryWaiting = false;
     NetworkAddress info;
-    if (mInfoQuery != nullptr && GetSelectedAddresses(nullptr, &info))
-        mInfoQuery->Send(info);
+    if (mInfoQuery == nullptr || !GetSelectedAddresses(nullptr, &info))
+        return;
+    // A name still being looked up is asked once its address is known.
+    if (!IsDotted(info)) {
+        mInfoQueryWaiting = true;
+        return;
+    }
+    mInfoQuery->Send(info);
 }
 
 void MultiplayerSetup::ShowGameInfo(const NetworkAddress* sender, const GameInfoReply& reply, uint32_t pingMs)
 {
     NetworkAddress info;
-    if (sender == nullptr || !GetSelectedAddresses(nullptr, &info) || !SameIp(*sender, info))
+    // Only a selected game whose address is known can be compared without
+    // asking a name server.
+    if (sender == nullptr || !GetSelectedAddresses(nullptr, &info) || !IsDotted(info) ||
+        !SameIp(*sender, info))
         return;
     const GameInfo& game = reply.Info();
     ShowIf(mUnlockedLock, !game.mPasswordRequired);
@@ -582,7 +673,10 @@ void MultiplayerSetup::StopSessionFinder()
 {
     mSessionFinder.reset();
     mInfoQuery.reset();
-    mRecordHostNames.clear();
+    mRecordLookups.clear();
+    mRecordNamesWaiting = false;
+    mInfoQueryWaiting = false;
+    std::fill(std::begin(mQueryWaiting), std::end(mQueryWaiting), false);
 }
 
 // ---- joining and hosting ------------------------------------------------------------

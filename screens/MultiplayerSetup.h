@@ -18,6 +18,7 @@
 #include <string>
 
 class GameInfoReply;
+class HostLookup;
 class InfoQuery;
 class SessionBrowser;
 class VSlider;
@@ -87,6 +88,10 @@ class MultiplayerSetup : public ProcessContainer
     // Row k's text goes into entry scrollOffset + k.
     void StoreRow(int row);
 
+    // Some name look-up of an address-book host or of a found game's
+    // address has not ended yet.
+    bool LookupsPending() const;
+
     SessionBrowser* Finder() const { return mSessionFinder.get(); }
     InfoQuery* Query() const { return mInfoQuery.get(); }
 
@@ -123,10 +128,25 @@ class MultiplayerSetup : public ProcessContainer
     void OnPopupAnswered();
     void StoreSelectedRowIfShown();
     void MarkAnsweredEntries();
-    // The record's name server name, looked up once per record and kept.
-    const std::string& RecordHostName(const NetworkAddress& join);
+    // The name server's name of a found game's address, looked up once and
+    // kept; empty while the look-up runs or when there is none.
+    std::string RecordHostName(const NetworkAddress& join);
+    // The dotted address of an entry's host: the host itself when dotted,
+    // else the answer of its look-up, which is started when there is none.
+    // False while the look-up runs or when it failed.
+    bool EntryIp(const std::string& host, std::string* ip);
+    bool EntryLookupFailed(const std::string& host) const;
+    // Sends the discovery queries and the information query that waited
+    // for their hosts' look-ups.
+    void SendWaitingQueries();
 
     std::unique_ptr<SessionBrowser> mSessionFinder;
     std::unique_ptr<InfoQuery> mInfoQuery;
-    std::map<NetworkAddress, std::string> mRecordHostNames;
+    // Look-ups run off the frame: address-book hosts by name, found games
+    // by address.
+    std::map<std::string, std::shared_ptr<HostLookup>> mHostLookups;
+    std::map<uint32_t, std::shared_ptr<HostLookup>> mRecordLookups;
+    bool mQueryWaiting[kAddressCount] = {};
+    bool mInfoQueryWaiting = false;
+    bool mRecordNamesWaiting = false;
 };

@@ -1,7 +1,5 @@
 #include "screens/PlanningTabs.h"
 
-#include <cstdio>
-
 #include "app/AppAccess.h"
 #include "app/GameApp.h"
 #include "app/InputHandler.h"
@@ -13,6 +11,7 @@
 #include "game/RulesEngine.h"
 #include "platform/winsock/MonotonicTime.h"
 #include "screens/LoadScreen.h"
+#include "screens/MPSetupSlots.h"
 #include "screens/ScreenSwitcher.h"
 #include "screens/UIManager.h"
 #include "ui/UIMessage.h"
@@ -132,23 +131,13 @@ void PlanningTabs::ShowReady(VButton* ready)
         ready->SetOn(IsLocalPlayerReady());
 }
 
-String PlanningTabs::MinutesSeconds(int64_t seconds)
-{
-    if (seconds < 0)
-        seconds = 0;
-    char text[32];
-    std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(seconds / 60),
-                  static_cast<long long>(seconds % 60));
-    return String(text);
-}
-
 bool PlanningTabs::SetupTimeLeft(int64_t now, String& text)
 {
     const RulesEngine* rules = gRulesEngine;
     if (rules == nullptr || rules->mSessionMode != kSessionNetworked || !rules->mForceSetupOn ||
         !rules->mSetupTimeLimitOn)
         return false;
-    text = MinutesSeconds(rules->mSetupStartTime + rules->mSetupTimeLimit - now);
+    text = mpsetup::MinutesSeconds(rules->mSetupStartTime + rules->mSetupTimeLimit - now);
     return true;
 }
 

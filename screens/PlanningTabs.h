@@ -64,6 +64,4 @@ public:
     static bool SetupTimeLeft(int64_t now, String& text);
     // The countdown label follows SetupTimeLeft at MonotonicSeconds.
     static void UpdateCountdown(VComponent* label);
-    // Seconds as "%02d:%02d" (minutes, seconds; negatives read 0).
-    static String MinutesSeconds(int64_t seconds);
 };

@@ -113,6 +113,22 @@ inline HWND MakeWindow(int width = 640, int height = 480)
     return window;
 }
 
+// Releases the global renderer as a program ends and leaves it as a new
+// one: a start that fails at its first step releases whatever the renderer
+// still holds, ready or not, and gives it fresh, empty resource managers
+// (the picture cache among them) without making a device.
+inline void ReleaseRenderer()
+{
+    gRenderer.Release();
+    gRenderer.mUsePrimaryDisplay = false;
+    gRenderer.mUseDisplayDeviceGuid = false;
+    DDrawSettings::Get().Reset();
+    FaultInjector::Get().Clear();
+    FaultInjector::Get().Fail("DirectDrawCreate", E_FAIL, 0, 1000);
+    gRenderer.Initialize(0, nullptr, nullptr, nullptr);
+    FaultInjector::Get().Clear();
+}
+
 // Every test starts with the default display, no injected faults, empty
 // log and trace records, and leaves the global renderer released.
 class RendererTest : public ::testing::Test
@@ -132,16 +148,7 @@ protected:
 
     void TearDown() override
     {
-        gRenderer.Release();
-        // A start that fails at its first step releases whatever the
-        // renderer still holds, ready or not, and makes nothing new.
-        gRenderer.mUsePrimaryDisplay = false;
-        gRenderer.mUseDisplayDeviceGuid = false;
-        DDrawSettings::Get().Reset();
-        FaultInjector::Get().Clear();
-        FaultInjector::Get().Fail("DirectDrawCreate", E_FAIL, 0, 1000);
-        gRenderer.Initialize(0, nullptr, nullptr, nullptr);
-        FaultInjector::Get().Clear();
+        ReleaseRenderer();
         EXPECT_EQ(ObjectRegistry::LiveObjects(), 0) << "stand-in objects outlived the test";
         SetDebugOutputSink(nullptr);
         SetRendererTraceFunction(nullptr);

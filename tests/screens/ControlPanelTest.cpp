@@ -412,7 +412,7 @@ TEST(ControlPanelTest, OnlyOpaquePixelsOfThePictureTakeAPress)
     EXPECT_TRUE(panel.OnButtonDown(UIMessage(kUIDown, UIMessage::PackPoint(panel.mX + 1, panel.mY + 1), 0)));
     EXPECT_FALSE(panel.OnButtonDown(UIMessage(kUIDown, UIMessage::PackPoint(panel.mX - 1, panel.mY + 1), 0)));
     picture.Release();
-    gRenderer.Release();
+    renderer_test::ReleaseRenderer();
     ResetWindowing();
 }
 

@@ -241,7 +241,7 @@ protected:
     void TearDown() override
     {
         mTarget.reset();
-        gRenderer.Release();
+        renderer_test::ReleaseRenderer();
         ResetWindowing();
     }
     int Pixel(int x, int y)

@@ -354,7 +354,8 @@ TEST_F(MPSetupOptionsTest, OpenListsWinOverTheDropDownsBelow)
     {
         ~RendererGuard()
         {
-            gRenderer.Release();
+            // The tests after this one load pictures through the renderer.
+            renderer_test::ReleaseRenderer();
             ResetWindowing();
         }
     } guard;

@@ -176,7 +176,7 @@ protected:
         // The colour table is the display's; the next test gets it back.
         std::copy(mSavedColours, mSavedColours + kSideColorCount, SideColors16);
         mPictures.clear();
-        gRenderer.Release();
+        renderer_test::ReleaseRenderer();
         ResetWindowing();
     }
     Surface* Make(int width, int height)

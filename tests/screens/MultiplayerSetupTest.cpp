@@ -5,7 +5,12 @@
 // outside services with nothing configured.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,12 +97,29 @@ TEST(AddressEntry, DottedIPv4)
 }
 
 // Name look-ups answered without a name server, and counted.
-int gBrowserLookups = 0;
-int gBrowserReverseLookups = 0;
+// Look-ups run on worker threads.
+std::atomic<int> gBrowserLookups{0};
+std::atomic<int> gBrowserReverseLookups{0};
+
+// "held.lan" is answered only once the test lets it go (or after five
+// seconds, so that a mistake cannot hang the run).
+std::mutex gHeldLock;
+std::condition_variable gHeldRelease;
+bool gHeldReleased = false;
+
+bool AnswerHeldName()
+{
+    std::unique_lock<std::mutex> lock(gHeldLock);
+    return gHeldRelease.wait_for(lock, std::chrono::seconds(5), [] { return gHeldReleased; });
+}
 
 bool BrowserByName(const char* name, std::vector<uint32_t>& addresses)
 {
     ++gBrowserLookups;
+    if (std::string(name) == "held.lan" && AnswerHeldName()) {
+        addresses.assign(1, htonl(0x7F000009U));
+        return true;
+    }
     if (std::string(name) != "localhost")
         return false;
     addresses.assign(1, htonl(INADDR_LOOPBACK));
@@ -210,6 +232,16 @@ class MultiplayerSetupTest : public menutest::MenuScreensTest
         return GameInfoReply(VersionNumber(1, 2), VersionNumber(1, 0), 5, info);
     }
     VTextBtnBox* List() { return mBrowser->mAvailableGamesList; }
+    // Frames until every name look-up has ended (at most five seconds).
+    void FinishLookups()
+    {
+        for (int i = 0; i < 500 && mBrowser->LookupsPending(); ++i) {
+            mBrowser->Process(0.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_FALSE(mBrowser->LookupsPending());
+        mBrowser->Process(0.0f);
+    }
 
     NameLookupHooks mHooks;
     MultiplayerSetup* mBrowser = nullptr;
@@ -390,14 +422,17 @@ TEST_F(MultiplayerSetupTest, AnsweredEntriesTurnGreenAndNamesAreLookedUpOncePerR
     AppOptionsRef().mIpAddress[4] = "10.9.9.9";
     ShowBrowser();
     UseAddressBook();
-    // The refresh's discovery queries leave (and find their hosts) first.
-    mBrowser->Process(0.0f);
+    // The refresh's discovery queries leave (and find their hosts) first:
+    // one look-up for the two entries naming "localhost".
+    FinishLookups();
+    EXPECT_EQ(gBrowserLookups, 1);
     // The announcing host finds its own name; only the browser is counted.
     Announce("127.0.0.1", "Home");
     gBrowserLookups = 0;
     gBrowserReverseLookups = 0;
     for (int frame = 0; frame < 5; ++frame)
         mBrowser->Process(0.0f);
+    FinishLookups();
     const bool answered[] = {true, true, false, true, false};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(mBrowser->mEntryAnswered[i], answered[i]) << i;
@@ -414,6 +449,7 @@ TEST_F(MultiplayerSetupTest, AnsweredEntriesTurnGreenAndNamesAreLookedUpOncePerR
     gBrowserReverseLookups = 1;
     for (int frame = 0; frame < 3; ++frame)
         mBrowser->Process(0.0f);
+    FinishLookups();
     EXPECT_EQ(gBrowserReverseLookups, 1);
     EXPECT_EQ(gBrowserLookups, 0);
 
@@ -421,6 +457,44 @@ TEST_F(MultiplayerSetupTest, AnsweredEntriesTurnGreenAndNamesAreLookedUpOncePerR
     Send(kUIActivated, Child("Refresh"));
     EXPECT_FALSE(mBrowser->mEntryAnswered[0]);
     EXPECT_EQ(mBrowser->mAddressRows[0]->mTextColor, MultiplayerSetup::kPlainColor);
+}
+
+TEST_F(MultiplayerSetupTest, FramesDoNotWaitForTheNameServer)
+{
+    {
+        std::lock_guard<std::mutex> lock(gHeldLock);
+        gHeldReleased = false;
+    }
+    AppOptionsRef().mIpAddress[0] = "held.lan:3000";
+    AppOptionsRef().mIpAddress[1] = "nowhere.lan";
+    ShowBrowser();
+    UseAddressBook();
+    // The name server has not answered: frames go on, the selected entry's
+    // information query waits, and joining would use the name.
+    for (int frame = 0; frame < 3; ++frame)
+        mBrowser->Process(0.0f);
+    EXPECT_TRUE(mBrowser->LookupsPending());
+    NetworkAddress join;
+    ASSERT_TRUE(mBrowser->GetSelectedAddresses(&join, nullptr));
+    EXPECT_EQ(std::string(join.Host()), "held.lan");
+
+    {
+        std::lock_guard<std::mutex> lock(gHeldLock);
+        gHeldReleased = true;
+    }
+    gHeldRelease.notify_all();
+    FinishLookups();
+    // Once answered the entry is used by its address, and a refresh asks
+    // again only for the name that found nothing.
+    NetworkAddress info;
+    ASSERT_TRUE(mBrowser->GetSelectedAddresses(&join, &info));
+    EXPECT_EQ(std::string(join.Host()), "127.0.0.9");
+    EXPECT_EQ(join.Port(), 3000);
+    EXPECT_EQ(std::string(info.Host()), "127.0.0.9");
+    gBrowserLookups = 0;
+    Send(kUIActivated, Child("Refresh"));
+    FinishLookups();
+    EXPECT_EQ(gBrowserLookups, 1);
 }
 
 TEST_F(MultiplayerSetupTest, GameInformationOnlyFromTheSelectedGame)
