@@ -33,7 +33,9 @@
 #include "core/ResourceFileList.h"
 #include "screens/ControlPanel.h"
 #include "screens/DialogOkPopup.h"
+#include "game/MissionDescriptor.h"
 #include "screens/MPSetupForces.h"
+#include "screens/MPSetupSlots.h"
 #include "screens/PlatoonActions.h"
 #include "screens/ProcessContainer.h"
 #include "screens/ScreenSwitcher.h"
@@ -466,6 +468,13 @@ TEST_F(SampleDataTest, FrontEndLayoutHoldsTheNetworkGamesScreensAndTheirData)
         EXPECT_NE(gRenderer.LoadBitmapSurface(name, 0), nullptr) << name;
     Options options(String(DataWin().c_str()));
     EXPECT_STREQ(options.mIpAddress[0], "localhost");
+    // The networked map's forces are players' forces: the host's set-up
+    // can give each to a player.
+    MissionDescriptor gorge;
+    ASSERT_TRUE(gorge.ReadFromFile("gorge1.idx"));
+    ASSERT_TRUE(gorge.mPlayableFlagsGiven);
+    ASSERT_EQ(gorge.mForceCount, 2);
+    EXPECT_EQ(mpsetup::HumanForceCount(gorge), 2);
 }
 
 // Every label of layout 0 is a key of its string table, so no screen shows

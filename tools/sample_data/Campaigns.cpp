@@ -48,8 +48,10 @@ fixtures::MissionIndexRecord IndexRecord(const BundledIndex& index)
     record.mapWidth = kMapCells;
     record.mapHeight = kMapCells;
     record.forceCount = 2;
-    record.forces[0] = {"FORCE_UNITED_STATES", 1, 1000, 0, 1};
-    record.forces[1] = {"FORCE_CHINA", 2, 1000, 0, 1};
+    // Neither force is optional or played by the computer: in a networked
+    // game both are players' forces.
+    record.forces[0] = {"FORCE_UNITED_STATES", 1, 1000, 0, 0};
+    record.forces[1] = {"FORCE_CHINA", 2, 1000, 0, 0};
     record.teamLists[0] = "1";
     record.teamLists[1] = "2";
     record.playableFlagsGiven = index.networked ? 1 : 0;
