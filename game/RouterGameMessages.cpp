@@ -193,8 +193,16 @@ void Router::OnSetForceSlot(MessageArg& a1, MessageArg& a2)
     int32_t id = 0;
     int32_t slot = 0;
     // The rules engine refuses other slots and ids with its own line.
-    if (ReadIntegers(kMsgSetForceSlot, a1, a2, id, slot))
-        gRulesEngine->AssignForceToPlayer(slot, a1.GetNetworkID());
+    if (!ReadIntegers(kMsgSetForceSlot, a1, a2, id, slot))
+        return;
+    // A slot the selected mission does not have would leave its holder
+    // out of the set-up's checks.
+    const MissionDescriptor& mission = gRulesEngine->mMission;
+    if (mission.mValid && slot > mission.mForceCount) {
+        LogIgnored(kMsgSetForceSlot, "the mission has no such force");
+        return;
+    }
+    gRulesEngine->AssignForceToPlayer(slot, a1.GetNetworkID());
 }
 
 void Router::OnSelectMission(MessageArg& a1)

@@ -3,6 +3,7 @@
 #include "app/AppAccess.h"
 #include "app/GameApp.h"
 #include "game/RulesEngine.h"
+#include "screens/ComponentNames.h"
 #include "screens/ScreenSwitcher.h"
 #include "ui/VButton.h"
 #include "ui/VTextBtnBox.h"
@@ -44,8 +45,7 @@ MPServerDialog::~MPServerDialog() = default;
 
 const String& MPServerDialog::GetClassName() const
 {
-    static const String kName("MPServerDialog");
-    return kName;
+    return kTypeMPServerDialog;
 }
 
 void MPServerDialog::FinishLoad()
@@ -134,7 +134,7 @@ bool MPServerDialog::OnKeyDown(const UIMessage& msg)
 
 bool MPServerDialog::OnChar(const UIMessage& msg)
 {
-    if (msg.param1 == kKeyEscape)
+    if (msg.type == kUIChar && msg.param1 == kKeyEscape)
         return Close();
     return false;
 }

@@ -388,7 +388,9 @@ void MPSetupForces::RemoveSelectedVehicle()
 
 int MPSetupForces::NextFreeCommander(int current, bool next, const bool taken[kCommanders])
 {
-    int commander = current;
+    // A commander read from elsewhere may lie outside 0..20: the walk
+    // starts from its place in the circle, so it never leaves the table.
+    int commander = (current % kCommanders + kCommanders) % kCommanders;
     for (int step = 0; step < kCommanders; ++step) {
         commander = next ? (commander + 1) % kCommanders : (commander <= 0 ? kCommanders - 1 : commander - 1);
         if (commander == 0 || !taken[commander])

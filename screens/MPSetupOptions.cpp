@@ -90,31 +90,40 @@ void MPSetupOptions::LoadMissionList()
         const std::string pattern = std::string(static_cast<const char*>(paths->mScenarioFolder)) + "*.idx";
         search = FindFirstFileA(pattern.c_str(), &data);
     }
-    if (search == INVALID_HANDLE_VALUE) {
+    // The listing comes sorted by name; folders named like index files are
+    // no missions.
+    bool anyFile = false;
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                anyFile = true;
+                AddMission(data.cFileName);
+            }
+        } while (FindNextFileA(search, &data));
+        FindClose(search);
+    }
+    if (!anyFile) {
         gLogStream << "MPServerSetupOptions: No missions found.\n";
+        gLogStream.Flush();
+    }
+}
+
+void MPSetupOptions::AddMission(const char* indexFile)
+{
+    MissionDescriptor mission;
+    if (!mission.ReadFromFile(indexFile)) {
+        gLogStream << "Unable to load mission file " << indexFile << "\n";
         gLogStream.Flush();
         return;
     }
-    // The listing comes sorted by name.
-    do {
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-            continue;
-        MissionDescriptor mission;
-        if (!mission.ReadFromFile(data.cFileName)) {
-            gLogStream << "Unable to load mission file " << data.cFileName << "\n";
-            gLogStream.Flush();
-            continue;
-        }
-        if (!mission.mPlayableFlagsGiven)
-            continue;
-        if (mission.AreFilesPresent() && mission.IsFileDateCurrent()) {
-            mMissions.Add(mission);
-        } else {
-            gLogStream << "Mission " << data.cFileName << " failed verification checks\n";
-            gLogStream.Flush();
-        }
-    } while (FindNextFileA(search, &data));
-    FindClose(search);
+    if (!mission.mPlayableFlagsGiven)
+        return;
+    if (mission.AreFilesPresent() && mission.IsFileDateCurrent()) {
+        mMissions.Add(mission);
+    } else {
+        gLogStream << "Mission " << indexFile << " failed verification checks\n";
+        gLogStream.Flush();
+    }
 }
 
 void MPSetupOptions::OnShown()

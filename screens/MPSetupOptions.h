@@ -80,6 +80,8 @@ protected:
 private:
     bool OnActivated(const UIMessage& msg);
     bool OnPressed(const UIMessage& msg);
+    // Reads one index file of the listing into the list, or logs why not.
+    void AddMission(const char* indexFile);
     // Selects a limit drop-down's entry for the stored seconds; a value no
     // entry has is reset to no limit by message.
     void SelectLimit(VDropDownListBox* dropDown, const int (&table)[kLimitCount], bool on, int seconds, int message);

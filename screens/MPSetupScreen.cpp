@@ -57,8 +57,9 @@ void MPSetupScreen::ShowMissionSummary(VComponent* mapSizeText, VComponent* play
             continue;
         }
         LoadScreen::SetLabel(label, mission.GetForceName(slot));
+        // The mission's team lists: no force exists before the mission loads.
         if (auto* text = dynamic_cast<VStaticText*>(label))
-            text->mTextColor = mpsetup::ForceLabelColor(gRulesEngine->GetForceTeam(slot), slot);
+            text->mTextColor = mpsetup::ForceLabelColor(mission.mForceTeam[slot - 1], slot);
     }
 }
 

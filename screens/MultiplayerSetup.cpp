@@ -9,6 +9,7 @@
 #include "app/GameApp.h"
 #include "app/InputHandler.h"
 #include "app/PathManager.h"
+#include "core/LogStream.h"
 #include "game/Arbiter.h"
 #include "game/RulesEngine.h"
 #include "net/ClientSession.h"
@@ -76,10 +77,15 @@ void Label(VComponent* widget, const String& text)
     LoadScreen::SetLabel(widget, text);
 }
 
-// A text the host sent: bounded and without control bytes.
+// A text a host sent: bounded and without control bytes.
+String PeerText(const String& text)
+{
+    return String(safetext::Clean(text, safetext::kMaxLineBytes).c_str());
+}
+
 void PeerLabel(VComponent* widget, const String& text)
 {
-    Label(widget, String(safetext::Clean(text, safetext::kMaxLineBytes).c_str()));
+    Label(widget, PeerText(text));
 }
 
 bool IsNamed(const VComponent* sender, const char* name)
@@ -109,6 +115,13 @@ bool ParseEntry(int index, addressentry::Entry& entry)
 bool IsDotted(const NetworkAddress& address)
 {
     return address.Host() != nullptr && addressentry::IsDottedIPv4(address.Host());
+}
+
+// An address that needs no name server: dotted text, or one read from the
+// network, whose address travels with it and which is never looked up.
+bool KnownWithoutNameServer(const NetworkAddress& address)
+{
+    return address.IsIpCached() || address.IsNumericOnly() || IsDotted(address);
 }
 
 bool SameIp(const NetworkAddress& a, const NetworkAddress& b)
@@ -398,7 +411,7 @@ void MultiplayerSetup::SendWaitingQueries()
         NetworkAddress info;
         if (!GetSelectedAddresses(nullptr, &info)) {
             mInfoQueryWaiting = false;
-        } else if (IsDotted(info)) {
+        } else if (KnownWithoutNameServer(info)) {
             mInfoQueryWaiting = false;
             if (mInfoQuery != nullptr)
                 mInfoQuery->Send(info);
@@ -415,8 +428,15 @@ bool MultiplayerSetup::EntryIp(const std::string& host, std::string* ip)
         return true;
     }
     auto found = mHostLookups.find(host);
-    if (found == mHostLookups.end())
+    if (found == mHostLookups.end()) {
+        // A name server that does not answer holds each look-up for its
+        // whole time-out; typing a name must not start a thread per key.
+        const auto running = std::count_if(mHostLookups.begin(), mHostLookups.end(),
+                                           [](const auto& item) { return item.second->Pending(); });
+        if (running >= kMaxRunningLookups)
+            return false;
         found = mHostLookups.emplace(host, HostLookup::ByName(host)).first;
+    }
     if (found->second->GetState() != HostLookup::State::kFound)
         return false;
     in_addr a{found->second->Ip()};
@@ -428,6 +448,12 @@ bool MultiplayerSetup::EntryLookupFailed(const std::string& host) const
 {
     const auto found = mHostLookups.find(host);
     return found != mHostLookups.end() && found->second->GetState() == HostLookup::State::kFailed;
+}
+
+bool MultiplayerSetup::QueriesWaiting() const
+{
+    return mInfoQueryWaiting ||
+           std::find(std::begin(mQueryWaiting), std::end(mQueryWaiting), true) != std::end(mQueryWaiting);
 }
 
 bool MultiplayerSetup::LookupsPending() const
@@ -511,7 +537,7 @@ void MultiplayerSetup::UpdateGameList()
     int line = 0;
     int keep = 0;
     for (const auto& [key, record] : records) {
-        mAvailableGamesList->AddLine(record != nullptr ? record->name : String(""));
+        mAvailableGamesList->AddLine(record != nullptr ? PeerText(record->name) : String(""));
         if (hadSelection && key == selectedKey)
             keep = line;
         ++line;
@@ -521,17 +547,26 @@ void MultiplayerSetup::UpdateGameList()
 
 std::string MultiplayerSetup::RecordHostName(const NetworkAddress& join)
 {
-    // Addresses read from the network are numeric; their names are looked
-    // up once, off the frame.
+    // The name the host found for itself travels with its address; without
+    // one the address is looked up once, off the frame, and failing that
+    // the host's text stands for its name.
+    const std::string text = join.GetDisplayHost() != nullptr ? join.GetDisplayHost() : "";
     uint32_t ip = 0;
-    if (!join.ResolveIp(&ip))
-        return std::string();
+    if (join.IsLookedUp() || !join.ResolveIp(&ip))
+        return text;
     auto found = mRecordLookups.find(ip);
     if (found == mRecordLookups.end())
         found = mRecordLookups.emplace(ip, HostLookup::ByAddress(ip)).first;
-    if (found->second->Pending())
+    switch (found->second->GetState()) {
+    case HostLookup::State::kPending:
         mRecordNamesWaiting = true;
-    return found->second->Name();
+        return std::string();
+    case HostLookup::State::kFound:
+        return found->second->Name();
+    case HostLookup::State::kFailed:
+        break;
+    }
+    return text;
 }
 
 void MultiplayerSetup::MarkAnsweredEntries()
@@ -602,7 +637,7 @@ void MultiplayerSetup::QuerySelectedGame()
     if (mInfoQuery == nullptr || !GetSelectedAddresses(nullptr, &info))
         return;
     // A name still being looked up is asked once its address is known.
-    if (!IsDotted(info)) {
+    if (!KnownWithoutNameServer(info)) {
         mInfoQueryWaiting = true;
         return;
     }
@@ -614,7 +649,7 @@ void MultiplayerSetup::ShowGameInfo(const NetworkAddress* sender, const GameInfo
     NetworkAddress info;
     // Only a selected game whose address is known can be compared without
     // asking a name server.
-    if (sender == nullptr || !GetSelectedAddresses(nullptr, &info) || !IsDotted(info) ||
+    if (sender == nullptr || !GetSelectedAddresses(nullptr, &info) || !KnownWithoutNameServer(info) ||
         !SameIp(*sender, info))
         return;
     const GameInfo& game = reply.Info();
@@ -666,6 +701,17 @@ void MultiplayerSetup::StartSessionFinder()
     const NetworkAddress query = host->MakeBroadcastAddress(announcePort);
     const NetworkAddress local = host->MakeUdpAddress(announcePort);
     mSessionFinder = std::make_unique<SessionBrowser>(kGameKind, query, local, !mAddressBookMode);
+    if (!mSessionFinder->IsOpen()) {
+        // Another program on this machine (a game being hosted, or a
+        // second copy's browser) holds the port. Games still answer the
+        // queries, at the port they come from; only their unasked
+        // announcements are missed.
+        gLogStream << "MultiplayerSetup: port " << announcePort
+                   << " is in use on this machine; looking for games from another port\n";
+        gLogStream.Flush();
+        mSessionFinder =
+            std::make_unique<SessionBrowser>(kGameKind, query, host->MakeUdpAddress(0), !mAddressBookMode);
+    }
     mInfoQuery = std::make_unique<InfoQuery>(host->UdpAddress(), &GameInfoReply::Decode, 0);
 }
 

@@ -40,6 +40,8 @@ class MultiplayerSetup : public ProcessContainer
     // Network-disconnect texts of a refused join and of a failed start.
     static constexpr int kJoinRefusedText = 0;
     static constexpr int kServerFailedText = 9;
+    // Name look-ups of address-book hosts running at once; others wait.
+    static constexpr int kMaxRunningLookups = 4;
     // The game kind the finder looks for.
     static constexpr uint8_t kGameKind = 4;
     // The outside service's program, in the installation folder.
@@ -91,6 +93,8 @@ class MultiplayerSetup : public ProcessContainer
     // Some name look-up of an address-book host or of a found game's
     // address has not ended yet.
     bool LookupsPending() const;
+    // A discovery or information query still waits for its host's look-up.
+    bool QueriesWaiting() const;
 
     SessionBrowser* Finder() const { return mSessionFinder.get(); }
     InfoQuery* Query() const { return mInfoQuery.get(); }
@@ -128,8 +132,9 @@ class MultiplayerSetup : public ProcessContainer
     void OnPopupAnswered();
     void StoreSelectedRowIfShown();
     void MarkAnsweredEntries();
-    // The name server's name of a found game's address, looked up once and
-    // kept; empty while the look-up runs or when there is none.
+    // The name of a found game's address: the one its host sent, else the
+    // name server's (looked up once and kept), else the address's text;
+    // empty while the look-up runs.
     std::string RecordHostName(const NetworkAddress& join);
     // The dotted address of an entry's host: the host itself when dotted,
     // else the answer of its look-up, which is started when there is none.

@@ -14,7 +14,7 @@ class MessageArg;
 class Player;
 class VButton;
 class VComponent;
-struct UIMessage;
+class UIMessage;
 
 class PlanningTabs
 {

@@ -209,7 +209,8 @@ bool Unit::LoadState(std::istream& in)
     ok = ok && ReadStateFlag(in, fields.mDestroyedHandled) && ReadStateFlag(in, fields.mHighAltitude) &&
          ReadStateFlag(in, fields.mFortified) && ReadStateFlag(in, fields.mCamouflaged) &&
          ReadStateUInt32(in, fields.mVehicleCount);
-    if (!ok || fields.mVehicleCount > kVehicleSlots) {
+    if (!ok || fields.mVehicleCount > kVehicleSlots || fields.mCommander < 0 ||
+        fields.mCommander >= kCommanderCount) {
         base.Restore(*this);
         if (fields.mController != nullptr)
             fields.mController->mTargets.Discard();
@@ -288,7 +289,8 @@ bool Unit::ReadState(std::istream& in)
     ok = ok && ReadTextFlag(in, fields.mDestroyedHandled) && ReadTextFlag(in, fields.mHighAltitude) &&
          ReadTextFlag(in, fields.mFortified) && ReadTextFlag(in, fields.mCamouflaged) &&
          ReadNumber(in, fields.mVehicleCount);
-    if (!ok || fields.mVehicleCount > kVehicleSlots) {
+    if (!ok || fields.mVehicleCount > kVehicleSlots || fields.mCommander < 0 ||
+        fields.mCommander >= kCommanderCount) {
         base.Restore(*this);
         if (fields.mController != nullptr)
             fields.mController->mTargets.Discard();

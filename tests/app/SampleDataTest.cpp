@@ -45,6 +45,7 @@
 #include "ui/VButton.h"
 #include "ui/VContainer.h"
 #include "ui/VStaticText.h"
+#include "ui/VTextComponent.h"
 
 namespace {
 
@@ -475,6 +476,29 @@ TEST_F(SampleDataTest, FrontEndLayoutHoldsTheNetworkGamesScreensAndTheirData)
     ASSERT_TRUE(gorge.mPlayableFlagsGiven);
     ASSERT_EQ(gorge.mForceCount, 2);
     EXPECT_EQ(mpsetup::HumanForceCount(gorge), 2);
+}
+
+// The editable fields of the front end (names, passwords, ports, the chat
+// line, the address book) take the keys once clicked.
+void ExpectEditableFieldsSelectable(const VContainer& container)
+{
+    for (int i = 0; i < container.ChildCount(); ++i) {
+        const VComponent* child = container.GetChild(i);
+        if (const auto* field = dynamic_cast<const VTextComponent*>(child);
+            field != nullptr && (field->mStyle & VTextComponent::kStyleEditable) != 0) {
+            EXPECT_TRUE(field->IsAttribute(kAttrSelectable)) << field->mName;
+        }
+        if (const auto* inner = dynamic_cast<const VContainer*>(child))
+            ExpectEditableFieldsSelectable(*inner);
+    }
+}
+
+TEST_F(SampleDataTest, EveryEditableFrontEndFieldTakesTheKeysWhenClicked)
+{
+    apptest::CurrentFolderGuard inData(Data());
+    VContainer* root = LoadFrontEnd();
+    ASSERT_NE(root, nullptr);
+    ExpectEditableFieldsSelectable(*root);
 }
 
 // Every label of layout 0 is a key of its string table, so no screen shows

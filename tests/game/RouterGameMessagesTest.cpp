@@ -14,11 +14,11 @@
 #include "game/Player.h"
 #include "screens/ScreenSwitcher.h"
 
+using gametest::NetId;
 using gametest::RecordingSession;
 using gametest::SpyRouter;
-using gametest::World;
-using gametest::NetId;
 using gametest::Text;
+using gametest::World;
 
 namespace {
 
@@ -294,6 +294,26 @@ TEST_F(RouterGameMessagesTest, LobbyMessagesKeepTheSettingsInTheRulesEngine)
     rules.AddPlayer(1, "Cy");
     Send(kMsgMissionStatus, NetId(1), MessageArg(Player::kFilesCurrent));
     EXPECT_EQ(rules.GetPlayer(1)->mMissionStatus, Player::kFilesMissing);
+}
+
+// A slot the selected mission does not have is refused: its holder would
+// count as holding a force without being checked or dropped.
+TEST_F(RouterGameMessagesTest, ASlotBeyondTheMissionsForcesIsRefused)
+{
+    RulesEngine& rules = mWorld.Rules();
+    rules.SetSessionMode(kSessionNetworked, true);
+    mWorld.MakeForces({4, 4, 4, 4, 4});
+    rules.AddPlayer(1, "Ann");
+    rules.mMission.mValid = true;
+    rules.mMission.mForceCount = 2;
+    {
+        CapturedLog log;
+        Send(kMsgSetForceSlot, NetId(1), MessageArg(3));
+        EXPECT_EQ(log.Get().size(), 1u) << log.Joined();
+    }
+    EXPECT_EQ(rules.mForcePlayer[3], kNetIdIllegal);
+    Send(kMsgSetForceSlot, NetId(1), MessageArg(2));
+    EXPECT_EQ(rules.mForcePlayer[2], 1);
 }
 
 // Each hostile lobby message leaves the rules engine and the screens as they

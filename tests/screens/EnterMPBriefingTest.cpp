@@ -2,11 +2,17 @@
 // pop-up answers it swallows and the game messages it lets through.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "ReportScreensWorld.h"
 #include "app/LoadProgress.h"
 #include "app/ShellInputHandler.h"
 #include "fixtures/EnterMPBriefingLayout.h"
+#include "fixtures/MemorySurface.h"
+#include "platform/win32/Window.h"
+#include "renderer/RendererTestSupport.h"
 #include "screens/EnterMPBriefing.h"
+#include "screens/LoadScreen.h"
 #include "ui/VStaticText.h"
 
 namespace {
@@ -50,6 +56,60 @@ TEST_F(EnterMPBriefingTest, ShowingNamesTheNetworkGamesMissionAndHidingEmptiesTh
     mWorld.App().mLoadProgress->mStepCount = 2.0f;
     mWorld.Switcher().SwitchTo(ScreenSwitcher::kMainMenu);
     EXPECT_EQ(mWorld.Steps(), 0.0f);
+}
+
+// The bar inside the frame grows by a third of 422 columns per loading step.
+TEST_F(EnterMPBriefingTest, TheBarCountsTheThreeBriefingSteps)
+{
+    ASSERT_NE(mScreen, nullptr);
+    ASSERT_TRUE(mWorld.Switcher().SwitchTo(ScreenSwitcher::kEnterMPBriefing));
+    ASSERT_NE(mScreen->mStatusBar, nullptr);
+    ASSERT_TRUE(gRenderer.Initialize(0, renderer_test::MakeWindow(), nullptr, nullptr));
+    struct RendererGuard
+    {
+        ~RendererGuard()
+        {
+            renderer_test::ReleaseRenderer();
+            ResetWindowing();
+        }
+    } guard;
+    ASSERT_TRUE(gRenderer.Window(640, 480));
+    auto target = fixtures::MakeMemorySurface565(640, 480);
+    ASSERT_NE(target, nullptr);
+    // Columns from the frame's inner corner in the bar's shades.
+    auto barColumns = [&]() {
+        const int x = mScreen->mStatusBar->mX + 6;
+        const int y = mScreen->mStatusBar->mY + 6;
+        void* bits = nullptr;
+        DDSURFACEDESC desc{};
+        if (!target->Lock(&bits, &desc))
+            return -1;
+        const auto* row = static_cast<const uint16_t*>(bits) + y * (desc.lPitch / 2);
+        int n = 0;
+        for (; x + n < 640; ++n) {
+            int red = 0;
+            int green = 0;
+            int blue = 0;
+            LoadScreen::BarColumnColor(n, red, green, blue);
+            const uint32_t shade = target->ColorToValue(static_cast<uint8_t>(red), static_cast<uint8_t>(green),
+                                                        static_cast<uint8_t>(blue), 0);
+            if (row[x + n] != (shade & 0xFFFF))
+                break;
+        }
+        target->Unlock();
+        return n;
+    };
+    const struct
+    {
+        float steps;
+        int columns;
+    } cases[] = {{0, 0}, {1, 140}, {2, 281}, {3, 422}};
+    for (const auto& c : cases) {
+        target->Fill(nullptr, 0);
+        mWorld.App().mLoadProgress->mStepCount = c.steps;
+        mScreen->DrawChildren(target.get());
+        EXPECT_EQ(barColumns(), c.columns) << c.steps << " of 3";
+    }
 }
 
 TEST_F(EnterMPBriefingTest, EscapeStaysAndOnlyTheFailureAnswerLeadsToTheBrowser)

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "MenuScreensTestSupport.h"
-#include "common/renderer/Vertex.h"
 #include "fixtures/AARLayout.h"
 #include "fixtures/BriefingLayout.h"
 #include "fixtures/CampaignSetupLayout.h"
@@ -12,7 +11,6 @@
 #include "fixtures/PlacementLayout.h"
 #include "platform/win32/Messages.h"
 #include "screens/MissionBrief.h"
-#include "screens/StrategicView.h"
 
 // The front end's screens as layout 0 carries them, driven through the UI
 // manager as the player's keys reach them.
@@ -73,24 +71,7 @@ TEST_F(FrontEndKeysTest, TheBriefingLeavesTheFullDisplayMapFree)
 {
     auto* briefing = Find<MissionBrief>("MissionBrief");
     ASSERT_NE(briefing, nullptr);
-    StrategicView map;
-    map.SetMode(StrategicView::kModeFullDisplay);
-    Vertex low;
-    low.SetPosition(-128.0f, -128.0f, 0.0f);
-    Vertex high;
-    high.SetPosition(128.0f, 128.0f, 0.0f);
-    map.Project(low);
-    map.Project(high);
-    ASSERT_GT(high.x - low.x, 200.0f);
-    ASSERT_GT(high.y - low.y, 200.0f);
-    for (int i = 0; i < briefing->ChildCount(); ++i) {
-        const VComponent* child = briefing->GetChild(i);
-        const bool apart = child->mX + child->mWidth <= low.x || child->mX >= high.x ||
-                           child->mY + child->mHeight <= low.y || child->mY >= high.y;
-        EXPECT_TRUE(apart) << static_cast<const char*>(child->mName) << " at " << child->mX << ", "
-                           << child->mY;
-    }
-    EXPECT_GT(briefing->ChildCount(), 10);
+    menutest::ExpectTheFullDisplayMapFree(*briefing);
 }
 
 } // namespace frontendkeystest

@@ -17,7 +17,7 @@
 #include "ui/VTextBtnBox.h"
 #include "ui/VTextComponent.h"
 
-namespace {
+namespace joiningmpgametest {
 
 class JoiningSession : public setuptest::SetupSession
 {
@@ -150,4 +150,4 @@ TEST_F(JoiningMPGameTest, CancelAndTheFailurePopupLeadToTheBrowser)
     EXPECT_EQ(Switcher().mCurrentIndex, ScreenSwitcher::kMultiplayerSetup);
 }
 
-} // namespace
+} // namespace joiningmpgametest

@@ -7,9 +7,11 @@
 
 #include "ReportScreensWorld.h"
 #include "app/Clock.h"
+#include "app/ShellInputHandler.h"
 #include "fixtures/MPAARLayout.h"
 #include "game/Force.h"
 #include "game/ForceRoster.h"
+#include "game/GameMessages.h"
 #include "screens/MPAAR.h"
 #include "screens/MPSetupSlots.h"
 #include "ui/VButton.h"
@@ -173,6 +175,26 @@ TEST_F(MPAARTest, AForceButtonShowsThatForcesPlayerFlagTalliesAndPlatoons)
     EXPECT_EQ(Label("PlayerNameText"), std::string(14, ' ') + "--");
 }
 
+// Chat lines from peers reach the report's chat panel as safe lines.
+TEST_F(MPAARTest, ChatLinesOnTheReportAreCutAndCleaned)
+{
+    ASSERT_NE(mScreen, nullptr);
+    MakeGame(true);
+    ASSERT_TRUE(mWorld.Switcher().SwitchTo(ScreenSwitcher::kMPAAR));
+    const auto* display = mWorld.Find<VTextBtnBox>("MPChatDisplay");
+    ASSERT_NE(display, nullptr);
+    const std::string huge = "%s%n\x1b" + std::string(70000, 'z');
+    MessageArg target;
+    MessageArg from = gametest::NetId(1);
+    MessageArg line = gametest::Text(huge.c_str());
+    mScreen->HandleGameMessage(kRouteEverybody, &target, kMsgChat, &from, &line);
+    ASSERT_GT(display->LineCount(), 0);
+    const char* last = display->GetLine(display->LineCount() - 1);
+    const std::string shown = last != nullptr ? last : "";
+    EXPECT_EQ(shown.size(), 255u);
+    EXPECT_EQ(shown.rfind("%s%nAnn: %s%nz", 0), 0u) << shown.substr(0, 20);
+}
+
 TEST_F(MPAARTest, OnlyTheObjectivesTheForceHasGetAButton)
 {
     ASSERT_NE(mScreen, nullptr);
@@ -230,6 +252,14 @@ TEST_F(MPAARTest, OnlyTheHostContinuesAJoiningPlayerLeaves)
     }
     ASSERT_TRUE(mWorld.Switcher().SwitchTo(ScreenSwitcher::kMPAAR));
     Press("DisconnectBtn");
+    EXPECT_EQ(mWorld.Switcher().mCurrentIndex, ScreenSwitcher::kMultiplayerSetup);
+
+    // The network-failure pop-up answered here leads to the browser too.
+    auto* input = new ShellInputHandler;
+    mWorld.App().mInputHandler = input;
+    input->mFrontEndStatus = 5;
+    ASSERT_TRUE(mWorld.Switcher().SwitchTo(ScreenSwitcher::kMPAAR));
+    mScreen->HandleMessage(UIMessage(kUIActivated, 1, 0, mWorld.mUi->mRootDialog));
     EXPECT_EQ(mWorld.Switcher().mCurrentIndex, ScreenSwitcher::kMultiplayerSetup);
 }
 

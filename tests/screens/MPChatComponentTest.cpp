@@ -318,6 +318,11 @@ TEST_F(MPChatComponentTest, TheDraftFollowsThePlayerToTheNextTabAndTakesTheKeys)
     mFront.Switcher().SwitchTo(ScreenSwitcher::kMPGameInfo);
     otherEntry->OnKeyDown(UIMessage(kUIDown, VK_UP, 0));
     EXPECT_EQ(tab->mDown.size(), 1u);
+
+    // A sent line leaves no draft for the next tab.
+    entry.OnChar(UIMessage(kUIChar, 13, 0));
+    EXPECT_STREQ(entry.mText, "");
+    EXPECT_STREQ(mFront.Switcher().mChatDraft, "");
 }
 
 TEST_F(MPChatComponentTest, GivenTheFocusThePanelHandsItsRolesToTheScreen)

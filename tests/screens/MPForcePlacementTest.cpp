@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "PlanningTestWorld.h"
 #include "fixtures/QuadrantWriter.h"
 #include "fixtures/TempFolder.h"
 #include "terrain/Terrain.h"
 #include "fixtures/MPForcePlacementLayout.h"
+#include "fixtures/MPGameInfoLayout.h"
 #include "platform/win32/Messages.h"
 #include "screens/MPForcePlacement.h"
 
@@ -65,6 +68,31 @@ TEST_F(MPForcePlacementTest, AToggleAsksTheForceAndTheBarFollowsOnlyWhenTheAnswe
     mWorld.Press(*mScreen, "SwitchPlatoons");
     EXPECT_TRUE(Shown("AtoH"));
     EXPECT_FALSE(Shown("ItoP"));
+}
+
+TEST_F(MPForcePlacementTest, TheTankButtonsFollowTheShownPlatoonsVehicles)
+{
+    mWorld.Platoon(3).mVehicleNames = {String("Tank"), String("APC")};
+    mWorld.Platoon(3).mCommander = 2;
+    mWorld.SelectOnForce(3);
+    ShowScreen();
+    ASSERT_EQ(mScreen->mShownPlatoon, &mWorld.Platoon(3));
+    EXPECT_EQ(mScreen->mCommanderIndex, 2);
+    auto enabled = [this](int tank) {
+        return mWorld.Find<VButton>(("Tank" + std::to_string(tank)).c_str())->IsAttribute(kAttrEnabled);
+    };
+    const bool withVehicles[] = {true, true, false, false, false};
+    for (int tank = 1; tank <= 5; ++tank)
+        EXPECT_EQ(enabled(tank), withVehicles[tank - 1]) << tank;
+    mWorld.Press(*mScreen, "Tank2");
+    EXPECT_EQ(mScreen->mCurrentVehicle, 1);
+    mScreen->SelectVehicle(7); // ignored
+    EXPECT_EQ(mScreen->mCurrentVehicle, 1);
+
+    // A platoon without vehicles leaves every tank button disabled.
+    mWorld.SelectOnForce(5);
+    for (int tank = 1; tank <= 5; ++tank)
+        EXPECT_FALSE(enabled(tank)) << tank;
 }
 
 TEST_F(MPForcePlacementTest, AClickBesideTheMapSendsNothing)
@@ -138,6 +166,41 @@ TEST_F(MPForcePlacementTest, TabAndEscape)
     mWorld.Switcher().SwitchTo(ScreenSwitcher::kMPForcePlacement);
     EXPECT_TRUE(mScreen->OnChar(UIMessage(kUIChar, 27, 0)));
     EXPECT_EQ(mWorld.mSession->mPhase, 1);
+}
+
+// The bundled layout keeps the map inset free, keeps every widget inside
+// its parent and the screen, and gives the chat the size it has on the game
+// information tab.
+TEST(MPForcePlacementLayout, LeavesTheMapFreeAndTheChatAsWideAsOnTheOtherTabs)
+{
+    struct Box
+    {
+        int x, y, width, height;
+    };
+    const Box inset{20, 19, 411, 316};
+    const layouttable::Screen screen = fixtures::MPForcePlacementScreen();
+    std::vector<Box> parents = {{0, 0, screen.width, screen.height}};
+    for (const layouttable::Row& row : screen.rows) {
+        ASSERT_GE(row.depth, 1) << row.name;
+        ASSERT_LE(static_cast<size_t>(row.depth), parents.size()) << row.name;
+        const Box parent = parents[static_cast<size_t>(row.depth) - 1];
+        EXPECT_TRUE(row.x >= 0 && row.y >= 0 && row.x + row.width <= parent.width &&
+                    row.y + row.height <= parent.height)
+            << row.name;
+        const Box box{parent.x + row.x, parent.y + row.y, row.width, row.height};
+        EXPECT_TRUE(box.x >= inset.x + inset.width || box.x + box.width <= inset.x ||
+                    box.y >= inset.y + inset.height || box.y + box.height <= inset.y)
+            << row.name << " covers the map";
+        parents.resize(static_cast<size_t>(row.depth));
+        parents.push_back(box);
+    }
+    auto chat = [](const layouttable::Screen& s) {
+        for (const layouttable::Row& row : s.rows)
+            if (row.name == "Chat")
+                return std::pair(row.width, row.height);
+        return std::pair(0, 0);
+    };
+    EXPECT_EQ(chat(screen), chat(fixtures::MPGameInfoScreen()));
 }
 
 } // namespace

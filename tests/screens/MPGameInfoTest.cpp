@@ -18,7 +18,7 @@
 #include "ui/VStaticText.h"
 #include "ui/VTextBtnBox.h"
 
-namespace {
+namespace mpgameinfotest {
 
 int64_t gGameInfoNow = 0;
 
@@ -65,6 +65,13 @@ class MPGameInfoTest : public setuptest::SetupScreensTest
 
     MPGameInfo* mInfo = nullptr;
 };
+
+// The tab draws the strategic map of the whole display behind its controls.
+TEST_F(MPGameInfoTest, LeavesTheFullDisplayMapFree)
+{
+    ASSERT_NE(mInfo, nullptr);
+    menutest::ExpectTheFullDisplayMapFree(*mInfo);
+}
 
 TEST_F(MPGameInfoTest, ShowsTheFirstThreeObjectivesOfTheLocalForce)
 {
@@ -208,4 +215,4 @@ TEST_F(MPGameInfoTest, CountdownReadsTheSessionsClock)
     EXPECT_EQ(Text("TimeLeftTimeText"), "00:00");
 }
 
-} // namespace
+} // namespace mpgameinfotest

@@ -4,7 +4,12 @@
 #include <vector>
 
 #include "PlanningTestWorld.h"
+#include "app/AppTestSupport.h"
+#include "app/GameApp.h"
+#include "app/LanguageManager.h"
+#include "app/PathManager.h"
 #include "app/ShellInputHandler.h"
+#include "core/Parser.h"
 #include "fixtures/MPSetupForcesLayout.h"
 #include "screens/MPSetupForces.h"
 #include "screens/PlanningTabs.h"
@@ -198,6 +203,38 @@ TEST_F(MPSetupForcesTest, ThePlatoonTitleAndTogglesFollowTheForcesSelection)
     EXPECT_STREQ(MPSetupForces::PlatoonTitle(16, String("Zug")), "");
 }
 
+// The names come from the language's "UnitCategories.txt" (quoted key and
+// name pairs); a missing key shows as itself, an overlong name arrives cut.
+TEST(MPSetupForcesCategoryNames, AreReadFromTheLanguagesUnitCategoriesFile)
+{
+    apptest::TempDir dir;
+    apptest::EnvGuard registry("BRANNOCH_REGISTRY", dir.Posix("registry"));
+    apptest::CurrentFolderGuard folder(dir.Path());
+    dir.Write("text/languages.dir", "1\nenglish\n");
+    dir.Write("text/english/UnitCategories.txt", "// key, then name\n\"Battle Tanks\" \"Heavy armour\"\n"
+                                                 "\"Helicopters\" \"Rotary wing\"\n\"Air Defense\" \"" +
+                                                     std::string(5000, 'x') + "\"\n");
+    GameApp* saved = gGameApp;
+    GameApp app;
+    gGameApp = &app;
+    app.mPathManager = new PathManager;
+    app.mPathManager->SetInstallFolder(String(dir.Win().c_str()));
+    app.mLanguageManager = new LanguageManager;
+    app.mLanguageManager->Load(app.mPathManager->mTextFolder);
+    {
+        MPSetupForces screen;
+        EXPECT_STREQ(screen.mCategoryNames[0], "Heavy armour");
+        EXPECT_STREQ(screen.mCategoryNames[4], "Rotary wing");
+        EXPECT_STREQ(screen.mCategoryNames[1], "Mechanized");
+        const std::string cut(static_cast<const char*>(screen.mCategoryNames[7]));
+        EXPECT_FALSE(cut.empty());
+        EXPECT_EQ(cut.find_first_not_of('x'), std::string::npos);
+        EXPECT_LE(cut.size(), static_cast<size_t>(Parser::kMaxLine));
+    }
+    app.Shutdown();
+    gGameApp = saved;
+}
+
 TEST(MPSetupForcesCommanders, CommandersAreUniqueWithinTheForceExceptZero)
 {
     bool taken[MPSetupForces::kCommanders] = {};
@@ -209,7 +246,11 @@ TEST(MPSetupForcesCommanders, CommandersAreUniqueWithinTheForceExceptZero)
         bool next;
         int expected;
     };
-    const Case cases[] = {{2, true, 5}, {5, false, 2}, {19, true, 0}, {0, false, 19}, {1, false, 0}, {0, true, 1}};
+    const Case cases[] = {{2, true, 5}, {5, false, 2}, {19, true, 0}, {0, false, 19}, {1, false, 0}, {0, true, 1},
+                          // Values from outside the table (a platoon may hold 21, a stored state any number)
+                          // step from their place in the circle of 21 and never index past it.
+                          {21, true, 1}, {21, false, 19}, {-1, true, 0}, {-1, false, 19}, {1000, false, 12},
+                          {-1000001, false, 18}};
     for (const Case& c : cases)
         EXPECT_EQ(MPSetupForces::NextFreeCommander(c.from, c.next, taken), c.expected) << c.from << " " << c.next;
     bool all[MPSetupForces::kCommanders];

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SetupScreensWorld.h"
+#include "app/Display.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/MemorySurface.h"
 #include "platform/win32/Window.h"
@@ -93,6 +94,36 @@ TEST_F(MPSetupOptionsTest, NoIndexFilesLeavesTheBoxEmptyAndSelectsNothing)
     EXPECT_EQ(Sent(kMsgSetForceSlot).size(), 4u);
     EXPECT_EQ(Items("PtsSlot1DD"), std::vector<std::string>{"--"});
     EXPECT_FALSE(Drop("PlayerAss1DD").IsAttribute(kAttrEnabled));
+}
+
+TEST_F(MPSetupOptionsTest, AFolderNamedLikeAnIndexFileIsNoMission)
+{
+    std::filesystem::create_directories(mDir.Path() / "scenarios" / "old.idx");
+    CapturedLog log;
+    EXPECT_EQ(Screen().mMissions.GetEnabledCount(), 0);
+    EXPECT_TRUE(log.Contains("MPServerSetupOptions: No missions found."));
+    EXPECT_FALSE(log.Contains("Unable to load mission file"));
+}
+
+// The mission's team lists colour the force names: before the mission loads
+// there are no forces to ask.
+TEST_F(MPSetupOptionsTest, ForceNamesShowTheirTeamsColours)
+{
+    mApp.mDisplay->BuildSideColors(false);
+    WriteThreeForceMission(); // force 1 in team 0, force 2 in team 1, force 3 in none
+    MPSetupOptions& screen = Shown();
+    constexpr int kNoTeam = 4;
+    const struct
+    {
+        int slot;
+        int team;
+    } cases[] = {{1, 0}, {2, 1}, {3, kNoTeam}};
+    for (const auto& c : cases) {
+        const auto* label = dynamic_cast<const VStaticText*>(screen.mForceSlotText[c.slot - 1]);
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(SideColors[c.team * 5 + c.slot], SideColors[(c.team + 1) % 5 * 5 + c.slot]);
+        EXPECT_EQ(label->mTextColor, SideColors[c.team * 5 + c.slot]) << "force " << c.slot;
+    }
 }
 
 TEST_F(MPSetupOptionsTest, ShowingSelectsTheFirstMissionAndFillsTheSlots)
@@ -318,36 +349,27 @@ TEST_F(MPSetupOptionsTest, EscapeAndDisconnectReturnToTheBrowser)
 
 // An open list hangs over the drop-downs below it: a press there goes to
 // the list even where the drop-down below lies above it in the drawing
-// order, and only one list stays open.
+// order, the list is drawn over it, and only one list stays open. Each
+// column: the set-up limit over the game limit, and the first player and
+// points drop-downs over the second.
 TEST_F(MPSetupOptionsTest, OpenListsWinOverTheDropDownsBelow)
 {
-    WriteThreeForceMission();
+    WriteMission("ridge", {{120, false, false}, {200, false, false}});
     AddPlayer(0, "Host");
+    RulesEngine& rules = *mApp.mRulesEngine;
+    rules.mForceSetupOn = true;
+    rules.mSetupTimeLimitOn = true;
+    rules.mSetupTimeLimit = 300;
     layouttable::Screen table = fixtures::MPSetupOptionsScreen();
     // Top to bottom: each drop-down drawn over the one above it.
     std::vector<layouttable::Row> columns;
-    auto isColumn = [](const layouttable::Row& row) {
-        return row.type == "VDropDownListBox" && (row.name.rfind("PlayerAss", 0) == 0 || row.name.rfind("PtsSlot", 0) == 0);
-    };
+    auto isColumn = [](const layouttable::Row& row) { return row.type == "VDropDownListBox"; };
     std::copy_if(table.rows.begin(), table.rows.end(), std::back_inserter(columns), isColumn);
     table.rows.erase(std::remove_if(table.rows.begin(), table.rows.end(), isColumn), table.rows.end());
     std::sort(columns.begin(), columns.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     table.rows.insert(table.rows.end(), columns.begin(), columns.end());
-    Load({table}, {"MultiplayerSetup"});
-    mScreen = Find<MPSetupOptions>("MPSetupOptions");
-    mRouter->mDeliver = true;
-    Switcher().SwitchTo(ScreenSwitcher::kMPSetupOptions);
-    VDropDownListBox& first = Drop("PlayerAss1DD");
-    VDropDownListBox& second = Drop("PlayerAss2DD");
-    ASSERT_GT(mScreen->IndexOfChild(&second), mScreen->IndexOfChild(&first));
-    const int x = second.mX + 10;
-    const int y = second.mY + 5;
-    EXPECT_EQ(mScreen->HitTest(x, y), &second) << "closed list";
-    first.SetListOpen(true);
-    VComponent* hit = mScreen->HitTest(x, y);
-    ASSERT_NE(hit, nullptr);
-    EXPECT_EQ(hit->mParent, first.mList) << "open list above";
-    // Drawn on top too: the open list hides the drop-down below it.
+    // The renderer starts before the layout loads its pictures, as in the
+    // game (starting it empties the picture cache).
     ASSERT_TRUE(gRenderer.Initialize(0, renderer_test::MakeWindow(), nullptr, nullptr));
     ASSERT_TRUE(gRenderer.Window(640, 480));
     struct RendererGuard
@@ -359,29 +381,54 @@ TEST_F(MPSetupOptionsTest, OpenListsWinOverTheDropDownsBelow)
             ResetWindowing();
         }
     } guard;
+    Load({table}, {"MultiplayerSetup"});
+    mScreen = Find<MPSetupOptions>("MPSetupOptions");
+    mRouter->mDeliver = true;
+    Switcher().SwitchTo(ScreenSwitcher::kMPSetupOptions);
     auto target = fixtures::MakeMemorySurface565(640, 480);
     ASSERT_NE(target, nullptr);
-    auto pixel = [&]() {
-        mUI->Draw(target.get());
-        void* bits = nullptr;
-        DDSURFACEDESC desc{};
-        if (!target->Lock(&bits, &desc))
-            return -1;
-        const int value = static_cast<const uint16_t*>(bits)[y * (desc.lPitch / 2) + x];
-        target->Unlock();
-        return value;
-    };
-    first.SetListOpen(false);
-    const int before = pixel();
-    second.mTextArea->mBackgroundColor ^= 0xFFFFFFu;
-    ASSERT_NE(pixel(), before) << "the point shows the drop-down below";
-    first.SetListOpen(true);
-    const int covered = pixel();
-    second.mTextArea->mBackgroundColor ^= 0xFFFFFFu;
-    EXPECT_EQ(pixel(), covered) << "the open list hides it";
-    second.SetListOpen(true);
-    mScreen->HandleMessage(UIMessage(kUIPressed, 0, 0, &second));
-    EXPECT_FALSE(first.mListOpen);
+    const struct
+    {
+        const char* upper;
+        const char* lower;
+    } cases[] = {{"BriefLimitDD", "GameLimitDD"}, {"PlayerAss1DD", "PlayerAss2DD"}, {"PtsSlot1DD", "PtsSlot2DD"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lower);
+        VDropDownListBox& first = Drop(c.upper);
+        VDropDownListBox& second = Drop(c.lower);
+        ASSERT_GT(mScreen->IndexOfChild(&second), mScreen->IndexOfChild(&first));
+        const int x = second.mX + 10;
+        const int y = second.mY + 5;
+        first.SetListOpen(false);
+        EXPECT_EQ(mScreen->HitTest(x, y), &second) << "closed list";
+        first.SetListOpen(true);
+        VComponent* hit = mScreen->HitTest(x, y);
+        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(hit->mParent, first.mList) << "open list above";
+        // Drawn on top too: the open list hides the drop-down below it.
+        auto pixel = [&]() {
+            mUI->Draw(target.get());
+            void* bits = nullptr;
+            DDSURFACEDESC desc{};
+            if (!target->Lock(&bits, &desc))
+                return -1;
+            const int value = static_cast<const uint16_t*>(bits)[y * (desc.lPitch / 2) + x];
+            target->Unlock();
+            return value;
+        };
+        first.SetListOpen(false);
+        const int before = pixel();
+        second.mTextArea->mBackgroundColor ^= 0xFFFFFFu;
+        ASSERT_NE(pixel(), before) << "the point shows the drop-down below";
+        first.SetListOpen(true);
+        const int covered = pixel();
+        second.mTextArea->mBackgroundColor ^= 0xFFFFFFu;
+        EXPECT_EQ(pixel(), covered) << "the open list hides it";
+        second.SetListOpen(true);
+        mScreen->HandleMessage(UIMessage(kUIPressed, 0, 0, &second));
+        EXPECT_FALSE(first.mListOpen);
+        second.SetListOpen(false);
+    }
 }
 
 } // namespace mpsetupoptionstest

@@ -15,12 +15,14 @@
 #include "app/GameApp.h"
 #include "app/Options.h"
 #include "app/PathManager.h"
+#include "common/renderer/Vertex.h"
 #include "fixtures/LayoutWriter.h"
 #include "fixtures/PopupLayout.h"
 #include "game/Arbiter.h"
 #include "game/RulesEngine.h"
 #include "screens/ProcessContainer.h"
 #include "screens/ScreenSwitcher.h"
+#include "screens/StrategicView.h"
 #include "screens/UIManager.h"
 #include "tools/LayoutTable.h"
 
@@ -110,5 +112,30 @@ protected:
     GameApp mApp;
     UIManager* mUI = nullptr;
 };
+
+// Screens drawn over the strategic map of the whole display: none of their
+// direct children may stand on the map's square.
+inline void ExpectTheFullDisplayMapFree(const VContainer& screen)
+{
+    StrategicView map;
+    map.SetMode(StrategicView::kModeFullDisplay);
+    Vertex low;
+    low.SetPosition(-128.0f, -128.0f, 0.0f);
+    Vertex high;
+    high.SetPosition(128.0f, 128.0f, 0.0f);
+    map.Project(low);
+    map.Project(high);
+    ASSERT_GT(high.x - low.x, 200.0f);
+    ASSERT_GT(high.y - low.y, 200.0f);
+    for (int i = 0; i < screen.ChildCount(); ++i) {
+        const VComponent* child = screen.GetChild(i);
+        const bool apart = child->mX + child->mWidth <= low.x || child->mX >= high.x ||
+                           child->mY + child->mHeight <= low.y || child->mY >= high.y;
+        EXPECT_TRUE(apart) << static_cast<const char*>(screen.mName) << ": "
+                           << static_cast<const char*>(child->mName) << " at " << child->mX << ", "
+                           << child->mY;
+    }
+    EXPECT_GT(screen.ChildCount(), 10);
+}
 
 } // namespace menutest

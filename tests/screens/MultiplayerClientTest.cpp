@@ -98,6 +98,34 @@ TEST_F(MultiplayerClientTest, ShowsTheMissionAndThePoints)
         EXPECT_EQ(Text(screen.mPtsText[slot]), "--") << "force set-up off, slot " << slot + 1;
 }
 
+// Before the host's mission arrives every slot shows "--" with its list
+// disabled, and the view sends nothing; the mission's message then fills it
+// from the rules engine.
+TEST_F(MultiplayerClientTest, TheMissionArrivingFillsTheEmptySlots)
+{
+    RulesEngine& rules = *mApp.mRulesEngine;
+    rules.mForceSetupOn = true;
+    rules.mMission.Clear();
+    MultiplayerClient& screen = Shown();
+    EXPECT_TRUE(mRouter->mSent.empty());
+    for (int slot = 0; slot < 4; ++slot) {
+        EXPECT_EQ(Text(screen.mPtsText[slot]), "--") << "slot " << slot + 1;
+        EXPECT_EQ(Text(screen.mForceSlotText[slot]), "") << "slot " << slot + 1;
+        EXPECT_FALSE(screen.mPlayers.mDropDowns[slot]->IsAttribute(kAttrEnabled)) << "slot " << slot + 1;
+    }
+    ASSERT_TRUE(rules.SelectMission("ridge.qve"));
+    MessageArg machine;
+    machine.SetNetworkID(rules.mLocalPlayerId);
+    MessageArg none;
+    screen.HandleGameMessage(kRouteMachine, &machine, kMsgSelectMission, &none, &none);
+    EXPECT_EQ(Text(screen.mMapText), "ridge");
+    EXPECT_EQ(Text(screen.mForceSlotText[0]), "ridgeForce1");
+    EXPECT_EQ(Text(screen.mPtsText[0]), "120");
+    EXPECT_TRUE(screen.mPlayers.mDropDowns[0]->IsAttribute(kAttrEnabled));
+    EXPECT_EQ(Text(screen.mPtsText[3]), "--") << "beyond the forces";
+    EXPECT_TRUE(mRouter->mSent.empty());
+}
+
 TEST_F(MultiplayerClientTest, OnlyThePlayerDropDownsSend)
 {
     MultiplayerClient& screen = Shown();

@@ -9,10 +9,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
-#include <mutex>
-#include <thread>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/ShellInputHandler.h"
@@ -36,7 +36,7 @@
 #include "ui/VTextBtnBox.h"
 #include "ui/VTextComponent.h"
 
-namespace {
+namespace multiplayersetuptest {
 
 TEST(AddressEntry, ParsesHostAndPortWithBounds)
 {
@@ -101,8 +101,8 @@ TEST(AddressEntry, DottedIPv4)
 std::atomic<int> gBrowserLookups{0};
 std::atomic<int> gBrowserReverseLookups{0};
 
-// "held.lan" is answered only once the test lets it go (or after five
-// seconds, so that a mistake cannot hang the run).
+// Names beginning "held" are answered only once the test lets them go (or
+// after five seconds, so that a mistake cannot hang the run).
 std::mutex gHeldLock;
 std::condition_variable gHeldRelease;
 bool gHeldReleased = false;
@@ -116,7 +116,7 @@ bool AnswerHeldName()
 bool BrowserByName(const char* name, std::vector<uint32_t>& addresses)
 {
     ++gBrowserLookups;
-    if (std::string(name) == "held.lan" && AnswerHeldName()) {
+    if (std::string(name).rfind("held", 0) == 0 && AnswerHeldName()) {
         addresses.assign(1, htonl(0x7F000009U));
         return true;
     }
@@ -164,6 +164,10 @@ class MultiplayerSetupTest : public menutest::MenuScreensTest
     }
     ~MultiplayerSetupTest() override
     {
+        // Look-ups still running answer from the table, never from a name
+        // server.
+        for (int i = 0; mBrowser != nullptr && i < 500 && mBrowser->LookupsPending(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         SetNameLookupHooks(nullptr);
         ClearLocalInterfacesOverride();
     }
@@ -208,16 +212,25 @@ class MultiplayerSetupTest : public menutest::MenuScreensTest
         // Datagrams leave when the link is serviced.
         link->Service();
     }
-    void Announce(const char* host, const char* name, uint16_t joinPort = 2346)
+    // A game with the information and join addresses given.
+    void AnnounceRecord(const char* host, const char* name, const NetworkAddress& info,
+                        const NetworkAddress& join)
     {
-        NetworkHost machine(host, 1);
         SessionRecord record;
         record.kind = MultiplayerSetup::kGameKind;
         record.name = name;
-        record.addresses[0] = machine.MakeUdpAddressResolved(2348);
-        record.addresses[1] = machine.MakeTcpAddress(joinPort);
-        record.addresses[2] = machine.AuxTcpAddress();
+        record.addresses[0] = info;
+        record.addresses[1] = join;
+        record.addresses[2] = NetworkAddress(kAddressTcpIp, host, 2349);
         SendFromHost(host, SessionRecordMessage(record));
+    }
+    // A game as a host announces it: its addresses resolved, with the name
+    // the host found for itself.
+    void Announce(const char* host, const char* name, uint16_t joinPort = 2346)
+    {
+        NetworkHost machine(host, 1);
+        const NetworkAddress info = machine.MakeUdpAddressResolved(2348);
+        AnnounceRecord(host, name, info, machine.MakeTcpAddress(joinPort));
     }
     GameInfoReply Reply(bool inProgress, bool password)
     {
@@ -232,14 +245,16 @@ class MultiplayerSetupTest : public menutest::MenuScreensTest
         return GameInfoReply(VersionNumber(1, 2), VersionNumber(1, 0), 5, info);
     }
     VTextBtnBox* List() { return mBrowser->mAvailableGamesList; }
-    // Frames until every name look-up has ended (at most five seconds).
+    // Frames until every name look-up has ended and every query waiting for
+    // one has left (at most five seconds).
     void FinishLookups()
     {
-        for (int i = 0; i < 500 && mBrowser->LookupsPending(); ++i) {
+        for (int i = 0; i < 500 && (mBrowser->LookupsPending() || mBrowser->QueriesWaiting()); ++i) {
             mBrowser->Process(0.0f);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ASSERT_FALSE(mBrowser->LookupsPending());
+        ASSERT_FALSE(mBrowser->QueriesWaiting());
         mBrowser->Process(0.0f);
     }
 
@@ -440,23 +455,66 @@ TEST_F(MultiplayerSetupTest, AnsweredEntriesTurnGreenAndNamesAreLookedUpOncePerR
                   answered[i] ? MultiplayerSetup::kAnsweredColor : MultiplayerSetup::kPlainColor)
             << i;
     }
-    // One name look-up for the record, for the entry that is a name.
-    EXPECT_EQ(gBrowserReverseLookups, 1);
-    EXPECT_EQ(gBrowserLookups, 0);
-
-    // The same host answers again: no further look-up for its record.
-    Announce("127.0.0.1", "Home again");
-    gBrowserReverseLookups = 1;
-    for (int frame = 0; frame < 3; ++frame)
-        mBrowser->Process(0.0f);
-    FinishLookups();
-    EXPECT_EQ(gBrowserReverseLookups, 1);
+    // The record carries the name its host found: the browser looks
+    // nothing up.
+    EXPECT_EQ(gBrowserReverseLookups, 0);
     EXPECT_EQ(gBrowserLookups, 0);
 
     // A refresh forgets what answered.
     Send(kUIActivated, Child("Refresh"));
+    FinishLookups();
     EXPECT_FALSE(mBrowser->mEntryAnswered[0]);
     EXPECT_EQ(mBrowser->mAddressRows[0]->mTextColor, MultiplayerSetup::kPlainColor);
+
+    // A record without a name: its address is looked up once, however
+    // often the host answers.
+    gBrowserLookups = 0;
+    gBrowserReverseLookups = 0;
+    for (const char* name : {"Bare", "Bare again"}) {
+        AnnounceRecord("127.0.0.1", name, NetworkAddress(kAddressUdp, "127.0.0.1", 2348),
+                       NetworkAddress(kAddressTcpIp, "127.0.0.1", 2346));
+        for (int frame = 0; frame < 3; ++frame)
+            mBrowser->Process(0.0f);
+        FinishLookups();
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(mBrowser->mEntryAnswered[i], answered[i]) << name << i;
+        EXPECT_EQ(gBrowserReverseLookups, 1) << name;
+        EXPECT_EQ(gBrowserLookups, 0) << name;
+    }
+}
+
+TEST_F(MultiplayerSetupTest, LocalGamesAnswerForTheAddressTheyCarry)
+{
+    ShowBrowser();
+    // One host gives its addresses by name, with the address it found.
+    NetworkAddress namedInfo(kAddressUdp, "localhost", 2348);
+    NetworkAddress namedJoin(kAddressTcpIp, "localhost", 2346);
+    ASSERT_TRUE(namedInfo.Resolve());
+    ASSERT_TRUE(namedJoin.Resolve());
+    AnnounceRecord("127.0.0.1", "Named", namedInfo, namedJoin);
+    Announce("127.0.0.3", "Third");
+    mBrowser->Process(0.0f);
+    ASSERT_EQ(List()->LineCount(), 2);
+    struct Case
+    {
+        const char* selected;
+        const char* from;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"Named", "127.0.0.1", true},
+        {"Named", "127.0.0.3", false},
+        {"Third", "127.0.0.3", true},
+        {"Third", "127.0.0.1", false},
+    };
+    for (const Case& c : cases) {
+        List()->SetSelectedLine(LineOf(*List(), c.selected));
+        Send(kUIPressed, List());
+        EXPECT_EQ(Text("IpText"), "") << c.selected << c.from;
+        const NetworkAddress sender(kAddressUdp, c.from, 40000);
+        mBrowser->ShowGameInfo(&sender, Reply(false, false), 7);
+        EXPECT_EQ(Text("IpText"), c.shown ? "Ridge Night" : "") << c.selected << c.from;
+    }
 }
 
 TEST_F(MultiplayerSetupTest, FramesDoNotWaitForTheNameServer)
@@ -467,12 +525,22 @@ TEST_F(MultiplayerSetupTest, FramesDoNotWaitForTheNameServer)
     }
     AppOptionsRef().mIpAddress[0] = "held.lan:3000";
     AppOptionsRef().mIpAddress[1] = "nowhere.lan";
+    for (int i = 2; i < 8; ++i)
+        AppOptionsRef().mIpAddress[i] = ("held" + std::to_string(i) + ".lan").c_str();
+    gBrowserLookups = 0;
     ShowBrowser();
     UseAddressBook();
     // The name server has not answered: frames go on, the selected entry's
-    // information query waits, and joining would use the name.
+    // information query waits, and joining would use the name. At most
+    // four look-ups run at once ("nowhere.lan" ends at once).
+    for (int i = 0; i < 200 && gBrowserLookups < 5; ++i) {
+        mBrowser->Process(0.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     for (int frame = 0; frame < 3; ++frame)
         mBrowser->Process(0.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(gBrowserLookups, 1 + MultiplayerSetup::kMaxRunningLookups);
     EXPECT_TRUE(mBrowser->LookupsPending());
     NetworkAddress join;
     ASSERT_TRUE(mBrowser->GetSelectedAddresses(&join, nullptr));
@@ -491,10 +559,31 @@ TEST_F(MultiplayerSetupTest, FramesDoNotWaitForTheNameServer)
     EXPECT_EQ(std::string(join.Host()), "127.0.0.9");
     EXPECT_EQ(join.Port(), 3000);
     EXPECT_EQ(std::string(info.Host()), "127.0.0.9");
+    // Every held name was looked up once, the others as slots came free.
+    EXPECT_EQ(gBrowserLookups, 8);
     gBrowserLookups = 0;
     Send(kUIActivated, Child("Refresh"));
     FinishLookups();
     EXPECT_EQ(gBrowserLookups, 1);
+}
+
+// Another program on the machine (a hosted game's announcer) holds the
+// announce port: the browser still finds games, from a port of its own.
+TEST_F(MultiplayerSetupTest, ABusyAnnouncePortLeavesTheFinderOnAnotherPort)
+{
+    Connection holder(NetworkAddress(kAddressUdp, "0.0.0.0", 0), kChannelDatagram);
+    ASSERT_TRUE(holder.HasOpenSocket());
+    const uint16_t busy = holder.Socket()->LocalAddress().Port();
+    ASSERT_NE(busy, 0);
+    AppOptionsRef().mAnnouncePort = busy;
+    ShowBrowser();
+    ASSERT_NE(mBrowser->Finder(), nullptr);
+    ASSERT_TRUE(mBrowser->Finder()->IsOpen());
+    EXPECT_NE(mBrowser->Finder()->Link()->Socket()->LocalAddress().Port(), busy);
+    // It hears a game's answer there.
+    Announce("127.0.0.4", "Fourth");
+    mBrowser->Process(0.0f);
+    EXPECT_EQ(List()->LineCount(), 1);
 }
 
 TEST_F(MultiplayerSetupTest, GameInformationOnlyFromTheSelectedGame)
@@ -544,6 +633,15 @@ TEST_F(MultiplayerSetupTest, HostTextsAreCutAndCleanedBeforeTheyAreShown)
 {
     AppOptionsRef().mIpAddress[0] = "127.0.0.1";
     ShowBrowser();
+    // A game's announced name in the local list.
+    const std::string announced = "%s%n\x01\x1b[2J" + std::string(400, 'g');
+    Announce("127.0.0.3", announced.c_str());
+    mBrowser->Process(0.0f);
+    ASSERT_EQ(List()->LineCount(), 1);
+    const std::string line = static_cast<const char*>(List()->GetLine(0));
+    EXPECT_EQ(line.size(), 255U);
+    EXPECT_EQ(line.substr(0, 8), "%s%n[2Jg");
+
     UseAddressBook();
     std::string hostile = "%s%n\x01\x1b[2J";
     hostile += std::string(70000, 'x');
@@ -604,4 +702,4 @@ TEST_F(MultiplayerSetupTest, OutsideServicesDoNothingWhenNotInstalled)
     EXPECT_EQ(Switcher().mCurrentIndex, ScreenSwitcher::kMultiplayerSetup);
 }
 
-} // namespace
+} // namespace multiplayersetuptest

@@ -31,11 +31,13 @@ TEST(UnitCatalogueTest, CategoriesListNamesInByteOrderWithTheirCosts)
         {"Tank", 2, 9, true},   // already listed: kept with its first cost
         {"APC", 2, 5, true},    {"Zulu", 2, 6, false}, // a sixth is refused
         {"", 3, 1, false},      {"Jeep", -1, 1, false}, {"Jeep", 8, 1, false}, {"Jeep", 7, 7, true},
+        // Bytes above 127 sort after every ASCII letter.
+        {"\xC3\x84ra", 7, 8, true}, {"jeep", 7, 9, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(catalogue.Add(String(c.name), c.category, c.cost), c.added) << c.name << " in " << c.category;
     EXPECT_EQ(CatalogueNames(catalogue, 2), "APC=5,T-72=4,Ta=3,Tank=2,tank=1");
-    EXPECT_EQ(CatalogueNames(catalogue, 7), "Jeep=7");
+    EXPECT_EQ(CatalogueNames(catalogue, 7), "Jeep=7,jeep=9,\xC3\x84ra=8");
     EXPECT_EQ(catalogue.GetCount(3), 0);
     EXPECT_EQ(catalogue.GetCount(-1), 0);
     EXPECT_EQ(catalogue.GetCount(8), 0);
@@ -43,7 +45,7 @@ TEST(UnitCatalogueTest, CategoriesListNamesInByteOrderWithTheirCosts)
     // Out of range: the table's very first entry (category 0, still empty)
     // and cost 0.
     catalogue.Add(String("Leopard"), 0, 11);
-    for (auto [category, index] : std::vector<std::pair<int, int>>{{-1, 0}, {8, 0}, {2, 5}, {7, 1}, {2, -1}}) {
+    for (auto [category, index] : std::vector<std::pair<int, int>>{{-1, 0}, {8, 0}, {2, 5}, {7, 3}, {2, -1}}) {
         EXPECT_STREQ(catalogue.GetName(category, index), "Leopard") << category << "," << index;
         EXPECT_EQ(catalogue.GetCost(category, index), 0) << category << "," << index;
     }

@@ -481,6 +481,17 @@ TEST_F(UnitTest, BinaryStateLayoutAndBadStates)
     std::istringstream in(six);
     EXPECT_FALSE(back.LoadState(in));
     EXPECT_EQ(back.GetVehicleCount(), 0u);
+    // So is a commander outside the 22 profiles (the screens index tables
+    // with it).
+    for (const std::string& commander :
+         {std::string("\x16\x00\x00\x00", 4), std::string("\xFF\xFF\xFF\xFF", 4)}) {
+        std::string bad = bytes;
+        bad.replace(base + 29, 4, commander);
+        Unit refused;
+        std::istringstream badIn(bad);
+        EXPECT_FALSE(refused.LoadState(badIn));
+        EXPECT_EQ(refused.mCommander, 0);
+    }
 }
 
 TEST_F(UnitTest, TemplateNamesBecomeUnderscoredAndOnlyKnownOnesStay)

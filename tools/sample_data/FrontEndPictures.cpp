@@ -284,6 +284,8 @@ bool WriteFrontEndPictures(const std::filesystem::path& root)
     ok = WriteBmp(shell / "CreditsBack.bmp", DrawBackground({110, 120, 100}, "Credits", 2.3)) && ok;
     ok = WriteBmp(shell / "CampaignBack.bmp", DrawBackground({130, 120, 90}, "Campaigns", 2.9)) && ok;
     ok = WriteBmp(shell / "MultiplayerBack.bmp", DrawBackground({90, 110, 130}, "Multiplayer", 3.5)) && ok;
+    // The lobby's set-up screens fill the title band with their own rows.
+    ok = WriteBmp(shell / "LobbyBack.bmp", DrawBackground({90, 110, 130}, "", 3.5)) && ok;
     ok = WriteCvbPicture(shell / "LoadMission-US.CVB", DrawLoadingBackground("Loading", {70, 90, 140}, 0)) && ok;
     ok = WriteCvbPicture(shell / "LoadMission-CH.CVB", DrawLoadingBackground("Loading", {140, 60, 50}, 1)) && ok;
     ok = WriteCvbPicture(shell / "LoadMission-Multi.CVB", DrawLoadingBackground("Loading", {110, 110, 80}, -1)) && ok;

@@ -1,8 +1,8 @@
 // What the network game's screens need besides their layouts: the padlocks
-// and the "in progress" bar of the game browser, the two pictures the force
-// creation screen shows when planning is unavailable, the names of the
-// eight unit categories, and an options file whose address book starts
-// with this machine.
+// and the "in progress" bar of the game browser, the looks of the chat
+// panel's player buttons, the two pictures the force creation screen shows
+// when planning is unavailable, the names of the eight unit categories, and
+// an options file whose address book starts with this machine.
 #include <filesystem>
 #include <string>
 
@@ -59,6 +59,30 @@ Canvas DrawInProgressBar()
     return canvas;
 }
 
+// The looks of the chat panel's player buttons, one 120 x 30 frame each,
+// top to bottom as a button picks them (normal, highlighted, pressed,
+// disabled): a dark plate with a lamp at the left, green for a player who
+// is ready (or has the chosen mission), amber for one placed but not ready
+// (or with the files only), red for one not placed (or without the
+// mission), unlit for an empty seat. The name is drawn over the middle.
+Canvas DrawPlayerButtons()
+{
+    constexpr int kWidth = 120;
+    constexpr int kFrame = 30;
+    const Rgb lamps[4] = {{60, 200, 70}, {220, 170, 40}, {200, 60, 40}, {70, 72, 66}};
+    Canvas canvas(kWidth, 4 * kFrame);
+    for (int frame = 0; frame < 4; ++frame) {
+        const int top = frame * kFrame;
+        const Rgb plate = frame == 3 ? Rgb{30, 32, 28} : Rgb{40, 44, 36};
+        canvas.FillRect(0, top, kWidth, top + kFrame, Rgb{14, 16, 12});
+        canvas.FillRect(1, top + 1, kWidth - 1, top + kFrame - 1, plate);
+        canvas.FillRect(1, top + 1, kWidth - 1, top + 2, Mix(plate, kWhite, 0.2));
+        canvas.Ring(11.0, top + kFrame / 2.0, 0.0, 6.0, lamps[frame]);
+        canvas.Ring(11.0, top + kFrame / 2.0, 6.0, 7.0, Rgb{14, 16, 12});
+    }
+    return canvas;
+}
+
 // The force structure's area in the side's colours with a notice.
 Canvas DrawPlanningUnavailable(Rgb tint, const char* side)
 {
@@ -88,6 +112,7 @@ bool WriteLobbyData(const std::filesystem::path& root)
     ok = WriteBmp(shell / "LockClosed.bmp", DrawLock(true)) && ok;
     ok = WriteBmp(shell / "LockOpen.bmp", DrawLock(false)) && ok;
     ok = WriteBmp(shell / "GameInProgress.bmp", DrawInProgressBar()) && ok;
+    ok = WriteBmp(shell / "PlayerButtons.bmp", DrawPlayerButtons()) && ok;
     ok = WriteBmp(shell / "US-PlanningUnavailable.bmp",
                   DrawPlanningUnavailable(Rgb{60, 90, 150}, "United States forces take the mission's own units")) &&
          ok;
