@@ -240,12 +240,14 @@ bool GameApp::UpdateShell(float dt)
     }
     if (mJournalLoadPending) {
         // A saved game: the journal's load starts the battle while the
-        // request is still set.
+        // request is still set. A journal that cannot be read or replayed
+        // ends as a mission that did not start: back to the main menu.
         if (mJournalManager == nullptr)
             mJournalManager = new (std::nothrow) JournalManager;
-        if (mJournalManager != nullptr)
-            mJournalManager->Load(mReplayFile);
+        const bool loaded = mJournalManager != nullptr && mJournalManager->Load(mReplayFile);
         mJournalLoadPending = false;
+        if (!loaded)
+            RecoverFromFailedStart();
         return false;
     }
     if (mArbiter != nullptr)

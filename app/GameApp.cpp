@@ -21,6 +21,7 @@
 #include "core/Parser.h"
 #include "core/RandomGenerator.h"
 #include "core/ResourceFileList.h"
+#include "core/SimpleRandom.h"
 #include "game/Arbiter.h"
 #include "game/JournalManager.h"
 #include "game/RulesEngine.h"
@@ -108,7 +109,7 @@ GameApp::GameApp()
       mJournalManager(nullptr), mControlPanel(nullptr), mKitLibrary(nullptr), mArbiter(nullptr),
       mMoviePlayer(nullptr), mScreenSwitcher(nullptr), mOptions(nullptr), mPathManager(nullptr),
       mLanguageManager(nullptr), mFontManager(nullptr), mResourceFiles(nullptr), mRulesEngine(nullptr),
-      mStrategicView(nullptr), mSession(nullptr), mStartMode(kStartNormal), mRandom(nullptr),
+      mStrategicView(nullptr), mSession(nullptr), mStartMode(kStartNormal), mRandom(nullptr), mBattleSeed(0),
       mLoadProgress(nullptr), mTerrainScale(1.0f), mStarted(false), mPaused(false), mMinimized(false),
       mStartMissionRequested(false), mJournalLoadPending(false), mState(kStateShell), mViewMode(0), mPauseCount(0),
       mEndDelay(0.0f), mStartUpSteps(MakeStartUpSteps())
@@ -283,8 +284,17 @@ bool GameApp::CreateRandomGenerator(HINSTANCE, int)
     // it would give nearly the same seed on every run.
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
-    mRandom->Seed(static_cast<uint32_t>(seconds.count()));
+    mBattleSeed = static_cast<uint32_t>(seconds.count());
+    mRandom->Seed(mBattleSeed);
     return true;
+}
+
+void GameApp::SeedBattleRandom()
+{
+    if (mRandom != nullptr)
+        mRandom->Seed(mBattleSeed);
+    gStaticRandom.Seed(mBattleSeed);
+    gSimpleRandom.Seed(mBattleSeed);
 }
 
 bool GameApp::CreateLoadProgress(HINSTANCE, int)

@@ -173,6 +173,11 @@ public:
     // end of the game). Mission file names arrive resolved in the scenarios
     // folder.
     virtual void PrepareMissionLoad();
+    // Seeds the generators that game logic draws from (the application's,
+    // the static one and the shared C-library-style sequence) with
+    // mBattleSeed; every load start calls it, so a battle is a function of
+    // its mission, this seed and its input, whatever ran before it.
+    void SeedBattleRandom();
     // True when the world exists afterwards.
     virtual bool CreateWorld(const char* missionFile);
     // True when the terrain and the camera object exist afterwards.
@@ -242,6 +247,8 @@ public:
     StartMode mStartMode;
     NetworkAddress mServerAddress;
     RandomGenerator* mRandom;
+    // The seed each battle starts from: the start-up's real-time reading.
+    uint32_t mBattleSeed;
     ConsoleValues mConsoleValues;
     LoadProgress* mLoadProgress;
     String mDisconnectTexts[kDisconnectTextCount];
@@ -323,8 +330,8 @@ private:
     // The front end's switcher on the screen (the old one replaced); when
     // it cannot be made the program ends.
     void ReplaceScreenSwitcher(int screen);
-    // After a mission start from the front end failed: back to the main
-    // menu with the message box's stock text.
+    // After a mission start or a saved game's load from the front end
+    // failed: back to the main menu with the message box's stock text.
     void RecoverFromFailedStart();
     // The countdown from a battle's result to the end of the game; false
     // when the frame ends here (the end message went out).

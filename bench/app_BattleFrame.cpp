@@ -25,11 +25,9 @@
 #include "app/InputHandler.h"
 #include "app/ProgramEntry.h"
 #include "app/RenderCallbacks.h"
+#include "bench/HeadlessGame.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Surface.h"
-#include "core/LogStream.h"
-#include "platform/win32/Messages.h"
-#include "platform/win32/TimeFunctions.h"
 #include "platform/win32/Window.h"
 #include "screens/OverlayRepaintTimer.h"
 
@@ -37,105 +35,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The headless clock: each frame is one 60 Hz display period later.
-DWORD gNow = 0;
-DWORD Now()
-{
-    return gNow;
-}
-constexpr DWORD kFrameMilliseconds = 17;
 // Frames a mission load may take before the bench gives up.
 constexpr int kLoadFrameLimit = 600;
 // Frames played before timing starts, so the camera and units settle.
 constexpr int kWarmUpFrames = 30;
 
-void Drain()
-{
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
-
-void Frame()
-{
-    gNow += kFrameMilliseconds;
-    gGameApp->Update();
-    Drain();
-}
-
-// The game started headless in a copy of the install folder with
-// "qvefile=ridge1.qve gogogo", played until the battle runs; taken down at
-// the end of the scope.
+// The game started headless with "qvefile=ridge1.qve gogogo", played until
+// the battle runs; taken down at the end of the scope.
 class RidgeBattle
 {
 public:
-    RidgeBattle()
+    RidgeBattle() : mGame("brannoch-battle-frame", "window qvefile=ridge1.qve gogogo")
     {
-        const char* data = std::getenv("BRANNOCH_BENCH_DATA");
-        if (data == nullptr) {
-            mProblem = "set BRANNOCH_BENCH_DATA to a folder written by make_sample_data";
+        if (!mGame.mProblem.empty() || !mGame.PlayUntil(kStateBattle, kLoadFrameLimit, "ridge1 did not reach the battle"))
             return;
-        }
-        ::setenv("BRANNOCH_HEADLESS", "1", 1);
-        mFolder = fs::temp_directory_path() / ("brannoch-battle-frame-" + std::to_string(::getpid()));
-        std::error_code error;
-        fs::remove_all(mFolder, error);
-        fs::copy(data, mFolder, fs::copy_options::recursive, error);
-        if (error) {
-            mProblem = "cannot copy " + std::string(data) + ": " + error.message();
-            return;
-        }
-        mSaved = fs::current_path();
-        fs::current_path(mFolder);
-        SetMillisecondSource(Now);
-        gLogStream.Open("Debug.txt");
-
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof(WNDCLASSEXA);
-        windowClass.style = CS_DBLCLKS;
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.lpszClassName = kProductName;
-        RegisterClassExA(&windowClass);
-
-        std::string line = "window qvefile=ridge1.qve gogogo";
-        std::vector<char> commandLine(line.begin(), line.end());
-        commandLine.push_back('\0');
-        if (!gGameApp->Initialize(nullptr, commandLine.data(), SW_SHOWNORMAL)) {
-            mProblem = "the game did not start (see Debug.txt in " + mFolder.string() + ")";
-            return;
-        }
-        for (int i = 0; i < kLoadFrameLimit && gGameApp->mState != kStateBattle; ++i)
-            Frame();
-        if (gGameApp->mState != kStateBattle) {
-            mProblem = "ridge1 did not reach the battle (see Debug.txt in " + mFolder.string() + ")";
-            return;
-        }
         for (int i = 0; i < kWarmUpFrames; ++i)
-            Frame();
+            bench::GameFrame();
     }
 
-    ~RidgeBattle()
-    {
-        gGameApp->Shutdown();
-        UnregisterClassA(kProductName, nullptr);
-        SetMillisecondSource(nullptr);
-        if (!mSaved.empty())
-            fs::current_path(mSaved);
-        std::error_code error;
-        if (!mFolder.empty())
-            fs::remove_all(mFolder, error);
-    }
-
-    RidgeBattle(const RidgeBattle&) = delete;
-    RidgeBattle& operator=(const RidgeBattle&) = delete;
-
-    std::string mProblem;
+    const std::string& Problem() const { return mGame.mProblem; }
 
 private:
-    fs::path mFolder;
-    fs::path mSaved;
+    bench::HeadlessGame mGame;
 };
 
 // The end picture copied onto both pages of a 640 x 480 display by the
@@ -216,8 +137,8 @@ BENCHMARK(BM_MemcpyBothPages)->Unit(benchmark::kMicrosecond);
 void BM_BattleUpdate(benchmark::State& state)
 {
     RidgeBattle battle;
-    if (!battle.mProblem.empty()) {
-        state.SkipWithError(battle.mProblem.c_str());
+    if (!battle.Problem().empty()) {
+        state.SkipWithError(battle.Problem().c_str());
         return;
     }
     InputHandler* input = gGameApp->mInputHandler;
@@ -225,7 +146,7 @@ void BM_BattleUpdate(benchmark::State& state)
     const int y = gGameApp->GetViewHeight() / 2;
     double shellSeconds = 0.0;
     for (auto _ : state) {
-        Frame();
+        bench::GameFrame();
         state.PauseTiming();
         const auto start = std::chrono::steady_clock::now();
         RenderBattleOverlay();

@@ -47,6 +47,11 @@ void SimpleRandom::Seed(uint32_t seed)
     mSeed = seed;
 }
 
+uint32_t SimpleRandom::SharedState()
+{
+    return gSimpleRandomState;
+}
+
 float SimpleRandom::RandomUnitFloat()
 {
     return static_cast<float>(NextRaw()) * kInvRandMax;

@@ -34,6 +34,10 @@ public:
 
     static constexpr int kRandMax = 32767;
 
+    // The shared sequence's current state, for checks that two runs drew
+    // alike; reading it draws nothing.
+    static uint32_t SharedState();
+
 private:
     uint32_t mSeed = 1;
 };
@@ -53,6 +57,8 @@ public:
     int RandomUniformInt(int a, int b);
     // From centre - range to centre + range inclusive.
     float RandomSpread(float centre, float range);
+    // True when the raw value is odd.
+    bool RandomCoin() { return (RandomNext() & 1) != 0; }
 
 private:
     uint32_t mState;

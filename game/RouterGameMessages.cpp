@@ -332,6 +332,8 @@ void Router::OnLoadStart(MessageArg& a1)
 
     gRulesEngine->PickScreenQuote();
     gGameApp->PrepareMissionLoad();
+    // After the quote, which may differ from load to load.
+    gGameApp->SeedBattleRandom();
     gRulesEngine->SetLoading(true);
 
     QVEFile file;

@@ -2,11 +2,12 @@
 
 #include <vector>
 
+#include "platform/win32/TimeFunctions.h"
 #include "sound/SoundRandom.h"
 
-SimpleRandom& SoundRandom()
+PrivateSimpleRandom& SoundRandom()
 {
-    static SimpleRandom random;
+    static PrivateSimpleRandom random(GetTickCount());
     return random;
 }
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/win32/ErrorText.h"
+#include "platform/win32/FileReplace.h"
 
 namespace {
 
@@ -650,39 +651,6 @@ bool ReplaceFileResolved(const char* windowsPath, const void* bytes, size_t size
 {
     if (!windowsPath || !*windowsPath || (size > 0 && !bytes))
         return false;
-    const std::string target = ResolvePath(windowsPath);
-    struct stat st;
-    mode_t mode = 0600;
-    if (::stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode))
-            return false;
-        mode = st.st_mode & 07777;
-    }
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temporary = folder + "/." + name + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool written = ::fchmod(fd, mode) == 0;
-    const char* next = static_cast<const char*>(bytes);
-    size_t left = size;
-    while (written && left > 0) {
-        const ssize_t n = ::write(fd, next, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            written = false;
-            break;
-        }
-        next += n;
-        left -= static_cast<size_t>(n);
-    }
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    const std::string_view contents(static_cast<const char*>(bytes), size);
+    return ReplaceFileContents(ResolvePath(windowsPath), contents, false);
 }

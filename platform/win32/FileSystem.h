@@ -131,8 +131,8 @@ BOOL RemoveDirectoryA(LPCSTR lpPathName);
 // at, not what it points to).
 bool IsLinkResolved(const char* windowsPath);
 
-// Replaces the file's contents through a temporary file in the same folder
-// and a rename, so a failed write or close leaves the old file as it was.
-// A new file gets mode 0600, an existing one keeps its mode. False when any
-// step fails (the temporary file is removed again).
+// Replaces the file's contents through a temporary file in the same folder,
+// flushed to disk and renamed over it (ReplaceFileContents), so a failed
+// write or a kill leaves the old file as it was. A new file gets mode 0600,
+// an existing one keeps its mode. False when any step fails.
 bool ReplaceFileResolved(const char* windowsPath, const void* bytes, size_t size);

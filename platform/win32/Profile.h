@@ -7,11 +7,12 @@
 //     read whole, up to 1 MiB; a larger or unreadable file reads as missing
 //     and is never written over (the write functions fail).
 //   - Every write rewrites the file through a temporary file in the same
-//     folder and a rename, so a crash leaves the old or the new file, never
-//     half of one. Lines and keys the call does not touch, comments and
-//     unknown lines included, are kept byte for byte; a new key goes after
-//     the last key of its section, a new section to the end of the file. A
-//     file keeps its line ends (CR LF or LF); a new file gets LF.
+//     folder, flushed to disk, and a rename, so a crash or a kill leaves the
+//     old or the new file, never half of one. Lines and keys the call does
+//     not touch, comments and unknown lines included, are kept byte for
+//     byte; a new key goes after the last key of its section, a new section
+//     to the end of the file. A file keeps its line ends (CR LF or LF); a
+//     new file gets LF.
 //   - A new file is created with owner-only access (0600), since it may hold
 //     a password; an existing file keeps its access mode, unless owner-only
 //     files are asked for (SetPrivateProfileOwnerOnly).

@@ -1,11 +1,11 @@
 #include "platform/win32/ProfileDocument.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/win32/FileReplace.h"
 
 namespace {
 
@@ -33,21 +33,6 @@ bool ReadBounded(int fd, std::string* text)
         }
         text->append(buffer, static_cast<size_t>(count));
     }
-}
-
-bool WriteAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t count = write(fd, text.data() + done, text.size() - done);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(count);
-    }
-    return true;
 }
 
 } // namespace
@@ -146,47 +131,7 @@ std::string ProfileDocument::Text() const
 
 bool ProfileDocument::Save(const std::string& path, bool ownerOnly) const
 {
-    std::string target = path;
-    struct stat info;
-    bool exists = false;
-    if (lstat(path.c_str(), &info) == 0) {
-        if (S_ISLNK(info.st_mode)) {
-            char real[PATH_MAX];
-            if (realpath(path.c_str(), real) != nullptr)
-                target = real;
-        }
-        exists = stat(target.c_str(), &info) == 0;
-        if (exists && !S_ISREG(info.st_mode)) {
-            errno = EISDIR;
-            return false;
-        }
-    }
-    mode_t mode = 0600;
-    if (exists && !ownerOnly)
-        mode = info.st_mode & 07777;
-
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temporary = folder + "/." + name + ".XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool written = fchmod(fd, mode) == 0 && WriteAll(fd, Text());
-    const int writeError = errno;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed) {
-        unlink(temporary.c_str());
-        errno = written ? EIO : writeError;
-        return false;
-    }
-    if (rename(temporary.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        unlink(temporary.c_str());
-        errno = error;
-        return false;
-    }
-    return true;
+    return ReplaceFileContents(path, Text(), ownerOnly);
 }
 
 bool ProfileDocument::SectionLine(std::string_view line, std::string_view* name)

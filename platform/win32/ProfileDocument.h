@@ -29,10 +29,11 @@ public:
     LoadResult Load(const std::string& path);
     void Parse(std::string_view text);
 
-    // Writes through a temporary file in the same folder and a rename. A new
-    // file, and every file when ownerOnly is set, gets mode 0600; an existing
-    // one keeps its mode. A link is followed to the file it names. errno
-    // tells why when false.
+    // Writes through a temporary file in the same folder, flushed to disk and
+    // renamed over the old one (ReplaceFileContents). A new file, and every
+    // file when ownerOnly is set, gets mode 0600; an existing one keeps its
+    // mode. A link is followed to the file it names. errno tells why when
+    // false.
     bool Save(const std::string& path, bool ownerOnly) const;
     std::string Text() const;
 

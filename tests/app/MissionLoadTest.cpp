@@ -1,9 +1,13 @@
 // A mission loaded and started by the load messages through the real router,
 // on a headless display, from the bundled ridge1 file; and the battle's end
 // back to the front end, with the picture, the screen, the campaign's end
-// movie and a front end that cannot be rebuilt.
+// movie and a front end that cannot be rebuilt; damaged missions, terrain,
+// kits and saved games started from the front end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,8 +19,10 @@
 #include "common/renderer/Camera.h"
 #include "common/renderer/KitLibrary.h"
 #include "core/ResourceFileList.h"
+#include "fixtures/HuffmanWriter.h"
 #include "fixtures/LayoutWriter.h"
 #include "fixtures/LogCapture.h"
+#include "fixtures/MissionIndexWriter.h"
 #include "fixtures/MovieWriter.h"
 #include "game/Arbiter.h"
 #include "game/Campaign.h"
@@ -60,6 +66,34 @@ fixtures::LayoutWidget Root(const char* name, std::vector<fixtures::LayoutWidget
 fixtures::LayoutWidget Screen(const char* name)
 {
     return {"VContainer", name, 0, 0, 640, 480, {}, {}};
+}
+
+// How a start from a damaged data file may end: a fault the readers see
+// ends in the main menu; one they cannot tell from real data may start.
+enum class DamagedStart
+{
+    kFails,
+    kEither,
+};
+
+// One data file damaged in one place: cut short, or one byte inverted.
+struct DamagedFile
+{
+    const char* name;
+    const char* file;  // below the data folder
+    bool cut;          // cut at the offset, else the byte there inverted
+    double at;         // the offset, as a part of the file's size
+    DamagedStart start;
+};
+
+std::string DamagedBytes(const std::string& bytes, const DamagedFile& damage)
+{
+    const size_t at = std::min(bytes.size() - 1, static_cast<size_t>(damage.at * static_cast<double>(bytes.size())));
+    if (damage.cut)
+        return bytes.substr(0, at);
+    std::string flipped = bytes;
+    flipped[at] = static_cast<char>(~flipped[at]);
+    return flipped;
 }
 
 class MissionLoadTest : public screentest::ScreenTest
@@ -144,6 +178,52 @@ protected:
     }
 
     RulesEngine& Rules() { return *mBattle.mRulesEngine; }
+
+    // One frame of the program with 50 ms of fake time.
+    void Frame()
+    {
+        screentest::FakeMilliseconds() += 50;
+        mBattle.Update();
+    }
+
+    // A start that ended back in the front end: the main menu with the
+    // question of a mission that failed to start, and no world left.
+    void ExpectTheMainMenuWithTheFailedStartQuestion()
+    {
+        EXPECT_EQ(mBattle.mState, kStateShell);
+        EXPECT_EQ(mBattle.mObjectManager, nullptr);
+        EXPECT_EQ(mBattle.mTerrain, nullptr);
+        ASSERT_NE(mBattle.mScreenSwitcher, nullptr);
+        EXPECT_EQ(mBattle.mScreenSwitcher->mCurrentIndex, ScreenSwitcher::kMainMenu);
+        ASSERT_NE(mBattle.mInputHandler, nullptr);
+        EXPECT_EQ(mBattle.mInputHandler->mFrontEndStatus, 4);
+        const UIManager& ui = *mBattle.mDisplay->mUIManager;
+        EXPECT_EQ(ui.GetPopupText(), ui.mDialogTexts[2]);
+        EXPECT_EQ(ui.GetPopupMode(), 0);
+    }
+
+    // Damages the file, lets start() ask for the start, and runs frames:
+    // either a battle that plays some frames and ends back in the front
+    // end, or the main menu with the question. The file is put back.
+    void StartDamaged(const DamagedFile& damage, const std::function<void()>& start)
+    {
+        SCOPED_TRACE(damage.name);
+        const std::string pristine = mDir.Read(damage.file);
+        ASSERT_FALSE(pristine.empty()) << damage.file;
+        mDir.Write(damage.file, DamagedBytes(pristine, damage));
+        CapturedLog log;
+        start();
+        Frame();
+        if (mBattle.mState == kStateBattle) {
+            EXPECT_EQ(damage.start, DamagedStart::kEither) << log.Joined();
+            for (int frame = 0; frame < 4; ++frame)
+                Frame();
+            mBattle.EndSinglePlayerGame();
+        } else {
+            ExpectTheMainMenuWithTheFailedStartQuestion();
+        }
+        mDir.Write(damage.file, pristine);
+    }
 
     // The battle decided for the local force of the side.
     void Decide(int localForce, int result)
@@ -252,15 +332,7 @@ TEST_F(MissionLoadTest, AStartThatFailsReturnsToTheMainMenuWithTheStockText)
     mBattle.mStartMissionRequested = true;
     EXPECT_FALSE(mBattle.UpdateShell(0.25f));
     EXPECT_FALSE(mBattle.mStartMissionRequested);
-    EXPECT_EQ(mBattle.mState, kStateShell);
-    EXPECT_EQ(mBattle.mObjectManager, nullptr);
-    ASSERT_NE(mBattle.mScreenSwitcher, nullptr);
-    EXPECT_EQ(mBattle.mScreenSwitcher->mCurrentIndex, ScreenSwitcher::kMainMenu);
-    ASSERT_NE(mBattle.mInputHandler, nullptr);
-    EXPECT_EQ(mBattle.mInputHandler->mFrontEndStatus, 4);
-    const UIManager& ui = *mBattle.mDisplay->mUIManager;
-    EXPECT_EQ(ui.GetPopupText(), ui.mDialogTexts[2]);
-    EXPECT_EQ(ui.GetPopupMode(), 0);
+    ExpectTheMainMenuWithTheFailedStartQuestion();
 }
 
 TEST_F(MissionLoadTest, TheLocalSideChoosesTheBattleInterface)
@@ -578,6 +650,82 @@ TEST_F(MissionLoadTest, PauseStopsTheCameraObject)
     EXPECT_TRUE(mBattle.mClock->mPaused);
     EXPECT_EQ(observer.mThrust, Vector3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(observer.mRates, Vector3(0.0f, 0.0f, 0.0f));
+}
+
+TEST_F(MissionLoadTest, ADamagedMissionTerrainOrKitEndsInTheMainMenuOrPlays)
+{
+    ASSERT_TRUE(mDisplayStarted);
+    WriteMission();
+    ASSERT_TRUE(sampledata::WriteVehicles(mDir.Path()));
+    SetMillisecondSource(screentest::FakeMillisecondSource);
+    using enum DamagedStart;
+    const DamagedFile cases[] = {
+        {"mission cut in its header", "scenarios/ridge1.qve", true, 0.0, kFails},
+        {"mission cut in its objects", "scenarios/ridge1.qve", true, 0.3, kFails},
+        {"mission cut before its end", "scenarios/ridge1.qve", true, 0.99, kFails},
+        {"mission byte flipped in its header", "scenarios/ridge1.qve", false, 0.0, kFails},
+        {"mission byte flipped early", "scenarios/ridge1.qve", false, 0.05, kEither},
+        {"mission byte flipped in the middle", "scenarios/ridge1.qve", false, 0.5, kEither},
+        {"mission byte flipped late", "scenarios/ridge1.qve", false, 0.9, kEither},
+        {"terrain cut in its header", "terrain/Sample.tgf", true, 0.0, kFails},
+        {"terrain cut in its middle", "terrain/Sample.tgf", true, 0.5, kFails},
+        {"terrain byte flipped in its middle", "terrain/Sample.tgf", false, 0.5, kEither},
+        {"kit list cut", "tank.rsc", true, 0.5, kEither},
+        {"kit cut in its header", "Models/Vehicles/tank.kit", true, 0.01, kEither},
+        {"kit byte flipped in its middle", "Models/Vehicles/tank.kit", false, 0.5, kEither},
+    };
+    const auto start = [this] { mBattle.mStartMissionRequested = true; };
+    for (const DamagedFile& c : cases)
+        StartDamaged(c, start);
+
+    // The map packed, in place of the plain one.
+    const std::string plain = mDir.Read("terrain/Sample.tgf");
+    const std::vector<uint8_t> packed = HuffmanWriter::Encode(std::vector<uint8_t>(plain.begin(), plain.end()));
+    std::filesystem::remove(mDir.Path() / "terrain/Sample.tgf");
+    mDir.Write("terrain/Sample.tgz", std::string(packed.begin(), packed.end()));
+    const DamagedFile packedCases[] = {
+        {"packed terrain cut in its codes", "terrain/Sample.tgz", true, 0.001, kFails},
+        {"packed terrain cut in its middle", "terrain/Sample.tgz", true, 0.5, kFails},
+        {"packed terrain byte flipped in its middle", "terrain/Sample.tgz", false, 0.5, kEither},
+    };
+    for (const DamagedFile& c : packedCases)
+        StartDamaged(c, start);
+}
+
+TEST_F(MissionLoadTest, ADamagedSavedGameEndsInTheMainMenuOrPlays)
+{
+    ASSERT_TRUE(mDisplayStarted);
+    WriteMission();
+    // A journal selects its mission through the mission's index file.
+    fixtures::MissionIndexRecord index;
+    index.missionFile = "ridge1.qve";
+    index.dateStamp = Rules().mMission.mDateStamp;
+    index.terrainFile = sampledata::kSampleTerrainName;
+    const std::vector<uint8_t> indexBytes = fixtures::BuildMissionIndex(index);
+    mDir.Write("scenarios/ridge1.IDX", std::string(indexBytes.begin(), indexBytes.end()));
+    mBattle.mArbiter->SelectMission("ridge1.qve");
+    SetMillisecondSource(screentest::FakeMillisecondSource);
+    ASSERT_TRUE(mBattle.StartMission());
+    ASSERT_NE(mBattle.mJournalManager, nullptr);
+    ASSERT_TRUE(mBattle.mJournalManager->Save(mDir.Win("saved.jnl").c_str()));
+    mBattle.EndSinglePlayerGame();
+    const auto load = [this] {
+        mBattle.mReplayFile = PathName(mDir.Win("saved.jnl").c_str());
+        mBattle.mJournalLoadPending = true;
+    };
+    using enum DamagedStart;
+    const DamagedFile cases[] = {
+        {"journal empty", "saved.jnl", true, 0.0, kFails},
+        {"journal cut in its mission", "saved.jnl", true, 0.01, kFails},
+        {"journal cut in the middle", "saved.jnl", true, 0.5, kFails},
+        {"journal cut before its end", "saved.jnl", true, 0.999, kFails},
+        {"journal byte flipped in its first section", "saved.jnl", false, 0.0, kFails},
+        {"journal byte flipped early", "saved.jnl", false, 0.1, kEither},
+        {"journal byte flipped in the middle", "saved.jnl", false, 0.5, kEither},
+        {"journal byte flipped late", "saved.jnl", false, 0.95, kEither},
+    };
+    for (const DamagedFile& c : cases)
+        StartDamaged(c, load);
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 // a movie the movie player plays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,7 +43,10 @@
 #include "screens/ScreenSwitcher.h"
 #include "screens/StrategicView.h"
 #include "screens/UIManager.h"
+#include "platform/mci/Mci.h"
+#include "sound/CDAudio.h"
 #include "sound/MoviePlayer.h"
+#include "sound/WaveFile.h"
 #include "ui/VButton.h"
 #include "ui/VContainer.h"
 #include "ui/VStaticText.h"
@@ -476,6 +481,62 @@ TEST_F(SampleDataTest, FrontEndLayoutHoldsTheNetworkGamesScreensAndTheirData)
     ASSERT_TRUE(gorge.mPlayableFlagsGiven);
     ASSERT_EQ(gorge.mForceCount, 2);
     EXPECT_EQ(mpsetup::HumanForceCount(gorge), 2);
+}
+
+// The map for two to four players: four players' forces, forces 3 and 4
+// optional, each with points to buy with; its files pass the host's checks,
+// so the set-up offers it.
+TEST_F(SampleDataTest, TheFourForceMapTakesTwoToFourPlayers)
+{
+    apptest::CurrentFolderGuard inData(Data());
+    MissionDescriptor river;
+    ASSERT_TRUE(river.ReadFromFile("river4.idx"));
+    ASSERT_TRUE(river.mPlayableFlagsGiven);
+    ASSERT_EQ(river.mForceCount, 4);
+    EXPECT_EQ(mpsetup::HumanForceCount(river), 4);
+    for (int force = 1; force <= 4; ++force) {
+        SCOPED_TRACE(force);
+        EXPECT_FALSE(mpsetup::IsForceComputer(river, force));
+        EXPECT_EQ(mpsetup::IsForceOptional(river, force), force >= 3);
+        EXPECT_GT(river.mForceValue[force - 1], 0);
+        // United States and China in turn, on teams 0 and 1.
+        EXPECT_EQ(river.mForceSide[force - 1], force % 2 == 1 ? 1 : 2);
+        EXPECT_EQ(river.mForceTeam[force - 1], force % 2 == 1 ? 0 : 1);
+    }
+    EXPECT_TRUE(river.AreFilesPresent());
+    EXPECT_TRUE(river.IsFileDateCurrent());
+}
+
+// Every track the game plays (the menus' 2 and 5, loading, the briefing's
+// wait, the after-action report and the four results) is music of some
+// length in the CD folder's Music folder, and the CD device counts them.
+TEST_F(SampleDataTest, MusicTracksAreInTheCdFoldersMusicFolder)
+{
+    for (int track : {2, 5, 6, 13, 15, 16, 17, 18, 19}) {
+        SCOPED_TRACE(track);
+        char name[16];
+        std::snprintf(name, sizeof name, "Track%02d.wav", track);
+        WaveFile file;
+        WAVEFORMATEX format{};
+        const int32_t bytes = file.OpenRead((Data() / "Music" / name).string().c_str(), &format);
+        ASSERT_GT(bytes, 0);
+        EXPECT_GE(static_cast<double>(bytes) / format.nAvgBytesPerSec, 8.0);
+        // Not silence: the loudest sample reaches a third of full scale.
+        std::vector<int16_t> samples(static_cast<size_t>(bytes) / 2);
+        ASSERT_EQ(file.Read(samples.data(), static_cast<int32_t>(samples.size() * 2)), bytes);
+        int peak = 0;
+        for (int16_t sample : samples)
+            peak = std::max(peak, std::abs(static_cast<int>(sample)));
+        EXPECT_GT(peak, 32767 / 3);
+    }
+    SetCdAudioFolder(DataWin().c_str());
+    {
+        CDAudio cd;
+        EXPECT_EQ(cd.GetTrackCount(), 19);
+        EXPECT_TRUE(cd.AddAllowedTrack(2));
+        EXPECT_TRUE(cd.AddAllowedTrack(5));
+    }
+    SetCdAudioFolder(".");
 }
 
 // The editable fields of the front end (names, passwords, ports, the chat

@@ -76,7 +76,8 @@ TEST_F(BundledCampaignDataTest, MissionKeysHaveTexts)
     StringTable table;
     ASSERT_TRUE(table.Load(mWorld.mApp.GetLanguageFilePath("\\ObjectivesStrTable.txt")));
     for (const char* key : {"MISSION_RIDGE1_NAME", "MISSION_RIDGE1_DESC", "MISSION_RIDGE2_NAME", "MISSION_RIDGE2_DESC",
-                            "MISSION_GORGE1_NAME", "MISSION_GORGE1_DESC", "FORCE_UNITED_STATES", "FORCE_CHINA"})
+                            "MISSION_GORGE1_NAME", "MISSION_GORGE1_DESC", "MISSION_RIVER4_NAME", "MISSION_RIVER4_DESC",
+                            "FORCE_UNITED_STATES", "FORCE_CHINA"})
         EXPECT_NE(std::string(table.Lookup(key)), key);
 }
 

@@ -1,11 +1,14 @@
 // The bundled missions, built as make_sample_data builds them, and ridge1's
-// script played headless against a small world of fake platoons.
+// and the four-force map's scripts played headless against a small world of
+// fake platoons.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "fixtures/TempFolder.h"
+#include "game/Force.h"
 #include "game/FakeUnits.h"
 #include "game/GameMessages.h"
 #include "game/GameTestWorld.h"
@@ -85,10 +88,17 @@ protected:
         ASSERT_NE(mWorld.Rules().GetForce(2), nullptr);
         EXPECT_EQ(mWorld.Rules().GetForce(1)->mSide, 1);
         EXPECT_EQ(mWorld.Rules().GetForce(2)->mSide, 2);
+        Start(2, seconds);
+    }
+
+    // Builds the forces' platoon lists, binds the script and plays.
+    void Start(int forces, float seconds)
+    {
         mWorld.Rules().mLocalForce = 1;
-        for (int force : {1, 2})
+        for (int force = 1; force <= forces; ++force)
             mWorld.Rules().GetForce(force)->BuildPlatoonList();
         mWorld.Arb().mScriptVM.BindObjectHandlers();
+        mWorld.Arb().mScriptVM.QueueEvent10();
         mWorld.Arb().QueueEvent0();
         Tick(seconds);
     }
@@ -179,5 +189,77 @@ TEST_F(Ridge1Test, WhileBothFightOnlyTheTimersTextGoesOut)
     Play(6.0f);
     EXPECT_EQ(RoutedNumbers(), (std::vector<int>{kMsgScriptText}));
 }
+
+// The four-force map's file and script: forces 1 and 3 (United States)
+// against 2 and 4 (China); a side wins once the other has no live platoon.
+struct River4Case
+{
+    const char* name;
+    std::array<int, 4> live; // live vehicles of one platoon of forces 1..4
+    std::vector<int> winners;
+};
+
+class River4Test : public Ridge1Test, public ::testing::WithParamInterface<River4Case>
+{
+protected:
+    void Play(float seconds)
+    {
+        std::string source;
+        ASSERT_TRUE(missions::ReadMissionSource(BRANNOCH_SOURCE_DIR, missions::kFourForceMission, source));
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(missions::BuildMissionFile(missions::kFourForceMission, source, missions::SampleElevationLayer(),
+                                               bytes, error, {}, {}, missions::FourForceSetup()))
+            << error;
+        mFolder.Write("river4.qve", std::string(bytes.begin(), bytes.end()));
+        QVEFile reader;
+        ASSERT_TRUE(reader.ReadObjects(mFolder.Posix("river4.qve").c_str(), true, true));
+        for (int force = 1; force <= 4; ++force) {
+            ASSERT_NE(mWorld.Rules().GetForce(force), nullptr) << force;
+            EXPECT_EQ(mWorld.Rules().GetForce(force)->mSide, force % 2 == 1 ? 1 : 2) << force;
+            EXPECT_EQ(mWorld.Rules().GetForceTeam(force), force % 2 == 1 ? 0 : 1) << force;
+        }
+        Start(4, seconds);
+    }
+
+    // The forces the check declared won, in order.
+    std::vector<int> Winners() const
+    {
+        std::vector<int> winners;
+        for (const gametest::SeenMessage& seen : mSpy->mRouted)
+            if (seen.mNumber == kMsgForceResult && seen.mA1.GetInt() == Force::kWon)
+                winners.push_back(seen.mTarget.GetInt());
+        return winners;
+    }
+};
+
+TEST_P(River4Test, ASideWinsOnceBothForcesOfTheOtherHaveNoLivePlatoon)
+{
+    const River4Case& c = GetParam();
+    for (int force = 1; force <= 4; ++force)
+        AddPlatoon(static_cast<uint32_t>(10 * force), force, c.live[static_cast<size_t>(force - 1)]);
+    Play(2.5f);
+    // Every force has the objective.
+    for (size_t force = 1; force <= 4; ++force)
+        EXPECT_EQ(mWorld.Rules().mForceObjectives[force].size(), 1u) << force;
+    Tick(0.5f); // 3 s: event 1
+    EXPECT_EQ(Winners(), c.winners);
+    // Once decided, the check stays quiet.
+    Tick(3.0f);
+    EXPECT_EQ(Winners(), c.winners);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, River4Test,
+                         ::testing::Values(River4Case{"the east is out", {3, 0, 1, 0}, {1, 3}},
+                                           River4Case{"the west is out", {0, 2, 0, 1}, {2, 4}},
+                                           River4Case{"one force of each side is out", {0, 2, 1, 0}, {}},
+                                           River4Case{"force 3 alone holds the west", {0, 0, 2, 0}, {1, 3}}),
+                         [](const ::testing::TestParamInfo<River4Case>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p != '\0'; ++p)
+                                 if (*p != ' ')
+                                     name += *p;
+                             return name;
+                         });
 
 } // namespace

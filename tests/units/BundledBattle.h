@@ -10,11 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "app/PathManager.h"
 #include "common/renderer/KitLibrary.h"
 #include "core/RandomGenerator.h"
-#include "core/SimpleRandom.h"
 #include "units/EffectRandom.h"
+#include "fixtures/MissionIndexWriter.h"
 #include "fixtures/TempFolder.h"
+#include "game/Arbiter.h"
+#include "game/GameMessages.h"
+#include "game/JournalManager.h"
+#include "game/Router.h"
 #include "game/RulesEngine.h"
 #include "terrain/QVEFile.h"
 #include "tools/missions/BundledMissions.h"
@@ -38,10 +43,75 @@ inline std::string WriteBundled(const TempFolder& folder, const missions::Bundle
     return folder.Posix(name);
 }
 
+// The mission with its index file in the folder's scenarios folder, as an
+// installation keeps them, and empty stand-ins for the pictures and the map
+// that a mission's files must include; returns the mission's path.
+inline std::string WriteInstalled(const TempFolder& folder, const missions::BundledMission& mission)
+{
+    const std::string base = mission.mName;
+    WriteBundled(folder, mission);
+    folder.Write("scenarios/" + base + ".qve", folder.Read(base + ".qve"));
+    fixtures::MissionIndexRecord index;
+    index.missionFile = base + ".qve";
+    index.dateStamp = mission.mTimeStamp;
+    const std::vector<uint8_t> bytes = fixtures::BuildMissionIndex(index);
+    folder.Write("scenarios/" + base + ".IDX", std::string(bytes.begin(), bytes.end()));
+    for (const std::string& standIn : {"scenarios/" + base + "hires.bmp", "scenarios/" + base + "strat.bmp",
+                                        "terrain/" + index.terrainFile})
+        folder.Write(standIn, "");
+    return folder.Posix("scenarios/" + base + ".qve");
+}
+
+// The single-player router with the mission load's steps done here, as the
+// application does them: the world step reads the mission's objects and
+// script (GameApp::CreateWorld), and the flat test ground stands in for the
+// map. Every other message is delivered as usual.
+class MissionLoadRouter : public Router
+{
+public:
+    explicit MissionLoadRouter(std::string path) : mPath(std::move(path)) {}
+
+    bool Route(int kind, MessageArg* target, int number, MessageArg* a1, MessageArg* a2) override
+    {
+        switch (number) {
+        case kMsgLoadStart:
+            gGameApp->SeedBattleRandom();
+            gRulesEngine->SetLoading(true);
+            return true;
+        case kMsgLoadObjects:
+            if (!CreateWorld())
+                gRulesEngine->MarkLoadFailed();
+            return true;
+        case kMsgLoadTerrain: return true;
+        case kMsgGameStart:
+            // The game-start event, as GameApp::StartGame raises it.
+            Router::Route(kind, target, number, a1, a2);
+            gArbiter->QueueEvent0();
+            return true;
+        default: return Router::Route(kind, target, number, a1, a2);
+        }
+    }
+
+private:
+    bool CreateWorld()
+    {
+        QVEFile reader;
+        if (!reader.ReadObjects(mPath.c_str(), true, true))
+            return false;
+        gRulesEngine->ClearObjectives();
+        gArbiter->InitializeForces();
+        gArbiter->mScriptVM.BindObjectHandlers();
+        gArbiter->mScriptVM.QueueEvent10();
+        return true;
+    }
+
+    std::string mPath;
+};
+
 // A battle on the flat test ground, loaded from the bundled file as a
 // mission load does: objects and script, the forces topped up from the
-// "Platoon" template, the post-load messages (order controllers, vehicles),
-// then the game-start event.
+// "Platoon" template, the world-created event, the post-load messages (order
+// controllers, vehicles), then the game-start event.
 class BundledBattle
 {
 public:
@@ -49,15 +119,11 @@ public:
 
     // kits: the library the vehicles bind their models from, taken over by
     // the application (none: no models, and the weapons cannot aim).
-    explicit BundledBattle(const std::string& path, KitLibrary* kits = nullptr)
+    explicit BundledBattle(const std::string& path, KitLibrary* kits = nullptr, uint32_t seed = kSeed)
     {
         mWorld.mApp.mKitLibrary = kits;
-        // Fixed seeds: the game's generator is the world's; the process-wide
-        // ones start over for every battle.
-        gSimpleRandom.Seed(kSeed);
-        gStaticRandom.Seed(kSeed);
-        SeedEffectRandom(kSeed);
         mWorld.mApp.mState = kStateBattle;
+        Seed(seed);
         QVEFile reader;
         mLoaded = reader.ReadObjects(path.c_str(), true, true);
         if (!mLoaded)
@@ -66,7 +132,30 @@ public:
         mWorld.Arb().InitializeForces();
         mWorld.Arb().SendPostLoadMessages();
         mWorld.Arb().mScriptVM.BindObjectHandlers();
+        mWorld.Arb().mScriptVM.QueueEvent10();
         mWorld.Arb().QueueEvent0();
+    }
+
+    // A battle resumed from the journal file as a journal load runs it: the
+    // load messages make the mission's world, then every state the journal
+    // keeps is restored and the game-start message sent. installFolder (in
+    // the Windows spelling) holds the scenarios.
+    BundledBattle(const std::string& path, const std::string& installFolder, const std::string& journal)
+    {
+        mWorld.mApp.mState = kStateBattle;
+        Seed(kSeed);
+        UseInstallFolder(installFolder);
+        mWorld.Rules().mLocalForce = 1;
+        delete mWorld.Arb().mRouter;
+        mWorld.Arb().mRouter = new MissionLoadRouter(path);
+        JournalManager manager;
+        mLoaded = manager.Load(journal.c_str());
+    }
+
+    // Scenarios are looked up below the folder (Windows spelling).
+    void UseInstallFolder(const std::string& folder)
+    {
+        mWorld.mApp.mPathManager->SetInstallFolder(String(folder.c_str()));
     }
 
     // Ticks of a tenth of a second: the world, then the arbiter (forces,
@@ -88,6 +177,15 @@ public:
         mWorld.Objects().WriteJournal(out);
         out << mWorld.mApp.mRandom->Next();
         return out.str();
+    }
+
+    // Fixed seeds, as every load start gives them: the game logic's
+    // generators from the battle's seed, the effects' own alike.
+    void Seed(uint32_t seed)
+    {
+        mWorld.mApp.mBattleSeed = seed;
+        mWorld.mApp.SeedBattleRandom();
+        SeedEffectRandom(seed);
     }
 
     std::vector<Unit*> PlacedPlatoons(int force)

@@ -1,19 +1,23 @@
 // The bundled missions' forces, built as make_sample_data builds them into
 // a temporary folder, loaded as a mission load reads them, and played
-// headless with fixed seeds: what the file places, and that two runs of the
-// same mission end in the same world.
+// headless with fixed seeds: what the file places, what the scripts do, and
+// that two runs of the same mission end in the same world.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "fixtures/QuadrantWriter.h"
 #include "fixtures/TempFolder.h"
 #include "game/Force.h"
 #include "game/RulesEngine.h"
 #include "orders/Order.h"
+#include "terrain/TerrainAtlas.h"
+#include "tools/sample_data/TerrainSample.h"
 #include "tools/missions/BundledMissions.h"
 #include "units/BundledBattle.h"
 #include "units/CAS.h"
@@ -146,6 +150,65 @@ TEST_F(BundledMissionRunTest, EachScriptSendsOnePlatoonOfEachSideOnItsWay)
         // The minefield has made its first checks.
         EXPECT_GT(battle.mWorld.All<Minefield>()[0]->mNextCheckTime, 0.0f);
     }
+}
+
+// Ridge2's script calls force 1's close air support in on force 2's
+// platoon on the road when its timer runs out.
+TEST_F(BundledMissionRunTest, Ridge2CallsInTheAirStrikeOnItsTimer)
+{
+    BundledBattle battle(WriteBundled(mFolder, missions::kBundledMissions[1]));
+    ASSERT_TRUE(battle.mLoaded);
+    // The strike needs the map's size: the sample map's quadrants.
+    fixtures::QuadrantWriter(sampledata::kSampleQuadrants, sampledata::kSampleQuadrants)
+        .Write(mFolder.Path() / "map.tgf");
+    battle.mWorld.mTerrain.mAtlas = std::make_unique<TerrainAtlas>();
+    ASSERT_EQ(battle.mWorld.mTerrain.mAtlas->Open(mFolder.Win("map.tgf").c_str(), nullptr, 0), 0);
+    const std::vector<CAS*> support = battle.mWorld.All<CAS>();
+    ASSERT_EQ(support.size(), 1u);
+    ASSERT_EQ(support[0]->mId, missions::kSupportId);
+    const auto ticks = static_cast<int>(missions::kScriptedStrikeSeconds * 10.0f);
+    battle.Play(ticks - 5);
+    EXPECT_FALSE(support[0]->mBusy);
+    const Unit* target = battle.mWorld.Rules().GetForce(2)->GetPlatoon(0);
+    ASSERT_NE(target, nullptr);
+    const Vector2 aim(target->mPosition.x, target->mPosition.y);
+    battle.Play(10);
+    EXPECT_TRUE(support[0]->mBusy);
+    ASSERT_NE(support[0]->mAircraft, nullptr);
+    EXPECT_EQ(support[0]->mAircraft->mForce, 1);
+    EXPECT_LT((Vector2(support[0]->mStrikePoint.x, support[0]->mStrikePoint.y) - aim).Length(), 50.0f);
+    battle.mWorld.mTerrain.mAtlas.reset();
+}
+
+// The map for two to four players loads with four forces, sides in turn,
+// each with its two platoons of tanks.
+TEST_F(BundledMissionRunTest, TheFourForceMapPlacesTwoPlatoonsForEveryForce)
+{
+    std::string source;
+    ASSERT_TRUE(missions::ReadMissionSource(BRANNOCH_SOURCE_DIR, missions::kFourForceMission, source));
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(missions::BuildFourForceMissionFile(missions::kFourForceMission, source, bytes, error)) << error;
+    mFolder.Write("river4.qve", std::string(bytes.begin(), bytes.end()));
+    BundledBattle battle(mFolder.Posix("river4.qve"));
+    ASSERT_TRUE(battle.mLoaded);
+    for (int force = 1; force <= missions::kFourForces; ++force) {
+        SCOPED_TRACE(force);
+        const Force* side = battle.mWorld.Rules().GetForce(force);
+        ASSERT_NE(side, nullptr);
+        EXPECT_EQ(side->mSide, force % 2 == 1 ? 1 : 2);
+        const std::vector<Unit*> placed = battle.PlacedPlatoons(force);
+        ASSERT_EQ(placed.size(), 2u);
+        for (const Unit* platoon : placed)
+            EXPECT_EQ(platoon->CountLiveVehicles(), missions::kTanksPerPlatoon);
+    }
+    // Force 3 in the west, force 4 east of the river.
+    for (const Unit* platoon : battle.PlacedPlatoons(3))
+        EXPECT_LT(platoon->mPosition.x, missions::kBridgeX);
+    for (const Unit* platoon : battle.PlacedPlatoons(4))
+        EXPECT_GT(platoon->mPosition.x, missions::kBridgeX);
+    battle.Play(40);
+    EXPECT_FALSE(battle.mWorld.Rules().mMissionDecided);
 }
 
 TEST_F(BundledMissionRunTest, TwoRunsEndInTheSameWorld)

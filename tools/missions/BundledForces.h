@@ -3,8 +3,9 @@
 // the scenery layer, two platoons per side facing each other on the road, a
 // force-2 minefield across the road to force 1's east, a force-1 close air
 // support of two strikes, and the key path and key point the mission scripts
-// send platoons along and to. Positions are world coordinates; the file
-// measures y from the north edge.
+// send platoons along and to; and the two more forces of the map for two to
+// four players. Positions are world coordinates; the file measures y from
+// the north edge.
 #pragma once
 
 #include <array>
@@ -24,6 +25,8 @@ namespace missions
 // stretch and the place force 1 is sent to, inside the compound.
 inline constexpr uint32_t kPatrolPathId = 5000;
 inline constexpr uint32_t kMoveTargetId = 5001;
+// Force 1's close air support, which ridge2's script calls in.
+inline constexpr uint32_t kSupportId = 5002;
 inline constexpr std::array<std::array<float, 2>, 5> kPatrolPath{
     {{2980.0f, 3500.0f}, {2975.0f, 3700.0f}, {2965.0f, 3900.0f}, {2950.0f, 4100.0f}, {2940.0f, 4300.0f}}};
 inline constexpr std::array<float, 2> kMoveTarget{2100.0f, 1100.0f};
@@ -43,6 +46,8 @@ inline constexpr uint32_t kMineDamage = 900;
 // Force 1's close air support, in its own corner of the map.
 inline constexpr std::array<float, 2> kSupportAt{600.0f, 1800.0f};
 inline constexpr int32_t kSupportUses = 2;
+// When ridge2's script calls in the air strike, in seconds.
+inline constexpr float kScriptedStrikeSeconds = 20.0f;
 
 // The vehicle template every placed platoon is built from (a tracked tank
 // of the bundled vehicles), the aircraft of the close air support and the
@@ -88,25 +93,29 @@ inline std::vector<uint8_t> BundledTemplates()
     return w.Data();
 }
 
-// The placed forces, appended to a layer's instances; count grows by the
-// instances written, and each takes the next id (the key path and key point
-// have the fixed ids the scripts name).
-inline void AppendBundledForces(fixtures::MissionWriter& body, int32_t& count, uint32_t& nextId)
+// One platoon of three tanks of the force at (x, y), taking the next id.
+inline void AppendTankPlatoon(fixtures::MissionWriter& body, int32_t& count, uint32_t& nextId, float x, float y,
+                              float headingDegrees, int32_t force)
 {
     fixtures::PlatoonRecord tanks;
     for (int slot = 0; slot < kTanksPerPlatoon; ++slot)
         tanks.vehicles[static_cast<size_t>(slot)] = kTankTemplate;
-    const auto placePlatoon = [&](float x, float headingDegrees, int32_t force) {
-        fixtures::GameObjectRecord g = PlacedWithId(nextId, x, kRoadY, 0.0f, headingDegrees, force);
-        g.tag = kPlatoonScriptBlock;
-        body.InstanceHeader("Unit");
-        fixtures::WritePlatoonData(body, g, tanks);
-        ++count;
-    };
+    fixtures::GameObjectRecord g = PlacedWithId(nextId, x, y, 0.0f, headingDegrees, force);
+    g.tag = kPlatoonScriptBlock;
+    body.InstanceHeader("Unit");
+    fixtures::WritePlatoonData(body, g, tanks);
+    ++count;
+}
+
+// The placed forces, appended to a layer's instances; count grows by the
+// instances written, and each takes the next id (the close air support, the
+// key path and the key point have the fixed ids the scripts name).
+inline void AppendBundledForces(fixtures::MissionWriter& body, int32_t& count, uint32_t& nextId)
+{
     for (float x : kForce1PlatoonX)
-        placePlatoon(x, 0.0f, 1);
+        AppendTankPlatoon(body, count, nextId, x, kRoadY, 0.0f, 1);
     for (float x : kForce2PlatoonX)
-        placePlatoon(x, 180.0f, 2);
+        AppendTankPlatoon(body, count, nextId, x, kRoadY, 180.0f, 2);
 
     {
         fixtures::VisibleObjectRecord v;
@@ -125,7 +134,9 @@ inline void AppendBundledForces(fixtures::MissionWriter& body, int32_t& count, u
         support.uses = kSupportUses;
         support.costPerLevel = 50;
         body.InstanceHeader("CAS");
-        fixtures::WriteCASData(body, PlacedWithId(nextId, kSupportAt[0], kSupportAt[1], 0.0f, 0.0f, 1), support);
+        fixtures::GameObjectRecord g = PlacedAt(kSupportAt[0], kSupportAt[1], 0.0f, 0.0f, 1);
+        g.id = kSupportId;
+        fixtures::WriteCASData(body, g, support);
         ++count;
     }
     {
@@ -143,6 +154,47 @@ inline void AppendBundledForces(fixtures::MissionWriter& body, int32_t& count, u
         point.id = kMoveTargetId;
         body.InstanceHeader("KeyPoint");
         body.GameObjectData(point);
+        ++count;
+    }
+}
+
+// The networked map for two to four players: forces 1 and 3 (United
+// States) against forces 2 and 4 (China). Forces 3 and 4 are optional, so
+// two players can play it alone. Each extra force gets two platoons and a
+// placement radius: force 3 north of the road in the west, force 4 east of
+// the river.
+inline constexpr int32_t kFourForces = 4;
+inline constexpr std::array<std::array<float, 2>, 2> kForce3PlatoonsAt{{{900.0f, 2900.0f}, {1150.0f, 2900.0f}}};
+inline constexpr std::array<std::array<float, 2>, 2> kForce4PlatoonsAt{{{4150.0f, 3300.0f}, {3900.0f, 3300.0f}}};
+inline constexpr std::array<std::array<float, 2>, 2> kForce34RadiiAt{{{900.0f, 3000.0f}, {4200.0f, 3400.0f}}};
+
+// The force block of the four-force map: sides 1, 2, 1, 2, full budgets,
+// teams "1,3" and "2,4".
+inline fixtures::ForceSetupRecord FourForceSetup()
+{
+    fixtures::ForceSetupRecord forces;
+    forces.count = kFourForces;
+    forces.sides = {1, 2, 1, 2};
+    forces.budgetPercents = {100, 100, 100, 100};
+    forces.teamLists = {"1,3", "2,4", "", ""};
+    return forces;
+}
+
+// Forces 3 and 4's platoons and placement radii, appended after the
+// bundled forces.
+inline void AppendFourForceExtras(fixtures::MissionWriter& body, int32_t& count, uint32_t& nextId)
+{
+    for (const std::array<float, 2>& at : kForce3PlatoonsAt)
+        AppendTankPlatoon(body, count, nextId, at[0], at[1], 0.0f, 3);
+    for (const std::array<float, 2>& at : kForce4PlatoonsAt)
+        AppendTankPlatoon(body, count, nextId, at[0], at[1], 180.0f, 4);
+    for (int32_t i = 0; i < 2; ++i) {
+        const std::array<float, 2>& at = kForce34RadiiAt[static_cast<size_t>(i)];
+        fixtures::PointMarkerRecord radius;
+        radius.object = PlacedWithId(nextId, at[0], at[1], 0.0f, 0.0f, 3 + i);
+        radius.point = {at[0] + 400.0f, FileY(at[1])};
+        body.InstanceHeader("MultiplayerPlacementRadius");
+        fixtures::WritePointMarkerData(body, radius);
         ++count;
     }
 }

@@ -33,6 +33,9 @@ inline constexpr BundledMission kBundledMissions[] = {
     {"gorge1", kGorge1TimeStamp},
 };
 
+// The networked map for two to four players (tools/missions/BundledForces.h).
+inline constexpr BundledMission kFourForceMission{"river4", kRiver4TimeStamp};
+
 // Every bundled script's block 0 holds the mission's own handlers.
 inline constexpr int32_t kMissionBlock = 0;
 
@@ -69,19 +72,21 @@ inline fixtures::ElevationLayerRecord SampleElevationLayer()
 }
 
 // The mission file: the mission's time stamp, the default environment
-// (noon, fog 400 / 1500, clouds, three water textures), the default force
-// block (force 1 United States, force 2 China, teams "1" and "2", budgets
-// 100), the elevation layer (an empty one when none is given), the
+// (noon, fog 400 / 1500, clouds, three water textures), the force block
+// given (by default force 1 United States, force 2 China, teams "1" and
+// "2", budgets 100), the elevation layer (an empty one when none is given), the
 // templates section given (none by default), the assembled script and the
 // layers given (none by default). False with the assembler's "line N: ..."
 // in error when the source does not assemble.
 inline bool BuildMissionFile(const BundledMission& mission, std::string_view source,
                              const std::optional<fixtures::ElevationLayerRecord>& elevation,
                              std::vector<uint8_t>& bytes, std::string& error,
-                             const std::vector<uint8_t>& layers = {}, const std::vector<uint8_t>& templates = {})
+                             const std::vector<uint8_t>& layers = {}, const std::vector<uint8_t>& templates = {},
+                             const fixtures::ForceSetupRecord& forces = fixtures::ForceSetupRecord{})
 {
     fixtures::MissionFrame frame;
     frame.timeStamp = mission.mTimeStamp;
+    frame.forces = forces;
     frame.scriptBlockIndex = kMissionBlock;
     frame.elevation = elevation;
     frame.layers = layers;
@@ -94,18 +99,34 @@ inline bool BuildMissionFile(const BundledMission& mission, std::string_view sou
     return true;
 }
 
-// The whole bundled mission as make_sample_data writes it: the sample map's
-// elevation layer, the templates of tools/missions/BundledForces.h, and one
-// layer of the scenery and the placed forces.
-inline bool BuildBundledMissionFile(const BundledMission& mission, std::string_view source,
-                                    std::vector<uint8_t>& bytes, std::string& error)
+// The sample map's elevation layer, the templates of
+// tools/missions/BundledForces.h and one layer of the scenery and the placed
+// forces; with fourForces, forces 3 and 4 too and the four-force block.
+inline bool BuildPlacedMissionFile(const BundledMission& mission, std::string_view source, std::vector<uint8_t>& bytes,
+                                   std::string& error, bool fourForces)
 {
     fixtures::MissionWriter body;
     int32_t count = 0;
     uint32_t nextId = kFirstPlacedId;
     AppendBundledScenery(body, count, nextId);
     AppendBundledForces(body, count, nextId);
+    if (fourForces)
+        AppendFourForceExtras(body, count, nextId);
     return BuildMissionFile(mission, source, SampleElevationLayer(), bytes, error, OneLayer("Scenery", body, count),
-                            BundledTemplates());
+                            BundledTemplates(), fourForces ? FourForceSetup() : fixtures::ForceSetupRecord{});
+}
+
+// The whole bundled mission as make_sample_data writes it.
+inline bool BuildBundledMissionFile(const BundledMission& mission, std::string_view source,
+                                    std::vector<uint8_t>& bytes, std::string& error)
+{
+    return BuildPlacedMissionFile(mission, source, bytes, error, false);
+}
+
+// The four-force map as make_sample_data writes it.
+inline bool BuildFourForceMissionFile(const BundledMission& mission, std::string_view source,
+                                      std::vector<uint8_t>& bytes, std::string& error)
+{
+    return BuildPlacedMissionFile(mission, source, bytes, error, true);
 }
 } // namespace missions

@@ -1,6 +1,6 @@
-// The bundled missions' index files and their briefing and strategic
-// pictures: a contour map of the sample terrain's shapes with the mission's
-// name. The texts of the campaigns (scenario lists, briefings, commanders)
+// The index files of the bundled missions and the four-force map, with
+// their briefing and strategic pictures: a contour map of the sample
+// terrain's shapes with the mission's name. The texts of the campaigns (scenario lists, briefings, commanders)
 // are plain files in data/ and are not written here.
 #include <algorithm>
 #include <cmath>
@@ -24,13 +24,16 @@ struct BundledIndex
     const char* nameKey;
     const char* descriptionKey;
     bool networked;        // offered for networked games
-    double sunAngle;       // turns the shading so the three maps differ
+    double sunAngle;       // turns the shading so the maps differ
+    int32_t forceCount;    // 2, or 4 for the map of two to four players
 };
 
 constexpr BundledIndex kIndexes[] = {
-    {"ridge1", missions::kRidge1TimeStamp, "Ridge Line", "MISSION_RIDGE1_NAME", "MISSION_RIDGE1_DESC", false, 0.0},
-    {"ridge2", missions::kRidge2TimeStamp, "Far Slope", "MISSION_RIDGE2_NAME", "MISSION_RIDGE2_DESC", false, 1.2},
-    {"gorge1", missions::kGorge1TimeStamp, "Gorge Road", "MISSION_GORGE1_NAME", "MISSION_GORGE1_DESC", true, 2.4},
+    {"ridge1", missions::kRidge1TimeStamp, "Ridge Line", "MISSION_RIDGE1_NAME", "MISSION_RIDGE1_DESC", false, 0.0, 2},
+    {"ridge2", missions::kRidge2TimeStamp, "Far Slope", "MISSION_RIDGE2_NAME", "MISSION_RIDGE2_DESC", false, 1.2, 2},
+    {"gorge1", missions::kGorge1TimeStamp, "Gorge Road", "MISSION_GORGE1_NAME", "MISSION_GORGE1_DESC", true, 2.4, 2},
+    {"river4", missions::kRiver4TimeStamp, "River Crossing", "MISSION_RIVER4_NAME", "MISSION_RIVER4_DESC", true, 3.6,
+     4},
 };
 
 // The sample map: 320 cells of 16 units each way.
@@ -47,13 +50,21 @@ fixtures::MissionIndexRecord IndexRecord(const BundledIndex& index)
     record.descriptionKey = index.descriptionKey;
     record.mapWidth = kMapCells;
     record.mapHeight = kMapCells;
-    record.forceCount = 2;
-    // Neither force is optional or played by the computer: in a networked
-    // game both are players' forces.
+    record.forceCount = index.forceCount;
+    // No force is played by the computer: in a networked game all are
+    // players' forces. Forces 1 and 2 must be taken; 3 and 4 (United States
+    // and China again, on their partners' teams) are optional, so two to
+    // four players can play the four-force map.
     record.forces[0] = {"FORCE_UNITED_STATES", 1, 1000, 0, 0};
     record.forces[1] = {"FORCE_CHINA", 2, 1000, 0, 0};
     record.teamLists[0] = "1";
     record.teamLists[1] = "2";
+    if (index.forceCount == 4) {
+        record.forces[2] = {"FORCE_UNITED_STATES", 1, 1000, 1, 0};
+        record.forces[3] = {"FORCE_CHINA", 2, 1000, 1, 0};
+        record.teamLists[0] = "1,3";
+        record.teamLists[1] = "2,4";
+    }
     record.playableFlagsGiven = index.networked ? 1 : 0;
     return record;
 }

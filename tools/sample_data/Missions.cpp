@@ -1,10 +1,12 @@
-// The bundled missions: data/scenarios/ridge1.qve, ridge2.qve and gorge1.qve,
-// each the sample map's elevation layer with the mission's script, which is
-// assembled from its source in tools/missions/, the templates and placed
-// forces of tools/missions/BundledForces.h and the scenery layer of
-// tools/missions/BundledFeatures.h; with the placed bridge's model.
+// The bundled missions: data/scenarios/ridge1.qve, ridge2.qve, gorge1.qve and
+// the four-force river4.qve, each the sample map's elevation layer with the
+// mission's script, which is assembled from its source in tools/missions/,
+// the templates and placed forces of tools/missions/BundledForces.h and the
+// scenery layer of tools/missions/BundledFeatures.h; with the placed
+// bridge's model.
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fixtures/KitWriter.h"
@@ -38,6 +40,26 @@ Canvas RoadTexture()
     return canvas;
 }
 
+using BuildFunction = bool (*)(const missions::BundledMission&, std::string_view, std::vector<uint8_t>&,
+                               std::string&);
+
+// Assembles the mission's script source and writes scenarios/<name>.qve.
+bool WriteMission(const std::filesystem::path& root, const missions::BundledMission& mission, BuildFunction build)
+{
+    std::string source;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!missions::ReadMissionSource(BRANNOCH_SOURCE_DIR, mission, source)) {
+        std::fprintf(stderr, "make_sample_data: cannot read the script source of %s\n", mission.mName);
+        return false;
+    }
+    if (!build(mission, source, bytes, error)) {
+        std::fprintf(stderr, "make_sample_data: %s.qvs %s\n", mission.mName, error.c_str());
+        return false;
+    }
+    return WriteFile(root / "scenarios" / (std::string(mission.mName) + ".qve"), bytes);
+}
+
 } // namespace
 
 bool WriteMissions(const std::filesystem::path& root)
@@ -46,23 +68,9 @@ bool WriteMissions(const std::filesystem::path& root)
     ok = WriteText(root / "bridge.rsc", ModelList("bridge.kit")) && ok;
     for (const char* texture : missions::kRoadTextures)
         ok = WriteBmp(root / "Bitmaps" / texture, RoadTexture()) && ok;
-    for (const missions::BundledMission& mission : missions::kBundledMissions) {
-        std::string source;
-        std::vector<uint8_t> bytes;
-        std::string error;
-        if (!missions::ReadMissionSource(BRANNOCH_SOURCE_DIR, mission, source)) {
-            std::fprintf(stderr, "make_sample_data: cannot read the script source of %s\n", mission.mName);
-            ok = false;
-            continue;
-        }
-        if (!missions::BuildBundledMissionFile(mission, source, bytes, error)) {
-            std::fprintf(stderr, "make_sample_data: %s.qvs %s\n", mission.mName, error.c_str());
-            ok = false;
-            continue;
-        }
-        ok = WriteFile(root / "scenarios" / (std::string(mission.mName) + ".qve"), bytes) && ok;
-    }
-    return ok;
+    for (const missions::BundledMission& mission : missions::kBundledMissions)
+        ok = WriteMission(root, mission, missions::BuildBundledMissionFile) && ok;
+    return WriteMission(root, missions::kFourForceMission, missions::BuildFourForceMissionFile) && ok;
 }
 
 } // namespace sampledata

@@ -78,5 +78,8 @@ bool WritePlatoonPanelPictures(const std::filesystem::path& root);
 // pictures, the unit categories' names and, unless one exists, an options
 // file whose address book starts with "localhost".
 bool WriteLobbyData(const std::filesystem::path& root);
+// The music tracks the game plays, Music/TrackNN.wav (the CD folder is the
+// data folder unless the registry names another).
+bool WriteMusic(const std::filesystem::path& root);
 
 } // namespace sampledata

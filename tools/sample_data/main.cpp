@@ -40,6 +40,7 @@ constexpr Step kSteps[] = {
     {"strategic map symbols", sampledata::WriteStrategicSymbols},
     {"platoon panel pictures", sampledata::WritePlatoonPanelPictures},
     {"network game's data", sampledata::WriteLobbyData},
+    {"music tracks", sampledata::WriteMusic},
 };
 
 } // namespace

@@ -1,0 +1,140 @@
+// The whole game started headless for a benchmark: a copy of the install
+// folder named by BRANNOCH_BENCH_DATA (written by make_sample_data), the
+// game's clock driven one 60 Hz display period a frame, the window messages
+// drained after every frame. The copy is a scratch folder, as the game
+// writes its log and options; it goes at the end of the scope unless
+// BRANNOCH_BENCH_KEEP is set (its Debug.txt tells what the game did).
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/GameApp.h"
+#include "app/ProgramEntry.h"
+#include "core/LogStream.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/TimeFunctions.h"
+#include "platform/win32/Window.h"
+
+namespace bench {
+
+inline constexpr DWORD kFrameMilliseconds = 17;
+
+// The headless clock's reading in milliseconds.
+inline DWORD& GameNow()
+{
+    static DWORD now = 0;
+    return now;
+}
+
+inline DWORD GameMilliseconds()
+{
+    return GameNow();
+}
+
+inline void DrainMessages()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+// One frame of the main loop, one display period after the last.
+inline void GameFrame()
+{
+    GameNow() += kFrameMilliseconds;
+    gGameApp->Update();
+    DrainMessages();
+}
+
+class HeadlessGame
+{
+public:
+    // prepare may change the copy before the game starts; a non-empty
+    // answer is the problem that stops the start.
+    using Prepare = std::function<std::string(const std::filesystem::path& folder)>;
+
+    HeadlessGame(const std::string& name, const std::string& commandLine, const Prepare& prepare = nullptr)
+    {
+        namespace fs = std::filesystem;
+        const char* data = std::getenv("BRANNOCH_BENCH_DATA");
+        if (data == nullptr) {
+            mProblem = "set BRANNOCH_BENCH_DATA to a folder written by make_sample_data";
+            return;
+        }
+        ::setenv("BRANNOCH_HEADLESS", "1", 1);
+        ::setenv("BRANNOCH_QUIET_DEBUG", "1", 1);
+        mFolder = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+        std::error_code error;
+        fs::remove_all(mFolder, error);
+        fs::copy(data, mFolder, fs::copy_options::recursive, error);
+        if (error) {
+            mProblem = "cannot copy " + std::string(data) + ": " + error.message();
+            return;
+        }
+        if (prepare) {
+            mProblem = prepare(mFolder);
+            if (!mProblem.empty())
+                return;
+        }
+        mSaved = fs::current_path();
+        fs::current_path(mFolder);
+        SetMillisecondSource(GameMilliseconds);
+        gLogStream.Open("Debug.txt");
+
+        WNDCLASSEXA windowClass{};
+        windowClass.cbSize = sizeof(WNDCLASSEXA);
+        windowClass.style = CS_DBLCLKS;
+        windowClass.lpfnWndProc = WindowProc;
+        windowClass.lpszClassName = kProductName;
+        RegisterClassExA(&windowClass);
+
+        std::vector<char> words(commandLine.begin(), commandLine.end());
+        words.push_back('\0');
+        if (!gGameApp->Initialize(nullptr, words.data(), SW_SHOWNORMAL))
+            mProblem = "the game did not start (see Debug.txt in " + mFolder.string() + ")";
+    }
+
+    ~HeadlessGame()
+    {
+        gGameApp->Shutdown();
+        UnregisterClassA(kProductName, nullptr);
+        SetMillisecondSource(nullptr);
+        if (!mSaved.empty())
+            std::filesystem::current_path(mSaved);
+        std::error_code error;
+        if (!mFolder.empty() && std::getenv("BRANNOCH_BENCH_KEEP") == nullptr)
+            std::filesystem::remove_all(mFolder, error);
+    }
+
+    HeadlessGame(const HeadlessGame&) = delete;
+    HeadlessGame& operator=(const HeadlessGame&) = delete;
+
+    // Plays frames until the game is in the state, at most frameLimit; a
+    // problem naming what when it is not.
+    bool PlayUntil(AppState state, int frameLimit, const char* what)
+    {
+        for (int i = 0; i < frameLimit && gGameApp->mState != state; ++i)
+            GameFrame();
+        if (gGameApp->mState == state)
+            return true;
+        mProblem = std::string(what) + " (see Debug.txt in " + mFolder.string() + ")";
+        return false;
+    }
+
+    std::string mProblem;
+    std::filesystem::path mFolder;
+
+private:
+    std::filesystem::path mSaved;
+};
+
+} // namespace bench

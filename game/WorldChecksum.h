@@ -1,0 +1,27 @@
+// A 64-bit digest of a running battle, cheap enough to take every 100
+// ticks: two runs of one mission with the same seeds and input, or a battle
+// and its saved and reloaded journal, agree on it exactly when they hold the
+// same world. Floats enter by their bits and objects in the order the object
+// table keeps (the order they update in), so the value is the same on every
+// machine and build.
+#pragma once
+
+#include <cstdint>
+
+class WorldChecksum
+{
+  public:
+    // What a journal keeps and a load restores, of the current battle
+    // (gGameApp): each object's id, class, force, position, heading,
+    // orientation, velocity and damage state, the order queues of platoons
+    // and vehicles, the script's globals, timers and clock, and the rules'
+    // forces, objectives and roster. Check times that a load sets back on
+    // purpose are left out. 0 when there is no world.
+    static uint64_t OfJournal();
+
+    // That, and what the journal leaves out but the next tick depends on:
+    // the game time and the states of the generators that game logic draws
+    // from (the application's, the static one and the shared C-library-style
+    // sequence).
+    static uint64_t OfBattle();
+};
