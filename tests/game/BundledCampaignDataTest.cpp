@@ -79,6 +79,9 @@ TEST_F(BundledCampaignDataTest, MissionKeysHaveTexts)
                             "MISSION_GORGE1_NAME", "MISSION_GORGE1_DESC", "MISSION_RIVER4_NAME", "MISSION_RIVER4_DESC",
                             "FORCE_UNITED_STATES", "FORCE_CHINA"})
         EXPECT_NE(std::string(table.Lookup(key)), key);
+    // Every bundled mission adds this objective first; the report's
+    // buttons show the text's first three characters as its number.
+    EXPECT_EQ(std::string(table.Lookup("OBJ_DESTROY_ALL")).substr(0, 3), "1. ");
 }
 
 } // namespace

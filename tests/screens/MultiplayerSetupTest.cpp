@@ -245,6 +245,20 @@ class MultiplayerSetupTest : public menutest::MenuScreensTest
         return GameInfoReply(VersionNumber(1, 2), VersionNumber(1, 0), 5, info);
     }
     VTextBtnBox* List() { return mBrowser->mAvailableGamesList; }
+    // Frames until the finder holds a record of that name (at most two
+    // seconds: a datagram may take a moment on a loaded machine).
+    void WaitForRecord(const char* name)
+    {
+        for (int i = 0; i < 200; ++i) {
+            mBrowser->Process(0.0f);
+            for (const auto& [key, record] : mBrowser->Finder()->Records()) {
+                if (record != nullptr && std::string(static_cast<const char*>(record->name)) == name)
+                    return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "no record " << name;
+    }
     // Frames until every name look-up has ended and every query waiting for
     // one has left (at most five seconds).
     void FinishLookups()
@@ -445,8 +459,7 @@ TEST_F(MultiplayerSetupTest, AnsweredEntriesTurnGreenAndNamesAreLookedUpOncePerR
     Announce("127.0.0.1", "Home");
     gBrowserLookups = 0;
     gBrowserReverseLookups = 0;
-    for (int frame = 0; frame < 5; ++frame)
-        mBrowser->Process(0.0f);
+    WaitForRecord("Home");
     FinishLookups();
     const bool answered[] = {true, true, false, true, false};
     for (int i = 0; i < 5; ++i) {
@@ -473,8 +486,7 @@ TEST_F(MultiplayerSetupTest, AnsweredEntriesTurnGreenAndNamesAreLookedUpOncePerR
     for (const char* name : {"Bare", "Bare again"}) {
         AnnounceRecord("127.0.0.1", name, NetworkAddress(kAddressUdp, "127.0.0.1", 2348),
                        NetworkAddress(kAddressTcpIp, "127.0.0.1", 2346));
-        for (int frame = 0; frame < 3; ++frame)
-            mBrowser->Process(0.0f);
+        WaitForRecord(name);
         FinishLookups();
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(mBrowser->mEntryAnswered[i], answered[i]) << name << i;
