@@ -54,6 +54,9 @@ public:
 
     bool mInitialized;
     std::map<KeyEvent, int32_t> mBindings;
+    // The pending question of a lost network connection (the network layer
+    // sets it too); the multiplayer screens answer it with screen 5.
+    static constexpr int32_t kNetworkFailureQuestion = 5;
     // What the message box that is open now asks (set by whoever opens it).
     int32_t mFrontEndStatus;
 };

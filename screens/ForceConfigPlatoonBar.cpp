@@ -64,6 +64,17 @@ void ForceConfigPlatoonBar::Reset()
     MissionBriefPage::SetButtonOn(mCurrentToggle, true);
 }
 
+void ForceConfigPlatoonBar::PressToggle(int slot)
+{
+    if (slot < 0 || slot >= kPlatoonSlots)
+        return;
+    VButton* toggle = mToggles[slot];
+    if (mCurrentToggle != toggle)
+        MissionBriefPage::SetButtonOn(mCurrentToggle, false);
+    mCurrentToggle = toggle;
+    MissionBriefPage::SetButtonOn(toggle, true);
+}
+
 void ForceConfigPlatoonBar::ShowGroup(bool aToH)
 {
     if (mAtoH != nullptr)

@@ -35,6 +35,8 @@ public:
     void ShowGroup(bool aToH);
     // To the group that is not visible now.
     void SwitchGroup();
+    // Toggle slot (0..15) becomes the current one, on; the one before off.
+    void PressToggle(int slot);
 
     // A press on a platoon toggle (a sender name between "PlatoonToggleA"
     // and "PlatoonToggleP", byte-wise): the toggle becomes the current one

@@ -14,9 +14,6 @@
 
 namespace {
 
-// The host's network id: a message to it goes by machine route.
-constexpr int8_t kServerId = -1;
-
 bool IsNamed(const VComponent* sender, const char* name)
 {
     return sender != nullptr && sender->mName == name;
@@ -117,11 +114,11 @@ void JoiningMPGame::SendPassword()
         dialog->Show(false);
     if (Router* router = gArbiter != nullptr ? gArbiter->GetRouter() : nullptr) {
         MessageArg host;
-        host.SetNetworkID(kServerId);
+        host.SetNetworkID(kNetIdServer);
         MessageArg none;
         router->Route(kRouteMachine, &host, kMsgPasswordReply, &password, &none);
     }
     // The password has gone: the host's answer (admission) is awaited.
     if (MultiplayerSession* session = AppSession())
-        session->SetUserState(kServerId, kAwaitingAdmission, nullptr);
+        session->SetUserState(kNetIdServer, kUserPendingEntry, nullptr);
 }

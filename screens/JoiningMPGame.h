@@ -11,10 +11,6 @@ class VTextComponent;
 class JoiningMPGame : public ProcessContainer
 {
   public:
-    static constexpr int kNetworkFailureQuestion = 5;
-    // The host's user state once the password has gone: awaiting admission.
-    static constexpr int kAwaitingAdmission = 4;
-
     JoiningMPGame();
     ~JoiningMPGame() override;
 

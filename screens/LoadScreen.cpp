@@ -33,8 +33,6 @@ constexpr double kQuoteNameY = 0.925;
 constexpr double kQuoteNameIndent = 0.04375;
 // Where the bar goes without a status bar.
 constexpr double kFallbackBarY = 0.6328125;
-// The pop-up's question while a networked load fails.
-constexpr int kNetworkFailureQuestion = 5;
 
 int Cut(double value)
 {
@@ -152,7 +150,7 @@ bool LoadScreen::HandleMessage(const UIMessage& msg)
     // The pop-up of a network failure while loading: the session ends.
     const InputHandler* input = gGameApp != nullptr ? gGameApp->mInputHandler : nullptr;
     MultiplayerSession* session = gGameApp != nullptr ? gGameApp->mSession : nullptr;
-    if (input != nullptr && input->mFrontEndStatus == kNetworkFailureQuestion && session != nullptr)
+    if (input != nullptr && input->mFrontEndStatus == InputHandler::kNetworkFailureQuestion && session != nullptr)
         session->Shutdown();
     return true;
 }

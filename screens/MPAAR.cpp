@@ -249,9 +249,7 @@ void MPAAR::ShowPlatoon(int slot)
 {
     if (slot < 0 || slot >= ForceConfigPlatoonBar::kPlatoonSlots)
         return;
-    MissionBriefPage::SetButtonOn(mBar.mCurrentToggle, false);
-    mBar.mCurrentToggle = mBar.mToggles[slot];
-    MissionBriefPage::SetButtonOn(mBar.mCurrentToggle, true);
+    mBar.PressToggle(slot);
     mBar.ShowGroup(slot < 8);
     // Without a roster the pictures stay as they were.
     if (mRoster == nullptr || mShownForce == nullptr || gRulesEngine == nullptr)

@@ -94,12 +94,7 @@ void MPForcePlacement::SelectPlatoon(int index)
     if (index < 0 || index >= kPlatoonSlots)
         return;
     mCurrentPlatoon = index;
-    VButton* toggle = mBar.mToggles[index];
-    if (toggle != mBar.mCurrentToggle) {
-        MissionBriefPage::SetButtonOn(mBar.mCurrentToggle, false);
-        MissionBriefPage::SetButtonOn(toggle, true);
-        mBar.mCurrentToggle = toggle;
-    }
+    mBar.PressToggle(index);
     ShowPlatoonRow(index < 8);
     if (mPlayerForce == nullptr)
         return;

@@ -183,7 +183,6 @@ void MPSetupForces::Show(bool on)
         RefreshSelection();
         PlanningTabs::ShowReady(mReadyBtn);
         ShowPoints();
-        ShowCommander(mSelectedPlatoon != nullptr ? mSelectedPlatoon->mCommander : 0);
         LoadScreen::SetLabel(mTimeLeft, String(""));
     } else if (!on && wasShown) {
         mPlayerForce = nullptr;
@@ -421,11 +420,7 @@ void MPSetupForces::RefreshSelection()
     if (index != mCurrentPlatoon) {
         mCurrentPlatoon = index;
         if (index >= 0 && index < kPlatoonSlots) {
-            VButton* toggle = mBar.mToggles[index];
-            if (mBar.mCurrentToggle != toggle)
-                MissionBriefPage::SetButtonOn(mBar.mCurrentToggle, false);
-            mBar.mCurrentToggle = toggle;
-            MissionBriefPage::SetButtonOn(toggle, true);
+            mBar.PressToggle(index);
             mBar.ShowGroup(index < 8);
         }
     }

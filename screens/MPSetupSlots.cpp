@@ -24,7 +24,6 @@ namespace mpsetup {
 namespace {
 
 const char* const kDashes = "--";
-constexpr int kNetworkFailureQuestion = 5;
 
 bool IsForce(const MissionDescriptor& mission, int force)
 {
@@ -147,7 +146,7 @@ bool IsNetworkFailureAnswer(const VComponent* sender)
     const UIManager* ui = AppUIManager();
     if (sender == nullptr || ui == nullptr || sender != ui->mRootDialog || gGameApp == nullptr)
         return false;
-    return gGameApp->mInputHandler != nullptr && gGameApp->mInputHandler->mFrontEndStatus == kNetworkFailureQuestion;
+    return gGameApp->mInputHandler != nullptr && gGameApp->mInputHandler->mFrontEndStatus == InputHandler::kNetworkFailureQuestion;
 }
 
 PlayerDropDowns::PlayerDropDowns() : mDropDowns{}, mItemOfPlayer{}, mPlayerOfItem{}

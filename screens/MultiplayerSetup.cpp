@@ -311,7 +311,7 @@ bool MultiplayerSetup::OnChar(const UIMessage& msg)
 void MultiplayerSetup::OnPopupAnswered()
 {
     const InputHandler* input = gGameApp != nullptr ? gGameApp->mInputHandler : nullptr;
-    if (input == nullptr || input->mFrontEndStatus != kNetworkFailureQuestion)
+    if (input == nullptr || input->mFrontEndStatus != InputHandler::kNetworkFailureQuestion)
         return;
     SetSessionMode(kNoSession, false);
     StartSessionFinder();
@@ -756,7 +756,7 @@ void MultiplayerSetup::ShowNetworkFailure(int text)
     if (gGameApp == nullptr)
         return;
     if (gGameApp->mInputHandler != nullptr)
-        gGameApp->mInputHandler->mFrontEndStatus = kNetworkFailureQuestion;
+        gGameApp->mInputHandler->mFrontEndStatus = InputHandler::kNetworkFailureQuestion;
     const String line =
         text >= 0 && text < GameApp::kDisconnectTextCount ? gGameApp->mDisconnectTexts[text] : String("");
     if (UIManager* ui = AppUIManager())

@@ -35,8 +35,6 @@ class MultiplayerSetup : public ProcessContainer
     // every other entry.
     static constexpr uint32_t kAnsweredColor = 0x10FF10;
     static constexpr uint32_t kPlainColor = 0x808080;
-    // The pop-up question a network failure leaves pending.
-    static constexpr int kNetworkFailureQuestion = 5;
     // Network-disconnect texts of a refused join and of a failed start.
     static constexpr int kJoinRefusedText = 0;
     static constexpr int kServerFailedText = 9;

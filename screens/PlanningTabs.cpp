@@ -88,7 +88,7 @@ bool PlanningTabs::OnPopupAnswer(const UIMessage& msg)
     if (msg.type != kUIActivated || msg.sender == nullptr || ui == nullptr || msg.sender != ui->mRootDialog)
         return false;
     const InputHandler* input = gGameApp != nullptr ? gGameApp->mInputHandler : nullptr;
-    if (input != nullptr && input->mFrontEndStatus == kNetworkFailureQuestion)
+    if (input != nullptr && input->mFrontEndStatus == InputHandler::kNetworkFailureQuestion)
         SwitchTo(ScreenSwitcher::kMultiplayerSetup);
     return true;
 }

@@ -19,9 +19,6 @@ class UIMessage;
 class PlanningTabs
 {
 public:
-    // The pop-up question of a network failure: its answer leads to the
-    // game browser.
-    static constexpr int kNetworkFailureQuestion = 5;
 
     // A joining player is neither in a single-player game nor the host.
     static bool IsJoiningPlayer();

@@ -436,7 +436,10 @@ void TerrainSurface::ComputeLighting()
         }
     }
 
-    gSimpleRandom.Seed(31415);
+    // The same pattern on every pass, from a sequence of its own: this runs
+    // again whenever the view crosses into another quadrant, and must not
+    // move the shared sequence that the battle draws from.
+    PrivateSimpleRandom variation(31415);
     for (int32_t j = 0; j < kCullingSize; ++j) {
         for (int32_t i = 0; i < kCullingSize; ++i) {
             Material*& cell = mCellMaterials[static_cast<size_t>(i) * kCullingSize + static_cast<size_t>(j)];
@@ -463,7 +466,7 @@ void TerrainSurface::ComputeLighting()
             } else {
                 const int32_t t = mGround.groundType(0.5f * (sw.x + ne.x), 0.5f * (sw.y + ne.y));
                 // Drawn for every such cell so the pattern stays the same.
-                const int32_t variant = mRandomVariation ? RandomUniformInt(0, 3) : 0;
+                const int32_t variant = mRandomVariation ? variation.RandomUniformInt(0, 3) : 0;
                 // Type 255 (no ground type) and types beyond the materials
                 // leave the cell undrawn.
                 if (t >= 0 && t < groundCount && t != 255)

@@ -127,7 +127,7 @@ TEST_F(JoiningMPGameTest, OkSendsThePasswordToTheHostAndWaitsForAdmission)
         EXPECT_TRUE(mJoining->PasswordEntry()->mText == "") << c.name;
         EXPECT_FALSE(DialogShown()) << c.name;
         ASSERT_EQ(mSession->mStates.size(), 1U) << c.name;
-        EXPECT_EQ(mSession->mStates[0], std::make_pair(-1, JoiningMPGame::kAwaitingAdmission)) << c.name;
+        EXPECT_EQ(mSession->mStates[0], std::make_pair(-1, static_cast<int>(kUserPendingEntry))) << c.name;
         if (c.password[0] != '\0') {
             EXPECT_FALSE(log.Contains(c.password)) << c.name;
         }
@@ -145,7 +145,7 @@ TEST_F(JoiningMPGameTest, CancelAndTheFailurePopupLeadToTheBrowser)
 
     ShowJoining();
     mApp.mInputHandler = new ShellInputHandler;
-    mApp.mInputHandler->mFrontEndStatus = JoiningMPGame::kNetworkFailureQuestion;
+    mApp.mInputHandler->mFrontEndStatus = InputHandler::kNetworkFailureQuestion;
     mJoining->HandleMessage(UIMessage(kUIActivated, 0, 0, mUI->mRootDialog));
     EXPECT_EQ(Switcher().mCurrentIndex, ScreenSwitcher::kMultiplayerSetup);
 }

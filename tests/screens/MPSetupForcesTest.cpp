@@ -364,7 +364,7 @@ TEST_F(MPSetupForcesTest, ANetworkFailureAnswerLeadsToTheBrowser)
     input->mFrontEndStatus = 7;
     EXPECT_TRUE(mScreen->HandleMessage(UIMessage(kUIActivated, 0, 0, popup)));
     EXPECT_EQ(mWorld.Switcher().mCurrentIndex, ScreenSwitcher::kMPSetupForces);
-    input->mFrontEndStatus = PlanningTabs::kNetworkFailureQuestion;
+    input->mFrontEndStatus = InputHandler::kNetworkFailureQuestion;
     EXPECT_TRUE(mScreen->HandleMessage(UIMessage(kUIActivated, 0, 0, popup)));
     EXPECT_EQ(mWorld.Switcher().mCurrentIndex, ScreenSwitcher::kMultiplayerSetup);
 }

@@ -680,7 +680,7 @@ TEST_F(MultiplayerSetupTest, FailedStartShowsQuestionFiveAndItsAnswerRestartsThe
     ShowBrowser();
     Send(kUIActivated, Child("CreateGame"));
     EXPECT_EQ(mApp.mRulesEngine->mSessionMode, kSessionNone);
-    EXPECT_EQ(mApp.mInputHandler->mFrontEndStatus, MultiplayerSetup::kNetworkFailureQuestion);
+    EXPECT_EQ(mApp.mInputHandler->mFrontEndStatus, InputHandler::kNetworkFailureQuestion);
     EXPECT_TRUE(mUI->mRootDialog->IsAttribute(kAttrVisible));
     EXPECT_TRUE(mUI->GetPopupText() == "The game could not be started.");
     EXPECT_EQ(mBrowser->Finder(), nullptr);

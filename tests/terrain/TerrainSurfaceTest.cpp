@@ -346,10 +346,16 @@ TEST_F(TerrainMaterialTest, TransitionsAndVariants)
     EXPECT_EQ(west, (std::set<int32_t>{4, 5, 6, 7}));
     EXPECT_EQ(east, (std::set<int32_t>{8, 9, 10, 11}));
 
-    // The same pattern every time: the sequence is seeded.
+    // The same pattern every time: the sequence is seeded. It is its own:
+    // lighting again (as the view crosses quadrants) leaves the shared
+    // sequence that the battle draws from where it was.
     const std::vector<Material*> first = mSurface.mCellMaterials;
+    gSimpleRandom.Seed(77);
+    gSimpleRandom.RandomNext();
+    const uint32_t shared = SimpleRandom::SharedState();
     mSurface.ComputeLighting();
     EXPECT_EQ(mSurface.mCellMaterials, first);
+    EXPECT_EQ(SimpleRandom::SharedState(), shared);
 
     mSurface.mRandomVariation = false;
     mSurface.ComputeLighting();
