@@ -189,6 +189,8 @@ bool ScreenSwitcher::SwitchTo(int index)
     mCurrent = target;
     mCurrent->Show(true);
     mCurrent->MarkDirty();
+    gLogStream << "ScreenSwitcher: showing " << kScreenNames[index] << " (" << index << ")\n";
+    gLogStream.Flush();
 
     // A screen may have drawn the strategic map in its own overlay.
     gRenderer.SetOverlayCallback(RenderShellOverlay);

@@ -1,7 +1,33 @@
 #include "platform/headless/HeadlessBackend.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+HeadlessBackend::HeadlessBackend()
+{
+    const char* script = std::getenv("BRANNOCH_INPUT_SCRIPT");
+    if (script != nullptr && *script != '\0')
+        mScript = std::make_unique<InputScript>(script);
+}
+
+bool HeadlessBackend::CreateNativeWindow(HWND window, const std::string&, const RECT&, DWORD, DWORD)
+{
+    mWindows.push_back(window);
+    return true;
+}
+
+void HeadlessBackend::DestroyNativeWindow(HWND window)
+{
+    mWindows.erase(std::remove(mWindows.begin(), mWindows.end(), window), mWindows.end());
+}
+
+void HeadlessBackend::PumpEvents()
+{
+    if (mScript && !mWindows.empty())
+        mScript->Pump(mWindows.front());
+}
 
 void HeadlessBackend::GetScreenSize(int* width, int* height)
 {

@@ -16,6 +16,7 @@
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/ErrorText.h"
 #include "platform/win32/FileSystem.h"
+#include "platform/win32/TimeFunctions.h"
 
 extern char** environ;
 
@@ -187,6 +188,11 @@ void ExitProcess(UINT exitCode)
 
 void Sleep(DWORD milliseconds)
 {
+    const int scale = TimeScale();
+    if (scale > 1 && milliseconds > 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(uint64_t{milliseconds} * 1000 / scale));
+        return;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 

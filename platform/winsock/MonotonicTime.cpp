@@ -1,7 +1,8 @@
 #include "platform/winsock/MonotonicTime.h"
 
 #include <atomic>
-#include <chrono>
+
+#include "platform/win32/TimeFunctions.h"
 
 namespace {
 std::atomic<SecondsSource> gSecondsSource{nullptr};
@@ -11,8 +12,7 @@ int64_t MonotonicSeconds()
 {
     if (SecondsSource source = gSecondsSource.load())
         return source();
-    using namespace std::chrono;
-    return duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
+    return static_cast<int64_t>(ScaledSteadyMilliseconds() / 1000);
 }
 
 void SetSecondsSource(SecondsSource source)
