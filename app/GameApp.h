@@ -247,7 +247,8 @@ public:
     StartMode mStartMode;
     NetworkAddress mServerAddress;
     RandomGenerator* mRandom;
-    // The seed each battle starts from: the start-up's real-time reading.
+    // The seed the current battle started from: drawn afresh by every
+    // mission load, taken from the restored world by a journal load.
     uint32_t mBattleSeed;
     ConsoleValues mConsoleValues;
     LoadProgress* mLoadProgress;

@@ -1,6 +1,8 @@
 // The mission's start by load messages, its load steps as the router runs
 // them, the way back to the front end when a network game ends during the
 // load, and the end of a battle.
+#include <chrono>
+#include <cstdint>
 #include <new>
 
 #include "app/Clock.h"
@@ -72,6 +74,18 @@ int LocalForceResult(const RulesEngine* rules)
 bool HasLocalForce(const RulesEngine* rules)
 {
     return rules != nullptr && rules->GetForce(rules->mLocalForce) != nullptr;
+}
+
+// A seed for the next battle: the wall clock's microseconds, folded, and
+// never the last battle's, so two loads of one session, or two sessions
+// started in the same second, do not play alike.
+uint32_t FreshBattleSeed(uint32_t last)
+{
+    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    const auto bits = static_cast<uint64_t>(now.count());
+    const auto seed = static_cast<uint32_t>(bits ^ (bits >> 32));
+    return seed != last ? seed : seed + 1;
 }
 
 // Services the network game's current manager once (its pending incoming
@@ -207,6 +221,9 @@ bool GameApp::AbortMissionLoad()
 
 void GameApp::PrepareMissionLoad()
 {
+    // Every battle starts from a seed of its own (a journal's battle then
+    // takes the one its restored world gives).
+    mBattleSeed = FreshBattleSeed(mBattleSeed);
     delete mKitLibrary;
     mKitLibrary = nullptr;
     ResetDisplayOrExit(true);

@@ -9,6 +9,7 @@
 #include "app/Display.h"
 #include "app/GameApp.h"
 #include "app/Options.h"
+#include "core/LogStream.h"
 #include "core/RandomGenerator.h"
 #include "core/SimpleRandom.h"
 #include "core/Vector2.h"
@@ -71,10 +72,20 @@ bool LocalSideIsChina()
     return gRulesEngine != nullptr && gRulesEngine->GetLocalForceSide() == kChinaSide;
 }
 
+// The player's orders in the log, so that a play can be followed there.
+void LogOrder(int number, uint32_t platoonId)
+{
+    gLogStream << "GameInput: order " << number << " to platoon " << platoonId << "\n";
+    gLogStream.Flush();
+}
+
 void SendToSelected(int number, MessageArg* a1, MessageArg* a2)
 {
-    if (gArbiter != nullptr)
-        gArbiter->SendToSelectedPlatoon(number, a1, a2);
+    if (gArbiter == nullptr)
+        return;
+    gArbiter->SendToSelectedPlatoon(number, a1, a2);
+    if (number != kMsgOrderCancel && gArbiter->mSelectedPlatoon != nullptr)
+        LogOrder(number, gArbiter->mSelectedPlatoon->mId);
 }
 
 void SendToPlatoon(GameObject* platoon, int number, MessageArg* a1, MessageArg* a2)
@@ -423,6 +434,7 @@ void GameInputHandler::IssueClickAttack(GameObject* target)
     MessageArg own(selected->mId);
     MessageArg enemy(target->mId);
     gArbiter->SendToObjectId(selected->mId, kMsgOrderAttack, &own, &enemy);
+    LogOrder(kMsgOrderAttack, selected->mId);
 }
 
 void GameInputHandler::SendCompassHeading()

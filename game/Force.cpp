@@ -148,9 +148,9 @@ int32_t Force::GetBudget() const
 int Force::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
 {
     // The set-up messages change nothing while set-up is locked; 103 only
-    // selects, as 89 does.
+    // selects, as 89 does, and 102 is how the force is unlocked.
     if (number >= kMsgSetupPlacePlatoon && number <= kMsgSetupReset && number != kMsgSetupSelectPlatoon &&
-        IsSetupLocked())
+        number != kMsgSetupLock && IsSetupLocked())
         return 0;
     switch (number) {
     case kMsgForcesLoaded:

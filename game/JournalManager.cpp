@@ -15,6 +15,7 @@
 #include "game/MessageArg.h"
 #include "game/RulesEngine.h"
 #include "game/ScenarioFileName.h"
+#include "game/WorldChecksum.h"
 #include "platform/win32/FileSystem.h"
 #include "terrain/Terrain.h"
 #include "world/ObjectManager.h"
@@ -192,6 +193,12 @@ bool JournalManager::Read(std::istream& in)
     // The object manager logs its own faults.
     if (!app->mObjectManager->ReadJournal(in))
         return false;
+    // The generators start from what the journal restored, not from the
+    // seed of the load: a resumed battle plays on alike whichever program
+    // loads it.
+    const uint64_t restored = WorldChecksum::OfJournal();
+    app->mBattleSeed = static_cast<uint32_t>(restored ^ (restored >> 32));
+    app->SeedBattleRandom();
     MessageArg a1;
     MessageArg a2;
     app->mArbiter->SendToEverybody(kMsgGameStart, &a1, &a2);

@@ -114,6 +114,9 @@ void NetworkServer::AcceptClient()
     }
     if (free < 0) {
         // Full: the client sees its connection closed at once.
+        gLogStream << "Farwatch: every client slot is taken, connection from " << socket->PeerAddress()
+                   << " closed\n";
+        gLogStream.Flush();
         socket->Close();
         return;
     }
@@ -212,11 +215,14 @@ bool NetworkServer::SendToEach(const NetworkMessage* message, const PlayerIdSet&
 {
     if (!IsOpen() || message == nullptr)
         return false;
+    // A player whose link just went still gets no message, but the players
+    // after it in the set do: stopping here would lose them theirs.
+    bool all = true;
     for (int8_t id : ids) {
         if (!(this->*send)(message, id))
-            return false;
+            all = false;
     }
-    return true;
+    return all;
 }
 
 bool NetworkServer::SendToSet(const NetworkMessage* message, const PlayerIdSet& ids)

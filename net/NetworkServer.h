@@ -62,7 +62,7 @@ protected:
     void ServiceSlot(int index, bool dispatch);
     void EmptySlot(int index);
     int UsableLimit() const;
-    // Sends to each id of the set in turn; false at the first that fails.
+    // Sends to each id of the set in turn; false when any of them failed.
     using SendFunction = bool (NetworkServer::*)(const NetworkMessage*, int);
     bool SendToEach(const NetworkMessage* message, const PlayerIdSet& ids, SendFunction send);
 

@@ -82,6 +82,13 @@ void ServerPhaseManager::OnPeerConnected(int peerId)
 void ServerPhaseManager::OnPeerLost(int peerId)
 {
     if (MultiplayerSession* session = AppSession()) {
+        const int state = session->GetUserState(peerId);
+        // A connected player's loss has its own line (OnUserLost).
+        if (state >= kUserPendingVersion && state <= kUserPendingEntry) {
+            gLogStream << "[NETWORKING] Connection " << peerId << " lost before joining, in connection state "
+                       << state << "\n";
+            gLogStream.Flush();
+        }
         MessageArg none;
         session->SetUserState(peerId, kUserDropped, &none);
     }
@@ -123,6 +130,9 @@ void ServerPhaseManager::OnUserLost(int userId)
     id.SetNetworkID(static_cast<int8_t>(userId));
     MessageArg text;
     text.SetString(PlayerNameOr(userId, "[UNKNOWN]"));
+    gLogStream << "[NETWORKING] Player " << userId << " disconnected: "
+               << safetext::Clean(*text.GetString(), safetext::kMaxNameBytes).c_str() << "\n";
+    gLogStream.Flush();
     Post(kRouteEverybody, nullptr, kMsgRemovePlayer, &id, &text);
 }
 

@@ -6,6 +6,7 @@
 #include "core/LogStream.h"
 #include "game/GameMessages.h"
 #include "game/RulesEngine.h"
+#include "net/FullStateDigest.h"
 #include "net/LobbyMessages.h"
 #include "net/MultiplayerSession.h"
 #include "net/NetworkManager.h"
@@ -99,6 +100,8 @@ void ServerRouter::Update(float dt)
         auto message = std::make_unique<UnitStateMessage>(platoon, full, Session()->mUnitSequence);
         const PlayerIdSet recipients = OthersThanHolder(platoon->mForce);
         if (full) {
+            if (!recipients.empty())
+                LogFullState(*message, *platoon);
             Manager()->SendToSetAndDelete(message.release(), recipients);
             continue;
         }

@@ -191,7 +191,14 @@ void StreamSocket::Step()
         mNow = MonotonicSeconds();
         mCounter = 0;
     }
-    if (mNow - mLastSend > kSilenceLimit || mNow - mLastReceive > kSilenceLimit || mReader->IsFailed()) {
+    if (mReader->IsFailed()) {
+        // An oversized or unknown frame: what follows cannot be trusted.
+        gLogStream << "Farwatch: TCP/IP link to " << mPeer << " sent a malformed frame, closing it\n";
+        gLogStream.Flush();
+        Close();
+        return;
+    }
+    if (mNow - mLastSend > kSilenceLimit || mNow - mLastReceive > kSilenceLimit) {
         Close();
         return;
     }

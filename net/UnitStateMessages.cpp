@@ -5,6 +5,7 @@
 #include "game/MessageArg.h"
 #include "game/Router.h"
 #include "game/RulesEngine.h"
+#include "net/FullStateDigest.h"
 #include "net/GameMessageCarrier.h"
 #include "net/MultiplayerSession.h"
 #include "net/NetworkManager.h"
@@ -49,14 +50,6 @@ Vector2 OrderPositionOf(const Actor& vehicle)
     if (vehicle.mController != nullptr)
         vehicle.mController->GetPosition(at);
     return at;
-}
-
-bool IsLive(const GameObject& object)
-{
-    if (!object.mActive)
-        return false;
-    return (object.mFlags & kFlagPhysicalObject) == 0 ||
-           static_cast<const PhysicalObject&>(object).mDamageState != PhysicalObject::kDestroyed;
 }
 
 // The vehicle of an entry when it belongs to the platoon, else null.
@@ -138,6 +131,14 @@ bool ReadCount(CommBuffer& buffer, uint8_t& countByte, int& count)
 }
 } // namespace
 
+bool IsLiveVehicle(const GameObject& object)
+{
+    if (!object.mActive)
+        return false;
+    return (object.mFlags & kFlagPhysicalObject) == 0 ||
+           static_cast<const PhysicalObject&>(object).mDamageState != PhysicalObject::kDestroyed;
+}
+
 UnitSequenceMap* CurrentUnitSequences()
 {
     return gGameApp != nullptr && gGameApp->mSession != nullptr ? &gGameApp->mSession->mUnitSequence : nullptr;
@@ -171,7 +172,7 @@ UnitStateBase::UnitStateBase(uint16_t type, const GameObject* platoon, bool full
     mFull = full;
     for (int slot = 0; slot < Unit::kVehicleSlots; ++slot) {
         const Actor* vehicle = unit->GetVehicle(slot);
-        if (vehicle == nullptr || !IsLive(*vehicle))
+        if (vehicle == nullptr || !IsLiveVehicle(*vehicle))
             continue;
         mVehicleIds[mCount] = IdOf(*vehicle);
         mOrderPositions[mCount] = OrderPositionOf(*vehicle);
@@ -239,7 +240,7 @@ void UnitReportMessage::Dispatch(MessageDispatcher&)
     const float tolerance = NetworkTolerance();
     for (int i = 0; i < mCount; ++i) {
         GameObject* vehicle = EntryVehicle(mVehicleIds[i], mUnitId);
-        if (vehicle == nullptr || !IsLive(*vehicle))
+        if (vehicle == nullptr || !IsLiveVehicle(*vehicle))
             continue;
         if (mFull) {
             // A report too far from the server's own copy is not believed.
@@ -251,9 +252,11 @@ void UnitReportMessage::Dispatch(MessageDispatcher&)
         DeliverToObject(*router, *vehicle, kMsgReportPosition, MessageArg().SetVector2(mOrderPositions[i]));
     }
     MultiplayerSession* session = gGameApp != nullptr ? gGameApp->mSession : nullptr;
-    if (disputed && session != nullptr && !session->mShuttingDown && session->mCurrentManager != nullptr)
-        session->mCurrentManager->SendAndDelete(new UnitStateMessage(platoon, true, session->mUnitSequence),
-                                                mChannel);
+    if (disputed && session != nullptr && !session->mShuttingDown && session->mCurrentManager != nullptr) {
+        auto* answer = new UnitStateMessage(platoon, true, session->mUnitSequence);
+        LogFullState(*answer, *platoon);
+        session->mCurrentManager->SendAndDelete(answer, mChannel);
+    }
 }
 
 // ---- UnitStateMessage (10007) ---------------------------------------------
@@ -289,6 +292,7 @@ void UnitStateMessage::Dispatch(MessageDispatcher&)
             ApplyMotionRecord(*vehicle, mMotion[i]);
         DeliverToObject(*router, *vehicle, kMsgReportPosition, MessageArg().SetVector2(mOrderPositions[i]));
     }
+    LogFullState(*this, *platoon);
 }
 
 // ---- UnitFinishBase (9006, 10008) -----------------------------------------

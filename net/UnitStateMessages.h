@@ -23,6 +23,10 @@ inline constexpr uint16_t kUnitStateType = 10007;
 inline constexpr uint16_t kOrderFinishedStateType = 10008;
 inline constexpr uint16_t kUnitStateBatchType = 10013;
 
+// Active and, for a physical object, not destroyed: a vehicle that the
+// platoon states carry.
+bool IsLiveVehicle(const GameObject& object);
+
 // Platoon id -> the last sequence number built or applied on this machine.
 using UnitSequenceMap = std::map<uint32_t, uint16_t>;
 // The current session's map, or null without a session.

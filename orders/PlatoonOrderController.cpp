@@ -132,10 +132,10 @@ void PlatoonOrderController::CheckRegroup()
     if (!mRallyArmed || unit == nullptr)
         return;
     bool trigger = false;
-    if (unit->mRulesOfEngagement == 2) {
+    if (unit->mRulesOfEngagement == Unit::kRoeReturnFire) {
         for (const auto& [id, mask] : unit->mContacts)
             trigger = trigger || (static_cast<uint16_t>(mask) & kFiredOnBit) != 0;
-    } else if (unit->mRulesOfEngagement == 3) {
+    } else if (unit->mRulesOfEngagement == Unit::kRoeHoldFire) {
         ObjectManager* objects = WorldObjects();
         for (const auto& [id, mask] : unit->mContacts)
             trigger = trigger || (objects != nullptr && objects->FindActor(id) != nullptr);

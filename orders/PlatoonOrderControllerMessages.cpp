@@ -191,7 +191,8 @@ int PlatoonOrderController::OnFiredOn(const MessageArg* a1, const MessageArg* a2
     Unit* unit = GetUnit();
     ObjectManager* objects = WorldObjects();
     if (!HoldsId(a1) || !HoldsId(a2) || a2->GetUnsigned() != kNoObjectId || objects == nullptr ||
-        objects->FindActor(a1->GetUnsigned()) == nullptr || (unit != nullptr && unit->mRulesOfEngagement == 3))
+        objects->FindActor(a1->GetUnsigned()) == nullptr ||
+        (unit != nullptr && unit->mRulesOfEngagement == Unit::kRoeHoldFire))
         return 1;
     std::vector<uint32_t> worthless;
     for (const auto& [id, target] : mTargets.mTargets) {
@@ -245,7 +246,7 @@ int PlatoonOrderController::OnTargetAbandoned(const MessageArg* a1, const Messag
 int PlatoonOrderController::OnAddTarget(const MessageArg* a2)
 {
     Unit* unit = GetUnit();
-    if (!HoldsId(a2) || (unit != nullptr && unit->mRulesOfEngagement == 3))
+    if (!HoldsId(a2) || (unit != nullptr && unit->mRulesOfEngagement == Unit::kRoeHoldFire))
         return 0;
     auto target = std::make_unique<OrderTarget>(a2->GetUnsigned());
     mTargets.Add(target);

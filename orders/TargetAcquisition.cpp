@@ -44,7 +44,7 @@ const Actor* Candidate(const Unit& platoon, uint32_t id, uint16_t mask, const Ru
     if (enemy->mForce >= 0 && enemy->mForce <= 4)
         if (const Force* force = rules.GetForce(enemy->mForce); force != nullptr && force->mSide == 0)
             return nullptr;
-    if (platoon.mRulesOfEngagement == 2 && (mask & kFiredOnBit) == 0)
+    if (platoon.mRulesOfEngagement == Unit::kRoeReturnFire && (mask & kFiredOnBit) == 0)
         return nullptr;
     return platoon.CanAnyVehicleReach(enemy->mPosition) ? enemy : nullptr;
 }

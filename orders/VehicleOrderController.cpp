@@ -251,7 +251,7 @@ void VehicleOrderController::UpdateFire(Unit& platoon, const Force* force)
         AbandonTarget();
         return;
     }
-    if (platoon.mRulesOfEngagement == 3)
+    if (platoon.mRulesOfEngagement == Unit::kRoeHoldFire)
         return;
     FireWeapons(platoon, target);
 }

@@ -8,6 +8,7 @@
 #include "app/Display.h"
 #include "app/GameApp.h"
 #include "common/renderer/Renderer.h"
+#include "core/LogStream.h"
 #include "game/Campaign.h"
 #include "game/CommanderList.h"
 #include "game/Force.h"
@@ -251,11 +252,18 @@ void AAR::ShowCounts()
     }
     ShowLostPlatoon(mRoster->GetFirstOccupiedPlatoon(mOwnRow));
     ShowEnemyPlatoon(mRoster->GetFirstOccupiedPlatoon(mEnemyRow));
+    const int32_t lost = mRoster->GetForceVehiclesLost(local);
+    const int32_t own = mRoster->GetForceVehicleTotal(local);
+    const int32_t killed = mRoster->GetEnemyVehiclesLost(local->mTeam);
+    const int32_t enemy = mRoster->GetEnemyVehicleTotal(local->mTeam);
     const auto decimal = [](int32_t value) { return String(std::to_string(value).c_str()); };
-    LoadScreen::SetLabel(Named("NumberLostText"), decimal(mRoster->GetForceVehiclesLost(local)));
-    LoadScreen::SetLabel(Named("LostTotalText"), decimal(mRoster->GetForceVehicleTotal(local)));
-    LoadScreen::SetLabel(Named("NumberKilledText"), decimal(mRoster->GetEnemyVehiclesLost(local->mTeam)));
-    LoadScreen::SetLabel(Named("KilledTotalText"), decimal(mRoster->GetEnemyVehicleTotal(local->mTeam)));
+    LoadScreen::SetLabel(Named("NumberLostText"), decimal(lost));
+    LoadScreen::SetLabel(Named("LostTotalText"), decimal(own));
+    LoadScreen::SetLabel(Named("NumberKilledText"), decimal(killed));
+    LoadScreen::SetLabel(Named("KilledTotalText"), decimal(enemy));
+    gLogStream << "AAR: " << (mWon ? "won" : "lost") << "; vehicles lost " << lost << " of " << own << ", killed "
+               << killed << " of " << enemy << "\n";
+    gLogStream.Flush();
 }
 
 void AAR::ShowLostPlatoon(int slot)

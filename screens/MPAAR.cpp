@@ -6,6 +6,7 @@
 #include "app/AppAccess.h"
 #include "app/Clock.h"
 #include "app/GameApp.h"
+#include "core/LogStream.h"
 #include "game/Arbiter.h"
 #include "game/CommanderList.h"
 #include "game/Force.h"
@@ -158,6 +159,16 @@ void MPAAR::ShowResult()
     ShowWidget(Named("SuccessText"), won);
     ShowWidget(Named("LostBanner"), !won);
     ShowWidget(Named("FailureText"), !won);
+    // Every machine logs every force's result, so the machines can be
+    // compared after a network game.
+    gLogStream << "MPAAR: " << (won ? "won" : "lost") << "; results";
+    for (int force = 1; force <= MissionForceCount() && force < RulesEngine::kForceSlots; ++force) {
+        const Force* shown = gRulesEngine != nullptr ? gRulesEngine->GetForce(force) : nullptr;
+        const int32_t result = shown != nullptr ? shown->mResult : 0;
+        gLogStream << " " << force << ":" << (result == Force::kWon ? "won" : result == Force::kLost ? "lost" : "none");
+    }
+    gLogStream << "\n";
+    gLogStream.Flush();
 }
 
 void MPAAR::ShowPlayerButtons()

@@ -2,6 +2,7 @@
 
 #include "app/AppAccess.h"
 #include "app/GameApp.h"
+#include "core/LogStream.h"
 #include "game/Force.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
@@ -234,9 +235,16 @@ void MPChatComponent::HandleGameMessage(int kind, MessageArg* target, int number
 {
     const bool shown = IsShownInHierarchy();
     switch (number) {
-    case kMsgChat:
-        AddLine(chatmessage::ShownLine(chatmessage::SenderOf(a1), chatmessage::TextOf(a2)));
+    case kMsgChat: {
+        const std::string line = chatmessage::ShownLine(chatmessage::SenderOf(a1), chatmessage::TextOf(a2));
+        AddLine(line);
+        // Every lobby screen keeps the lines; the one in view logs them once.
+        if (shown) {
+            gLogStream << "Chat: " << line.c_str() << "\n";
+            gLogStream.Flush();
+        }
         return;
+    }
     case kMsgAnnouncePlayerId:
         if (mDisplay != nullptr)
             mDisplay->Clear();

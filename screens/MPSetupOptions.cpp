@@ -391,6 +391,18 @@ VComponent* MPSetupOptions::CoveredHit(VComponent* child, VComponent* hit, int x
     return mpsetup::ColumnHitTest(mPtsSlotDD, child, hit, x, y);
 }
 
+VComponent* MPSetupOptions::OpenListHit(int x, int y)
+{
+    for (VDropDownListBox* dropDown : {mBriefLimitDD, mGameLimitDD}) {
+        if (mpsetup::IsListOpen(dropDown))
+            if (VComponent* hit = dropDown->HitTest(x, y))
+                return hit;
+    }
+    if (VComponent* hit = mpsetup::OpenListHit(mPtsSlotDD, x, y))
+        return hit;
+    return MPSetupScreen::OpenListHit(x, y);
+}
+
 void MPSetupOptions::DrawOpenListsOnTop(Surface* target)
 {
     if (mpsetup::IsListOpen(mBriefLimitDD))

@@ -75,6 +75,7 @@ protected:
     // The set-up limit's open list covers the game limit; the points
     // column works like the players'.
     VComponent* CoveredHit(VComponent* child, VComponent* hit, int x, int y) override;
+    VComponent* OpenListHit(int x, int y) override;
     void DrawOpenListsOnTop(Surface* target) override;
 
 private:

@@ -98,6 +98,9 @@ VComponent* MPSetupScreen::HitTest(int x, int y)
 {
     if (!IsAttribute(kAttrVisible) || IsAttribute(kAttrDragged))
         return nullptr;
+    // Open lists are drawn on top of everything, so they take the press.
+    if (VComponent* hit = OpenListHit(x, y))
+        return hit;
     for (int i = mZOrder.mCount - 1; i >= 0; --i) {
         VComponent* child = GetChild(mZOrder.mData[i]);
         if (VComponent* hit = child != nullptr ? child->HitTest(x, y) : nullptr)
@@ -109,6 +112,11 @@ VComponent* MPSetupScreen::HitTest(int x, int y)
 VComponent* MPSetupScreen::CoveredHit(VComponent* child, VComponent* hit, int x, int y)
 {
     return mpsetup::ColumnHitTest(mPlayers.mDropDowns, child, hit, x, y);
+}
+
+VComponent* MPSetupScreen::OpenListHit(int x, int y)
+{
+    return mpsetup::OpenListHit(mPlayers.mDropDowns, x, y);
 }
 
 void MPSetupScreen::BringToFront(VComponent*)

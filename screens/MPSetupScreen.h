@@ -56,5 +56,7 @@ protected:
     // The hit of a point on the screen's direct child; the host's screen
     // adds its other columns.
     virtual VComponent* CoveredHit(VComponent* child, VComponent* hit, int x, int y);
+    // An open list drawn over the point (over the chat too), else null.
+    virtual VComponent* OpenListHit(int x, int y);
     virtual void DrawOpenListsOnTop(Surface* target);
 };

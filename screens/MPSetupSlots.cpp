@@ -265,6 +265,17 @@ VComponent* ColumnHitTest(const std::array<VDropDownListBox*, kSlots>& column, V
     return hit;
 }
 
+VComponent* OpenListHit(const std::array<VDropDownListBox*, kSlots>& column, int x, int y)
+{
+    for (VDropDownListBox* dropDown : column) {
+        if (!IsListOpen(dropDown))
+            continue;
+        if (VComponent* hit = dropDown->HitTest(x, y))
+            return hit;
+    }
+    return nullptr;
+}
+
 void DrawColumnOnTop(const std::array<VDropDownListBox*, kSlots>& column, Surface* target)
 {
     int open = -1;

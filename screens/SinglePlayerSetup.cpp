@@ -260,6 +260,9 @@ void SinglePlayerSetup::FillScenarioList()
             line = line + " *";
         mCurrMission->AddLine(line);
     }
+    gLogStream << "SinglePlayerSetup: campaign " << campaign->mName << " offers " << mCurrMission->LineCount()
+               << " of " << static_cast<int>(campaign->mScenarios.size()) << " scenarios\n";
+    gLogStream.Flush();
     SelectLastFilledRow(mCurrMission, false);
     if (gRulesEngine != nullptr)
         gRulesEngine->SelectScenario(SelectedScenario());

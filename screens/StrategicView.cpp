@@ -36,6 +36,33 @@ constexpr float kFullModeLineLift = 100.0f;
 constexpr float kLineLift = 0.5f;
 constexpr float kAmbientShade = 0.2f;
 constexpr float kDarkGrey = 100.0f;
+// Pixels kept free inside each edge of the battle's 3D view for the grid's
+// letters and numbers, which stand 15 map units and half a 16-pixel picture
+// outside the map.
+constexpr float kLabelRoom = 28.0f;
+
+// The projection's depth of a view z: the nearer, the larger.
+float ViewDepth(float z)
+{
+    return z + 500.0f > 0.0f ? (z + 500.0f) * 0.001f : 0.0f;
+}
+
+// The view matrix: the heading's turn first, then the tilt.
+void MakeViewMatrix4(Matrix4x4& out, float tilt, float heading)
+{
+    Matrix4x4 tiltTurn;
+    Matrix4x4 headingTurn;
+    MakeRotationX4(tiltTurn, -tilt);
+    MakeRotationZ4(headingTurn, -heading);
+    Multiply4(out, tiltTurn, headingTurn);
+}
+
+// "ScreenSize" as the projection's factor: 10 gives 1.0, 0 gives 0.5.
+float ScreenScale()
+{
+    const int screenSize = gGameApp != nullptr && gGameApp->mOptions != nullptr ? gGameApp->mOptions->mScreenSize : 10;
+    return 1.0f - static_cast<float>(10 - std::clamp(screenSize, 0, 10)) * 0.05f;
+}
 
 void LogLine(const char* text)
 {
@@ -305,6 +332,7 @@ void StrategicView::BuildMesh()
     FillTriangles();
     mVertexCount = vertexCount;
     mTriangleCount = triangleCount;
+    mBattleFit = BattleFit();
 
     LoadMapMaterial();
     Update(0.0f, true);
@@ -384,6 +412,8 @@ void StrategicView::Update(float dt, bool force)
     if (mMode == kModeFullDisplay)
         mTilt = 0.0f;
     UpdateView(dt, force);
+    if (mMode == kModeBattle)
+        FitBattleMap();
     UpdateLighting();
     UpdateColors();
     Terrain* terrain = CurrentTerrain();
@@ -409,11 +439,7 @@ void StrategicView::UpdateView(float dt, bool force)
     if (mMode == kModeFullDisplay)
         mTilt = 0.0f;
     mHeading -= dt * mHeadingRate;
-    Matrix4x4 tilt;
-    Matrix4x4 heading;
-    MakeRotationX4(tilt, -mTilt);
-    MakeRotationZ4(heading, -mHeading);
-    Multiply4(mViewMatrix, tilt, heading);
+    MakeViewMatrix4(mViewMatrix, mTilt, mHeading);
     for (int i = 0; i < mVertexCount; ++i) {
         const Vertex& source = mVertices[static_cast<size_t>(i)];
         Vector3 p(source.x, source.y, source.z);
@@ -421,6 +447,43 @@ void StrategicView::UpdateView(float dt, bool force)
         Vertex& target = mViewVertices[static_cast<size_t>(i)];
         target.SetPosition(p.x, p.y, p.z);
     }
+}
+
+void StrategicView::FitBattleMap()
+{
+    const int viewWidth = gGameApp != nullptr ? gGameApp->GetViewWidth() : 0;
+    const int viewHeight = gGameApp != nullptr ? gGameApp->GetViewHeight() : 0;
+    const float screenScale = ScreenScale();
+    BattleFit& fit = mBattleFit;
+    if (fit.mViewWidth == viewWidth && fit.mViewHeight == viewHeight && fit.mScreenScale == screenScale &&
+        fit.mPerspective == mPerspective)
+        return;
+    fit = BattleFit{viewWidth, viewHeight, screenScale, mPerspective, 1.0f};
+    const float roomX = static_cast<float>(viewWidth) * 0.5f - kLabelRoom;
+    const float roomY = static_cast<float>(viewHeight) * 0.5f - kLabelRoom;
+    if (!(roomX > 0.0f) || !(roomY > 0.0f))
+        return;
+    // The map turns about the view's centre, so the zoom is taken from the
+    // first view only: turned later, its corners may still swing out.
+    Matrix4x4 first;
+    MakeViewMatrix4(first, kResetTilt, kResetHeading);
+    for (int i = 0; i < mVertexCount; ++i) {
+        const Vertex& source = mVertices[static_cast<size_t>(i)];
+        Vector3 p(source.x, source.y, source.z);
+        TransformPoint4(p, first);
+        const float scale = BattleScale(ViewDepth(p.z));
+        const float dx = std::fabs(scale * p.x);
+        const float dy = std::fabs(scale * p.y);
+        if (dx * fit.mZoom > roomX)
+            fit.mZoom = roomX / dx;
+        if (dy * fit.mZoom > roomY)
+            fit.mZoom = roomY / dy;
+    }
+}
+
+float StrategicView::BattleScale(float depth) const
+{
+    return mPerspective ? ScreenScale() * (depth + 0.5f) : 1.0f;
 }
 
 void StrategicView::UpdateLighting()
@@ -613,7 +676,7 @@ bool StrategicView::GetWorldPositionFromClick(int x, int y, Vector3& out) const
 
 void StrategicView::Project(Vertex& vertex) const
 {
-    const float depth = vertex.z + 500.0f > 0.0f ? (vertex.z + 500.0f) * 0.001f : 0.0f;
+    const float depth = ViewDepth(vertex.z);
     const float x = vertex.x;
     const float y = vertex.y;
     const Display* display = AppDisplay();
@@ -626,13 +689,7 @@ void StrategicView::Project(Vertex& vertex) const
         const Viewport* viewport = gRenderer.mCurrentViewport;
         const float left = viewport != nullptr ? static_cast<float>(viewport->mData.dwX) : 0.0f;
         const float top = viewport != nullptr ? static_cast<float>(viewport->mData.dwY) : 0.0f;
-        float scale = 1.0f;
-        if (mPerspective) {
-            const int screenSize =
-                gGameApp != nullptr && gGameApp->mOptions != nullptr ? gGameApp->mOptions->mScreenSize : 10;
-            const float k = 1.0f - static_cast<float>(10 - std::clamp(screenSize, 0, 10)) * 0.05f;
-            scale = k * (depth + 0.5f);
-        }
+        const float scale = BattleScale(depth) * mBattleFit.mZoom;
         vertex.x = viewWidth * 0.5f + scale * x + left;
         vertex.y = viewHeight * 0.5f + scale * y + top;
         break;

@@ -189,6 +189,9 @@ public:
     float GetMapHeight() const { return mMapHeight; }
     float GetWorldWidth() const { return mWorldWidth; }
     float GetWorldHeight() const { return mWorldHeight; }
+    // Mode 0: the zoom that keeps the first view inside the 3D view (1 when
+    // the map fits as it is).
+    float GetBattleZoom() const { return mBattleFit.mZoom; }
     int GetTextPointCount() const { return mTextPointCount; }
     const TextPoint& GetTextPoint(int index) const { return mTextPoints[static_cast<size_t>(index)]; }
     const Vertex* GetVertices() const { return mVertices.get(); }
@@ -216,6 +219,14 @@ private:
     void FillTriangles();
     // Steps of Update.
     void UpdateView(float dt, bool force);
+    // Mode 0: the map is sized by the display but drawn in the 3D view beside
+    // the panels; at the reset tilt and heading, perspective and heights
+    // included, it would run past the view's edges. The zoom that keeps it
+    // and its grid labels inside is worked out again whenever the view's
+    // size, the screen size or the perspective switch has changed.
+    void FitBattleMap();
+    // Mode 0: the projection's scale at a depth, before the zoom.
+    float BattleScale(float depth) const;
     void UpdateLighting();
     void UpdateColors();
     // Colour of a vertex in the placement zones of the mask (4 bits of
@@ -307,6 +318,17 @@ private:
     SymbolList mAreaList;
     SymbolList mMinefieldList;
     int mMode;
+    // What the battle map's zoom was worked out for (a view width of -1:
+    // not yet, or the mesh was built since).
+    struct BattleFit
+    {
+        int mViewWidth = -1;
+        int mViewHeight = -1;
+        float mScreenScale = 0.0f;
+        bool mPerspective = false;
+        float mZoom = 1.0f;
+    };
+    BattleFit mBattleFit;
     std::array<TextPoint, kMaxTextPoints> mTextPoints;
     int mTextPointCount;
 };

@@ -38,6 +38,12 @@ public:
     static constexpr int kUnreportedBit = 15;
     // Commander profiles 0..21.
     static constexpr int kCommanderCount = 22;
+    // Rules of engagement (mRulesOfEngagement, message 75): fire at will at
+    // whatever is seen, fire only at those that fired on the platoon, or
+    // acquire nothing and never fire.
+    static constexpr int32_t kRoeFreeFire = 1;
+    static constexpr int32_t kRoeReturnFire = 2;
+    static constexpr int32_t kRoeHoldFire = 3;
 
     Unit();
     // Copies the slots, count, platoon index, commander, rules of engagement
@@ -151,7 +157,7 @@ public:
     int32_t mPlatoonIndex = 0;
     // The commander profile's index.
     int32_t mCommander = 0;
-    int32_t mRulesOfEngagement = 1;
+    int32_t mRulesOfEngagement = kRoeFreeFire;
     // The platoon's one engine sound and its ramp (not saved; chosen again
     // after every read and clone).
     PlatoonEngineSound mEngineSounds;

@@ -405,7 +405,7 @@ int Unit::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
     case kMsgSetROE:
         if (IsInteger(a1) && a1->GetInt() >= 1 && a1->GetInt() <= 3) {
             mRulesOfEngagement = a1->GetInt();
-            if (mRulesOfEngagement == 2)
+            if (mRulesOfEngagement == kRoeReturnFire)
                 ClearContacts();
         }
         break;

@@ -104,7 +104,7 @@ inline bool IsWrittenIntoData(const std::filesystem::path& relative)
 {
     static const std::vector<std::string> written = {
         "Bitmaps", "Videos", "Brannoch.CXP", "zemvara.rsf", "text/font", "text/english/DialogText.txt",
-        "text/english/FrontEndText.txt", "text/english/VehicleDesc", "Debug.txt", "Brannoch.ini",
+        "text/english/FrontEndText.txt", "text/english/VehicleDesc", "Debug.txt", "Brannoch.ini", "Music",
     };
     const std::string text = relative.generic_string();
     const std::string name = relative.filename().string();
@@ -310,14 +310,15 @@ private:
 };
 
 // Waits until the file holds the text; false after the timeout.
+// With from, only what the file holds after its first from bytes counts.
 inline bool WaitForText(const std::filesystem::path& file, const std::string& text,
-                        std::chrono::milliseconds timeout)
+                        std::chrono::milliseconds timeout, size_t from = 0)
 {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {
         std::ifstream in(file, std::ios::binary);
         const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (content.find(text) != std::string::npos)
+        if (content.find(text, from) != std::string::npos)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -27,8 +27,11 @@
 #include "game/Arbiter.h"
 #include "game/Campaign.h"
 #include "game/Force.h"
+#include "game/ForceRoster.h"
 #include "game/JournalManager.h"
 #include "game/RulesEngine.h"
+#include "game/WorldChecksum.h"
+#include "screens/MissionBriefObjectives.h"
 #include "screens/MissionEndDialog.h"
 #include "screens/ProcessContainer.h"
 #include "screens/ScreenSwitcher.h"
@@ -225,6 +228,21 @@ protected:
         mDir.Write(damage.file, pristine);
     }
 
+    // The mission started with its index file in place, through which a
+    // journal selects its mission.
+    void StartTheIndexedMission()
+    {
+        fixtures::MissionIndexRecord index;
+        index.missionFile = "ridge1.qve";
+        index.dateStamp = Rules().mMission.mDateStamp;
+        index.terrainFile = sampledata::kSampleTerrainName;
+        const std::vector<uint8_t> indexBytes = fixtures::BuildMissionIndex(index);
+        mDir.Write("scenarios/ridge1.IDX", std::string(indexBytes.begin(), indexBytes.end()));
+        mBattle.mArbiter->SelectMission("ridge1.qve");
+        SetMillisecondSource(screentest::FakeMillisecondSource);
+        ASSERT_TRUE(mBattle.StartMission());
+    }
+
     // The battle decided for the local force of the side.
     void Decide(int localForce, int result)
     {
@@ -417,6 +435,29 @@ TEST_F(MissionLoadTest, AWorldLoadedForTheBriefingStaysThroughTheStart)
     EXPECT_EQ(mBattle.mState, kStateBattle);
 }
 
+TEST_F(MissionLoadTest, TheBriefingShowsTheObjectiveOfTheWorldsCreationAndTheStartAddsNoOther)
+{
+    ASSERT_TRUE(mDisplayStarted);
+    WriteMission();
+    mDir.Write("objectives.txt", "\"OBJ_DESTROY_ALL\" \"1. Destroy all enemy forces.\"\n");
+    ASSERT_TRUE(Rules().mStrings.Load(String(mDir.Win("objectives.txt").c_str())));
+    mBattle.LoadMission(MissionPath().c_str());
+
+    // What the briefing reads when it is shown after the load.
+    String texts[MissionBriefObjectives::kShown];
+    bool done[MissionBriefObjectives::kShown];
+    MissionBriefObjectives::ReadLocalObjectives(texts, done);
+    EXPECT_EQ(std::string(texts[0]), "1. Destroy all enemy forces.");
+    EXPECT_FALSE(done[0]);
+    EXPECT_EQ(texts[1].Length(), 0);
+
+    // The start keeps the briefing's world: its creation's handlers do not
+    // run a second time.
+    ASSERT_TRUE(mBattle.StartMission());
+    EXPECT_EQ(Rules().mForceObjectives[1].size(), 1u);
+    EXPECT_EQ(mBattle.mArbiter->mScriptVM.mObjectiveCounter, 1);
+}
+
 TEST_F(MissionLoadTest, EndPicturesFollowTheSideAndTheResult)
 {
     struct Case
@@ -469,6 +510,28 @@ TEST_F(MissionLoadTest, TheEndOfABattleRebuildsTheFrontEndOnTheReport)
     EXPECT_FALSE(mBattle.EndSinglePlayerGame());
     EXPECT_FALSE(mBattle.EndMultiplayerGame());
     EXPECT_EQ(mBattle.mScreenSwitcher, switcher);
+}
+
+TEST_F(MissionLoadTest, AVictoryDeclaredBeforeAnyFightCountsNoKillsOrLosses)
+{
+    ASSERT_TRUE(mDisplayStarted);
+    WriteMission();
+    ASSERT_TRUE(mBattle.StartMission());
+    ASSERT_NE(Rules().mRoster, nullptr);
+    // As the console's "GameOverMan" declares it.
+    mBattle.mArbiter->DeclareVictory(Rules().mLocalForce);
+    for (int frame = 0; frame < 4; ++frame)
+        Frame();
+    const Force* local = Rules().GetForce(Rules().mLocalForce);
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(local->mResult, Force::kWon);
+
+    EXPECT_TRUE(mBattle.EndSinglePlayerGame());
+    const ForceRoster& roster = *Rules().mRoster;
+    EXPECT_GT(roster.GetForceVehicleTotal(local), 0);
+    EXPECT_EQ(roster.GetForceVehiclesLost(local), 0);
+    EXPECT_GT(roster.GetEnemyVehicleTotal(local->mTeam), 0);
+    EXPECT_EQ(roster.GetEnemyVehiclesLost(local->mTeam), 0);
 }
 
 TEST_F(MissionLoadTest, OnlyTheLastScenarioOfACampaignWonPlaysTheEndMovie)
@@ -696,16 +759,7 @@ TEST_F(MissionLoadTest, ADamagedSavedGameEndsInTheMainMenuOrPlays)
 {
     ASSERT_TRUE(mDisplayStarted);
     WriteMission();
-    // A journal selects its mission through the mission's index file.
-    fixtures::MissionIndexRecord index;
-    index.missionFile = "ridge1.qve";
-    index.dateStamp = Rules().mMission.mDateStamp;
-    index.terrainFile = sampledata::kSampleTerrainName;
-    const std::vector<uint8_t> indexBytes = fixtures::BuildMissionIndex(index);
-    mDir.Write("scenarios/ridge1.IDX", std::string(indexBytes.begin(), indexBytes.end()));
-    mBattle.mArbiter->SelectMission("ridge1.qve");
-    SetMillisecondSource(screentest::FakeMillisecondSource);
-    ASSERT_TRUE(mBattle.StartMission());
+    ASSERT_NO_FATAL_FAILURE(StartTheIndexedMission());
     ASSERT_NE(mBattle.mJournalManager, nullptr);
     ASSERT_TRUE(mBattle.mJournalManager->Save(mDir.Win("saved.jnl").c_str()));
     mBattle.EndSinglePlayerGame();
@@ -726,6 +780,38 @@ TEST_F(MissionLoadTest, ADamagedSavedGameEndsInTheMainMenuOrPlays)
     };
     for (const DamagedFile& c : cases)
         StartDamaged(c, load);
+}
+
+// Each battle of a session starts from a seed of its own; a saved game's
+// battle from the seed its restored world gives, whatever the session's, so
+// that it plays on alike wherever it is loaded.
+TEST_F(MissionLoadTest, EachBattleTakesAFreshSeedAndASavedGameTheSeedOfItsWorld)
+{
+    ASSERT_TRUE(mDisplayStarted);
+    WriteMission();
+    ASSERT_NO_FATAL_FAILURE(StartTheIndexedMission());
+    const uint32_t first = mBattle.mBattleSeed;
+    ASSERT_NE(mBattle.mJournalManager, nullptr);
+    ASSERT_TRUE(mBattle.mJournalManager->Save(mDir.Win("saved.jnl").c_str()));
+    mBattle.EndSinglePlayerGame();
+    ASSERT_TRUE(mBattle.StartMission());
+    EXPECT_NE(mBattle.mBattleSeed, first);
+    mBattle.EndSinglePlayerGame();
+
+    uint32_t seeds[2] = {};
+    uint64_t sums[2] = {};
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        mBattle.mReplayFile = PathName(mDir.Win("saved.jnl").c_str());
+        mBattle.mJournalLoadPending = true;
+        Frame();
+        ASSERT_EQ(mBattle.mState, kStateBattle);
+        seeds[load] = mBattle.mBattleSeed;
+        sums[load] = WorldChecksum::OfBattle();
+        mBattle.EndSinglePlayerGame();
+    }
+    EXPECT_EQ(seeds[0], seeds[1]);
+    EXPECT_EQ(sums[0], sums[1]);
 }
 
 } // namespace

@@ -15,27 +15,11 @@
 #include <string>
 
 #include "AppTestSupport.h"
+#include "FreePort.h"
 
 namespace networkstarttest {
 
 using namespace std::chrono_literals;
-
-// A port of the kind that nobody uses on the loopback right now.
-uint16_t FreePort(int type)
-{
-    const int fd = ::socket(AF_INET, type, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    uint16_t port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0)
-        ::close(fd);
-    return port;
-}
 
 // One copy of the program: its data copy and folders.
 struct Peer
@@ -60,9 +44,9 @@ TEST(NetworkStart, ServerAndClientMeetInTheLobby)
 {
     const std::string program = apptest::BinaryDir() + "/brannoch";
     ASSERT_TRUE(std::filesystem::exists(program)) << program << " is not built";
-    const uint16_t join = FreePort(SOCK_STREAM);
-    const uint16_t announce = FreePort(SOCK_DGRAM);
-    const uint16_t info = FreePort(SOCK_DGRAM);
+    const uint16_t join = apptest::FreePort(SOCK_STREAM);
+    const uint16_t announce = apptest::FreePort(SOCK_DGRAM);
+    const uint16_t info = apptest::FreePort(SOCK_DGRAM);
     ASSERT_NE(join, 0);
 
     Peer host;

@@ -36,6 +36,7 @@
 #include "screens/ControlPanel.h"
 #include "screens/DialogOkPopup.h"
 #include "game/MissionDescriptor.h"
+#include "game/ScriptVM.h"
 #include "screens/MPSetupForces.h"
 #include "screens/MPSetupSlots.h"
 #include "screens/PlatoonActions.h"
@@ -47,6 +48,8 @@
 #include "sound/CDAudio.h"
 #include "sound/MoviePlayer.h"
 #include "sound/WaveFile.h"
+#include "tools/ScriptAssembler/ScriptAssembler.h"
+#include "tools/missions/BundledMissions.h"
 #include "ui/VButton.h"
 #include "ui/VContainer.h"
 #include "ui/VStaticText.h"
@@ -481,6 +484,8 @@ TEST_F(SampleDataTest, FrontEndLayoutHoldsTheNetworkGamesScreensAndTheirData)
     ASSERT_TRUE(gorge.mPlayableFlagsGiven);
     ASSERT_EQ(gorge.mForceCount, 2);
     EXPECT_EQ(mpsetup::HumanForceCount(gorge), 2);
+    for (int force = 1; force <= 2; ++force)
+        EXPECT_EQ(gorge.mForceValue[force - 1], missions::kForcePoints) << force;
 }
 
 // The map for two to four players: four players' forces, forces 3 and 4
@@ -498,7 +503,8 @@ TEST_F(SampleDataTest, TheFourForceMapTakesTwoToFourPlayers)
         SCOPED_TRACE(force);
         EXPECT_FALSE(mpsetup::IsForceComputer(river, force));
         EXPECT_EQ(mpsetup::IsForceOptional(river, force), force >= 3);
-        EXPECT_GT(river.mForceValue[force - 1], 0);
+        // The value the set-up shows points from is the mission file's.
+        EXPECT_EQ(river.mForceValue[force - 1], missions::kForcePoints);
         // United States and China in turn, on teams 0 and 1.
         EXPECT_EQ(river.mForceSide[force - 1], force % 2 == 1 ? 1 : 2);
         EXPECT_EQ(river.mForceTeam[force - 1], force % 2 == 1 ? 0 : 1);
@@ -537,6 +543,41 @@ TEST_F(SampleDataTest, MusicTracksAreInTheCdFoldersMusicFolder)
         EXPECT_TRUE(cd.AddAllowedTrack(5));
     }
     SetCdAudioFolder(".");
+}
+
+// Every impact sound a hit can ask for (by weapon, and in its variants 1 to
+// 3 in place of the letter before ".wav") and every destruction sound is a
+// short sound that is not silence, in the Sounds folder.
+TEST_F(SampleDataTest, EveryImpactAndDestructionSoundIsThere)
+{
+    std::vector<std::pair<std::string, double>> expected; // name, longest seconds
+    for (const char* impact : {"we_hme", "we_mme", "we_lme", "we_hse", "we_emse", "we_mse", "we_lse", "we_hmgab",
+                               "we_mmgab", "we_lmgab", "we_hmgcb", "we_mmgcb", "we_lmgcb"}) {
+        for (int variant = 0; variant <= 3; ++variant) {
+            std::string name = impact;
+            if (variant != 0)
+                name.back() = static_cast<char>('0' + variant);
+            expected.emplace_back(name, 1.0);
+        }
+    }
+    for (const char* destruction : {"we_mvd", "Explosion", "we_hc", "we_ac", "we_bc", "we_hvd", "we_lvd"})
+        expected.emplace_back(destruction, 2.5);
+    for (const auto& [name, longest] : expected) {
+        SCOPED_TRACE(name);
+        WaveFile file;
+        WAVEFORMATEX format{};
+        const int32_t bytes = file.OpenRead((Data() / "Sounds" / (name + ".wav")).string().c_str(), &format);
+        ASSERT_GT(bytes, 0);
+        const double seconds = static_cast<double>(bytes) / format.nAvgBytesPerSec;
+        EXPECT_GT(seconds, 0.1);
+        EXPECT_LE(seconds, longest);
+        std::vector<int16_t> samples(static_cast<size_t>(bytes) / 2);
+        ASSERT_EQ(file.Read(samples.data(), static_cast<int32_t>(samples.size() * 2)), bytes);
+        int peak = 0;
+        for (int16_t sample : samples)
+            peak = std::max(peak, std::abs(static_cast<int>(sample)));
+        EXPECT_GT(peak, 32767 / 4);
+    }
 }
 
 // The editable fields of the front end (names, passwords, ports, the chat
@@ -672,7 +713,7 @@ TEST_F(SampleDataTest, SpokenBriefingsAndVehicleDescriptionsAreThere)
             previous = token;
         }
     }
-    EXPECT_EQ(spoken, 9);
+    EXPECT_EQ(spoken, 12);
     int described = 0;
     for (const auto& entry : fs::directory_iterator(Data() / "text" / "english" / "VehicleDesc")) {
         const std::vector<std::string> tokens = Tokens(entry.path());
@@ -680,7 +721,46 @@ TEST_F(SampleDataTest, SpokenBriefingsAndVehicleDescriptionsAreThere)
         EXPECT_GT(tokens[0].size(), 20u) << entry.path();
         ++described;
     }
-    EXPECT_EQ(described, 5);
+    // Five kinds, each with a template for either side.
+    EXPECT_EQ(described, 10);
+}
+
+// The United States campaign's list names the bundled campaign's three
+// missions in their order; each has its briefing text, an index file whose
+// mission, pictures and map are all there with the mission's own date, and
+// a mission file whose script loads with its handlers.
+TEST_F(SampleDataTest, TheCampaignListNamesItsThreeMissionsAndEachLoads)
+{
+    const fs::path source(apptest::SourceDir());
+    const std::vector<std::string> list = Tokens(source / "data/scenarios/us.mis");
+    std::vector<std::string> named;
+    for (size_t i = 0; i + 1 < list.size(); ++i) {
+        if (list[i] == "NumberScenarios") {
+            EXPECT_EQ(list[i + 1], std::to_string(missions::kCampaignMissions));
+        }
+        if (list[i] == "Mission")
+            named.push_back(list[i + 1]);
+    }
+    ASSERT_EQ(named.size(), static_cast<size_t>(missions::kCampaignMissions));
+    apptest::CurrentFolderGuard inData(Data());
+    for (size_t i = 0; i < named.size(); ++i) {
+        SCOPED_TRACE(named[i]);
+        EXPECT_EQ(named[i], missions::kBundledMissions[i].mName);
+        // Title, situation, force configuration, placement.
+        EXPECT_EQ(Tokens(source / "data/text/english/MissionBrief" / (named[i] + ".txt")).size(), 4u);
+        MissionDescriptor index;
+        ASSERT_TRUE(index.ReadFromFile((named[i] + ".idx").c_str()));
+        EXPECT_FALSE(index.mPlayableFlagsGiven);
+        EXPECT_TRUE(index.AreFilesPresent());
+        EXPECT_TRUE(index.IsFileDateCurrent());
+        ScriptVM vm;
+        int32_t missionBlock = -1;
+        std::string error;
+        const std::string mission = (Data() / "scenarios" / (named[i] + ".qve")).string();
+        ASSERT_TRUE(script_asm::LoadMissionScript(mission.c_str(), vm, missionBlock, error)) << error;
+        for (int event : {0, 1, 2, 10})
+            EXPECT_GE(vm.GetEventHandler(event), 0) << "event " << event;
+    }
 }
 
 // The bundled MiscStrings: fourteen texts, the only '%' of them the one

@@ -38,7 +38,7 @@ TEST_F(BundledCampaignDataTest, ScenarioListsNameTheBundledMissions)
         int side;
         std::vector<std::string> missions;
     };
-    const Case cases[] = {{1, {"ridge1", "ridge2"}}, {2, {"gorge1"}}};
+    const Case cases[] = {{1, {"ridge1", "ridge2", "ridge3"}}, {2, {"gorge1"}}};
     for (const Case& c : cases) {
         // A refused name: the campaign creates no folder in data/.
         Campaign campaign("");

@@ -129,15 +129,11 @@ TEST_F(Ridge1Test, ForceTwoWithoutLivePlatoonsGivesForceOneTheObjectiveAndTheWin
     AddPlatoon(20, 2, 0);
     AddPlatoon(21, 2, 0);
     Play(2.5f);
-    // Event 0 made objective 0 for force 1 and sent force 2's platoon of
-    // slot 1 (the force's list takes the newest first: platoon 20) along the
-    // patrol route; force 1 has no platoon in slot 1 to send.
+    // Event 10 made objective 0 for force 1; event 0 sent nothing, as force 1
+    // has no platoon in slot 1 to send.
     ASSERT_EQ(mWorld.Rules().mForceObjectives[1].size(), 1u);
     EXPECT_EQ(mWorld.Rules().mForceObjectives[1][0]->mId, 0);
-    ASSERT_EQ(RoutedNumbers(), (std::vector<int>{kMsgMovePatrol}));
-    EXPECT_EQ(mSpy->mRouted[0].mTarget.GetObject()->mId, 20u);
-    EXPECT_EQ(mSpy->mRouted[0].mA1.GetUnsigned(), missions::kPatrolPathId);
-    mSpy->mRouted.clear();
+    ASSERT_EQ(RoutedNumbers(), std::vector<int>{});
 
     Tick(0.5f); // 3 s: event 1
     ASSERT_EQ(RoutedNumbers(), (std::vector<int>{kMsgObjectiveState, kMsgForceResult}));
@@ -167,19 +163,19 @@ TEST_F(Ridge1Test, ForceOneWithoutLivePlatoonsLoses)
     EXPECT_EQ(mSpy->mRouted[0].mA1.GetInt(), 2);
 }
 
-TEST_F(Ridge1Test, GameStartSendsEachSidesPlatoonOfSlotOneOnItsWay)
+// Ridge1's force 2 is its one platoon on the road: only force 1's platoon
+// of slot 1 (the force's list takes the newest first: platoon 10) is sent.
+TEST_F(Ridge1Test, GameStartSendsForceOnesPlatoonOfSlotOneToTheCompound)
 {
     AddPlatoon(10, 1, 3);
     AddPlatoon(11, 1, 3);
     AddPlatoon(20, 2, 3);
     AddPlatoon(21, 2, 3);
     Play(0.5f);
-    ASSERT_EQ(RoutedNumbers(), (std::vector<int>{kMsgMovePatrol, kMsgMoveLocation}));
-    EXPECT_EQ(mSpy->mRouted[0].mTarget.GetObject()->mId, 20u);
-    EXPECT_EQ(mSpy->mRouted[0].mA1.GetUnsigned(), missions::kPatrolPathId);
-    EXPECT_EQ(mSpy->mRouted[1].mTarget.GetObject()->mId, 10u);
-    EXPECT_EQ(mSpy->mRouted[1].mA1.GetUnsigned(), missions::kMoveTargetId);
-    EXPECT_FLOAT_EQ(mSpy->mRouted[1].mA2.GetFloat(), 90.0f);
+    ASSERT_EQ(RoutedNumbers(), (std::vector<int>{kMsgMoveLocation}));
+    EXPECT_EQ(mSpy->mRouted[0].mTarget.GetObject()->mId, 10u);
+    EXPECT_EQ(mSpy->mRouted[0].mA1.GetUnsigned(), missions::kMoveTargetId);
+    EXPECT_FLOAT_EQ(mSpy->mRouted[0].mA2.GetFloat(), 90.0f);
 }
 
 TEST_F(Ridge1Test, WhileBothFightOnlyTheTimersTextGoesOut)

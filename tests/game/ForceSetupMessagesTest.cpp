@@ -252,16 +252,18 @@ TEST_F(ForceSetupMessagesTest, LockTellsThePlatoonsAndRestoresTheLoadedUses)
     EXPECT_TRUE(F(1).IsSetupLocked());
     EXPECT_EQ(support.mUsesLeft, 3);
     EXPECT_EQ(P(100).mLockFlags, std::vector<int>({0, 1})); // unlocked by the fixture, then locked
-    // Locked, the set-up messages change nothing, the unlock among them.
+    // Locked, the set-up messages change nothing...
     MessageArg off(0);
-    for (int number : {kMsgSetupBuySupport, kMsgSetupReset, kMsgSetupLock})
+    for (int number : {kMsgSetupBuySupport, kMsgSetupReset})
         Send(number, &off);
     EXPECT_TRUE(F(1).IsSetupLocked());
     EXPECT_EQ(F(1).GetSupportLevel(), 1);
-    // The set-up screens unlock it directly; the uses are the bought level.
-    F(1).SetSetupLocked(false);
+    // ...but the unlock, which the force screen's toggle sends; the uses
+    // are the bought level.
+    Send(kMsgSetupLock, &off);
+    EXPECT_FALSE(F(1).IsSetupLocked());
     EXPECT_EQ(support.mUsesLeft, 1);
-    F(1).SetSetupLocked(false); // no change: nothing sent
+    Send(kMsgSetupLock, &off); // no change: nothing sent
     EXPECT_EQ(P(100).mLockFlags.size(), 3u);
 }
 

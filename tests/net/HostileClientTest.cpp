@@ -10,6 +10,7 @@
 #include "game/OptionsScope.h"
 #include "game/Player.h"
 #include "game/RulesEngine.h"
+#include "net/LoopbackBattle.h"
 #include "net/CommBuffer.h"
 #include "net/ConnectionMessages.h"
 #include "net/GameMessageCarrier.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -116,14 +118,7 @@ class HostileClientTest : public ::testing::Test
 protected:
     HostileClientTest() : mOptions(mWorld.mApp)
     {
-        Options& options = mOptions.Get();
-        options.mJoinPort = 0; // the system picks free ports
-        options.mAnnouncePort = 0;
-        options.mInfoPort = 0;
-        options.mPlayerName = "Host";
-        mWorld.Arb().mNetworkSessionFactory = MakeNetworkSession;
-        mWorld.Arb().SetSessionMode(kSessionNetworked, true);
-        mSession = dynamic_cast<ServerSession*>(mWorld.mApp.mSession);
+        mSession = nettest::HostOnFreePorts(mWorld, mOptions.Get());
     }
 
     uint16_t JoinPort() const
@@ -282,6 +277,20 @@ TEST_F(HostileClientTest, WrongPasswordIsRefusedAndNeverLogged)
 class HostileBattleTest : public HostileClientTest
 {
 protected:
+    // The server up, both players joined, and the battle begun.
+    testing::AssertionResult StartWithTwoPlayers()
+    {
+        if (mSession == nullptr || !mSession->StartServer())
+            return testing::AssertionFailure() << "the server did not start";
+        testing::AssertionResult joined = Join(mGood, "Good");
+        if (joined)
+            joined = Join(mHostile, "Mallory");
+        if (!joined)
+            return joined;
+        StartBattle();
+        return testing::AssertionSuccess();
+    }
+
     void StartBattle()
     {
         RulesEngine& rules = mWorld.Rules();
@@ -296,40 +305,13 @@ protected:
         mSession->SetGameStage(4);
     }
 
-    gametest::FakeUnit& AddPlatoon(uint32_t id, int force)
-    {
-        auto* platoon = new gametest::FakeUnit;
-        platoon->mId = id;
-        platoon->mForce = force;
-        platoon->mActive = true;
-        platoon->mPosition = Vector3(1000.0f, 2000.0f, 0.0f);
-        for (int i = 0; i < 2; ++i) {
-            auto* vehicle = new gametest::FakeVehicle;
-            vehicle->mId = id * 10 + static_cast<uint32_t>(i);
-            vehicle->mActive = true;
-            vehicle->mDamageState = PhysicalObject::kIntact;
-            vehicle->mOwnerUnitId = id;
-            vehicle->mForce = force;
-            vehicle->mPosition = Vector3(3000.0f + 20.0f * static_cast<float>(i), 4000.0f, 0.0f);
-            mWorld.Objects().RegisterObject(vehicle);
-            platoon->mVehicles[i] = vehicle;
-            ++platoon->mVehicleCount;
-        }
-        mWorld.Objects().RegisterObject(platoon);
-        MessageArg platoonId(id);
-        mWorld.Rules().GetForce(force)->HandleMessage(kMsgAddPlatoon, &platoonId, nullptr);
-        return *platoon;
-    }
+    gametest::FakeUnit& AddPlatoon(uint32_t id, int force) { return nettest::AddBattlePlatoon(mWorld, id, force); }
 
     // A full report of the platoon as if its first vehicle stood dx further
     // east; the host's copy is left as it was.
     static std::vector<uint8_t> Report(gametest::FakeUnit& platoon, float dx)
     {
-        Actor* vehicle = platoon.mVehicles[0];
-        const Vector3 was = vehicle->mPosition;
-        vehicle->mPosition.x += dx;
-        UnitReportMessage report(&platoon, true);
-        vehicle->mPosition = was;
+        const UnitReportMessage report = nettest::ShiftedReport(platoon, dx);
         CommBuffer buffer;
         EXPECT_TRUE(report.Write(buffer));
         return std::vector<uint8_t>(buffer.Data(), buffer.Data() + buffer.Size());
@@ -341,11 +323,7 @@ protected:
 
 TEST_F(HostileBattleTest, ForeignAndOffTheMapReportsAreRefused)
 {
-    ASSERT_NE(mSession, nullptr);
-    ASSERT_TRUE(mSession->StartServer());
-    ASSERT_TRUE(Join(mGood, "Good"));
-    ASSERT_TRUE(Join(mHostile, "Mallory"));
-    StartBattle();
+    ASSERT_TRUE(StartWithTwoPlayers());
     ASSERT_EQ(mSession->mPhase, MultiplayerSession::kPhaseGame);
     nettest::LogRecorder log;
     const float goodX = mGoodPlatoon->mVehicles[0]->mPosition.x;
@@ -376,6 +354,96 @@ TEST_F(HostileBattleTest, ForeignAndOffTheMapReportsAreRefused)
     EXPECT_NEAR(mGoodPlatoon->mVehicles[0]->mPosition.x, goodX + 10.0f, 0.5f);
     EXPECT_EQ(mSession->GetUserState(mGood.mId), kUserConnected);
     EXPECT_EQ(mSession->GetUserState(mHostile.mId), kUserConnected);
+}
+
+// A fifth connection during the battle, sending each kind of garbage (or
+// nothing at all): it is closed with a line saying why, its slot frees, and
+// the players' own traffic goes on.
+TEST_F(HostileBattleTest, GarbageConnectionsAreDroppedWhileTheBattleGoesOn)
+{
+    nettest::FakeClock clock;
+    ASSERT_TRUE(StartWithTwoPlayers());
+    std::mt19937 random(34);
+    std::vector<uint8_t> noise(4096);
+    for (uint8_t& b : noise)
+        b = static_cast<uint8_t>(random());
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int64_t silentSeconds;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a length beyond the receive block", nettest::Bytes({0x42, 0xFF, 0xFF}), 0, "malformed frame"},
+        {"neither data nor keep-alive", nettest::Bytes({0x00, 0x00, 0x00}), 0, "malformed frame"},
+        {"random bytes", noise, 0, "lost before joining"},
+        {"messages of no known type", nettest::Bytes({0x42, 0x02, 0x00, 0xFF, 0xFF, 0x42, 0x01, 0x00, 0x07}), 31,
+         "timed out in connection state 2"},
+        {"nothing at all", {}, 31, "timed out in connection state 2"},
+    };
+    const int8_t intruderId = 3;
+    float goodX = mGoodPlatoon->mVehicles[0]->mPosition.x;
+    for (const Case& c : cases) {
+        nettest::LogRecorder log;
+        nettest::RawTcp intruder;
+        ASSERT_TRUE(intruder.Connect(JoinPort())) << c.name;
+        ASSERT_TRUE(Pump([&] { return mSession->GetUserState(intruderId) != kUserIdle; })) << c.name;
+        if (!c.bytes.empty()) {
+            ASSERT_TRUE(intruder.SendAll(c.bytes)) << c.name;
+        }
+        clock.AdvanceSeconds(c.silentSeconds);
+        EXPECT_TRUE(Pump([&] { return intruder.WaitClosed(1); })) << c.name << "\n" << log.Text();
+        EXPECT_TRUE(Pump([&] { return mSession->GetUserState(intruderId) == kUserIdle; })) << c.name;
+        EXPECT_TRUE(log.Contains(c.line)) << c.name << "\n" << log.Text();
+
+        // The good player's report still moves its vehicle.
+        mGood.SendPayload(Report(*mGoodPlatoon, 10.0f));
+        EXPECT_TRUE(Pump([&] { return mGoodPlatoon->mVehicles[0]->mPosition.x != goodX; })) << c.name;
+        goodX = mGoodPlatoon->mVehicles[0]->mPosition.x;
+        EXPECT_EQ(mSession->GetUserState(mGood.mId), kUserConnected) << c.name;
+        EXPECT_EQ(mSession->GetUserState(mHostile.mId), kUserConnected) << c.name;
+    }
+}
+
+// A report that arrives a byte at a time is put together and applied.
+TEST_F(HostileBattleTest, AReportSplitAcrossReadsIsApplied)
+{
+    ASSERT_TRUE(StartWithTwoPlayers());
+    const float goodX = mGoodPlatoon->mVehicles[0]->mPosition.x;
+    const std::vector<uint8_t> payload = Report(*mGoodPlatoon, 10.0f);
+    std::vector<uint8_t> frame = {0x42, static_cast<uint8_t>(payload.size() & 0xFF),
+                                  static_cast<uint8_t>(payload.size() >> 8)};
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    for (uint8_t b : frame) {
+        EXPECT_EQ(mGoodPlatoon->mVehicles[0]->mPosition.x, goodX);
+        ASSERT_TRUE(mGood.mTcp.SendAll({b}));
+        PumpTurns(3);
+    }
+    EXPECT_TRUE(Pump([&] { return mGoodPlatoon->mVehicles[0]->mPosition.x != goodX; }));
+    EXPECT_NEAR(mGoodPlatoon->mVehicles[0]->mPosition.x, goodX + 10.0f, 0.5f);
+    EXPECT_EQ(mSession->GetUserState(mGood.mId), kUserConnected);
+}
+
+// A player whose link closes mid-battle (its program killed): the host logs
+// the loss, destroys that player's vehicles, and the other player goes on.
+TEST_F(HostileBattleTest, APlayerWhoseLinkClosesIsDroppedAndTheOthersPlayOn)
+{
+    ASSERT_TRUE(StartWithTwoPlayers());
+    nettest::LogRecorder log;
+    const int8_t goneId = mHostile.mId;
+    mHostile.mTcp.Close();
+    ASSERT_TRUE(Pump([&] { return mSession->GetUserState(goneId) == kUserIdle; })) << log.Text();
+    EXPECT_EQ(log.Count("[NETWORKING] Player " + std::to_string(goneId) + " disconnected: Mallory"), 1)
+        << log.Text();
+    EXPECT_EQ(mWorld.Rules().mPlayerIds.count(goneId), 0u);
+    for (int slot = 0; slot < 2; ++slot)
+        EXPECT_EQ(mHostilePlatoon->mVehicles[slot]->mDamageState, PhysicalObject::kDestroyed) << slot;
+
+    const float goodX = mGoodPlatoon->mVehicles[0]->mPosition.x;
+    mGood.SendPayload(Report(*mGoodPlatoon, 10.0f));
+    EXPECT_TRUE(Pump([&] { return mGoodPlatoon->mVehicles[0]->mPosition.x != goodX; })) << log.Text();
+    EXPECT_EQ(mSession->GetUserState(mGood.mId), kUserConnected);
 }
 
 } // namespace hostiletest

@@ -277,7 +277,9 @@ TEST(NetworkServer, LimitOfThreeRefusesAFourthAndReusesFreedIds)
     EXPECT_EQ(server.events.back(), "connected 2");
 }
 
-TEST(NetworkServer, SendToSetStopsAtTheFirstAbsentId)
+// A player whose link is gone must not cost the players after it in the set
+// their message.
+TEST(NetworkServer, SendToSetReachesThePlayersAfterAnAbsentId)
 {
     EventLog log;
     TestServer server(kPlainHost);
@@ -290,17 +292,13 @@ TEST(NetworkServer, SendToSetStopsAtTheFirstAbsentId)
     EXPECT_EQ(server.ClientCount(), 2);
     const EchoMessage m(5, "set");
     EXPECT_FALSE(server.SendToSet(&m, PlayerIdSet{0, 1, 3}));
+    ASSERT_TRUE(PollUntil([&] { return c3.echoes.size() == 1; }, server, c3));
     EXPECT_TRUE(server.SendToSet(&m, PlayerIdSet{}));
     EXPECT_TRUE(server.Send(&m, 0));
     EXPECT_FALSE(server.Send(&m, -1));
     EXPECT_FALSE(server.Send(&m, 32));
-    for (int i = 0; i < 50; ++i) {
-        server.Poll();
-        c3.Poll();
-    }
-    EXPECT_TRUE(c3.echoes.empty());
     EXPECT_TRUE(server.SendToSet(&m, PlayerIdSet{0, 2, 3}));
-    ASSERT_TRUE(PollUntil([&] { return c2.echoes.size() == 1 && c3.echoes.size() == 1; }, server, c2, c3));
+    ASSERT_TRUE(PollUntil([&] { return c2.echoes.size() == 1 && c3.echoes.size() == 2; }, server, c2, c3));
 }
 
 TEST(NetworkServer, ServiceStartRotates)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "game/GameMessages.h"
 #include "game/GameTestWorld.h"
 #include "game/Player.h"
+#include "net/FullStateDigest.h"
 #include "net/GameMessageCarrier.h"
 #include "net/NetworkHost.h"
 #include "net/NetworkManager.h"
@@ -212,6 +214,46 @@ TEST_F(NetworkRouterTest, HostSendsFullStatesUncappedAndAtMost12PartialsATick)
         mServer->Update(0.0f);
         EXPECT_EQ(mManager.Summary(), Lines({"10007>2"})) << time;
     }
+}
+
+// The line a client's own line is compared with: one per full state sent,
+// naming the platoon and the state's number, with the platoon's digest.
+TEST_F(NetworkRouterTest, HostLogsEachFullStateItSends)
+{
+    UseServer();
+    const FakeUnit& clients = MakePlatoon(1000, 2); // to client 2
+    const FakeUnit& hosts = MakePlatoon(2000, 1);   // to clients 1 and 2
+    auto lineOf = [](const FakeUnit& platoon, int sequence) {
+        char line[64];
+        std::snprintf(line, sizeof line, "[NETWORKING] Full state %u/%d: %08x\n", platoon.mId, sequence,
+                      FullStateDigest(platoon));
+        return std::string(line);
+    };
+    Report(*mServer, 1001);
+    Report(*mServer, 2001);
+    mServer->Update(0.0f);
+    mClock.SetMilliseconds(5400); // the host's own platoons wait 333 ms
+    mServer->Update(0.0f);
+    ASSERT_EQ(mManager.Summary(), Lines({"10007>2", "10007>1", "10007>2"}));
+    EXPECT_EQ(mLog.Count(lineOf(clients, 1)), 1) << mLog.Text();
+    EXPECT_EQ(mLog.Count(lineOf(hosts, 1)), 1) << mLog.Text();
+
+    // Partial states are not logged; the next full one is, under its number.
+    mWorld.mApp.mClock->mGameTime = 11.0f;
+    Report(*mServer, 1001);
+    mServer->Update(0.0f);
+    mWorld.mApp.mClock->mGameTime = 14.0f;
+    Report(*mServer, 1001);
+    mServer->Update(0.0f);
+    EXPECT_EQ(mLog.Count("[NETWORKING] Full state "), 3) << mLog.Text();
+    EXPECT_EQ(mLog.Count(lineOf(clients, 3)), 1) << mLog.Text();
+
+    // A state that goes to nobody is not logged.
+    mWorld.Rules().mPlayerIds = {0, 1};
+    mWorld.mApp.mClock->mGameTime = 20.0f;
+    Report(*mServer, 1001);
+    mServer->Update(0.0f);
+    EXPECT_EQ(mLog.Count("[NETWORKING] Full state "), 3) << mLog.Text();
 }
 
 TEST_F(NetworkRouterTest, ClientReportsItsOwnPlatoonsOnly)

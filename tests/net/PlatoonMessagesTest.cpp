@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "game/GameTestWorld.h"
 #include "net/ClientRouter.h"
 #include "net/CommBuffer.h"
+#include "net/FullStateDigest.h"
 #include "net/GameMessageCarrier.h"
 #include "net/NetworkHost.h"
 #include "net/NetworkManager.h"
@@ -738,3 +740,93 @@ TEST_F(PlatoonMessagesTest, GroundPositionsTakeTheTerrainHeight)
 }
 
 } // namespace
+
+TEST_F(PlatoonMessagesTest, FullStateDigestChangesWithWhatTheStateCarries)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(FakeUnit&);
+        bool same;
+    };
+    // Positions travel in steps of 1/3 unit; heights of ground vehicles not at all.
+    const Case cases[] = {
+        {"below the quantisation",
+         [](FakeUnit& p) {
+             p.mPosition.x += 0.1f;
+             for (int slot : {0, 2})
+                 p.mVehicles[slot]->mPosition += Vector3(0.1f, 0.2f, 7.0f);
+         },
+         true},
+        {"a vehicle moved a unit", [](FakeUnit& p) { p.mVehicles[2]->mPosition.y += 1.0f; }, false},
+        {"the platoon moved a unit", [](FakeUnit& p) { p.mPosition.y -= 1.0f; }, false},
+        {"a vehicle damaged", [](FakeUnit& p) { p.mVehicles[0]->mDamageState = PhysicalObject::kDamaged; }, false},
+        {"a vehicle destroyed", [](FakeUnit& p) { p.mVehicles[2]->mDamageState = PhysicalObject::kDestroyed; },
+         false},
+    };
+    FakeUnit& platoon = MakePlatoon(100, 1, {0, 2}, 1000.0f, 2000.0f);
+    const uint32_t expected = FullStateDigest(platoon);
+    EXPECT_NE(expected, 0u);
+    for (const Case& c : cases) {
+        platoon.mPosition = Vector3(1000.0f, 2000.0f, 0.0f);
+        for (int slot : {0, 2}) {
+            platoon.mVehicles[slot]->mPosition = Vector3(1000.0f, 2000.0f, 0.0f);
+            platoon.mVehicles[slot]->mDamageState = PhysicalObject::kIntact;
+        }
+        c.change(platoon);
+        EXPECT_EQ(FullStateDigest(platoon) == expected, c.same) << c.name;
+    }
+    RecordingObject& notPlatoon = mWorld.AddObject(50);
+    EXPECT_EQ(FullStateDigest(notPlatoon), 0u);
+}
+
+TEST_F(PlatoonMessagesTest, ClientWorldAfterAFullStateDigestsLikeTheHost)
+{
+    StateManager& manager = UseSession();
+    // Deliveries reach the objects here.
+    delete mWorld.Arb().mRouter;
+    mWorld.Arb().mRouter = new Router;
+    mRouter = nullptr;
+    struct Case
+    {
+        const char* name;
+        float heading;
+        float x;
+        float y;
+    };
+    const Case cases[] = {
+        {"north-east, whole units", 0.0f, 1000.0f, 2000.0f},
+        {"turned, fractions", 1.0f, 1234.4f, 2345.77f},
+        {"negative heading", -2.5f, 3000.9f, 40.3f},
+        {"almost a full turn", 6.27f, 16000.6f, 8000.2f},
+    };
+    uint32_t id = 300;
+    for (const Case& c : cases) {
+        // The client's own copy: the local force, so every vehicle is moved.
+        FakeUnit& platoon = MakePlatoon(id, 0, {0, 2, 3}, c.x, c.y);
+        platoon.mHeading = c.heading;
+        Vehicle(platoon, 2).mPosition += Vector3(10.7f, -20.35f, 0.0f);
+        Vehicle(platoon, 3).mDamageState = PhysicalObject::kDamaged;
+        const uint32_t sent = FullStateDigest(platoon);
+        UnitSequenceMap server;
+        UnitStateMessage state(&platoon, true, server);
+        CommBuffer r = StateBytes(EncodedBytes(state));
+
+        // The client's world has drifted before the state arrives.
+        platoon.mPosition += Vector3(40.0f, -3.0f, 0.0f);
+        platoon.mHeading = c.heading + 0.7f;
+        for (int slot : {0, 2, 3})
+            Vehicle(platoon, slot).mPosition += Vector3(-30.2f, 55.5f, 0.0f);
+        ASSERT_NE(FullStateDigest(platoon), sent) << c.name;
+
+        CapturedLog log;
+        UnitStateMessage got(kChannelServerLink, r);
+        ASSERT_TRUE(got.IsValid()) << c.name;
+        got.Dispatch(manager);
+        EXPECT_EQ(FullStateDigest(platoon), sent) << c.name;
+        char line[64];
+        std::snprintf(line, sizeof line, "[NETWORKING] Full state %u/1: %08x\n", id, sent);
+        EXPECT_EQ(log.Count(line), 1) << c.name << ": " << log.Joined();
+        id += 10;
+    }
+}

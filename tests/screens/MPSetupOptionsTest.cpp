@@ -431,4 +431,33 @@ TEST_F(MPSetupOptionsTest, OpenListsWinOverTheDropDownsBelow)
     }
 }
 
+// The bottom rows' open lists hang over the lobby chat: where they are
+// drawn they take the press, or the fourth player could not be chosen.
+TEST_F(MPSetupOptionsTest, OpenListsOverTheChatTakeThePress)
+{
+    WriteMission("river", {{1000, false, false}, {1000, false, false}, {1000, true, false}, {1000, true, false}});
+    for (int id = 0; id < 4; ++id)
+        AddPlayer(static_cast<int8_t>(id), ("Player" + std::to_string(id)).c_str());
+    mApp.mRulesEngine->mForceSetupOn = true;
+    MPSetupOptions& screen = Shown();
+    VComponent* chat = screen.FindChild("Chat");
+    ASSERT_NE(chat, nullptr);
+    for (const char* name : {"PlayerAss4DD", "PtsSlot4DD"}) {
+        SCOPED_TRACE(name);
+        VDropDownListBox& dropDown = Drop(name);
+        ASSERT_NE(dropDown.mList, nullptr);
+        const int x = dropDown.mX + 20;
+        const int y = chat->mY + 6;
+        ASSERT_NE(screen.HitTest(x, y), nullptr) << "the chat lies under the point";
+        dropDown.SetListOpen(true);
+        ASSERT_GT(dropDown.mList->mY + dropDown.mList->mHeight, y) << "the open list reaches over the chat";
+        VComponent* hit = screen.HitTest(x, y);
+        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(hit->mParent, dropDown.mList);
+        dropDown.SetListOpen(false);
+        hit = screen.HitTest(x, y);
+        EXPECT_TRUE(hit == chat || (hit != nullptr && hit->mParent != dropDown.mList)) << "closed, the chat's again";
+    }
+}
+
 } // namespace mpsetupoptionstest

@@ -8,6 +8,7 @@
 #include "app/Options.h"
 #include "app/PathManager.h"
 #include "app/ShellInputHandler.h"
+#include "common/renderer/BitmapFont.h"
 #include "fixtures/CampaignSetupLayout.h"
 #include "fixtures/MissionIndexWriter.h"
 #include "fixtures/TempFolder.h"
@@ -393,6 +394,28 @@ TEST_F(SinglePlayerSetupTest, UnsafeNamesAreRefusedAtOk)
         EXPECT_FALSE(mFolder.Exists("campaign.svc")) << name;
         EXPECT_FALSE(mFolder.Exists("save/campaign.svc")) << name;
     }
+}
+
+// Typed into the field as the keys come: Enter hands the keys from the name
+// field to the screen, and the screen's Enter is OK.
+TEST_F(SinglePlayerSetupTest, EnterInTheNameFieldThenEnterAgainMakesTheCampaign)
+{
+    ASSERT_NE(mScreen, nullptr);
+    Open();
+    VTextComponent* field = mScreen->mCampNameEntry;
+    ASSERT_EQ(mWorld.mUi->GetRoleComponent(VUIManager::kRoleKeyFocus), field);
+    field->SetFont(new BitmapFont(nullptr));
+    for (char c : std::string("Lima"))
+        mWorld.mUi->HandleWindowMessage(WM_CHAR, static_cast<WPARAM>(c), 0);
+    EXPECT_EQ(Str(field->mText), "Lima");
+
+    mWorld.mUi->HandleWindowMessage(WM_CHAR, 13, 0);
+    EXPECT_EQ(mWorld.mUi->GetRoleComponent(VUIManager::kRoleKeyFocus), mScreen);
+    EXPECT_FALSE(mFolder.Exists("save/Lima/campaign.svc")) << "the first Enter only hands over the keys";
+
+    EXPECT_TRUE(mWorld.mUi->HandleWindowMessage(WM_CHAR, 13, 0));
+    EXPECT_EQ(mFolder.Read("save/Lima/campaign.svc"), StatusText(1, 0, 0));
+    EXPECT_EQ(mWorld.Switcher().mCurrentIndex, ScreenSwitcher::kMissionBrief);
 }
 
 TEST_F(SinglePlayerSetupTest, EscapeCancelsTheNewPanelOrReturnsToTheMainMenu)

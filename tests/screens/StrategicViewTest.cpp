@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "common/renderer/Material.h"
 #include "common/renderer/MaterialLibrary.h"
 #include "common/renderer/Renderer.h"
+#include "common/renderer/Viewport.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/QuadrantWriter.h"
 #include "fixtures/StubDevice.h"
@@ -616,6 +618,67 @@ TEST(StrategicViewTest, BattleModeTilesTheBackgroundOfTheLocalSide)
         // (640 / 32 + 1) x (480 / 32 + 1) tiles.
         EXPECT_EQ(renderer.mDevice.WithMaterial(c.picture).size(), 21u * 16u) << c.side;
         EXPECT_TRUE(renderer.mDevice.WithMaterial(c.other).empty()) << c.side;
+    }
+}
+
+TEST(StrategicViewTest, FirstBattleViewKeepsTheMapAndItsLabelsInsideThe3DView)
+{
+    struct Case
+    {
+        const char* name;
+        int displayWidth, displayHeight;
+        int viewX, viewY, viewWidth, viewHeight;
+    };
+    // The battle's 3D view beside a 184-pixel control panel above a 95-pixel
+    // platoon panel: a map of 0.65 x the display width, nearer rows larger,
+    // runs past its left edge unless zoomed out.
+    const Case cases[] = {
+        {"640 x 480 beside the panels", 640, 480, 0, 0, 456, 385},
+        {"1024 x 768 beside the panels", 1024, 768, 0, 0, 840, 673},
+        {"reduced view", 640, 480, 23, 19, 410, 347},
+    };
+    for (const Case& c : cases) {
+        MapWorld map(5, StrategicView::kModeBattle, false);
+        map.world.mApp.mDisplay->mWidth = c.displayWidth;
+        map.world.mApp.mDisplay->mHeight = c.displayHeight;
+        Viewport viewport(gRenderer);
+        viewport.mData.dwX = static_cast<DWORD>(c.viewX);
+        viewport.mData.dwY = static_cast<DWORD>(c.viewY);
+        viewport.mData.dwWidth = static_cast<DWORD>(c.viewWidth);
+        viewport.mData.dwHeight = static_cast<DWORD>(c.viewHeight);
+        Viewport* saved = gRenderer.mCurrentViewport;
+        gRenderer.mCurrentViewport = &viewport;
+        map.view.BuildMesh();
+        map.view.Update(0.0f, false);
+
+        RecordingRenderer renderer;
+        map.view.Render(StrategicView::kModeBattle);
+        gRenderer.mCurrentViewport = saved;
+
+        EXPECT_LT(map.view.GetBattleZoom(), 1.0f) << c.name;
+        const float left = static_cast<float>(c.viewX);
+        const float top = static_cast<float>(c.viewY);
+        const float right = left + static_cast<float>(c.viewWidth);
+        const float bottom = top + static_cast<float>(c.viewHeight);
+        // Nearest approach of the map itself to an edge of the view.
+        float nearest = right - left;
+        int checked = 0;
+        for (const DrawRecorder::Draw& draw : renderer.mDevice.draws) {
+            const bool label = draw.material.rfind("maptext-", 0) == 0;
+            if (draw.type != D3DPT_TRIANGLELIST && !label)
+                continue;
+            for (const Vertex& vertex : draw.vertices) {
+                ++checked;
+                if (!label)
+                    nearest = std::min({nearest, vertex.x - left, right - vertex.x, vertex.y - top, bottom - vertex.y});
+                EXPECT_TRUE(vertex.x >= left && vertex.x <= right && vertex.y >= top && vertex.y <= bottom)
+                    << c.name << ": " << (label ? draw.material : "mesh") << " at " << vertex.x << ", " << vertex.y;
+            }
+        }
+        EXPECT_GT(checked, 1152 * 3) << c.name;
+        // Zoomed out no further than the labels need: the map comes within
+        // the labels' room of one edge.
+        EXPECT_LT(nearest, 30.0f) << c.name;
     }
 }
 

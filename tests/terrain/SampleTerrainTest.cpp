@@ -3,6 +3,7 @@
 // game's own readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -103,6 +104,7 @@ TEST_F(SampleTerrainTest, WaterWhereTheGroundIsBelowTheLevel)
         {"river at the south", 3300.0f, 40.0f, true},
         {"river in the middle", 3300.0f, 2560.0f, true},
         {"river at the north", 3250.0f, 5080.0f, true},
+        {"ford", 3229.0f, 4725.0f, true},
         {"west of the river", 3000.0f, 2560.0f, false},
         {"east of the river", 3600.0f, 2560.0f, false},
         {"track", 1500.0f, 2200.0f, false},
@@ -117,6 +119,9 @@ TEST_F(SampleTerrainTest, WaterWhereTheGroundIsBelowTheLevel)
         EXPECT_EQ(UnderWaterTile(c.x, c.y), c.wet);
     }
     EXPECT_GT(mFile.GetHeight({4250.0f, 2600.0f, 0.0f}), 200.0f);   // the ridge stands high
+    // The ford is shallow, the river south of it deep.
+    EXPECT_GT(mFile.GetHeight({3229.0f, 4725.0f, 0.0f}), kSampleWaterLevel - 6.0f);
+    EXPECT_LT(mFile.GetHeight({3220.0f, 4400.0f, 0.0f}), kSampleWaterLevel - 20.0f);
 }
 
 // Every tile lies inside its own quadrant and has a corner below the level.
@@ -140,13 +145,13 @@ TEST_F(SampleTerrainTest, TilesSitInTheirQuadrantOverWater)
     EXPECT_GT(count, 100);
 }
 
-// Land: two outer areas split by the river; the lake and the walled
-// compound are obstacles of the western one. Air: the whole map.
+// Land: one outer area, the river's banks joined only at the ford; the
+// lake and the walled compound are its obstacles. Air: the whole map.
 TEST_F(SampleTerrainTest, ContainmentAreas)
 {
     ContainmentInfo& land = mFile.GetLandContainment();
-    ASSERT_EQ(land.GetAreaCount(), 4);
-    ASSERT_EQ(land.mOuterAreas.mCount, 2);
+    ASSERT_EQ(land.GetAreaCount(), 3);
+    ASSERT_EQ(land.mOuterAreas.mCount, 1);
     struct Case
     {
         const char* name;
@@ -155,10 +160,11 @@ TEST_F(SampleTerrainTest, ContainmentAreas)
         int32_t inner;   // -1: in no obstacle
     };
     const Case cases[] = {
-        {"west field", 1000.0f, 2000.0f, 0, -1}, {"east field", 4000.0f, 3000.0f, 1, -1},
-        {"river", 3300.0f, 2560.0f, -1, -1},     {"lake", 1600.0f, 3600.0f, 0, 2},
-        {"wall", 1890.0f, 1100.0f, 0, 3},        {"courtyard", 2100.0f, 1100.0f, 0, -1},
-        {"gate", 2100.0f, 900.0f, 0, -1},
+        {"west field", 1000.0f, 2000.0f, 0, -1}, {"east field", 4000.0f, 3000.0f, 0, -1},
+        {"river", 3300.0f, 2560.0f, -1, -1},     {"lake", 1600.0f, 3600.0f, 0, 1},
+        {"wall", 1890.0f, 1100.0f, 0, 2},        {"courtyard", 2100.0f, 1100.0f, 0, -1},
+        {"gate", 2100.0f, 900.0f, 0, -1},        {"ford", 3229.0f, 4725.0f, 0, -1},
+        {"river north of the ford", 3250.0f, 4950.0f, -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,7 +181,7 @@ TEST_F(SampleTerrainTest, ContainmentAreas)
         }
     }
     // The compound's outline is concave: its hull leaves out corners.
-    const Polygon& compound = land.GetArea(3);
+    const Polygon& compound = land.GetArea(2);
     EXPECT_LT(compound.mHull.mCount, compound.mPoints.mCount);
 
     ContainmentInfo& air = mFile.GetAirContainment();
@@ -216,7 +222,7 @@ TEST_F(SampleTerrainTest, RiverNarrowsFarNorthOfTheBridge)
             land.FindFirstCrossing({shore + 1.0f, c.y}, {shore + 251.0f, c.y}, area, crossing, 0.0f);
         EXPECT_EQ(found, c.spanned);
         if (found) {
-            EXPECT_EQ(area, 1);
+            EXPECT_EQ(area, 0); // the far bank of the one land area
             EXPECT_GE(crossing.x - shore, 100.0f);
             EXPECT_LE(crossing.x - shore, 250.0f);
         }
@@ -224,14 +230,15 @@ TEST_F(SampleTerrainTest, RiverNarrowsFarNorthOfTheBridge)
 }
 
 // Paths on the land record as at battle start: out of the walled compound
-// only through its gate, and never across the river (no bridge yet).
-TEST_F(SampleTerrainTest, PathsGoAroundTheCompoundAndStopAtTheRiver)
+// only through its gate, and across the river (no bridge yet) only by the
+// ford far north.
+TEST_F(SampleTerrainTest, PathsGoAroundTheCompoundAndCrossTheRiverAtTheFord)
 {
     PathFinder paths;
     paths.SetRecords(&mFile.GetAirContainment(), &mFile.GetLandContainment());
     paths.SetMapSize(kSampleExtent, kSampleExtent);
     paths.PreparePathfinding(nullptr);
-    ASSERT_EQ(mFile.GetLandContainment().mOuterAreas.mCount, 2);
+    ASSERT_EQ(mFile.GetLandContainment().mOuterAreas.mCount, 1);
 
     const Vector2 courtyard(2100.0f, 1100.0f), north(2100.0f, 1500.0f);
     Polygon path;
@@ -242,7 +249,12 @@ TEST_F(SampleTerrainTest, PathsGoAroundTheCompoundAndStopAtTheRiver)
         EXPECT_FALSE(walls.CrossesBoundary(path.mPoints.mData[i], path.mPoints.mData[i + 1])) << i;
 
     Polygon across;
-    EXPECT_FALSE(paths.FindPath(Vector2(2800.0f, 2600.0f), Vector2(3800.0f, 2600.0f), across, false, 1));
+    ASSERT_TRUE(paths.FindPath(Vector2(2800.0f, 2600.0f), Vector2(3800.0f, 2600.0f), across, false, 1));
+    float furthest = 0.0f;
+    for (int32_t i = 0; i < across.mPoints.mCount; ++i)
+        furthest = std::max(furthest, across.mPoints.mData[i].y);
+    EXPECT_GT(furthest, kSampleFordSouth);
+    EXPECT_LT(furthest, kSampleFordNorth);
     Polygon flying;
     EXPECT_TRUE(paths.FindPath(Vector2(2800.0f, 2600.0f), Vector2(3800.0f, 2600.0f), flying, true, 1));
     paths.SetRecords(nullptr, nullptr);

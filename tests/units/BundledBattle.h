@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,14 +17,19 @@
 #include "core/RandomGenerator.h"
 #include "units/EffectRandom.h"
 #include "fixtures/MissionIndexWriter.h"
+#include "fixtures/QuadrantWriter.h"
 #include "fixtures/TempFolder.h"
 #include "game/Arbiter.h"
+#include "game/Force.h"
 #include "game/GameMessages.h"
 #include "game/JournalManager.h"
 #include "game/Router.h"
 #include "game/RulesEngine.h"
 #include "terrain/QVEFile.h"
+#include "terrain/QuadrantFile.h"
+#include "terrain/TerrainAtlas.h"
 #include "tools/missions/BundledMissions.h"
+#include "tools/sample_data/TerrainSample.h"
 #include "units/SupportTestWorld.h"
 #include "units/Unit.h"
 #include "world/RecordFile.h"
@@ -139,17 +146,83 @@ public:
     // A battle resumed from the journal file as a journal load runs it: the
     // load messages make the mission's world, then every state the journal
     // keeps is restored and the game-start message sent. installFolder (in
-    // the Windows spelling) holds the scenarios.
-    BundledBattle(const std::string& path, const std::string& installFolder, const std::string& journal)
+    // the Windows spelling) holds the scenarios; kits as above; seed is the
+    // battle's seed at the load start.
+    BundledBattle(const std::string& path, const std::string& installFolder, const std::string& journal,
+                  KitLibrary* kits = nullptr, uint32_t seed = kSeed)
     {
+        mWorld.mApp.mKitLibrary = kits;
         mWorld.mApp.mState = kStateBattle;
-        Seed(kSeed);
+        Seed(seed);
         UseInstallFolder(installFolder);
         mWorld.Rules().mLocalForce = 1;
         delete mWorld.Arb().mRouter;
         mWorld.Arb().mRouter = new MissionLoadRouter(path);
         JournalManager manager;
         mLoaded = manager.Load(journal.c_str());
+    }
+
+    ~BundledBattle()
+    {
+        mWorld.mTerrain.mPathFinder.SetRecords(nullptr, nullptr);
+        mWorld.mTerrain.mAtlas.reset();
+    }
+
+    BundledBattle(const BundledBattle&) = delete;
+    BundledBattle& operator=(const BundledBattle&) = delete;
+
+    // A quadrant map of the sample's size under the battle, written into
+    // the folder as map.tgf: the flat test ground still gives heights, the
+    // map gives the sight lines their bounds (without it nothing is seen
+    // and nobody fires) and, with the sample's land record, the containment
+    // that station points are checked against. False when it does not open.
+    bool UseMap(const std::filesystem::path& folder, const fixtures::QuadrantWriter& map)
+    {
+        map.Write(folder / "map.tgf");
+        Terrain& terrain = mWorld.mTerrain;
+        terrain.mAtlas = std::make_unique<TerrainAtlas>();
+        const std::string file = ToWindowsPath((folder / "map.tgf").string());
+        QuadrantFile* quadrants = terrain.mAtlas->Open(file.c_str(), nullptr, 0) == 0
+                                 ? terrain.mAtlas->GetQuadrantFile()
+                                      : nullptr;
+        if (quadrants == nullptr)
+            return false;
+        terrain.mPathFinder.SetRecords(&quadrants->GetAirContainment(), &quadrants->GetLandContainment());
+        terrain.mPathFinder.SetMapSize(sampledata::kSampleExtent, sampledata::kSampleExtent);
+        return true;
+    }
+
+    // A map of the sample's size with nothing on it.
+    static fixtures::QuadrantWriter FlatMap()
+    {
+        return fixtures::QuadrantWriter(sampledata::kSampleQuadrants, sampledata::kSampleQuadrants);
+    }
+
+    // Makes the bundled first mission a short fight: a flat map of the
+    // sample's size under it, then, after the first tick, force 1's two tank
+    // platoons sent east along the road to kAdvanceToX, into range of force
+    // 2's platoon; force 1 wins within two minutes of game time. The
+    // battle needs the vehicles' kits (the guns aim with their turrets).
+    // False when the map does not open.
+    static constexpr float kAdvanceToX = 1800.0f;
+    bool StartTheFight(const std::filesystem::path& folder)
+    {
+        if (!UseMap(folder, FlatMap()))
+            return false;
+        Play(1);
+        Force* force = mWorld.Rules().GetForce(1);
+        for (int slot : {0, 1}) {
+            Unit* platoon = force != nullptr ? force->GetPlatoon(slot) : nullptr;
+            if (platoon == nullptr)
+                return false;
+            // The first move clears the script's order, the second is queued.
+            for (int twice = 0; twice < 2; ++twice) {
+                MessageArg goal(Vector3(kAdvanceToX, missions::kRoadY - 60.0f * static_cast<float>(slot), 0.0f));
+                MessageArg none;
+                mWorld.Arb().SendToObject(platoon, kMsgOrderMove, &goal, &none);
+            }
+        }
+        return true;
     }
 
     // Scenarios are looked up below the folder (Windows spelling).
@@ -167,6 +240,24 @@ public:
             mWorld.Objects().Update(0.1f);
             mWorld.Arb().Update(0.1f);
         }
+    }
+
+    // Plays ticks until the mission's script decides the battle for the
+    // local force (won or lost), at most limit of them; the ticks played.
+    int PlayToTheEnd(int limit)
+    {
+        const Force* local = mWorld.Rules().GetForce(mWorld.Rules().mLocalForce);
+        int ticks = 0;
+        for (; ticks < limit && local != nullptr && local->mResult == 0; ++ticks)
+            Play(1);
+        return ticks;
+    }
+
+    // Force 1's result: 0 undecided, Force::kWon or Force::kLost.
+    int32_t Result()
+    {
+        const Force* local = mWorld.Rules().GetForce(mWorld.Rules().mLocalForce);
+        return local != nullptr ? local->mResult : 0;
     }
 
     // Every object's journal record, the id counters and the game

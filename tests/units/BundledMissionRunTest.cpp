@@ -25,6 +25,7 @@
 #include "units/SupportTestWorld.h"
 #include "units/Unit.h"
 #include "world/KeyPath.h"
+#include "world/MultiplayerPlacementRadius.h"
 #include "world/ObjectManager.h"
 
 namespace {
@@ -36,12 +37,27 @@ class BundledMissionRunTest : public ::testing::Test
 {
 protected:
     std::string Ridge1() { return WriteBundled(mFolder, missions::kBundledMissions[0]); }
+    // The four-force map as make_sample_data writes it; empty on failure.
+    std::string River4()
+    {
+        std::string source;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!missions::ReadMissionSource(BRANNOCH_SOURCE_DIR, missions::kFourForceMission, source) ||
+            !missions::BuildFourForceMissionFile(missions::kFourForceMission, source, bytes, error)) {
+            ADD_FAILURE() << error;
+            return "";
+        }
+        mFolder.Write("river4.qve", std::string(bytes.begin(), bytes.end()));
+        return mFolder.Posix("river4.qve");
+    }
     TempFolder mFolder{"brannoch-bundled-"};
 };
 
 TEST_F(BundledMissionRunTest, TwoPlatoonsASideFaceEachOtherOnTheRoad)
 {
-    BundledBattle battle(Ridge1());
+    // Ridge2's forces, which the networked maps share.
+    BundledBattle battle(WriteBundled(mFolder, missions::kBundledMissions[1]));
     ASSERT_TRUE(battle.mLoaded);
     ObjectManager& objects = battle.mWorld.Objects();
     ASSERT_NE(objects.FindTemplate(String(missions::kTankTemplate)), nullptr);
@@ -142,6 +158,9 @@ TEST_F(BundledMissionRunTest, EachScriptSendsOnePlatoonOfEachSideOnItsWay)
         battle.Play(100); // 10 s
         for (size_t i = 0; i < std::size(cases); ++i) {
             const Case& c = cases[i];
+            // The first mission's force 2 is its one platoon on the road.
+            if (c.force == 2 && mission.mForces == missions::MissionForces::kFirst)
+                continue;
             const Unit* platoon = battle.mWorld.Rules().GetForce(c.force)->GetPlatoon(1);
             EXPECT_EQ(platoon->GetCurrentOrderType(), c.orderType) << c.name;
             const float after = (Vector2(platoon->mPosition.x, platoon->mPosition.y) - c.goal).Length();
@@ -184,13 +203,7 @@ TEST_F(BundledMissionRunTest, Ridge2CallsInTheAirStrikeOnItsTimer)
 // each with its two platoons of tanks.
 TEST_F(BundledMissionRunTest, TheFourForceMapPlacesTwoPlatoonsForEveryForce)
 {
-    std::string source;
-    ASSERT_TRUE(missions::ReadMissionSource(BRANNOCH_SOURCE_DIR, missions::kFourForceMission, source));
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(missions::BuildFourForceMissionFile(missions::kFourForceMission, source, bytes, error)) << error;
-    mFolder.Write("river4.qve", std::string(bytes.begin(), bytes.end()));
-    BundledBattle battle(mFolder.Posix("river4.qve"));
+    BundledBattle battle(River4());
     ASSERT_TRUE(battle.mLoaded);
     for (int force = 1; force <= missions::kFourForces; ++force) {
         SCOPED_TRACE(force);
@@ -209,6 +222,82 @@ TEST_F(BundledMissionRunTest, TheFourForceMapPlacesTwoPlatoonsForEveryForce)
         EXPECT_GT(platoon->mPosition.x, missions::kBridgeX);
     battle.Play(40);
     EXPECT_FALSE(battle.mWorld.Rules().mMissionDecided);
+}
+
+// A force may only place inside its own placement radius: every platoon
+// the four-force map gives a force stands on dry ground inside that force's
+// circle, and its vehicles are of the force's side, so that the force can keep and
+// change them.
+TEST_F(BundledMissionRunTest, TheFourForceMapsPlatoonsStandInsideTheirForcesRadii)
+{
+    BundledBattle battle(River4());
+    ASSERT_TRUE(battle.mLoaded);
+    std::vector<const MultiplayerPlacementRadius*> radii(missions::kFourForces + 1, nullptr);
+    for (GameObject* object : battle.mWorld.Objects().GetAllObjects()) {
+        const auto* radius = dynamic_cast<const MultiplayerPlacementRadius*>(object);
+        if (radius != nullptr && radius->mForce >= 1 && radius->mForce <= missions::kFourForces)
+            radii[static_cast<size_t>(radius->mForce)] = radius;
+    }
+    for (int force = 1; force <= missions::kFourForces; ++force) {
+        SCOPED_TRACE(force);
+        const MultiplayerPlacementRadius* radius = radii[static_cast<size_t>(force)];
+        ASSERT_NE(radius, nullptr);
+        const Vector2 centre(radius->mPosition.x, radius->mPosition.y);
+        const int32_t side = battle.mWorld.Rules().GetForce(force)->mSide;
+        for (const Unit* platoon : battle.PlacedPlatoons(force)) {
+            const float off = (Vector2(platoon->mPosition.x, platoon->mPosition.y) - centre).Length();
+            EXPECT_LT(off, radius->mRadius) << "platoon " << platoon->mId;
+            EXPECT_GT(missions::SampleGround(platoon->mPosition.x, platoon->mPosition.y), sampledata::kSampleWaterLevel)
+                << "platoon " << platoon->mId << " stands in water";
+            ASSERT_GT(platoon->CountLiveVehicles(), 0);
+            for (int slot = 0; slot < Unit::kVehicleSlots; ++slot) {
+                const Actor* vehicle = platoon->GetVehicle(slot);
+                if (vehicle != nullptr) {
+                    EXPECT_EQ(vehicle->mSide, side) << "platoon " << platoon->mId << " slot " << slot;
+                }
+            }
+        }
+    }
+}
+
+// Both sides can buy: the bundled templates hold, for each side, a vehicle
+// with a price in every category the other side has one in (the force
+// screen offers a side only its own vehicles with a price).
+TEST_F(BundledMissionRunTest, BothSidesCanBuyTheSameKindsOfVehicle)
+{
+    BundledBattle battle(River4());
+    ASSERT_TRUE(battle.mLoaded);
+    std::multiset<int32_t> categories[2];
+    const ObjectManager& objects = battle.mWorld.Objects();
+    for (int i = 0; i < objects.GetTemplateCount(); ++i) {
+        const auto* vehicle = dynamic_cast<const Actor*>(objects.GetTemplate(i));
+        if (vehicle != nullptr && vehicle->mPointCost > 0 && (vehicle->mSide == 1 || vehicle->mSide == 2))
+            categories[vehicle->mSide - 1].insert(vehicle->GetCategory());
+    }
+    EXPECT_FALSE(categories[0].empty());
+    EXPECT_EQ(categories[1], categories[0]);
+    EXPECT_EQ(categories[0].count(0), 1u) << "one battle tank a side";
+}
+
+// The host's set-up shows a force's points as the index file's value of the
+// force (kForcePoints) x the slot's percentage / 100; the networked maps'
+// forces get that budget to buy with.
+TEST_F(BundledMissionRunTest, TheNetworkedMapsForcesGetThePointsTheSetUpShows)
+{
+    const std::string maps[] = {River4(), WriteBundled(mFolder, missions::kBundledMissions[3])};
+    for (const std::string& map : maps) {
+        SCOPED_TRACE(map);
+        BundledBattle battle(map);
+        ASSERT_TRUE(battle.mLoaded);
+        RulesEngine& rules = battle.mWorld.Rules();
+        for (int32_t force = 1; force < RulesEngine::kForceSlots && rules.GetForce(force) != nullptr; ++force) {
+            for (int32_t percent : {50, 100, 150}) {
+                rules.mForcePoints[force] = percent;
+                EXPECT_EQ(rules.GetForce(force)->GetBudget(), missions::kForcePoints * percent / 100)
+                    << "force " << force << " at " << percent << "%";
+            }
+        }
+    }
 }
 
 TEST_F(BundledMissionRunTest, TwoRunsEndInTheSameWorld)

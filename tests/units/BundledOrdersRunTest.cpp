@@ -42,30 +42,15 @@ namespace {
 using bundledtest::BundledBattle;
 using bundledtest::WriteBundled;
 
-// The bundled battle on a quadrant map of the sample's size: the flat
-// test ground still gives heights, the map gives the sight lines their
-// bounds and, with the sample's land record, the containment that station
-// points are checked against.
+// The bundled battle on a quadrant map of the sample's size
+// (BundledBattle::UseMap).
 class MappedBattle : public BundledBattle
 {
 public:
     MappedBattle(const std::string& mission, const TempFolder& folder, const fixtures::QuadrantWriter& map)
         : BundledBattle(mission, new KitLibrary)
     {
-        map.Write(folder.Path() / "map.tgf");
-        Terrain& terrain = mWorld.mTerrain;
-        terrain.mAtlas = std::make_unique<TerrainAtlas>();
-        mOpened = terrain.mAtlas->Open(folder.Win("map.tgf").c_str(), nullptr, 0) == 0;
-        QuadrantFile* file = terrain.mAtlas->GetQuadrantFile();
-        if (!mOpened || file == nullptr)
-            return;
-        terrain.mPathFinder.SetRecords(&file->GetAirContainment(), &file->GetLandContainment());
-        terrain.mPathFinder.SetMapSize(sampledata::kSampleExtent, sampledata::kSampleExtent);
-    }
-    ~MappedBattle()
-    {
-        mWorld.mTerrain.mPathFinder.SetRecords(nullptr, nullptr);
-        mWorld.mTerrain.mAtlas.reset();
+        mOpened = UseMap(folder.Path(), map);
     }
 
     bool Ready() const { return mLoaded && mOpened; }
@@ -91,7 +76,7 @@ private:
 
 fixtures::QuadrantWriter FlatMap()
 {
-    return fixtures::QuadrantWriter(sampledata::kSampleQuadrants, sampledata::kSampleQuadrants);
+    return BundledBattle::FlatMap();
 }
 
 float DistanceToPath(const Vector2& p, const Polygon& path)
@@ -340,33 +325,26 @@ TEST_F(BundledOrdersRunTest, MineOrderMakesAMinefieldAfterThirtySecondsOfWork)
     EXPECT_EQ(battle.SoundsSince(before, {"va_mdd1", "va_gd"}).size(), 1u);
 }
 
-// The bundled missions hold no bridgelayer: one of the bundled
-// "BridgeTank"s is placed as the only vehicle of one of force 1's empty
-// platoons, west of the river's narrow stretch. Sent to the bank, it lays a
-// "WolverineBridge" from the west bank to the east one and drives back.
+// Ridge1's platoon of one bridgelayer stands west of the river's narrow
+// stretch. Sent to the bank, it lays a "WolverineBridge" from the west bank
+// to the east one and drives back.
 TEST_F(BundledOrdersRunTest, DeployBridgeOrderLaysAWolverineBridgeOverTheRiver)
 {
     MappedBattle battle(mRidge1, mFolder, sampledata::SampleQuadrantWriter());
     ASSERT_TRUE(battle.Ready());
-    Unit* platoon = battle.Platoon(1, 2);
-    ASSERT_EQ(platoon->GetVehicleCount(), 0u);
-    const Vector3 at(2900.0f, 3900.0f, 0.0f);
-    auto* layer = dynamic_cast<Bridgelayer*>(battle.mWorld.Arb().CreateObjectFromTemplate("BridgeTank", 1, &at));
+    Unit* platoon = battle.Platoon(1, missions::kBridgelayerSlot);
+    ASSERT_EQ(platoon->GetVehicleCount(), 1u);
+    auto* layer = dynamic_cast<Bridgelayer*>(platoon->GetVehicle(0));
     ASSERT_NE(layer, nullptr);
-    layer->BindResources(nullptr);
-    // What the post-load messages give a placed vehicle: its weapons and
-    // its controller.
-    MessageArg none1;
-    MessageArg none2;
-    layer->HandleMessage(kMsgCreateWeapons, &none1, &none2);
     ASSERT_NE(layer->mController, nullptr);
-    platoon->mPosition = at;
-    ASSERT_TRUE(platoon->AddVehicle(layer->mId));
+    EXPECT_LT((Flat(platoon->mPosition) - Vector2(missions::kBridgelayersAt[0], missions::kBridgelayersAt[1])).Length(),
+              1.0f);
     battle.Play(1);
 
     // The west bank of the narrow stretch lies 25 east of the click.
     MessageArg click;
-    click.SetVector2(Vector2(3060.0f, 3900.0f));
+    MessageArg none1;
+    click.SetVector2(Vector2(missions::kBridgeSiteAt[0], missions::kBridgeSiteAt[1]));
     battle.mWorld.Arb().SendToObject(platoon, kMsgOrderDeployBridge, &click, &none1);
     ASSERT_EQ(platoon->mOrderController->GetFrontOrderType(), kOrderDeployBridge);
     for (int seconds = 0; seconds < 300 && platoon->mOrderController->GetOrderCount() > 0; ++seconds)
@@ -385,9 +363,11 @@ TEST_F(BundledOrdersRunTest, DeployBridgeOrderLaysAWolverineBridgeOverTheRiver)
     int32_t middle = -1;
     const Vector2 a = laid[0]->mEndA.x < laid[0]->mEndB.x ? laid[0]->mEndA : laid[0]->mEndB;
     const Vector2 b = laid[0]->mEndA.x < laid[0]->mEndB.x ? laid[0]->mEndB : laid[0]->mEndA;
+    // (The banks are one land area, joined at the ford far north.)
     EXPECT_TRUE(land->FindAreaContaining(a, west));
     EXPECT_TRUE(land->FindAreaContaining(b, east));
-    EXPECT_NE(west, east);
+    EXPECT_LT(a.x, 3195.0f); // the river's middle there
+    EXPECT_GT(b.x, 3195.0f);
     EXPECT_FALSE(land->FindAreaContaining((a + b) * 0.5f, middle));
     EXPECT_LE((b - a).Length(), 250.0f + 25.0f + 15.0f + 10.0f);
     // Back with its platoon, on the near side.

@@ -1,18 +1,33 @@
 // The bundled ridge1 battle played headless and checked by its world
 // checksum: two runs with the same seed agree every 100 ticks, whatever the
-// sounds draw in between; the checksum sees each kind of state a journal
-// keeps; and a journal saved half-way and loaded into a fresh world, in
-// this process or a new one, gives the checksum of the save and plays on.
+// sounds draw in between; a fight on it gives the checksums of a table
+// recorded from an optimised build, whatever the optimiser of this one; the
+// checksum sees each kind of state a journal keeps; and a journal saved
+// half-way and loaded into a fresh world, in this process or a new one,
+// gives the checksum of the save and plays on to the end the uninterrupted
+// fight has, the same in both processes.
+//
+// The table: tests/units/golden/FoughtBattleChecksums.txt. Record it again
+// from a Release build (-O2) after a change that alters the battle on
+// purpose (the mission, the vehicles, the rules):
+//   BRANNOCH_UPDATE_GOLDEN=1 build-release/tests/units_tests
+//       --gtest_filter='BundledReplayTest.TheFightGivesTheRecordedChecksums'
+// then check that a Debug build (-O0) agrees with it.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iomanip>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/renderer/KitLibrary.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/TempFolder.h"
 #include "game/Force.h"
@@ -23,6 +38,7 @@
 #include "orders/PlatoonOrderController.h"
 #include "sound/SoundRandom.h"
 #include "tools/missions/BundledMissions.h"
+#include "tools/sample_data/SampleData.h"
 #include "units/BundledBattle.h"
 #include "units/Unit.h"
 
@@ -32,6 +48,57 @@ using bundledtest::BundledBattle;
 
 constexpr int kCheckEvery = 100; // ticks of a tenth of a second
 constexpr int kChecks = 3;
+// The fight is decided well within this (it takes about 100 s).
+constexpr int kFightWithin = 3000;
+constexpr int kSaveAfter = 150;
+
+// The fight's checksums (WorldChecksum::OfBattle) every kCheckEvery ticks
+// and at the tick its script decides it, one row each: tick, checksum in
+// hex, and force 1's result on the last row.
+std::vector<std::string> FightRows(const std::string& path, const std::filesystem::path& folder)
+{
+    std::vector<std::string> rows;
+    BundledBattle battle(path, new KitLibrary);
+    EXPECT_TRUE(battle.mLoaded && battle.StartTheFight(folder));
+    int tick = 1;
+    const auto row = [&](const char* suffix) {
+        std::ostringstream line;
+        line << tick << ' ' << std::hex << std::setw(16) << std::setfill('0') << WorldChecksum::OfBattle()
+             << std::dec << suffix;
+        rows.push_back(line.str());
+    };
+    while (tick < kFightWithin && battle.Result() == 0) {
+        battle.Play(1);
+        ++tick;
+        if (tick % kCheckEvery == 0)
+            row("");
+    }
+    row((" result " + std::to_string(battle.Result())).c_str());
+    return rows;
+}
+
+// The table's rows, without its comment lines.
+std::vector<std::string> ReadTable(const std::filesystem::path& file)
+{
+    std::vector<std::string> rows;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] != '#')
+            rows.push_back(line);
+    return rows;
+}
+
+void WriteTable(const std::filesystem::path& file, const std::vector<std::string>& rows)
+{
+    std::ofstream out(file, std::ios::trunc);
+    out << "# The fought ridge1 battle of BundledReplayTest (seed " << BundledBattle::kSeed
+        << "): tick, world checksum\n"
+        << "# every 100 ticks and at the tick the script decides it, with force 1's result.\n"
+        << "# Recorded from a Release (-O2) build; see BundledReplayTest.cpp to record again.\n";
+    for (const std::string& row : rows)
+        out << row << '\n';
+}
 
 // The battle's checksums after each stretch of kCheckEvery ticks; between
 // ticks the sounds draw what the environmental sounds and the music would.
@@ -91,9 +158,36 @@ Unit* Platoon(BundledBattle& battle, int force, int slot)
 class BundledReplayTest : public ::testing::Test
 {
   protected:
+    // The vehicles' kits in the folder the battle runs in, for the fights.
+    void SetUp() override { ASSERT_TRUE(sampledata::WriteVehicles(mFolder.Path())); }
+
     const missions::BundledMission& Ridge1() const { return missions::kBundledMissions[0]; }
     TempFolder mFolder{"brannoch-replay-"};
+    CurrentFolderGuard mCurrent{mFolder.Path()};
 };
+
+TEST_F(BundledReplayTest, TheFightGivesTheRecordedChecksums)
+{
+    const std::string path = bundledtest::WriteBundled(mFolder, Ridge1());
+    const std::vector<std::string> rows = FightRows(path, mFolder.Path());
+    ASSERT_GE(rows.size(), 2u);
+    ASSERT_NE(rows.back().find("result 1"), std::string::npos) << "force 1 did not win: " << rows.back();
+    const std::filesystem::path table =
+        std::filesystem::path(BRANNOCH_SOURCE_DIR) / "tests/units/golden/FoughtBattleChecksums.txt";
+    const char* update = std::getenv("BRANNOCH_UPDATE_GOLDEN");
+    if (update != nullptr && std::string(update) == "1") {
+        WriteTable(table, rows);
+        return;
+    }
+    const std::vector<std::string> recorded = ReadTable(table);
+    ASSERT_FALSE(recorded.empty()) << "missing table " << table;
+    for (size_t i = 0; i < rows.size() || i < recorded.size(); ++i) {
+        const std::string got = i < rows.size() ? rows[i] : "(none)";
+        const std::string want = i < recorded.size() ? recorded[i] : "(none)";
+        ASSERT_EQ(got, want) << "row " << i << " of " << table << "; the first row that differs shows "
+                             << "where this build's battle left the recorded one";
+    }
+}
 
 TEST_F(BundledReplayTest, TwoRunsWithTheSameSeedAgreeEveryHundredTicks)
 {
@@ -203,18 +297,28 @@ TEST_F(BundledReplayTest, TheChecksumSeesEveryKindOfStateTheJournalKeeps)
     EXPECT_EQ(WorldChecksum::OfJournal(), before) << "the game's generator";
 }
 
-TEST_F(BundledReplayTest, AJournalSavedHalfWayLoadsIntoAFreshWorldThatPlaysOn)
+TEST_F(BundledReplayTest, AJournalSavedHalfWayLoadsIntoAFreshWorldThatPlaysOnToTheEnd)
 {
     const std::string path = bundledtest::WriteInstalled(mFolder, Ridge1());
     const std::string install = mFolder.Win();
     const std::string journal = mFolder.Win("halfway.jnl");
+    int32_t result = 0;
+    int endTick = 0;
+    {
+        BundledBattle battle(path, new KitLibrary);
+        ASSERT_TRUE(battle.mLoaded && battle.StartTheFight(mFolder.Path()));
+        endTick = 1 + battle.PlayToTheEnd(kFightWithin);
+        result = battle.Result();
+        ASSERT_EQ(result, Force::kWon) << "the uninterrupted fight after " << endTick << " ticks";
+    }
     uint64_t saved = 0;
     {
-        BundledBattle battle(path);
+        BundledBattle battle(path, new KitLibrary);
         ASSERT_TRUE(battle.mLoaded);
         battle.UseInstallFolder(install);
         ASSERT_TRUE(battle.mWorld.Rules().SelectMission((std::string(Ridge1().mName) + ".qve").c_str()));
-        battle.Play(150);
+        ASSERT_TRUE(battle.StartTheFight(mFolder.Path()));
+        battle.Play(kSaveAfter - 1);
         saved = WorldChecksum::OfJournal();
         ASSERT_NE(saved, 0u);
         JournalManager manager;
@@ -222,30 +326,36 @@ TEST_F(BundledReplayTest, AJournalSavedHalfWayLoadsIntoAFreshWorldThatPlaysOn)
     }
 
     CapturedLog log;
-    BundledBattle resumed(path, install, journal);
+    BundledBattle resumed(path, install, journal, new KitLibrary);
     ASSERT_TRUE(resumed.mLoaded) << log.Joined();
+    ASSERT_TRUE(resumed.UseMap(mFolder.Path(), BundledBattle::FlatMap()));
     EXPECT_EQ(WorldChecksum::OfJournal(), saved);
-
-    // Plays on: both sides keep their platoons and the world moves.
-    uint64_t last = saved;
-    for (int check = 0; check < 2; ++check) {
-        resumed.Play(kCheckEvery);
-        const uint64_t now = WorldChecksum::OfJournal();
-        EXPECT_NE(now, last) << "check " << check;
-        last = now;
-    }
-    for (int force : {1, 2}) {
+    // Ridge1 places three platoons of force 1 (two of tanks, one of
+    // bridgelayers) and one of force 2.
+    for (const auto& [force, placed] : {std::pair<int, size_t>{1, 3}, {2, 1}}) {
         ASSERT_NE(resumed.mWorld.Rules().GetForce(force), nullptr);
-        EXPECT_EQ(resumed.PlacedPlatoons(force).size(), 2u) << "force " << force;
+        EXPECT_EQ(resumed.PlacedPlatoons(force).size(), placed) << "force " << force;
     }
+
+    // Plays on until the script decides it as it decided the uninterrupted
+    // fight. A load starts the game time, the reloads and the spotting
+    // checks afresh and draws from generators seeded from the journal, so
+    // the resumed fight need not end on the very tick.
+    const int ticks = resumed.PlayToTheEnd(kFightWithin);
+    EXPECT_EQ(resumed.Result(), result) << "after " << ticks << " ticks";
+    std::printf("uninterrupted fight decided at tick %d, resumed at %d\n", endTick, kSaveAfter + ticks);
     EXPECT_EQ(log.Count("Journal"), 0) << log.Joined();
 }
 
-TEST_F(BundledReplayTest, AJournalSavedInOneProcessResumesInAnother)
+// The journal program saves the fight half-way and resumes it in a second
+// process, which plays it to its end; the same journal resumed here, from
+// another battle seed, ends on the same tick with the same world: a resumed
+// battle is a function of its journal.
+TEST_F(BundledReplayTest, AJournalSavedInOneProcessResumesInAnotherToTheSameEnd)
 {
     const std::string path = bundledtest::WriteInstalled(mFolder, Ridge1());
-    const std::string arguments =
-        "'" + path + "' '" + mFolder.Win() + "' '" + mFolder.Win("halfway.jnl") + "'";
+    const std::string journal = mFolder.Win("halfway.jnl");
+    const std::string arguments = "'" + path + "' '" + mFolder.Win() + "' '" + journal + "'";
     int code = -1;
     const std::string saved = RunJournalProgram("save " + arguments, code);
     ASSERT_EQ(code, 0) << saved;
@@ -253,10 +363,17 @@ TEST_F(BundledReplayTest, AJournalSavedInOneProcessResumesInAnother)
     ASSERT_EQ(code, 0) << resumed;
     EXPECT_NE(Field(saved, "journal"), "(none)") << saved;
     EXPECT_EQ(Field(resumed, "journal"), Field(saved, "journal")) << resumed;
-    // It played on to a world of its own.
-    const std::string played = Field(resumed, "played");
-    EXPECT_NE(played, "(none)") << resumed;
-    EXPECT_EQ(played.find(Field(saved, "journal")), std::string::npos) << resumed;
+    const std::string ended = Field(resumed, "ended");
+    EXPECT_NE(ended.find(" " + std::to_string(Force::kWon) + " "), std::string::npos) << resumed;
+
+    BundledBattle here(path, mFolder.Win(), journal, new KitLibrary, BundledBattle::kSeed + 1);
+    ASSERT_TRUE(here.mLoaded);
+    ASSERT_TRUE(here.UseMap(mFolder.Path(), BundledBattle::FlatMap()));
+    const int ticks = here.PlayToTheEnd(kFightWithin);
+    std::ostringstream end;
+    end << ticks << ' ' << here.Result() << ' ' << std::hex << std::setw(16) << std::setfill('0')
+        << WorldChecksum::OfJournal();
+    EXPECT_EQ(end.str(), ended);
 }
 
 } // namespace bundledreplaytest

@@ -125,7 +125,8 @@ TEST_F(BundledVehiclesRunTest, HelicopterSettlesAtTheHighFlightHeight)
 {
     BundledBattle battle(Ridge1());
     ASSERT_TRUE(battle.mLoaded);
-    Unit* platoon = battle.mWorld.Rules().GetForce(1)->GetPlatoon(2);
+    // The first slot past the bridgelayers: a platoon without vehicles.
+    Unit* platoon = battle.mWorld.Rules().GetForce(1)->GetPlatoon(missions::kBridgelayerSlot + 1);
     ASSERT_NE(platoon, nullptr);
     ASSERT_EQ(platoon->CountLiveVehicles(), 0);
     RotaryWing* helicopter = Place<RotaryWing>(battle, "Helicopter", 1, Vector3(800.0f, 1600.0f, 0.0f));

@@ -47,6 +47,8 @@ std::vector<Group> ExpectedVoices()
         {"orders taken", join({{"ma1", "pa1", "bda1", "bra1", "mda1", "mra1", "dr"}, takes("ga", 8)})},
         {"platoon letters' radio calls", takes("fuf", 5)},
         {"the battle's end", {"s1", "f1"}},
+        {"kills, losses and objectives",
+         join({takes("ekg", 2), takes("ekt", 4), takes("ekh", 4), takes("ekp", 4), takes("fg", 6), {"o1"}})},
     };
 }
 

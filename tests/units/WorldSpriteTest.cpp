@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr float kEps = 1e-5f;
+constexpr float kSpriteEps = 1e-5f;
 
 } // namespace
 
@@ -126,11 +126,11 @@ TEST(WorldSpriteTest, BillboardTurnsTheQuadAcrossTheFacing)
         f.Normalize();
         // The quad's plane holds its X and Z axes: both lie across the facing.
         const Vector3 x = m.RotateVector(Vector3::kXAxis);
-        EXPECT_NEAR(x.Dot(f), 0.0f, kEps);
+        EXPECT_NEAR(x.Dot(f), 0.0f, kSpriteEps);
         if (c.mode == 1) {
-            EXPECT_NEAR(m.RotateVector(Vector3::kZAxis).Dot(f), 0.0f, kEps);
+            EXPECT_NEAR(m.RotateVector(Vector3::kZAxis).Dot(f), 0.0f, kSpriteEps);
         } else {
-            EXPECT_NEAR(m.RotateVector(Vector3::kZAxis).z, 1.0f, kEps); // stays upright
+            EXPECT_NEAR(m.RotateVector(Vector3::kZAxis).z, 1.0f, kSpriteEps); // stays upright
         }
         EXPECT_EQ(m.mT, at);
     }

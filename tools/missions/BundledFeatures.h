@@ -2,7 +2,7 @@
 // a forest on the north-western hill, bushes by the lake, two houses north
 // of the track, a road along the track with a junction at each end, a
 // placed bridge over the river, a swamp on the lake's eastern shore, a text
-// point and a placement radius for each force. Positions are world
+// point, a placement radius for each force and the ford far north. Positions are world
 // coordinates; the file measures y from the north edge.
 #pragma once
 
@@ -25,9 +25,23 @@ namespace missions
 inline constexpr float kBridgeY = 1500.0f;
 inline constexpr float kBridgeX = 3276.0f;
 inline constexpr float kBridgeLength = 320.0f;
+// The ford's name (the strategic map shows a swamp of this name as a ford)
+// and its corners, counter-clockwise: the wet part of the sample map's ford,
+// 70 either side of the river's middle.
+inline constexpr const char* kFordName = "Ford";
+inline constexpr std::array<std::array<float, 2>, 4> kFordCorners{
+    {{3153.0f, sampledata::kSampleFordSouth + 10.0f},
+     {3293.0f, sampledata::kSampleFordSouth + 10.0f},
+     {3304.0f, sampledata::kSampleFordNorth - 10.0f},
+     {3163.0f, sampledata::kSampleFordNorth - 10.0f}}};
 // The road's texture, then the junction's end, bend, tee and cross.
 inline constexpr const char* kRoadTextures[5] = {"road.bmp", "roadend.bmp", "roadbend.bmp", "roadtee.bmp",
                                                  "roadcross.bmp"};
+
+// The placement radii of forces 1 and 2: force 1 in the south-west, force
+// 2 east of the river; every radius is kPlacementRadius long.
+inline constexpr float kPlacementRadius = 400.0f;
+inline constexpr std::array<std::array<float, 2>, 2> kForce12RadiiAt{{{900.0f, 1800.0f}, {4200.0f, 2600.0f}}};
 
 inline float FileY(float y)
 {
@@ -162,13 +176,27 @@ inline void AppendBundledScenery(fixtures::MissionWriter& body, int32_t& count, 
         fixtures::WriteTextPointData(body, text);
         ++count;
     }
-    // Placement radii: force 1 in the south-west, force 2 east of the river.
-    for (const std::array<float, 3>& at : {std::array<float, 3>{900.0f, 1800.0f, 1.0f}, {4200.0f, 2600.0f, 2.0f}}) {
+    // Placement radii of forces 1 and 2.
+    for (int32_t force = 1; force <= 2; ++force) {
+        const std::array<float, 2>& at = kForce12RadiiAt[static_cast<size_t>(force - 1)];
         fixtures::PointMarkerRecord radius;
-        radius.object = PlacedWithId(nextId, at[0], at[1], 0.0f, 0.0f, static_cast<int32_t>(at[2]));
-        radius.point = {at[0] + 400.0f, FileY(at[1])};
+        radius.object = PlacedWithId(nextId, at[0], at[1], 0.0f, 0.0f, force);
+        radius.point = {at[0] + kPlacementRadius, FileY(at[1])};
         body.InstanceHeader("MultiplayerPlacementRadius");
         fixtures::WritePointMarkerData(body, radius);
+        ++count;
+    }
+    // The ford: a swamp named "Ford" across the river where the sample map's
+    // land crosses it; the ground inside sinks to just under the water.
+    {
+        fixtures::SwampRecord ford;
+        ford.object = PlacedWithId(nextId, kFordCorners[0][0], kFordCorners[0][1], 0.0f);
+        ford.object.gameName = kFordName;
+        for (const std::array<float, 2>& at : kFordCorners)
+            ford.corners.push_back({at[0], FileY(at[1])});
+        ford.value = 2.0f;
+        body.InstanceHeader("Swamp");
+        fixtures::WriteSwampData(body, ford);
         ++count;
     }
 }

@@ -1,11 +1,13 @@
 // The forces every bundled mission places on the sample map: the vehicle
 // templates and the "Platoon" template of the templates section, and, in
-// the scenery layer, two platoons per side facing each other on the road, a
-// force-2 minefield across the road to force 1's east, a force-1 close air
-// support of two strikes, and the key path and key point the mission scripts
-// send platoons along and to; and the two more forces of the map for two to
-// four players. Positions are world coordinates; the file measures y from
-// the north edge.
+// the scenery layer, platoons of both sides facing each other on the road
+// (the campaign's first mission adds force 1's bridgelayer and leaves force
+// 2 one platoon; its last adds platoons on both banks and force 1's
+// reinforcements), a force-2 minefield across the road to force 1's east, a
+// force-1 close air support of two strikes, and the key path and key points
+// the mission scripts send platoons along and to; and the two more forces of
+// the map for two to four players. Positions are world coordinates; the
+// file measures y from the north edge.
 #pragma once
 
 #include <array>
@@ -54,6 +56,9 @@ inline constexpr float kScriptedStrikeSeconds = 20.0f;
 // platoons' own template.
 inline constexpr const char* kTankTemplate = "Tank";
 inline constexpr const char* kAircraftTemplate = "Aeroplane";
+// China's own tank and aircraft (every kind has a template for each side).
+inline constexpr const char* kChinaTankTemplate = "CNTank";
+inline constexpr const char* kChinaAircraftTemplate = "CNAeroplane";
 inline constexpr const char* kPlatoonTemplate = "Platoon";
 inline constexpr const char* kMinefieldTemplate = "Minefield";
 inline constexpr int kTanksPerPlatoon = 3;
@@ -93,29 +98,117 @@ inline std::vector<uint8_t> BundledTemplates()
     return w.Data();
 }
 
-// One platoon of three tanks of the force at (x, y), taking the next id.
-inline void AppendTankPlatoon(fixtures::MissionWriter& body, int32_t& count, uint32_t& nextId, float x, float y,
-                              float headingDegrees, int32_t force)
+// One platoon of `vehicles` vehicles of the template for the force at
+// (x, y), taking the next id.
+inline void AppendPlatoon(fixtures::MissionWriter& body, int32_t& count, uint32_t& nextId, float x, float y,
+                          float headingDegrees, int32_t force, const char* vehicle, int vehicles)
 {
-    fixtures::PlatoonRecord tanks;
-    for (int slot = 0; slot < kTanksPerPlatoon; ++slot)
-        tanks.vehicles[static_cast<size_t>(slot)] = kTankTemplate;
+    fixtures::PlatoonRecord platoon;
+    for (size_t slot = 0; slot < platoon.vehicles.size() && static_cast<int>(slot) < vehicles; ++slot)
+        platoon.vehicles[slot] = vehicle;
     fixtures::GameObjectRecord g = PlacedWithId(nextId, x, y, 0.0f, headingDegrees, force);
     g.tag = kPlatoonScriptBlock;
     body.InstanceHeader("Unit");
-    fixtures::WritePlatoonData(body, g, tanks);
+    fixtures::WritePlatoonData(body, g, platoon);
     ++count;
+}
+
+// One platoon of three tanks of the force at (x, y), taking the next id.
+inline void AppendTankPlatoon(fixtures::MissionWriter& body, int32_t& count, uint32_t& nextId, float x, float y,
+                              float headingDegrees, int32_t force, const char* tank = kTankTemplate)
+{
+    AppendPlatoon(body, count, nextId, x, y, headingDegrees, force, tank, kTanksPerPlatoon);
+}
+
+// Which forces a bundled mission places: the campaign's first mission, the
+// two platoons a side on the road that ridge2 and gorge1 share, the
+// campaign's last and largest battle, or two platoons a side inside the
+// forces' placement radii on the two banks (the four-force map).
+enum class MissionForces
+{
+    kFirst,
+    kRoad,
+    kLarge,
+    kBanks,
+};
+
+// The platoons of forces 1 (United States tanks, west bank) and 2 (China's
+// tanks, east bank) on the four-force map, each inside its force's placement
+// radius (kForce12RadiiAt).
+inline constexpr std::array<std::array<float, 2>, 2> kForce1BankPlatoonsAt{{{1000.0f, 1900.0f}, {1150.0f, 2050.0f}}};
+inline constexpr std::array<std::array<float, 2>, 2> kForce2BankPlatoonsAt{{{4150.0f, 2650.0f}, {4000.0f, 2500.0f}}};
+
+// The campaign's first mission: force 1's two platoons on the road and, as
+// its slot 2, a platoon of one bridgelayer west of the river's narrow
+// stretch (the bridge site), facing east; force 2 holds the road with one
+// platoon, the one nearest force 1 (kForce2PlatoonX[1]).
+inline constexpr const char* kBridgelayerTemplate = "BridgeTank";
+inline constexpr int kBridgelayersPerPlatoon = 1;
+inline constexpr std::array<float, 2> kBridgelayersAt{2900.0f, 3900.0f};
+// Where the bridgelayers span the river: the west bank of the narrow
+// stretch, east of them.
+inline constexpr std::array<float, 2> kBridgeSiteAt{3060.0f, 3900.0f};
+inline constexpr int32_t kBridgelayerSlot = 2;
+
+// The last mission adds, on force 1's side, a third tank platoon (slot 2),
+// the bridgelayer (slot 3) and a reinforcement platoon in the south-west
+// corner (slot 4), which the script hides at the start and brings in on its
+// timer; on force 2's side, two platoons dug in on the eastern ridge (slots
+// 2 and 3) and a platoon of radar scouts on the far bank by the ford (slot 4).
+inline constexpr std::array<float, 2> kThirdPlatoonAt{1150.0f, 2450.0f};
+inline constexpr std::array<float, 2> kReinforcementsAt{400.0f, 500.0f};
+inline constexpr int32_t kReinforcementSlot = 4;
+inline constexpr int kReinforcementTanks = 4;
+inline constexpr std::array<std::array<float, 2>, 2> kRidgePlatoonsAt{{{4150.0f, 2600.0f}, {4350.0f, 3300.0f}}};
+inline constexpr std::array<float, 2> kScoutsAt{3700.0f, 4500.0f};
+inline constexpr const char* kScoutTemplate = "RadarScout";
+inline constexpr int kScoutsPerPlatoon = 3;
+// The point on the road the reinforcements drive to.
+inline constexpr uint32_t kReinforcementTargetId = 5003;
+inline constexpr std::array<float, 2> kReinforcementTarget{1000.0f, kRoadY};
+// When the last mission's air strike goes in and its reinforcements
+// arrive, in seconds.
+inline constexpr float kLastStrikeSeconds = 30.0f;
+inline constexpr float kReinforcementSeconds = 60.0f;
+
+// Force 1's bridgelayer platoon, as the first and last missions place it.
+inline void AppendBridgelayers(fixtures::MissionWriter& body, int32_t& count, uint32_t& nextId)
+{
+    AppendPlatoon(body, count, nextId, kBridgelayersAt[0], kBridgelayersAt[1], 0.0f, 1, kBridgelayerTemplate,
+                  kBridgelayersPerPlatoon);
 }
 
 // The placed forces, appended to a layer's instances; count grows by the
 // instances written, and each takes the next id (the close air support, the
-// key path and the key point have the fixed ids the scripts name).
-inline void AppendBundledForces(fixtures::MissionWriter& body, int32_t& count, uint32_t& nextId)
+// key path and the key point have the fixed ids the scripts name). A force
+// takes its platoons newest first: what is written before the road's
+// platoons comes after them in the force's list.
+inline void AppendBundledForces(fixtures::MissionWriter& body, int32_t& count, uint32_t& nextId,
+                                MissionForces forces = MissionForces::kRoad)
 {
-    for (float x : kForce1PlatoonX)
-        AppendTankPlatoon(body, count, nextId, x, kRoadY, 0.0f, 1);
-    for (float x : kForce2PlatoonX)
-        AppendTankPlatoon(body, count, nextId, x, kRoadY, 180.0f, 2);
+    if (forces == MissionForces::kLarge) {
+        AppendPlatoon(body, count, nextId, kReinforcementsAt[0], kReinforcementsAt[1], 45.0f, 1, kTankTemplate,
+                      kReinforcementTanks);
+        AppendBridgelayers(body, count, nextId);
+        AppendTankPlatoon(body, count, nextId, kThirdPlatoonAt[0], kThirdPlatoonAt[1], 0.0f, 1);
+        AppendPlatoon(body, count, nextId, kScoutsAt[0], kScoutsAt[1], 180.0f, 2, kScoutTemplate, kScoutsPerPlatoon);
+        for (auto it = kRidgePlatoonsAt.rbegin(); it != kRidgePlatoonsAt.rend(); ++it)
+            AppendTankPlatoon(body, count, nextId, (*it)[0], (*it)[1], 180.0f, 2);
+    }
+    if (forces == MissionForces::kFirst)
+        AppendBridgelayers(body, count, nextId);
+    if (forces == MissionForces::kBanks) {
+        for (const std::array<float, 2>& at : kForce1BankPlatoonsAt)
+            AppendTankPlatoon(body, count, nextId, at[0], at[1], 0.0f, 1);
+        for (const std::array<float, 2>& at : kForce2BankPlatoonsAt)
+            AppendTankPlatoon(body, count, nextId, at[0], at[1], 180.0f, 2, kChinaTankTemplate);
+    } else {
+        for (float x : kForce1PlatoonX)
+            AppendTankPlatoon(body, count, nextId, x, kRoadY, 0.0f, 1);
+        for (float x : kForce2PlatoonX)
+            if (forces != MissionForces::kFirst || x == kForce2PlatoonX[1])
+                AppendTankPlatoon(body, count, nextId, x, kRoadY, 180.0f, 2);
+    }
 
     {
         fixtures::VisibleObjectRecord v;
@@ -130,7 +223,7 @@ inline void AppendBundledForces(fixtures::MissionWriter& body, int32_t& count, u
     {
         fixtures::CASRecord support;
         support.aircraftUS = kAircraftTemplate;
-        support.aircraftChina = kAircraftTemplate;
+        support.aircraftChina = kChinaAircraftTemplate;
         support.uses = kSupportUses;
         support.costPerLevel = 50;
         body.InstanceHeader("CAS");
@@ -156,6 +249,13 @@ inline void AppendBundledForces(fixtures::MissionWriter& body, int32_t& count, u
         body.GameObjectData(point);
         ++count;
     }
+    if (forces == MissionForces::kLarge) {
+        fixtures::GameObjectRecord point = PlacedAt(kReinforcementTarget[0], kReinforcementTarget[1], 0.0f);
+        point.id = kReinforcementTargetId;
+        body.InstanceHeader("KeyPoint");
+        body.GameObjectData(point);
+        ++count;
+    }
 }
 
 // The networked map for two to four players: forces 1 and 3 (United
@@ -164,19 +264,33 @@ inline void AppendBundledForces(fixtures::MissionWriter& body, int32_t& count, u
 // placement radius: force 3 north of the road in the west, force 4 east of
 // the river.
 inline constexpr int32_t kFourForces = 4;
+// Every force's base points on every bundled map: the mission file's force
+// block and the index file carry the same value, so that the points the
+// host's set-up shows (the index's value x the slot's percentage / 100) are
+// the budget the force gets (the mission's value x that percentage / 100).
+inline constexpr int32_t kForcePoints = 1000;
 inline constexpr std::array<std::array<float, 2>, 2> kForce3PlatoonsAt{{{900.0f, 2900.0f}, {1150.0f, 2900.0f}}};
 inline constexpr std::array<std::array<float, 2>, 2> kForce4PlatoonsAt{{{4150.0f, 3300.0f}, {3900.0f, 3300.0f}}};
 inline constexpr std::array<std::array<float, 2>, 2> kForce34RadiiAt{{{900.0f, 3000.0f}, {4200.0f, 3400.0f}}};
 
-// The force block of the four-force map: sides 1, 2, 1, 2, full budgets,
-// teams "1,3" and "2,4".
+// The force block of the four-force map: sides 1, 2, 1, 2, each force's
+// base points, teams "1,3" and "2,4".
 inline fixtures::ForceSetupRecord FourForceSetup()
 {
     fixtures::ForceSetupRecord forces;
     forces.count = kFourForces;
     forces.sides = {1, 2, 1, 2};
-    forces.budgetPercents = {100, 100, 100, 100};
+    forces.budgetPercents = {kForcePoints, kForcePoints, kForcePoints, kForcePoints};
     forces.teamLists = {"1,3", "2,4", "", ""};
+    return forces;
+}
+
+// The force block of the other missions: force 1 United States, force 2
+// China, teams "1" and "2", each force's base points.
+inline fixtures::ForceSetupRecord TwoForceSetup()
+{
+    fixtures::ForceSetupRecord forces;
+    forces.budgetPercents = {kForcePoints, kForcePoints, 0, 0};
     return forces;
 }
 
@@ -187,12 +301,12 @@ inline void AppendFourForceExtras(fixtures::MissionWriter& body, int32_t& count,
     for (const std::array<float, 2>& at : kForce3PlatoonsAt)
         AppendTankPlatoon(body, count, nextId, at[0], at[1], 0.0f, 3);
     for (const std::array<float, 2>& at : kForce4PlatoonsAt)
-        AppendTankPlatoon(body, count, nextId, at[0], at[1], 180.0f, 4);
+        AppendTankPlatoon(body, count, nextId, at[0], at[1], 180.0f, 4, kChinaTankTemplate);
     for (int32_t i = 0; i < 2; ++i) {
         const std::array<float, 2>& at = kForce34RadiiAt[static_cast<size_t>(i)];
         fixtures::PointMarkerRecord radius;
         radius.object = PlacedWithId(nextId, at[0], at[1], 0.0f, 0.0f, 3 + i);
-        radius.point = {at[0] + 400.0f, FileY(at[1])};
+        radius.point = {at[0] + kPlacementRadius, FileY(at[1])};
         body.InstanceHeader("MultiplayerPlacementRadius");
         fixtures::WritePointMarkerData(body, radius);
         ++count;

@@ -25,16 +25,21 @@ struct BundledMission
 {
     const char* mName; // the file's base name in the scenarios folder
     int32_t mTimeStamp;
+    MissionForces mForces = MissionForces::kRoad;
 };
 
+// The campaign's three missions, in their order, then gorge1, the networked
+// map of two players.
 inline constexpr BundledMission kBundledMissions[] = {
-    {"ridge1", kRidge1TimeStamp},
-    {"ridge2", kRidge2TimeStamp},
-    {"gorge1", kGorge1TimeStamp},
+    {"ridge1", kRidge1TimeStamp, MissionForces::kFirst},
+    {"ridge2", kRidge2TimeStamp, MissionForces::kRoad},
+    {"ridge3", kRidge3TimeStamp, MissionForces::kLarge},
+    {"gorge1", kGorge1TimeStamp, MissionForces::kRoad},
 };
+inline constexpr int kCampaignMissions = 3;
 
 // The networked map for two to four players (tools/missions/BundledForces.h).
-inline constexpr BundledMission kFourForceMission{"river4", kRiver4TimeStamp};
+inline constexpr BundledMission kFourForceMission{"river4", kRiver4TimeStamp, MissionForces::kBanks};
 
 // Every bundled script's block 0 holds the mission's own handlers.
 inline constexpr int32_t kMissionBlock = 0;
@@ -101,7 +106,8 @@ inline bool BuildMissionFile(const BundledMission& mission, std::string_view sou
 
 // The sample map's elevation layer, the templates of
 // tools/missions/BundledForces.h and one layer of the scenery and the placed
-// forces; with fourForces, forces 3 and 4 too and the four-force block.
+// forces, with the two-force block; with fourForces, forces 3 and 4 too and
+// the four-force block.
 inline bool BuildPlacedMissionFile(const BundledMission& mission, std::string_view source, std::vector<uint8_t>& bytes,
                                    std::string& error, bool fourForces)
 {
@@ -109,11 +115,11 @@ inline bool BuildPlacedMissionFile(const BundledMission& mission, std::string_vi
     int32_t count = 0;
     uint32_t nextId = kFirstPlacedId;
     AppendBundledScenery(body, count, nextId);
-    AppendBundledForces(body, count, nextId);
+    AppendBundledForces(body, count, nextId, mission.mForces);
     if (fourForces)
         AppendFourForceExtras(body, count, nextId);
     return BuildMissionFile(mission, source, SampleElevationLayer(), bytes, error, OneLayer("Scenery", body, count),
-                            BundledTemplates(), fourForces ? FourForceSetup() : fixtures::ForceSetupRecord{});
+                            BundledTemplates(), fourForces ? FourForceSetup() : TwoForceSetup());
 }
 
 // The whole bundled mission as make_sample_data writes it.

@@ -10,4 +10,5 @@ inline constexpr int32_t kRidge1TimeStamp = 20261201;
 inline constexpr int32_t kRidge2TimeStamp = 20261202;
 inline constexpr int32_t kGorge1TimeStamp = 20261203;
 inline constexpr int32_t kRiver4TimeStamp = 20261204;
+inline constexpr int32_t kRidge3TimeStamp = 20261205;
 } // namespace missions

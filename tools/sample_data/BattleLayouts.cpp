@@ -212,7 +212,11 @@ bool WriteBattleLayouts(const std::filesystem::path& root)
     ok &= WriteText(root / "USInterface.rsf", fixtures::BuildLayout(BattleLayout("United States")));
     ok &= WriteText(root / "InGame.rsf", fixtures::BuildLayout(LoadingLayout()));
     // Layout numbers 0-3: the front end, the two sides' battles, the in-game load.
-    ok &= WriteText(root / "resourcefiles.txt", "zemvara.rsf\nChinaInterface.rsf\nUSInterface.rsf\nInGame.rsf\n");
+    // As the copy kept in the repository's data/ has it, comment and all.
+    ok &= WriteText(root / "resourcefiles.txt",
+                    "// User-interface layout files: the front end, the battle interfaces of\n"
+                    "// the two sides, and the shared in-game layout.\n"
+                    "zemvara.rsf\nChinaInterface.rsf\nUSInterface.rsf\nInGame.rsf\n");
     ok &= WriteText(root / "text" / "english" / "BattleText.txt", BattleTexts());
     for (const SideColors& side : kSides)
         ok &= WriteSidePictures(root, side);

@@ -8,7 +8,9 @@
 
 #include "fixtures/MissionIndexWriter.h"
 #include "platform/win32/Fonts.h"
+#include "tools/missions/BundledForces.h"
 #include "tools/missions/MissionStamps.h"
+#include "tools/sample_data/TerrainSample.h"
 #include "tools/sample_data/Canvas.h"
 #include "tools/sample_data/SampleData.h"
 #include "tools/sample_data/TextMask.h"
@@ -31,6 +33,8 @@ struct BundledIndex
 constexpr BundledIndex kIndexes[] = {
     {"ridge1", missions::kRidge1TimeStamp, "Ridge Line", "MISSION_RIDGE1_NAME", "MISSION_RIDGE1_DESC", false, 0.0, 2},
     {"ridge2", missions::kRidge2TimeStamp, "Far Slope", "MISSION_RIDGE2_NAME", "MISSION_RIDGE2_DESC", false, 1.2, 2},
+    {"ridge3", missions::kRidge3TimeStamp, "Last Crossing", "MISSION_RIDGE3_NAME", "MISSION_RIDGE3_DESC", false, 0.6,
+     2},
     {"gorge1", missions::kGorge1TimeStamp, "Gorge Road", "MISSION_GORGE1_NAME", "MISSION_GORGE1_DESC", true, 2.4, 2},
     {"river4", missions::kRiver4TimeStamp, "River Crossing", "MISSION_RIVER4_NAME", "MISSION_RIVER4_DESC", true, 3.6,
      4},
@@ -55,13 +59,13 @@ fixtures::MissionIndexRecord IndexRecord(const BundledIndex& index)
     // players' forces. Forces 1 and 2 must be taken; 3 and 4 (United States
     // and China again, on their partners' teams) are optional, so two to
     // four players can play the four-force map.
-    record.forces[0] = {"FORCE_UNITED_STATES", 1, 1000, 0, 0};
-    record.forces[1] = {"FORCE_CHINA", 2, 1000, 0, 0};
+    record.forces[0] = {"FORCE_UNITED_STATES", 1, missions::kForcePoints, 0, 0};
+    record.forces[1] = {"FORCE_CHINA", 2, missions::kForcePoints, 0, 0};
     record.teamLists[0] = "1";
     record.teamLists[1] = "2";
     if (index.forceCount == 4) {
-        record.forces[2] = {"FORCE_UNITED_STATES", 1, 1000, 1, 0};
-        record.forces[3] = {"FORCE_CHINA", 2, 1000, 1, 0};
+        record.forces[2] = {"FORCE_UNITED_STATES", 1, missions::kForcePoints, 1, 0};
+        record.forces[3] = {"FORCE_CHINA", 2, missions::kForcePoints, 1, 0};
         record.teamLists[0] = "1,3";
         record.teamLists[1] = "2,4";
     }
@@ -70,7 +74,8 @@ fixtures::MissionIndexRecord IndexRecord(const BundledIndex& index)
 }
 
 // Ground height in world units at a world point (y north): the eastern
-// ridge, the river valley, the lake basin and some rolling ground.
+// ridge, the river valley (its ford drawn as shallows), the lake basin and
+// some rolling ground.
 double Height(double x, double y)
 {
     auto bump = [](double dx, double dy, double r) { return std::exp(-(dx * dx + dy * dy) / (r * r)); };
@@ -91,6 +96,7 @@ Canvas DrawMap(const BundledIndex& index, int size, int titleHeight)
     const Rgb low{70, 104, 62};
     const Rgb high{176, 160, 118};
     const Rgb water{56, 92, 150};
+    const Rgb shallows{96, 136, 176};
     const Rgb line{60, 48, 36};
     const double lx = std::cos(index.sunAngle);
     const double ly = std::sin(index.sunAngle);
@@ -105,7 +111,8 @@ Canvas DrawMap(const BundledIndex& index, int size, int titleHeight)
             const bool inRiver = wx > 3200 && wx < 3350;
             const bool inLake = std::hypot(wx - 1600, wy - 3600) < 330;
             if (inRiver || inLake) {
-                canvas.Set(px, py, water);
+                const bool ford = inRiver && wy > sampledata::kSampleFordSouth && wy < sampledata::kSampleFordNorth;
+                canvas.Set(px, py, ford ? shallows : water);
                 continue;
             }
             const double dx = heightAt(std::min(px + 1, size - 1), py) - heightAt(std::max(px - 1, 0), py);

@@ -237,7 +237,8 @@ struct SpokenBriefing
     bool us;
 };
 
-constexpr SpokenBriefing kSpokenBriefings[] = {{"ridge1", true}, {"ridge2", true}, {"gorge1", false}};
+constexpr SpokenBriefing kSpokenBriefings[] = {
+    {"ridge1", true}, {"ridge2", true}, {"gorge1", false}, {"ridge3", true}};
 
 struct VehicleDescription
 {
@@ -290,11 +291,14 @@ bool WriteFrontEndPictures(const std::filesystem::path& root)
     ok = WriteCvbPicture(shell / "LoadMission-CH.CVB", DrawLoadingBackground("Loading", {140, 60, 50}, 1)) && ok;
     ok = WriteCvbPicture(shell / "LoadMission-Multi.CVB", DrawLoadingBackground("Loading", {110, 110, 80}, -1)) && ok;
 
+    // The same words for either side's template of a kind (China's carry
+    // "CN" before the kind).
     const std::filesystem::path descriptions = root / "text" / "english" / "VehicleDesc";
     for (const VehicleDescription& d : kVehicleDescriptions)
-        ok = WriteText(descriptions / (std::string(d.templateName) + ".txt"),
-                       "// Shown on the force configuration page.\n\"" + std::string(d.text) + "\"\n") &&
-             ok;
+        for (const std::string& name : {std::string(d.templateName), "CN" + std::string(d.templateName)})
+            ok = WriteText(descriptions / (name + ".txt"),
+                           "// Shown on the force configuration page.\n\"" + std::string(d.text) + "\"\n") &&
+                 ok;
 
     // Spoken briefings: the United States officer lower, China's higher.
     const std::filesystem::path speech = root / "Sounds" / "english";

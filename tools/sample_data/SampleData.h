@@ -66,6 +66,9 @@ int WriteVehicleTemplates(fixtures::MissionWriter& w);
 int WriteWeaponTemplates(fixtures::MissionWriter& w);
 // The weapons' firing sounds.
 bool WriteWeapons(const std::filesystem::path& root);
+// The impacts of missiles, shells and machine-gun rounds and the
+// destruction sounds of every kind of object, in Sounds/.
+bool WriteImpactSounds(const std::filesystem::path& root);
 // The effects' sprite, atlas and decal textures, the drive-to marker, the
 // ground tread textures and the debris kits.
 bool WriteEffects(const std::filesystem::path& root);

@@ -54,6 +54,26 @@ std::vector<double> EngineSound(const Engine& e)
     return samples;
 }
 
+std::vector<double> BlastSound(const Blast& b)
+{
+    const auto frames = static_cast<size_t>(b.seconds * kSoundSampleRate);
+    std::vector<double> samples(frames);
+    Noise noise(b.seed);
+    double filtered = 0.0;
+    double phase = 0.0;
+    for (size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / kSoundSampleRate;
+        filtered += b.cutoff * (noise.Next() - filtered);
+        phase += kTwoPi * b.thumpHz * (1.0 - 0.5 * t / b.seconds) / kSoundSampleRate;
+        // A few samples of attack keep the start free of a click.
+        const double attack = std::fmin(1.0, static_cast<double>(i) / 40.0);
+        const double envelope = attack * std::exp(-b.decay * t);
+        const double loudness = 0.9 / (1.0 + 2.0 * b.cutoff);
+        samples[i] = envelope * ((1.0 - b.thump) * loudness * 3.0 * filtered + b.thump * std::sin(phase));
+    }
+    return samples;
+}
+
 std::vector<double> RadioBurst(double pitchHz, int syllables, uint32_t seed)
 {
     const double seconds = 0.25 + 0.14 * syllables;

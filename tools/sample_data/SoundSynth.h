@@ -58,6 +58,19 @@ struct EngineSet
 };
 bool WriteEngineSet(const std::filesystem::path& folder, const EngineSet& set, uint32_t& seed);
 
+// A blast or an impact: low-passed noise (the smaller the cutoff, the
+// duller) under a decaying envelope, with a falling low thump.
+struct Blast
+{
+    double seconds;
+    double decay;    // per second
+    double cutoff;   // 0..1, the low-pass filter's share of each new sample
+    double thumpHz;  // at the start, falling to half
+    double thump;    // share of the thump
+    uint32_t seed;
+};
+std::vector<double> BlastSound(const Blast& blast);
+
 // A radio burst: the squelch's click and hiss, a few syllable-like tones of
 // the speaker's pitch, and the closing click; 0.25 s + 0.14 s a syllable.
 std::vector<double> RadioBurst(double pitchHz, int syllables, uint32_t seed);

@@ -32,6 +32,13 @@ constexpr double kNarrowAreaOffset = 110.0;
 constexpr double kNarrowSouth = 3600.0;
 constexpr double kNarrowNorth = 4300.0;
 constexpr double kNarrowing = 100.0;
+// Further north a ford: the bed rises to just under the water and the land
+// area crosses the river there (the one place ground vehicles can cross
+// without a bridge).
+constexpr double kFordSouth = kSampleFordSouth;
+constexpr double kFordNorth = kSampleFordNorth;
+constexpr double kFordBedByte = 29.0;
+constexpr double kFordBlend = 80.0;
 
 constexpr double kLakeX = 1600.0;
 constexpr double kLakeY = 3600.0;
@@ -130,8 +137,13 @@ double HeightAt(double x, double y)
     if (lake < kLakeRim)
         h = kLakeBedByte + (h - kLakeBedByte) * Smooth((lake - kLakeFlat) / (kLakeRim - kLakeFlat));
     const double river = std::abs(x - RiverX(y));
-    if (river < kRiverBedHalfWidth + kRiverBankWidth)
-        h = kRiverBedByte + (h - kRiverBedByte) * Smooth((river - kRiverBedHalfWidth) / kRiverBankWidth);
+    if (river < kRiverBedHalfWidth + kRiverBankWidth) {
+        const double fordMiddle = 0.5 * (kFordSouth + kFordNorth);
+        const double fordHalf = 0.5 * (kFordNorth - kFordSouth);
+        const double ford = 1.0 - Smooth((std::abs(y - fordMiddle) - fordHalf) / kFordBlend);
+        const double bed = kRiverBedByte + (kFordBedByte - kRiverBedByte) * ford;
+        h = bed + (h - bed) * Smooth((river - kRiverBedHalfWidth) / kRiverBankWidth);
+    }
     return h;
 }
 
@@ -265,20 +277,36 @@ SampleOutlines SampleAreaOutlines()
     for (double y : {kNarrowSouth - kNarrowing, kNarrowSouth, kNarrowNorth, kNarrowNorth + kNarrowing})
         bends.push_back(y);
     std::sort(bends.begin(), bends.end());
-    // West: south edge east to the river, up its west bank, back along the
-    // north edge and down the west edge.
-    outlines.west = {{kEdge, kEdge}, bank(kEdge, -1.0)};
+    // Counter-clockwise: the south edge east to the river, up its west bank
+    // to the ford, across, down the east bank, the south edge on to the
+    // south-east corner, up the east edge, the north edge west to the river,
+    // down its east bank to the ford, across, up the west bank, the north
+    // edge on to the north-west corner and down the west edge.
+    auto& land = outlines.land;
+    land = {{kEdge, kEdge}, bank(kEdge, -1.0)};
     for (double y : bends)
-        outlines.west.push_back(bank(y, -1.0));
-    outlines.west.push_back(bank(kFar, -1.0));
-    outlines.west.push_back({kEdge, kFar});
-    outlines.west = Closed(outlines.west);
-    // East: from the river's east bank at the south edge, east, north, west,
-    // then down the bank.
-    outlines.east = {bank(kEdge, 1.0), {kFar, kEdge}, {kFar, kFar}, bank(kFar, 1.0)};
+        if (y < kFordSouth)
+            land.push_back(bank(y, -1.0));
+    land.push_back(bank(kFordSouth, -1.0));
+    land.push_back(bank(kFordSouth, 1.0));
     for (auto y = bends.rbegin(); y != bends.rend(); ++y)
-        outlines.east.push_back(bank(*y, 1.0));
-    outlines.east = Closed(outlines.east);
+        if (*y < kFordSouth)
+            land.push_back(bank(*y, 1.0));
+    land.push_back(bank(kEdge, 1.0));
+    land.push_back({kFar, kEdge});
+    land.push_back({kFar, kFar});
+    land.push_back(bank(kFar, 1.0));
+    for (auto y = bends.rbegin(); y != bends.rend(); ++y)
+        if (*y > kFordNorth)
+            land.push_back(bank(*y, 1.0));
+    land.push_back(bank(kFordNorth, 1.0));
+    land.push_back(bank(kFordNorth, -1.0));
+    for (double y : bends)
+        if (y > kFordNorth)
+            land.push_back(bank(y, -1.0));
+    land.push_back(bank(kFar, -1.0));
+    land.push_back({kEdge, kFar});
+    land = Closed(land);
     // The lake: sixteen corners, counter-clockwise.
     for (int i = 0; i < 16; ++i) {
         const double a = 2.0 * kPiValue * i / 16.0;
@@ -312,11 +340,10 @@ fixtures::QuadrantWriter SampleQuadrantWriter()
     writer.air.outer = {0};
 
     const SampleOutlines outlines = SampleAreaOutlines();
-    writer.land.areas.push_back(Area(outlines.west, 2, {2, 3}));
-    writer.land.areas.push_back(Area(outlines.east, -1));
+    writer.land.areas.push_back(Area(outlines.land, 2, {1, 2}));
     writer.land.areas.push_back(Area(outlines.lake, 0));
     writer.land.areas.push_back(Area(outlines.compound, 0));
-    writer.land.outer = {0, 1};
+    writer.land.outer = {0};
 
     // Water tiles over every 32-unit square with a corner below the water
     // level: whole 128-unit blocks where all sixteen squares are wet, then

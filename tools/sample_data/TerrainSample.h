@@ -2,9 +2,11 @@
 // it, shared by the map writer, the bundled missions' elevation layers and
 // the terrain viewer. The map is 5 x 5 quadrants (5120 units square):
 //  - a river from the south edge to the north edge, east of the middle,
-//    splitting the land into a western and an eastern outer area 256 apart,
-//    220 apart on a stretch from y 3600 to 4300, far north of the placed
-//    bridge, where a bridgelayer can span it;
+//    its banks (where the land area ends) 256 apart, 220 apart on a stretch
+//    from y 3600 to 4300, far north of the placed bridge, where a
+//    bridgelayer can span it; further north, from y 4650 to 4800, a ford
+//    where the bed rises to just under the water and the land area crosses
+//    from bank to bank;
 //  - in the west: hills, a flat dirt track running east to west, a lake
 //    below the water level, and a walled compound open to the south (a
 //    concave obstacle);
@@ -83,15 +85,17 @@ std::vector<SampleTransition> SampleTransitions();
 // Outline corners of the containment areas (closed: first point repeated).
 struct SampleOutlines
 {
-    std::vector<std::pair<float, float>> west;      // outer land area, west of the river
-    std::vector<std::pair<float, float>> east;      // outer land area, east of the river
-    std::vector<std::pair<float, float>> lake;      // obstacle inside the west area
-    std::vector<std::pair<float, float>> compound;  // walled compound, concave, inside the west area
+    std::vector<std::pair<float, float>> land;      // the outer land area, both banks joined at the ford
+    std::vector<std::pair<float, float>> lake;      // obstacle west of the river
+    std::vector<std::pair<float, float>> compound;  // walled compound, concave, west of the river
 };
+// The ford's extent along the river (world y).
+inline constexpr float kSampleFordSouth = 4650.0f;
+inline constexpr float kSampleFordNorth = 4800.0f;
 SampleOutlines SampleAreaOutlines();
 
 // The whole quadrant file: heights, water level, air record (the map),
-// land record (the two outer areas, the lake and the compound), water
+// land record (the outer area, the lake and the compound), water
 // tiles under every square that reaches below the water level.
 fixtures::QuadrantWriter SampleQuadrantWriter();
 

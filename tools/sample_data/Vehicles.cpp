@@ -5,7 +5,8 @@
 // the side icons of both sides; the animated tread textures and their
 // damaged twins; the engine sounds of the tracked, wheeled and helicopter
 // kinds, the aeroplane's engine and the three bridge sounds. Also the
-// vehicle and bridge templates the bundled missions carry.
+// vehicle templates of both sides and the bridge templates the bundled
+// missions carry.
 #include <array>
 #include <cmath>
 #include <string>
@@ -347,17 +348,26 @@ struct BundledVehicle
     uint32_t abilities;
     std::array<std::string, 4> weapons;
     int iconKind;
+    int32_t side; // 1 United States, 2 China
 };
 
-// One template per kind. The aeroplane's top speed keeps its speed limit
-// (3 x 70) above its flight speed of 200.
+// One template per kind and side, China's named with "CN" before the
+// kind. The aeroplane's top speed keeps its speed limit (3 x 70) above its
+// flight speed of 200.
 const BundledVehicle kBundledVehicles[] = {
-    {"Tank", fixtures::VehicleKind::kTracked, "tank.rsc", 10.0f, 0x1, {"TankGun", "MachineGun", "", ""}, 0},
-    {"BridgeTank", fixtures::VehicleKind::kBridgelayer, "bridgelayer.rsc", 8.0f, 0x0, {"''", "", "", ""}, 4},
-    {"RadarScout", fixtures::VehicleKind::kWheeled, "radarscout.rsc", 15.0f, 0x14, {"MachineGun", "", "", ""}, 1},
+    {"Tank", fixtures::VehicleKind::kTracked, "tank.rsc", 10.0f, 0x1, {"TankGun", "MachineGun", "", ""}, 0, 1},
+    {"BridgeTank", fixtures::VehicleKind::kBridgelayer, "bridgelayer.rsc", 8.0f, 0x0, {"''", "", "", ""}, 4, 1},
+    {"RadarScout", fixtures::VehicleKind::kWheeled, "radarscout.rsc", 15.0f, 0x14, {"MachineGun", "", "", ""}, 1, 1},
     {"Helicopter", fixtures::VehicleKind::kRotaryWing, "helicopter.rsc", 20.0f, 0x0, {"MissileLauncher", "", "", ""},
+     2, 1},
+    {"Aeroplane", fixtures::VehicleKind::kFixedWing, "aeroplane.rsc", 70.0f, 0x0, {"''", "", "", ""}, 3, 1},
+    {"CNTank", fixtures::VehicleKind::kTracked, "tank.rsc", 10.0f, 0x1, {"TankGun", "MachineGun", "", ""}, 0, 2},
+    {"CNBridgeTank", fixtures::VehicleKind::kBridgelayer, "bridgelayer.rsc", 8.0f, 0x0, {"''", "", "", ""}, 4, 2},
+    {"CNRadarScout", fixtures::VehicleKind::kWheeled, "radarscout.rsc", 15.0f, 0x14, {"MachineGun", "", "", ""}, 1,
      2},
-    {"Aeroplane", fixtures::VehicleKind::kFixedWing, "aeroplane.rsc", 70.0f, 0x0, {"''", "", "", ""}, 3},
+    {"CNHelicopter", fixtures::VehicleKind::kRotaryWing, "helicopter.rsc", 20.0f, 0x0,
+     {"MissileLauncher", "", "", ""}, 2, 2},
+    {"CNAeroplane", fixtures::VehicleKind::kFixedWing, "aeroplane.rsc", 70.0f, 0x0, {"''", "", "", ""}, 3, 2},
 };
 
 } // namespace
@@ -387,7 +397,7 @@ int WriteVehicleTemplates(fixtures::MissionWriter& w)
         t.actor.weapons = v.weapons;
         t.actor.maxSpeed = v.maxSpeed;
         t.actor.abilities = v.abilities;
-        t.actor.side = 1;
+        t.actor.side = v.side;
         fixtures::WriteVehicleTemplate(w, t);
         ++count;
     }

@@ -1,5 +1,5 @@
-// Every radio voice of the platoons, the close air support, the orders and
-// the sightings, for both sides' prefixes ("ca_" China, "va_" the United
+// Every radio voice of the platoons, the close air support, the orders, the
+// sightings, kills, losses and objectives, for both sides' prefixes ("ca_" China, "va_" the United
 // States) in Sounds/english/, as short synthesised radio bursts.
 #include <cstdint>
 #include <string>
@@ -62,6 +62,14 @@ constexpr VoiceStem kVoiceStems[] = {
     // The end of a battle: victory and defeat.
     {"s", 1, 5},
     {"f", 1, 5},
+    // Kills: of any enemy, a tank, a helicopter, an aircraft; a loss of
+    // one's own; an objective done.
+    {"ekg", 2, 3},
+    {"ekt", 4, 3},
+    {"ekh", 4, 3},
+    {"ekp", 4, 3},
+    {"fg", 6, 3},
+    {"o", 1, 4},
     // Queries of an armed order: move, bridge, minefield, patrol, rally,
     // artillery, air strike and the commander's generic one.
     {"mq", 2, 3},

@@ -36,6 +36,7 @@ constexpr Step kSteps[] = {
     {"tooltips", sampledata::WriteToolTips},
     {"vehicles", sampledata::WriteVehicles},
     {"weapons", sampledata::WriteWeapons},
+    {"impact and destruction sounds", sampledata::WriteImpactSounds},
     {"effects", sampledata::WriteEffects},
     {"strategic map symbols", sampledata::WriteStrategicSymbols},
     {"platoon panel pictures", sampledata::WritePlatoonPanelPictures},

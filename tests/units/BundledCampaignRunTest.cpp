@@ -1,0 +1,183 @@
+// The bundled campaign's three missions, built as make_sample_data builds
+// them and played headless: each is larger than the one before, the first
+// gives force 1 its bridgelayer, and the last brings force 1's
+// reinforcements in on the script's timer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/renderer/KitLibrary.h"
+#include "fixtures/TempFolder.h"
+#include "game/Arbiter.h"
+#include "game/GameMessages.h"
+#include "game/Force.h"
+#include "game/Objective.h"
+#include "game/RulesEngine.h"
+#include "orders/Order.h"
+#include "terrain/ContainmentInfo.h"
+#include "tools/missions/BundledMissions.h"
+#include "tools/sample_data/SampleData.h"
+#include "tools/sample_data/TerrainSample.h"
+#include "units/Bridgelayer.h"
+#include "units/BundledBattle.h"
+#include "units/CAS.h"
+#include "units/Unit.h"
+#include "world/Swamp.h"
+
+namespace bundledcampaignrun {
+
+using bundledtest::BundledBattle;
+using bundledtest::WriteBundled;
+
+class BundledCampaignRunTest : public ::testing::Test
+{
+protected:
+    TempFolder mFolder{"brannoch-campaign-"};
+};
+
+struct Size
+{
+    int ownVehicles = 0;
+    int enemyVehicles = 0;
+    int enemyPlatoons = 0;
+};
+
+// Each campaign mission sets more vehicles against force 1 than the one
+// before, and more in all.
+TEST_F(BundledCampaignRunTest, EachMissionIsLargerThanTheOneBefore)
+{
+    std::vector<Size> sizes;
+    for (int i = 0; i < missions::kCampaignMissions; ++i) {
+        const missions::BundledMission& mission = missions::kBundledMissions[i];
+        SCOPED_TRACE(mission.mName);
+        BundledBattle battle(WriteBundled(mFolder, mission));
+        ASSERT_TRUE(battle.mLoaded);
+        Size size;
+        size.ownVehicles = battle.mWorld.Rules().GetForce(1)->CountLiveVehicles();
+        size.enemyVehicles = battle.mWorld.Rules().GetForce(2)->CountLiveVehicles();
+        size.enemyPlatoons = static_cast<int>(battle.PlacedPlatoons(2).size());
+        if (!sizes.empty()) {
+            EXPECT_GT(size.enemyVehicles, sizes.back().enemyVehicles);
+            EXPECT_GT(size.enemyPlatoons, sizes.back().enemyPlatoons);
+            EXPECT_GT(size.ownVehicles + size.enemyVehicles, sizes.back().ownVehicles + sizes.back().enemyVehicles);
+        }
+        sizes.push_back(size);
+    }
+    // The first: one enemy platoon, the one on the road.
+    EXPECT_EQ(sizes[0].enemyPlatoons, 1);
+}
+
+// Mission 1: force 1's bridgelayer stands at the bridge site, west of the
+// river's narrow stretch, and force 2's only platoon holds the road.
+TEST_F(BundledCampaignRunTest, TheFirstMissionGivesForceOneItsBridgelayer)
+{
+    BundledBattle battle(WriteBundled(mFolder, missions::kBundledMissions[0]));
+    ASSERT_TRUE(battle.mLoaded);
+    const Unit* layers = battle.mWorld.Rules().GetForce(1)->GetPlatoon(missions::kBridgelayerSlot);
+    ASSERT_NE(layers, nullptr);
+    ASSERT_EQ(layers->CountLiveVehicles(), missions::kBridgelayersPerPlatoon);
+    EXPECT_NE(dynamic_cast<const Bridgelayer*>(layers->GetVehicle(0)), nullptr);
+    EXPECT_NEAR(layers->mPosition.x, missions::kBridgelayersAt[0], 0.01f);
+    EXPECT_NEAR(layers->mPosition.y, missions::kBridgelayersAt[1], 0.01f);
+    EXPECT_LT(missions::kBridgeSiteAt[0] - layers->mPosition.x, 250.0f);
+    const Unit* enemy = battle.mWorld.Rules().GetForce(2)->GetPlatoon(0);
+    ASSERT_NE(enemy, nullptr);
+    EXPECT_NEAR(enemy->mPosition.y, missions::kRoadY, 0.01f);
+    EXPECT_EQ(enemy->CountLiveVehicles(), missions::kTanksPerPlatoon);
+}
+
+// Mission 1 played with the vehicles' kits (on flat ground): force 1's
+// platoon on the road ordered to attack force 2's only platoon wins the
+// mission by the script's check within two minutes of game time.
+TEST_F(BundledCampaignRunTest, OneAttackWinsTheFirstMissionWithinTwoMinutes)
+{
+    ASSERT_TRUE(sampledata::WriteVehicles(mFolder.Path()));
+    CurrentFolderGuard inFolder(mFolder.Path());
+    BundledBattle battle(WriteBundled(mFolder, missions::kBundledMissions[0]), new KitLibrary);
+    ASSERT_TRUE(battle.mLoaded);
+    ASSERT_TRUE(battle.UseMap(mFolder.Path(), BundledBattle::FlatMap()));
+    Force& own = *battle.mWorld.Rules().GetForce(1);
+    Unit* attacker = own.GetPlatoon(0);
+    Unit* enemy = battle.mWorld.Rules().GetForce(2)->GetPlatoon(0);
+    battle.Play(1);
+    for (int slot = 0; slot < missions::kTanksPerPlatoon; ++slot) {
+        MessageArg ordered(attacker->mId);
+        MessageArg target(enemy->GetVehicle(slot)->mId);
+        battle.mWorld.Arb().SendToObject(attacker, kMsgOrderAttack, &ordered, &target);
+    }
+    int seconds = 0;
+    for (; seconds < 120 && own.mResult != Force::kWon; ++seconds)
+        battle.Play(10);
+    EXPECT_EQ(own.mResult, Force::kWon) << "undecided after " << seconds << " s";
+    EXPECT_EQ(enemy->CountLiveVehicles(), 0);
+    EXPECT_GT(attacker->CountLiveVehicles(), 0);
+    EXPECT_TRUE(battle.mWorld.Rules().mForceObjectives[1][0]->mDone);
+}
+
+// The scenery's ford lies where the sample map's land area crosses the
+// river: one swamp named "Ford" over the river's middle there, on ground
+// vehicles may stand on, while the river south of it is no land.
+TEST_F(BundledCampaignRunTest, TheFordIsWhereTheLandCrossesTheRiver)
+{
+    BundledBattle battle(WriteBundled(mFolder, missions::kBundledMissions[0]));
+    ASSERT_TRUE(battle.mLoaded);
+    ASSERT_TRUE(battle.UseMap(mFolder.Path(), sampledata::SampleQuadrantWriter()));
+    std::vector<Swamp*> fords;
+    for (Swamp* swamp : battle.mWorld.All<Swamp>())
+        if (swamp->mGameName == String(missions::kFordName))
+            fords.push_back(swamp);
+    ASSERT_EQ(fords.size(), 1u);
+    const ContainmentInfo* land = battle.mWorld.mTerrain.mPathFinder.GetRecord(false);
+    ASSERT_NE(land, nullptr);
+    // The river's middle halfway across the ford.
+    const Vector2 river(3229.0f, 0.5f * (sampledata::kSampleFordSouth + sampledata::kSampleFordNorth));
+    EXPECT_TRUE(fords[0]->mArea.Contains(river));
+    int32_t area = -1;
+    EXPECT_TRUE(land->FindAreaContaining(river, area));
+    EXPECT_FALSE(land->FindAreaContaining(Vector2(3220.0f, sampledata::kSampleFordSouth - 200.0f), area));
+}
+
+// Mission 3: the reinforcements are hidden from the start and come out on
+// the script's timer, driving to the road, which completes the holding
+// objective; the air strike on the ridge goes in on its own timer before.
+TEST_F(BundledCampaignRunTest, TheLastMissionsReinforcementsArriveOnTheirTimer)
+{
+    BundledBattle battle(WriteBundled(mFolder, missions::kBundledMissions[2]));
+    ASSERT_TRUE(battle.mLoaded);
+    // The strike needs the map's size: the sample map's quadrants.
+    ASSERT_TRUE(battle.UseMap(mFolder.Path(), BundledBattle::FlatMap()));
+
+    Unit* reinforcements = battle.mWorld.Rules().GetForce(1)->GetPlatoon(missions::kReinforcementSlot);
+    ASSERT_NE(reinforcements, nullptr);
+    ASSERT_EQ(reinforcements->CountLiveVehicles(), missions::kReinforcementTanks);
+    const std::vector<Objective*>& objectives = battle.mWorld.Rules().mForceObjectives[1];
+    battle.Play(1);
+    ASSERT_EQ(objectives.size(), 2u);
+    EXPECT_FALSE(reinforcements->mActive);
+    for (int slot = 0; slot < missions::kReinforcementTanks; ++slot)
+        EXPECT_FALSE(reinforcements->GetVehicle(slot)->mActive) << slot;
+
+    const std::vector<CAS*> support = battle.mWorld.All<CAS>();
+    ASSERT_EQ(support.size(), 1u);
+    const auto strike = static_cast<int>(missions::kLastStrikeSeconds * 10.0f);
+    battle.Play(strike + 5);
+    EXPECT_TRUE(support[0]->mBusy);
+
+    const auto arrival = static_cast<int>(missions::kReinforcementSeconds * 10.0f);
+    battle.Play(arrival - strike - 10);
+    EXPECT_FALSE(reinforcements->mActive);
+    EXPECT_FALSE(objectives[1]->mDone);
+    const Vector2 goal(missions::kReinforcementTarget[0], missions::kReinforcementTarget[1]);
+    const float before = (Vector2(reinforcements->mPosition.x, reinforcements->mPosition.y) - goal).Length();
+    battle.Play(200); // the platoon forms up before it drives
+    EXPECT_TRUE(reinforcements->mActive);
+    for (int slot = 0; slot < missions::kReinforcementTanks; ++slot)
+        EXPECT_TRUE(reinforcements->GetVehicle(slot)->mActive) << slot;
+    EXPECT_EQ(reinforcements->GetCurrentOrderType(), kOrderMoveToLocation);
+    EXPECT_LT((Vector2(reinforcements->mPosition.x, reinforcements->mPosition.y) - goal).Length(), before - 10.0f);
+    EXPECT_TRUE(objectives[1]->mDone);
+    EXPECT_FALSE(objectives[0]->mDone);
+}
+
+} // namespace bundledcampaignrun
