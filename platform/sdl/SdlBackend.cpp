@@ -33,6 +33,12 @@ bool SdlBackend::Start(std::string* failure)
 
 SdlBackend::~SdlBackend()
 {
+    // Once the X connection is gone every SDL video call would read from
+    // it; Xlib then aborts or crashes. Only the bookkeeping is dropped.
+    if (IsX11ConnectionLost()) {
+        mWindows.clear();
+        return;
+    }
     for (auto& entry : mWindows)
         SDL_DestroyWindow(entry.second);
     mWindows.clear();
@@ -142,7 +148,7 @@ void SdlBackend::RaiseNative(HWND window)
 void SdlBackend::PumpEvents()
 {
     SDL_Event event;
-    while (SDL_PollEvent(&event) == 1)
+    while (!IsX11ConnectionLost() && SDL_PollEvent(&event) == 1)
         Translate(event);
     // A window lost to the X server is closed as if its user closed it.
     for (HWND lost : TakeLostX11Windows()) {
@@ -155,6 +161,10 @@ void SdlBackend::PumpEvents()
 
 void SdlBackend::WaitForEvents(int milliseconds)
 {
+    if (IsX11ConnectionLost()) {
+        SDL_Delay(static_cast<Uint32>(std::max(milliseconds, 0)));
+        return;
+    }
     SDL_WaitEventTimeout(nullptr, milliseconds);
 }
 
@@ -263,7 +273,7 @@ void SdlBackend::Translate(const SDL_Event& event)
 void SdlBackend::GetScreenSize(int* width, int* height)
 {
     SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    if (!IsX11ConnectionLost() && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
         *width = mode.w;
         *height = mode.h;
     } else {
@@ -315,7 +325,7 @@ int SdlBackend::ShowMessageBox(const char* text, const char* caption, UINT type)
     box.numbuttons = static_cast<int>(data.size());
     box.buttons = data.data();
     int answer = defaultAnswer;
-    if (SDL_ShowMessageBox(&box, &answer) != 0) {
+    if (IsX11ConnectionLost() || SDL_ShowMessageBox(&box, &answer) != 0) {
         WriteMessageBoxToStandardError(text, caption);
         return defaultAnswer;
     }
@@ -327,27 +337,35 @@ void SdlBackend::WarpCursor(HWND window, int clientX, int clientY, int screenX, 
 {
     if (SDL_Window* native = Lookup(window))
         SDL_WarpMouseInWindow(native, clientX, clientY);
-    else
+    else if (!IsX11ConnectionLost())
         SDL_WarpMouseGlobal(screenX, screenY);
 }
 
 void SdlBackend::SetCursorVisible(bool visible)
 {
+    if (IsX11ConnectionLost())
+        return;
     SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void SdlBackend::SetMouseCapture(bool capture)
 {
+    if (IsX11ConnectionLost())
+        return;
     SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
 }
 
 bool SdlBackend::SetClipboardText(const std::string& text)
 {
+    if (IsX11ConnectionLost())
+        return false;
     return SDL_SetClipboardText(Utf8FromCp1252(text).c_str()) == 0;
 }
 
 bool SdlBackend::GetClipboardText(std::string* text)
 {
+    if (IsX11ConnectionLost())
+        return false;
     char* utf8 = SDL_GetClipboardText();
     if (utf8 == nullptr)
         return false;
