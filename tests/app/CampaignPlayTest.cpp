@@ -270,8 +270,8 @@ TEST(CampaignPlay, MissionOneIsWonThroughTheWindowAndMissionTwoOpens)
     EXPECT_GE(lost, 0);
     EXPECT_LT(lost, own);
     EXPECT_EQ(ownTotal, own);
-    EXPECT_EQ(killed, missions::kTanksPerPlatoon);
-    EXPECT_EQ(enemyTotal, missions::kTanksPerPlatoon);
+    EXPECT_EQ(killed, missions::kFirstMissionEnemyTanks);
+    EXPECT_EQ(enemyTotal, missions::kFirstMissionEnemyTanks);
 
     // Side, current scenario (the second, numbered from 0) and the replay flag.
     std::istringstream status(apptest::ReadFile(player.StatusFile("Alpha")));

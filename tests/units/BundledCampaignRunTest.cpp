@@ -84,7 +84,7 @@ TEST_F(BundledCampaignRunTest, TheFirstMissionGivesForceOneItsBridgelayer)
     const Unit* enemy = battle.mWorld.Rules().GetForce(2)->GetPlatoon(0);
     ASSERT_NE(enemy, nullptr);
     EXPECT_NEAR(enemy->mPosition.y, missions::kRoadY, 0.01f);
-    EXPECT_EQ(enemy->CountLiveVehicles(), missions::kTanksPerPlatoon);
+    EXPECT_EQ(enemy->CountLiveVehicles(), missions::kFirstMissionEnemyTanks);
 }
 
 // Mission 1 played with the vehicles' kits (on flat ground): force 1's
@@ -101,7 +101,7 @@ TEST_F(BundledCampaignRunTest, OneAttackWinsTheFirstMissionWithinTwoMinutes)
     Unit* attacker = own.GetPlatoon(0);
     Unit* enemy = battle.mWorld.Rules().GetForce(2)->GetPlatoon(0);
     battle.Play(1);
-    for (int slot = 0; slot < missions::kTanksPerPlatoon; ++slot) {
+    for (int slot = 0; slot < missions::kFirstMissionEnemyTanks; ++slot) {
         MessageArg ordered(attacker->mId);
         MessageArg target(enemy->GetVehicle(slot)->mId);
         battle.mWorld.Arb().SendToObject(attacker, kMsgOrderAttack, &ordered, &target);

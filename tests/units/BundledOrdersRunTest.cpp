@@ -195,7 +195,7 @@ TEST_F(BundledOrdersRunTest, FacingPlatoonsSpotAcquireSpreadFireAndFightItOut)
     Unit* sides[2] = {battle.Platoon(1, 0), battle.Platoon(2, 0)};
     const auto enemyOf = [&](int i) { return sides[1 - i]; };
     const auto seesEnemy = [&](int i) {
-        for (int slot = 0; slot < missions::kTanksPerPlatoon; ++slot)
+        for (uint32_t slot = 0; slot < enemyOf(i)->GetVehicleCount(); ++slot)
             if (sides[i]->mContacts.count(enemyOf(i)->GetVehicle(slot)->mId) != 0)
                 return true;
         return false;
@@ -215,7 +215,7 @@ TEST_F(BundledOrdersRunTest, FacingPlatoonsSpotAcquireSpreadFireAndFightItOut)
             if (acquired[i] < 0.0f && sides[i]->mOrderController->mTargets.GetCount() > 0)
                 acquired[i] = now;
             std::set<uint32_t> aims;
-            for (int slot = 0; slot < missions::kTanksPerPlatoon; ++slot) {
+            for (uint32_t slot = 0; slot < sides[i]->GetVehicleCount(); ++slot) {
                 const Actor* vehicle = sides[i]->GetVehicle(slot);
                 if (vehicle->mDamageState != PhysicalObject::kDestroyed && vehicle->GetTargetId() != kNoObjectId)
                     aims.insert(vehicle->GetTargetId());
@@ -237,7 +237,7 @@ TEST_F(BundledOrdersRunTest, FacingPlatoonsSpotAcquireSpreadFireAndFightItOut)
 
     // Every loss reached the losing force with a killer.
     const Force* losing = battle.mWorld.Rules().GetForce(sides[loser]->mForce);
-    for (int slot = 0; slot < missions::kTanksPerPlatoon; ++slot) {
+    for (uint32_t slot = 0; slot < sides[loser]->GetVehicleCount(); ++slot) {
         const uint32_t victim = sides[loser]->GetVehicle(slot)->mId;
         bool reported = false;
         for (const KillRecord* record : losing->mLosses)

@@ -141,7 +141,10 @@ inline constexpr std::array<std::array<float, 2>, 2> kForce2BankPlatoonsAt{{{415
 // The campaign's first mission: force 1's two platoons on the road and, as
 // its slot 2, a platoon of one bridgelayer west of the river's narrow
 // stretch (the bridge site), facing east; force 2 holds the road with one
-// platoon, the one nearest force 1 (kForce2PlatoonX[1]).
+// platoon, the one nearest force 1 (kForce2PlatoonX[1]), of two tanks: it
+// waits while the player's tanks come on, and a moving tank hits less
+// often than a standing one, so three against three lose as often as not.
+inline constexpr int kFirstMissionEnemyTanks = 2;
 inline constexpr const char* kBridgelayerTemplate = "BridgeTank";
 inline constexpr int kBridgelayersPerPlatoon = 1;
 inline constexpr std::array<float, 2> kBridgelayersAt{2900.0f, 3900.0f};
@@ -206,8 +209,10 @@ inline void AppendBundledForces(fixtures::MissionWriter& body, int32_t& count, u
         for (float x : kForce1PlatoonX)
             AppendTankPlatoon(body, count, nextId, x, kRoadY, 0.0f, 1);
         for (float x : kForce2PlatoonX)
-            if (forces != MissionForces::kFirst || x == kForce2PlatoonX[1])
+            if (forces != MissionForces::kFirst)
                 AppendTankPlatoon(body, count, nextId, x, kRoadY, 180.0f, 2);
+            else if (x == kForce2PlatoonX[1])
+                AppendPlatoon(body, count, nextId, x, kRoadY, 180.0f, 2, kTankTemplate, kFirstMissionEnemyTanks);
     }
 
     {
