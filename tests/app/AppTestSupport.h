@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -323,6 +324,21 @@ inline bool WaitForText(const std::filesystem::path& file, const std::string& te
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+}
+
+// The game ("window") started headless in the data folder, taking its
+// input from the script file and running game time eight times faster, so
+// that a battle's minutes take seconds.
+inline std::unique_ptr<ChildProcess> StartScriptedGame(const TempDir& dir, const std::filesystem::path& data,
+                                                       const std::filesystem::path& script,
+                                                       const std::filesystem::path& errors)
+{
+    std::ofstream(script, std::ios::binary).flush();
+    auto environment = HeadlessEnvironment(dir);
+    environment["BRANNOCH_INPUT_SCRIPT"] = script.string();
+    environment["BRANNOCH_TIME_SCALE"] = "8";
+    return std::make_unique<ChildProcess>(BinaryDir() + "/brannoch", std::vector<std::string>{"window"}, data,
+                                          environment, errors);
 }
 
 } // namespace apptest

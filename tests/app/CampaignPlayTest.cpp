@@ -14,7 +14,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "AppTestSupport.h"
@@ -104,17 +103,9 @@ public:
     {
         mScript = mDir.Path() / (run + "-input.txt");
         mErrors = mDir.Path() / (run + "-stderr.txt");
-        std::ofstream(mScript, std::ios::binary).flush();
         // The log of an earlier run must not answer for this one.
         std::filesystem::remove(mData / "Debug.txt");
-        auto environment = apptest::HeadlessEnvironment(mDir);
-        environment["BRANNOCH_INPUT_SCRIPT"] = mScript.string();
-        // Game time runs eight times faster: a battle of a minute takes
-        // seconds, and the orders still come while the enemy stands.
-        environment["BRANNOCH_TIME_SCALE"] = "8";
-        mProgram = std::make_unique<apptest::ChildProcess>(apptest::BinaryDir() + "/brannoch",
-                                                           std::vector<std::string>{"window"}, mData,
-                                                           environment, mErrors);
+        mProgram = apptest::StartScriptedGame(mDir, mData, mScript, mErrors);
     }
 
     // Adds the lines to the input file and waits until the program has
@@ -162,14 +153,7 @@ public:
     // Waits for a line of the log written after the offset.
     bool Logged(const std::string& text, size_t from, std::chrono::milliseconds timeout = 30s) const
     {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        do {
-            const std::string log = Log();
-            if (log.size() > from && log.find(text, from) != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(10ms);
-        } while (std::chrono::steady_clock::now() < end);
-        return false;
+        return apptest::WaitForText(mData / "Debug.txt", text, timeout, from);
     }
     std::string Log() const { return apptest::ReadFile(mData / "Debug.txt"); }
     size_t LogSize() const { return Log().size(); }

@@ -103,14 +103,7 @@ public:
 
     void Start()
     {
-        std::ofstream(mScript, std::ios::binary).flush();
-        auto environment = apptest::HeadlessEnvironment(mDir);
-        environment["BRANNOCH_INPUT_SCRIPT"] = mScript.string();
-        // Eight times faster: the battle's minutes take seconds.
-        environment["BRANNOCH_TIME_SCALE"] = "8";
-        mProgram = std::make_unique<apptest::ChildProcess>(apptest::BinaryDir() + "/brannoch",
-                                                           std::vector<std::string>{"window"}, mData, environment,
-                                                           mErrors);
+        mProgram = apptest::StartScriptedGame(mDir, mData, mScript, mErrors);
     }
     void Kill() { mProgram->Signal(SIGKILL); }
 
