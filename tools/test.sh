@@ -4,12 +4,15 @@
 # suite, each test program whole in a few shards. The test sources compile as
 # unity builds, eight to a unit: the names a test file keeps to itself must not
 # clash with its neighbours' (build with -DBRANNOCH_UNITY_TESTS=ON to check).
+# The libraries are shared, so the programs do not each carry a copy of the
+# instrumented game: the build takes under 400 MB of disk instead of 5 GB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/deps.sh
 brannoch_install_deps
 jobs=$(nproc)
-cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=CI -DBRANNOCH_ASAN=ON -DBRANNOCH_TEST_SHARDS=4 -DBRANNOCH_UNITY_TESTS=ON
+cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=CI -DBRANNOCH_ASAN=ON -DBRANNOCH_TEST_SHARDS=4 -DBRANNOCH_UNITY_TESTS=ON \
+  -DBRANNOCH_SHARED_LIBS=ON
 cmake --build build-ci -j "$jobs"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 

@@ -175,6 +175,9 @@ TEST_F(DisplayTest, ResetThatCannotRestartLeavesNoInterface)
 TEST_F(DisplayTest, ResetThatCannotRestartEndsTheProgramWithOne)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs the fixture again and ends without removing its scratch
+    // folder: it makes it inside this test's folder.
+    apptest::EnvGuard tmp("TMPDIR", mDir.Posix());
     ASSERT_TRUE(StartDisplay(1024, 768, true));
     mApp.mErrorTexts[0] = "The display is lost.";
     DDrawSettings::Get().SetModes({});

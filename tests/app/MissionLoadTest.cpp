@@ -595,6 +595,9 @@ TEST_F(MissionLoadTest, AFrontEndThatCannotBeRebuiltEndsTheProgram)
     ASSERT_TRUE(mBattle.StartMission());
     Decide(1, Force::kLost);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs the fixture again and ends without removing its scratch
+    // folder: it makes it inside this test's folder.
+    apptest::EnvGuard tmp("TMPDIR", mDir.Posix());
     struct Case
     {
         const char* name;
