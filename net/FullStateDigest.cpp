@@ -25,11 +25,6 @@ uint32_t Fnv1a(const uint8_t* bytes, uint16_t size)
     return hash;
 }
 
-int IdOf(const GameObject& object)
-{
-    return object.mId == kNoObjectId ? -1 : static_cast<int>(object.mId);
-}
-
 // The vehicle's position as its motion record travels: x and y for a
 // ground-clamped vehicle (the receiver takes z from the terrain).
 bool WriteVehiclePosition(CommBuffer& buffer, const Actor& vehicle)
@@ -47,7 +42,7 @@ bool WriteVehiclePosition(CommBuffer& buffer, const Actor& vehicle)
 // like the one it was sent.
 bool WriteDigestFields(CommBuffer& buffer, const Unit& platoon)
 {
-    if (!(WriteObjectId(buffer, IdOf(platoon)) &&
+    if (!(WriteObjectId(buffer, StateObjectId(platoon)) &&
           WriteGroundPosition(buffer, platoon.mPosition.x, platoon.mPosition.y)))
         return false;
     const Actor* live[Unit::kVehicleSlots] = {};
@@ -60,7 +55,7 @@ bool WriteDigestFields(CommBuffer& buffer, const Unit& platoon)
     if (!buffer.WriteByte(count))
         return false;
     for (int i = 0; i < count; ++i) {
-        if (!(WriteObjectId(buffer, IdOf(*live[i])) && buffer.WriteByte(live[i]->mDamageState & 0xFF) &&
+        if (!(WriteObjectId(buffer, StateObjectId(*live[i])) && buffer.WriteByte(live[i]->mDamageState & 0xFF) &&
               WriteVehiclePosition(buffer, *live[i])))
             return false;
     }

@@ -38,11 +38,6 @@ Unit* FindUnit(int id)
     return const_cast<Unit*>(AsUnit(FindById(id)));
 }
 
-int IdOf(const GameObject& object)
-{
-    return object.mId == kNoObjectId ? -1 : static_cast<int>(object.mId);
-}
-
 // Where the vehicle's order controller stands; the vehicle itself without one.
 Vector2 OrderPositionOf(const Actor& vehicle)
 {
@@ -139,6 +134,11 @@ bool IsLiveVehicle(const GameObject& object)
            static_cast<const PhysicalObject&>(object).mDamageState != PhysicalObject::kDestroyed;
 }
 
+int StateObjectId(const GameObject& object)
+{
+    return object.mId == kNoObjectId ? -1 : static_cast<int>(object.mId);
+}
+
 UnitSequenceMap* CurrentUnitSequences()
 {
     return gGameApp != nullptr && gGameApp->mSession != nullptr ? &gGameApp->mSession->mUnitSequence : nullptr;
@@ -166,7 +166,7 @@ UnitStateBase::UnitStateBase(uint16_t type, const GameObject* platoon, bool full
         Invalidate();
         return;
     }
-    mUnitId = IdOf(*unit);
+    mUnitId = StateObjectId(*unit);
     mHeading = unit->mHeading;
     mPosition = unit->mPosition;
     mFull = full;
@@ -174,7 +174,7 @@ UnitStateBase::UnitStateBase(uint16_t type, const GameObject* platoon, bool full
         const Actor* vehicle = unit->GetVehicle(slot);
         if (vehicle == nullptr || !IsLiveVehicle(*vehicle))
             continue;
-        mVehicleIds[mCount] = IdOf(*vehicle);
+        mVehicleIds[mCount] = StateObjectId(*vehicle);
         mOrderPositions[mCount] = OrderPositionOf(*vehicle);
         if (full)
             mMotion[mCount].FillFrom(MotionRecord::kVehicleRequest, *vehicle);
@@ -304,14 +304,14 @@ UnitFinishBase::UnitFinishBase(uint16_t type, const GameObject* platoon) : Netwo
         Invalidate();
         return;
     }
-    mUnitId = IdOf(*unit);
+    mUnitId = StateObjectId(*unit);
     mHeading = unit->mHeading;
     mPosition = unit->mPosition;
     for (int slot = 0; slot < Unit::kVehicleSlots; ++slot) {
         const Actor* vehicle = unit->GetVehicle(slot);
         if (vehicle == nullptr)
             continue;
-        mVehicleIds[mCount] = IdOf(*vehicle);
+        mVehicleIds[mCount] = StateObjectId(*vehicle);
         mMotion[mCount].FillFrom(MotionRecord::kVehicleRequest, *vehicle);
         ++mCount;
     }

@@ -26,6 +26,8 @@ inline constexpr uint16_t kUnitStateBatchType = 10013;
 // Active and, for a physical object, not destroyed: a vehicle that the
 // platoon states carry.
 bool IsLiveVehicle(const GameObject& object);
+// An object's id as the platoon states carry it: -1 for one without an id.
+int StateObjectId(const GameObject& object);
 
 // Platoon id -> the last sequence number built or applied on this machine.
 using UnitSequenceMap = std::map<uint32_t, uint16_t>;

@@ -1,5 +1,6 @@
 #include "screens/MPSetupOptions.h"
 
+#include <array>
 #include <string>
 
 #include "app/AppAccess.h"
@@ -393,11 +394,8 @@ VComponent* MPSetupOptions::CoveredHit(VComponent* child, VComponent* hit, int x
 
 VComponent* MPSetupOptions::OpenListHit(int x, int y)
 {
-    for (VDropDownListBox* dropDown : {mBriefLimitDD, mGameLimitDD}) {
-        if (mpsetup::IsListOpen(dropDown))
-            if (VComponent* hit = dropDown->HitTest(x, y))
-                return hit;
-    }
+    if (VComponent* hit = mpsetup::OpenListHit(std::array{mBriefLimitDD, mGameLimitDD}, x, y))
+        return hit;
     if (VComponent* hit = mpsetup::OpenListHit(mPtsSlotDD, x, y))
         return hit;
     return MPSetupScreen::OpenListHit(x, y);

@@ -265,9 +265,9 @@ VComponent* ColumnHitTest(const std::array<VDropDownListBox*, kSlots>& column, V
     return hit;
 }
 
-VComponent* OpenListHit(const std::array<VDropDownListBox*, kSlots>& column, int x, int y)
+VComponent* OpenListHit(std::span<VDropDownListBox* const> dropDowns, int x, int y)
 {
-    for (VDropDownListBox* dropDown : column) {
+    for (VDropDownListBox* dropDown : dropDowns) {
         if (!IsListOpen(dropDown))
             continue;
         if (VComponent* hit = dropDown->HitTest(x, y))

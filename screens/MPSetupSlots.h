@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "core/String.h"
 
@@ -98,8 +99,8 @@ void CloseOthers(const std::array<VDropDownListBox*, kSlots>& column, const VCom
 // hitChild is the screen's direct child that the point hit.
 VComponent* ColumnHitTest(const std::array<VDropDownListBox*, kSlots>& column, VComponent* hitChild, VComponent* hit,
                           int x, int y);
-// The open list of the column that the point hits, else null.
-VComponent* OpenListHit(const std::array<VDropDownListBox*, kSlots>& column, int x, int y);
+// The open list among the drop-downs that the point hits, else null.
+VComponent* OpenListHit(std::span<VDropDownListBox* const> dropDowns, int x, int y);
 // Draws on top the first drop-down of the column whose list is open and
 // each one before it whose text area is highlighted.
 void DrawColumnOnTop(const std::array<VDropDownListBox*, kSlots>& column, Surface* target);

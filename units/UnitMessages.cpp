@@ -403,7 +403,7 @@ int Unit::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
         }
         break;
     case kMsgSetROE:
-        if (IsInteger(a1) && a1->GetInt() >= 1 && a1->GetInt() <= 3) {
+        if (IsInteger(a1) && a1->GetInt() >= kRoeFreeFire && a1->GetInt() <= kRoeHoldFire) {
             mRulesOfEngagement = a1->GetInt();
             if (mRulesOfEngagement == kRoeReturnFire)
                 ClearContacts();

@@ -188,12 +188,7 @@ void ExitProcess(UINT exitCode)
 
 void Sleep(DWORD milliseconds)
 {
-    const int scale = TimeScale();
-    if (scale > 1 && milliseconds > 0) {
-        std::this_thread::sleep_for(std::chrono::microseconds(uint64_t{milliseconds} * 1000 / scale));
-        return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    std::this_thread::sleep_for(std::chrono::microseconds(uint64_t{milliseconds} * 1000 / TimeScale()));
 }
 
 DWORD GetCurrentProcessId()

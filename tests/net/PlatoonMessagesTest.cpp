@@ -739,8 +739,6 @@ TEST_F(PlatoonMessagesTest, GroundPositionsTakeTheTerrainHeight)
     EXPECT_FLOAT_EQ(report.mPosition.z, 35.0f);
 }
 
-} // namespace
-
 TEST_F(PlatoonMessagesTest, FullStateDigestChangesWithWhatTheStateCarries)
 {
     struct Case
@@ -830,3 +828,5 @@ TEST_F(PlatoonMessagesTest, ClientWorldAfterAFullStateDigestsLikeTheHost)
         id += 10;
     }
 }
+
+} // namespace

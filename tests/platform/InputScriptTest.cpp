@@ -9,17 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/QuietWindow.h"
 #include "platform/headless/InputScript.h"
 #include "platform/win32/Window.h"
 
 namespace inputscripttest {
 
-const bool kHeadless = (setenv("BRANNOCH_HEADLESS", "1", 1), true);
-
-LRESULT Quiet(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
-}
+using platformtest::kHeadless;
 
 class InputScriptTest : public ::testing::Test
 {
@@ -28,11 +24,7 @@ protected:
     {
         ASSERT_TRUE(kHeadless);
         ResetWindowing();
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = Quiet;
-        windowClass.lpszClassName = "Scripted";
-        ASSERT_NE(RegisterClassExA(&windowClass), 0);
+        ASSERT_TRUE(platformtest::RegisterQuietClass("Scripted"));
         mWindow = CreateWindowExA(0, "Scripted", "w", WS_POPUP | WS_VISIBLE, 100, 80, 640, 480, nullptr, nullptr,
                                   nullptr, nullptr);
         ASSERT_NE(mWindow, nullptr);

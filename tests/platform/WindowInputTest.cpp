@@ -7,18 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/QuietWindow.h"
 #include "platform/sdl/KeyMap.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Window.h"
 
 namespace {
 
-const bool kHeadless = (setenv("BRANNOCH_HEADLESS", "1", 1), true);
-
-LRESULT Quiet(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
-}
+using platformtest::kHeadless;
 
 class WindowInputTest : public ::testing::Test
 {
@@ -27,14 +23,8 @@ protected:
     {
         ASSERT_TRUE(kHeadless);
         ResetWindowing();
-        for (const char* name : {"Clicks", "NoDouble"}) {
-            WNDCLASSEXA windowClass{};
-            windowClass.cbSize = sizeof windowClass;
-            windowClass.style = std::string(name) == "Clicks" ? CS_DBLCLKS : 0;
-            windowClass.lpfnWndProc = Quiet;
-            windowClass.lpszClassName = name;
-            ASSERT_NE(RegisterClassExA(&windowClass), 0);
-        }
+        ASSERT_TRUE(platformtest::RegisterQuietClass("Clicks", CS_DBLCLKS));
+        ASSERT_TRUE(platformtest::RegisterQuietClass("NoDouble"));
         mWindow = CreateWindowExA(0, "Clicks", "w", WS_POPUP | WS_VISIBLE, 200, 100, 640, 480, nullptr, nullptr,
                                   nullptr, nullptr);
         ASSERT_NE(mWindow, nullptr);
