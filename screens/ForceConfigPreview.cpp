@@ -45,7 +45,7 @@ void ForceConfig::DrawPreview()
     // the model so that it stays put for the camera.
     const Quat turn(Vector3::kZAxis, mPreviewAngle);
     DirectionalLight light(Quat(Vector3::kZAxis, -mPreviewAngle).Rotate(Vector3(0.0f, -1.0f, -1.0f)));
-    model->LightParts(light, 0, 0);
+    model->LightPartsAfresh(light, 0, 0);
     const Vector3 origin(0.0f, 0.0f, 0.0f);
     const Vector3 scale(mPreviewScale, mPreviewScale, mPreviewScale);
     model->Draw(origin, turn, scale, 0, 0, ModelPart::kPassOpaque);

@@ -316,7 +316,7 @@ void PhysicalObject::BindResources(FILE* file)
     light.mColor.Set(grey, grey, grey, 255);
     for (uint16_t first = 0; first < 3; ++first) {
         for (uint16_t second = 0; second < 3; ++second)
-            mModelKit->LightParts(light, first, second);
+            mModelKit->LightPartsAfresh(light, first, second);
     }
 }
 
@@ -581,7 +581,7 @@ void PhysicalObject::UpdatePartTransforms(Light& light)
 {
     if (!IsOnVisibleTerrain() || !mDrawable || mModelKit == nullptr)
         return;
-    mModelKit->LightParts(light, static_cast<uint16_t>(mLevelOfDetail), static_cast<uint16_t>(mDamageState));
+    mModelKit->LightPartsAfresh(light, static_cast<uint16_t>(mLevelOfDetail), static_cast<uint16_t>(mDamageState));
 }
 
 void PhysicalObject::Draw(int32_t pass)

@@ -201,6 +201,19 @@ void KitModel::LightParts(Light& light, uint16_t first, uint16_t second)
         child->LightParts(light, first, second);
 }
 
+void KitModel::LightPartsAfresh(Light& light, uint16_t first, uint16_t second)
+{
+    int c = 0;
+    if (!VariantIndex(first, second, c) || mParts[c] == nullptr)
+        return;
+    mParts[c]->RestoreColors();
+    if (!mName.EndsWith("Wheel"))
+        mParts[c]->Relight(light, false);
+    mParts[c]->PropagateColors();
+    for (KitModel* child : mChildren)
+        child->LightPartsAfresh(light, first, second);
+}
+
 void KitModel::SetAlpha(uint8_t alpha, uint16_t first, uint16_t second)
 {
     int c = 0;

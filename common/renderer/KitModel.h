@@ -59,6 +59,10 @@ public:
 
     BoundingBox GetBoundingBox(uint16_t first, uint16_t second) const;
     void LightParts(Light& light, uint16_t first, uint16_t second);
+    // LightParts from the colours the parts were built with, each shared
+    // vertex then taking its record's colour: the same light always gives
+    // the same colours, however often the (shared) parts are lit.
+    void LightPartsAfresh(Light& light, uint16_t first, uint16_t second);
     void SetAlpha(uint8_t alpha, uint16_t first, uint16_t second);
 
     // Adds the records under the variant; names already there are kept.

@@ -135,6 +135,15 @@ void LitTriangleListPart::ClearLighting()
     }
 }
 
+void LitTriangleListPart::RestoreColors()
+{
+    if (mSourceMesh == nullptr)
+        return;
+    for (size_t r = 0; r < mRecordVertices.size() && r < static_cast<size_t>(mSourceMesh->mRecords.mCount); ++r)
+        for (Vertex* vertex : mRecordVertices[r])
+            vertex->SetColor(mSourceMesh->mRecords.mData[r].mColor);
+}
+
 void LitTriangleListPart::PropagateColors()
 {
     for (const std::vector<Vertex*>& vertices : mRecordVertices)

@@ -24,6 +24,7 @@ public:
     bool Relight(::Light& light, bool storeBack) override;
     bool Relight(::Light& light) override;
     void ClearLighting() override;
+    void RestoreColors() override;
     void PropagateColors() override;
     // Also gives every face of the mesh the material.
     void SetMaterial(Material* material) override;

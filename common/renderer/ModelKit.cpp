@@ -84,6 +84,12 @@ void ModelKit::LightParts(Light& light, uint16_t first, uint16_t second)
         root->LightParts(light, first, second);
 }
 
+void ModelKit::LightPartsAfresh(Light& light, uint16_t first, uint16_t second)
+{
+    for (KitModel* root : mModels)
+        root->LightPartsAfresh(light, first, second);
+}
+
 void ModelKit::SetAlpha(uint8_t alpha, uint16_t first, uint16_t second)
 {
     for (KitModel* root : mModels)

@@ -48,6 +48,9 @@ public:
     BoundingBox GetBoundingBox(uint16_t first, uint16_t second) const;
     // Relights every model's parts of the variant with the light.
     void LightParts(Light& light, uint16_t first, uint16_t second);
+    // Relights from the parts' built colours (see KitModel): what owners
+    // use, since copies of a kit share its parts.
+    void LightPartsAfresh(Light& light, uint16_t first, uint16_t second);
     void SetAlpha(uint8_t alpha, uint16_t first, uint16_t second);
 
     // The loader's merge-or-insert of a root for a variant: a root of the

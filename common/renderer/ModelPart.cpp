@@ -27,6 +27,8 @@ bool ModelPart::Write(std::ostream& out) const
 
 void ModelPart::ClearLighting() {}
 
+void ModelPart::RestoreColors() {}
+
 void ModelPart::PropagateColors() {}
 
 bool ModelPart::DrawAt(const Vector3& position, const Quat& orientation, const Vector3& scale, int32_t ignored,

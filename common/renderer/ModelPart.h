@@ -46,6 +46,9 @@ public:
     virtual bool Relight(::Light& light, bool storeBack) = 0;
     virtual bool Relight(::Light& light) = 0;
     virtual void ClearLighting();
+    // Gives every vertex the colour its record was built with, undoing
+    // every lighting pass since.
+    virtual void RestoreColors();
     // Copies each shared vertex's colour to the other vertices of its record.
     virtual void PropagateColors();
     virtual void SetMaterial(Material* material) = 0;

@@ -1,12 +1,16 @@
 // A test-made kit of two objects in a hierarchy, loaded, lit and drawn in a
 // frame (opaque pass, then transparent pass) through the Direct3D device,
-// compared with a golden image.
+// compared with a golden image; and relit as the vehicles sharing it do.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "KitTestSupport.h"
 #include "common/renderer/DirectionalLight.h"
+#include "common/renderer/KitModel.h"
+#include "common/renderer/LitTriangleListPart.h"
 #include "common/renderer/ModelKit.h"
 
 namespace {
@@ -97,3 +101,71 @@ TEST_F(KitDrawTest, ATwoObjectKitDrawsItsPassesAsTheGoldenImage)
 }
 
 } // namespace
+
+namespace {
+
+// Every vertex colour of the kit's parts for the variant pair, root first.
+std::vector<uint32_t> PartColours(ModelKit& kit, const char* const names[], int count)
+{
+    std::vector<uint32_t> colours;
+    for (int i = 0; i < count; ++i) {
+        KitModel* node = kit.FindPart(String(names[i]));
+        if (node == nullptr || node->mParts[0] == nullptr)
+            continue;
+        auto* part = static_cast<LitTriangleListPart*>(node->mParts[0]);
+        for (const std::vector<Vertex*>& record : part->mRecordVertices)
+            for (const Vertex* vertex : record)
+                colours.push_back(vertex->color.mValue);
+    }
+    return colours;
+}
+
+} // namespace
+
+// Copies of a kit share its parts, and every vehicle that binds a copy
+// lights it: the colours must not brighten with the number of vehicles.
+TEST_F(KitDrawTest, RelightingSharedPartsGivesTheSameColoursEveryTime)
+{
+    fixtures::KitFile file = fixtures::TwoObjectKit();
+    file.materials[0].diffuse = {92, 104, 58};
+    file.materials[0].ambient = {92, 104, 58};
+    for (fixtures::KitVertexRecord& record : file.objects[0].records)
+        record.rgb = {92, 104, 58};
+    WriteKit("olive.kit", file);
+    KitLibrary library;
+    ModelKit* kit = library.GetModelKit("Models\\olive.kit");
+    ASSERT_NE(kit, nullptr);
+    ModelKit copy(*kit);
+    const float third = 1.0f / std::sqrt(3.0f);
+    DirectionalLight light(Vector3(third, third, third));
+    light.mColor.Set(255, 255, 255, 255);
+    const char* const names[] = {"Hull", "Turret"};
+
+    kit->LightPartsAfresh(light, 0, 0);
+    const std::vector<uint32_t> once = PartColours(*kit, names, 2);
+    ASSERT_FALSE(once.empty());
+    for (int vehicle = 0; vehicle < 4; ++vehicle)
+        copy.LightPartsAfresh(light, 0, 0);
+    EXPECT_EQ(PartColours(*kit, names, 2), once);
+
+    // The hull's faces towards the light are brighter than olive, the
+    // others olive, and no face turns white.
+    KitModel* hull = kit->FindPart(String("Hull"));
+    auto* part = static_cast<LitTriangleListPart*>(hull->mParts[0]);
+    int lit = 0, plain = 0;
+    for (const std::vector<Vertex*>& record : part->mRecordVertices) {
+        if (record.empty())
+            continue;
+        const Color first = record.front()->color;
+        for (const Vertex* vertex : record)
+            EXPECT_EQ(vertex->color.mValue, first.mValue) << "a record's vertices share its colour";
+        EXPECT_LT(first.Blue(), 200);
+        EXPECT_GT(first.Green(), first.Blue());
+        if (first.Green() > 104)
+            ++lit;
+        else if (first.Green() == 104)
+            ++plain;
+    }
+    EXPECT_GT(lit, 0);
+    EXPECT_GT(plain, 0);
+}

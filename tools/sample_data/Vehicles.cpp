@@ -430,8 +430,9 @@ bool WriteVehicles(const std::filesystem::path& root)
     ok = WriteFile(models / "Camo" / "FHCamo1.kit", fixtures::BuildKit(CamoKit({70, 96, 52}))) && ok;
     ok = WriteFile(models / "Camo" / "BLCamo1.kit", fixtures::BuildKit(CamoKit({214, 218, 220}))) && ok;
 
-    // Summer (brown earth) and winter (grey snow-packed) treads.
-    const std::filesystem::path treads = models / "Vehicles";
+    // Summer (brown earth) and winter (grey snow-packed) treads, in the
+    // folder the renderer searches for vehicle textures.
+    const std::filesystem::path treads = models / "Vehicle Textures";
     for (const auto& [base, plate] : {std::pair{"ftread", Rgb{96, 84, 70}}, std::pair{"wtread", Rgb{150, 152, 156}}}) {
         for (int damaged = 0; damaged < 2; ++damaged) {
             const std::string name = std::string(base) + (damaged ? "2" : "");
