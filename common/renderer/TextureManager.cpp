@@ -279,6 +279,21 @@ bool TextureManager::LoadColorSurface(Surface& surface, const String& name)
     return true;
 }
 
+int TextureManager::AlphaFormatFor(const String& name) const
+{
+    if (mRenderer.mSoftwareRasterizer || mCurrentFormat == nullptr)
+        return -1;
+    if (mCurrentFormatIndex >= 0 && mCurrentFormatIndex < mFormatCount &&
+        mFormats[mCurrentFormatIndex].mAlphaBits > 0)
+        return -1;
+    String extension = PathName(name).GetExtension();
+    extension.ToLower();
+    if (!(extension == "tga"))
+        return -1;
+    const int format = FindTextureFormat(false, 4, 4, 4, 4);
+    return format >= 0 ? format : FindTextureFormat(false, 5, 5, 5, 1);
+}
+
 bool TextureManager::LoadSurface(Surface& surface, const PathName& requested, int reduction)
 {
     PathName name(requested);
@@ -290,6 +305,11 @@ bool TextureManager::LoadSurface(Surface& surface, const PathName& requested, in
     int mipLevels = 0;
     TextureDescription description;
     const bool described = FindTextureDescription(name, description);
+    if (!described || description.mTextureFormat < 0) {
+        const int alphaFormat = AlphaFormatFor(name);
+        if (alphaFormat >= 0)
+            desc = &mFormats[alphaFormat].mDesc;
+    }
     if (described) {
         if (description.mTextureFormat >= 0 && description.mTextureFormat < mFormatCount)
             desc = &mFormats[description.mTextureFormat].mDesc;
@@ -503,7 +523,8 @@ bool TextureManager::ReloadTextureSurface(Texture* texture)
     } else {
         TextureDescription description;
         const bool described = FindTextureDescription(texture->mFileName, description);
-        if (described && (description.mTextureFormat != -1 || description.mAnimated))
+        if ((described && (description.mTextureFormat != -1 || description.mAnimated)) ||
+            AlphaFormatFor(texture->mFileName) >= 0)
             return ReloadTexture(texture);
         DWORD minWidth = 0, maxWidth = 0, minHeight = 0, maxHeight = 0, textureCaps = 0;
         if (mRenderer.mCurrentDevice != nullptr) {

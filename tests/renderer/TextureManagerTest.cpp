@@ -216,4 +216,58 @@ TEST_F(TextureManagerTest, ReloadAfterALostSurfaceBringsTheImageBack)
     EXPECT_EQ(PixelAt(*colour, 0, 0), 0x001Fu);
     EXPECT_FALSE(mManager->ReloadTextureSurface(nullptr));
 }
+
+// A Targa (read with its alpha) keeps its alpha whatever plain format the
+// device's textures use, also after a lost surface; a bitmap stays in the
+// current format. The software rasteriser copies texels into the display's
+// layout as they are and reads no alpha: there the Targa stays plain.
+TEST_F(TextureManagerTest, ATargaWithAlphaGoesIntoAFormatWithAlpha)
+{
+    struct Case
+    {
+        const char* name;
+        DDPIXELFORMAT current;
+        bool softwareRasterizer;
+        bool alpha;
+        uint32_t opaqueRed;
+    };
+    const Case cases[] = {
+        {"5-6-5", PixelFormat::Rgb565(), false, true, 0xFF00u},
+        {"5-5-5", PixelFormat::Rgb555(), false, true, 0xFF00u},
+        {"palette", PixelFormat::Palette8(), false, true, 0xFF00u},
+        {"5-6-5 on the software rasteriser", PixelFormat::Rgb565(), true, false, 0xF000u},
+    };
+    std::vector<Rgba> pixels = Solid(4, 4, Rgba{255, 0, 0, 255});
+    pixels[5] = Rgba{0, 255, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        WriteFile("flash.tga", Tga32(4, 4, pixels));
+        WriteFile("wall.bmp", Bmp24(4, 4, Solid(4, 4, Rgba{255, 0, 0, 255})));
+        ASSERT_TRUE(UseFormat(c.current));
+        gRenderer.mSoftwareRasterizer = c.softwareRasterizer;
+        Texture* flash = mManager->GetTexture(PathOf("flash.tga").c_str(), false);
+        ASSERT_NE(flash, nullptr);
+        EXPECT_EQ(flash->mHasAlpha, c.alpha);
+        for (int pass = 0; pass < 2; ++pass) {
+            int seeThrough = 0, red = 0;
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x) {
+                    const uint32_t pixel = PixelAt(*flash, x, y);
+                    seeThrough += pixel == 0x00F0u ? 1 : 0;
+                    red += pixel == c.opaqueRed ? 1 : 0;
+                }
+            EXPECT_EQ(seeThrough, c.alpha ? 1 : 0) << "pass " << pass;
+            EXPECT_EQ(red, 15) << "pass " << pass;
+            // The content lost and restored.
+            flash->Fill(nullptr, 0);
+            EXPECT_TRUE(mManager->ReloadTextureSurface(flash));
+        }
+        Texture* wall = mManager->GetTexture(PathOf("wall.bmp").c_str(), false);
+        ASSERT_NE(wall, nullptr);
+        EXPECT_FALSE(wall->mHasAlpha);
+        EXPECT_EQ(wall->mDesc.ddpfPixelFormat.dwRGBBitCount, c.current.dwRGBBitCount);
+        gRenderer.mSoftwareRasterizer = false;
+    }
+}
 } // namespace
