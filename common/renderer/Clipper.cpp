@@ -59,9 +59,13 @@ ClipVertex Intersect(const ClipVertex& s, const ClipVertex& p, int stage, uint32
         r.w = s.w + t * (p.w - s.w);
     else
         r.w = code == kBelow ? -a : a;
-    // Colours are not interpolated across a cut.
+    // Colours are not interpolated across a cut; the fog factor (specular
+    // alpha) is, so that a cut leaves no fog edge.
     r.color = s.color;
-    r.specular = 0;
+    const float fs = static_cast<float>(s.specular >> 24);
+    const float fp = static_cast<float>(p.specular >> 24);
+    const float fog = fs + t * (fp - fs);
+    r.specular = fog >= 255.0f ? 0xFF000000u : fog > 0.0f ? static_cast<uint32_t>(fog + 0.5f) << 24 : 0u;
     return r;
 }
 

@@ -4,6 +4,7 @@
 // to the material library and the bitmap-surface cache, the box mesh and
 // the screenshot writer.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "common/renderer/MaterialLibrary.h"
 #include "common/renderer/Mesh.h"
 #include "common/renderer/Renderer.h"
+#include "common/renderer/RenderStateCache.h"
 #include "common/renderer/RendererFiles.h"
 #include "common/renderer/RendererTrace.h"
 #include "common/renderer/ScreenVertex.h"
@@ -46,7 +48,57 @@ ClipVertex LoadClipVertex(const void* vertices, unsigned i)
     return v;
 }
 
-// (x, y, z, 1) x m into the first four fields; the rest as they are.
+// The software path's fog for the call being drawn: in linear fog mode a
+// lit vertex gets its fog factor from its depth, as the device computes it;
+// otherwise every vertex brings its own in its specular alpha.
+struct SoftwareFog
+{
+    bool linear = false;
+    float start = 0.0f;
+    float end = 1.0f;
+    // The view-space depth of a model-space point: x, y, z, 1 times these.
+    float depth[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+SoftwareFog sFog;
+
+// The rasteriser's fog switch and colour from the render-state cache (fog
+// enable 0 is on, fog mode 3 linear).
+void PrepareSoftwareFog(Renderer& renderer)
+{
+    RenderStateCache& states = renderer.mRenderStateCache;
+    const bool on = states.GetValue(RenderStateCache::kFogEnable) == 0;
+    if (renderer.mRasterizer != nullptr) {
+        renderer.mRasterizer->SetFogEnable(on);
+        renderer.mRasterizer->SetFogColor(static_cast<uint32_t>(states.GetValue(RenderStateCache::kFogColor)));
+    }
+    sFog.linear = on && states.GetValue(RenderStateCache::kFogMode) == 3;
+    sFog.start = std::bit_cast<float>(states.GetValue(RenderStateCache::kFogStart));
+    sFog.end = std::bit_cast<float>(states.GetValue(RenderStateCache::kFogEnd));
+    if (sFog.linear) {
+        const D3DMATRIX& w = renderer.mWorldMatrix;
+        const D3DMATRIX& v = renderer.mViewMatrix;
+        sFog.depth[0] = w._11 * v._13 + w._12 * v._23 + w._13 * v._33 + w._14 * v._43;
+        sFog.depth[1] = w._21 * v._13 + w._22 * v._23 + w._23 * v._33 + w._24 * v._43;
+        sFog.depth[2] = w._31 * v._13 + w._32 * v._23 + w._33 * v._33 + w._34 * v._43;
+        sFog.depth[3] = w._41 * v._13 + w._42 * v._23 + w._43 * v._33 + w._44 * v._43;
+    }
+}
+
+// 255 (clear) nearer than the fog start, 0 beyond its end, linear between.
+uint32_t LinearFogFactor(float depth)
+{
+    float f;
+    if (sFog.end != sFog.start)
+        f = (sFog.end - depth) / (sFog.end - sFog.start);
+    else
+        f = depth < sFog.end ? 1.0f : 0.0f;
+    if (!(f > 0.0f))
+        return 0;
+    return f >= 1.0f ? 255u : static_cast<uint32_t>(f * 255.0f + 0.5f);
+}
+
+// (x, y, z, 1) x m into the first four fields; the rest as they are, but
+// for the fog factor of linear fog, from the depth in view space.
 ClipVertex TransformVertex(const void* vertices, unsigned i, const D3DMATRIX& m)
 {
     Vertex in;
@@ -58,6 +110,10 @@ ClipVertex TransformVertex(const void* vertices, unsigned i, const D3DMATRIX& m)
     out.w = in.x * m._14 + in.y * m._24 + in.z * m._34 + m._44;
     out.color = in.color.mValue;
     out.specular = in.specular.mValue;
+    if (sFog.linear) {
+        const float depth = in.x * sFog.depth[0] + in.y * sFog.depth[1] + in.z * sFog.depth[2] + sFog.depth[3];
+        out.specular = (out.specular & 0x00FFFFFFu) | LinearFogFactor(depth) << 24;
+    }
     out.u = in.u;
     out.v = in.v;
     return out;
@@ -148,6 +204,7 @@ HRESULT Renderer::DrawPrimitive(int type, int vertexType, void* vertices, unsign
     if (mPolygonClipper == nullptr)
         return D3D_OK;
     Clipper& clipper = *mPolygonClipper;
+    PrepareSoftwareFog(*this);
     const unsigned triangles = TriangleCount(type, count);
     unsigned index[3];
 
@@ -210,6 +267,7 @@ HRESULT Renderer::DrawIndexedPrimitive(int type, int vertexType, void* vertices,
     if (mPolygonClipper == nullptr)
         return D3D_OK;
     Clipper& clipper = *mPolygonClipper;
+    PrepareSoftwareFog(*this);
 
     if (vertexType == kScreenVertices) {
         if (!ConvertScreenVertices(vertices, count, mCurrentViewport, mAspectRatio))

@@ -57,8 +57,10 @@ SoftwareRasterizer::SoftwareRasterizer()
         {56, DrawTriangleModulated565},    {57, DrawTriangleModulatedKeyed565},
         {184, DrawTriangleModulated555},   {185, DrawTriangleModulatedKeyed555},
     };
-    for (const auto& entry : table)
+    for (const auto& entry : table) {
         mDrawers[entry.mask] = entry.drawer;
+        mDrawers[entry.mask | kRasterFog] = FoggedDrawer(entry.drawer);
+    }
     BuildReciprocals(kInitialSpanTable);
     mStateMask = 0;
     mDrawer = mDrawers[0];

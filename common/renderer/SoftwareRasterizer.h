@@ -1,6 +1,7 @@
 // The game's software rasteriser: draws screen-space triangles into a
-// 16-bit colour target with a 16-bit depth surface. An 8-bit render-state
-// mask selects one of 256 triangle drawers whenever a state bit changes, so
+// 16-bit colour target with a 16-bit depth surface, optionally fogged. An
+// 8-bit render-state mask selects one of 256 triangle drawers whenever a
+// state bit changes, so
 // drawing a triangle is one indirect call (mDrawer) with no state decoding.
 // The polygon clipper calls the drawer for every visible triangle.
 //
@@ -27,6 +28,8 @@ public:
     static constexpr uint32_t kRasterModulate = 8;
     static constexpr uint32_t kRasterZTest = 16;
     static constexpr uint32_t kRasterZWrite = 32;
+    // Pixels blend towards the fog colour by the vertices' fog factor.
+    static constexpr uint32_t kRasterFog = 64;
     static constexpr uint32_t kRasterTarget555 = 128;
     static constexpr int kDrawerCount = 256;
 
@@ -48,6 +51,13 @@ public:
     void SetZTestEnable(bool on) { SetBit(kRasterZTest, on); }
     void SetZWriteEnable(bool on) { SetBit(kRasterZWrite, on); }
     void SetTarget555(bool on) { SetBit(kRasterTarget555, on); }
+    void SetFogEnable(bool on)
+    {
+        if (((mStateMask & kRasterFog) != 0) != on)
+            SetBit(kRasterFog, on);
+    }
+    // A8R8G8B8.
+    void SetFogColor(uint32_t color) { mFogColor = color; }
 
     // 32768 / n and 65536 / n for a span of n pixels (n >= 1); the tables
     // cover the target's width, longer spans divide.
@@ -86,6 +96,7 @@ public:
     uint32_t mTextureHeightMask = 0;
     int32_t mTexturePitch = 0;
     uint16_t mColorKey = 0;
+    uint32_t mFogColor = 0;
 
     // ---- drawer selection ----
     TriangleDrawer mDrawer = nullptr;

@@ -1,5 +1,6 @@
 #include "common/renderer/TriangleDrawers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -24,14 +25,16 @@ enum Modulation
 // change per scanline.
 struct Edge
 {
-    float x, z, u, v, r, g, b;
-    float dx, dz, du, dv, dr, dg, db;
+    float x, z, u, v, r, g, b, f;
+    float dx, dz, du, dv, dr, dg, db, df;
     float endY;
 };
 
+// f: the vertex's fog factor (alpha of its specular colour, 0 all fog, 255
+// none), carried only by the fogged drawers.
 struct Carried
 {
-    float x, z, u, v, r, g, b;
+    float x, z, u, v, r, g, b, f;
 };
 
 // Coordinates far outside any target are pulled in before conversion so
@@ -57,10 +60,11 @@ uint32_t ToFixed(float x)
     return static_cast<uint32_t>(static_cast<uint64_t>(std::llrint(x)));
 }
 
-template <Modulation kModulate>
+template <Modulation kModulate, bool kFog>
 Carried Values(const ScreenVertex* p, float width, float height)
 {
     Carried c;
+    c.f = kFog ? static_cast<float>(p->specular >> 24) : 0.0f;
     c.x = p->sx;
     c.z = p->sz * 65535.0f;
     c.u = p->tu * width;
@@ -76,11 +80,11 @@ Carried Values(const ScreenVertex* p, float width, float height)
     return c;
 }
 
-template <Modulation kModulate>
+template <Modulation kModulate, bool kFog>
 void SetupEdge(Edge& e, const ScreenVertex* p, const ScreenVertex* q, float y0, float width, float height)
 {
-    const Carried from = Values<kModulate>(p, width, height);
-    const Carried to = Values<kModulate>(q, width, height);
+    const Carried from = Values<kModulate, kFog>(p, width, height);
+    const Carried to = Values<kModulate, kFog>(q, width, height);
     const float span = q->sy - p->sy;
     // A horizontal edge carries its start values unchanged.
     const float inv = span != 0.0f ? 1.0f / span : 0.0f;
@@ -103,12 +107,16 @@ void SetupEdge(Edge& e, const ScreenVertex* p, const ScreenVertex* q, float y0, 
     } else {
         e.r = e.g = e.b = e.dr = e.dg = e.db = 0.0f;
     }
+    e.df = (to.f - from.f) * inv;
+    e.f = from.f + e.df * dy;
     e.endY = q->sy;
 }
 
-template <Modulation kModulate>
+template <Modulation kModulate, bool kFog>
 void StepEdge(Edge& e)
 {
+    if constexpr (kFog)
+        e.f += e.df;
     e.x += e.dx;
     e.z += e.dz;
     e.u += e.du;
@@ -120,7 +128,20 @@ void StepEdge(Edge& e)
     }
 }
 
-template <bool kZTest, DepthWrite kZWrite, bool kKey, Modulation kModulate>
+// A 16-bit pixel blended towards the fog colour (channels in the target's
+// layout): weight 0..256 from the fog factor, 256 keeping the pixel.
+uint16_t Fogged(uint32_t pixel, uint32_t factor, bool target555, const uint32_t fog[3])
+{
+    const uint32_t w = factor + (factor >> 7);
+    const uint32_t greenBits = target555 ? 31u : 63u;
+    const uint32_t redShift = target555 ? 10u : 11u;
+    const uint32_t red = (((pixel >> redShift) & 31u) * w + fog[0] * (256u - w)) >> 8;
+    const uint32_t green = (((pixel >> 5) & greenBits) * w + fog[1] * (256u - w)) >> 8;
+    const uint32_t blue = ((pixel & 31u) * w + fog[2] * (256u - w)) >> 8;
+    return static_cast<uint16_t>(red << redShift | green << 5 | blue);
+}
+
+template <bool kZTest, DepthWrite kZWrite, bool kKey, Modulation kModulate, bool kFog = false>
 void DrawTriangle(SoftwareRasterizer* rs, const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c)
 {
     if (rs == nullptr || a == nullptr || b == nullptr || c == nullptr)
@@ -167,20 +188,20 @@ void DrawTriangle(SoftwareRasterizer* rs, const ScreenVertex* a, const ScreenVer
         const float longSlope = (bottom->sx - top->sx) / (bottom->sy - top->sy);
         const float shortSlope = (mid->sx - top->sx) / (mid->sy - top->sy);
         if (longSlope > shortSlope) {
-            SetupEdge<kModulate>(left, top, mid, firstRow, width, height);
-            SetupEdge<kModulate>(right, top, bottom, firstRow, width, height);
+            SetupEdge<kModulate, kFog>(left, top, mid, firstRow, width, height);
+            SetupEdge<kModulate, kFog>(right, top, bottom, firstRow, width, height);
         } else {
-            SetupEdge<kModulate>(left, top, bottom, firstRow, width, height);
-            SetupEdge<kModulate>(right, top, mid, firstRow, width, height);
+            SetupEdge<kModulate, kFog>(left, top, bottom, firstRow, width, height);
+            SetupEdge<kModulate, kFog>(right, top, mid, firstRow, width, height);
         }
         pending = true;
     } else {
         if (top->sx < mid->sx) {
-            SetupEdge<kModulate>(left, top, bottom, firstRow, width, height);
-            SetupEdge<kModulate>(right, mid, bottom, firstRow, width, height);
+            SetupEdge<kModulate, kFog>(left, top, bottom, firstRow, width, height);
+            SetupEdge<kModulate, kFog>(right, mid, bottom, firstRow, width, height);
         } else {
-            SetupEdge<kModulate>(left, mid, bottom, firstRow, width, height);
-            SetupEdge<kModulate>(right, top, bottom, firstRow, width, height);
+            SetupEdge<kModulate, kFog>(left, mid, bottom, firstRow, width, height);
+            SetupEdge<kModulate, kFog>(right, top, bottom, firstRow, width, height);
         }
         pending = false;
     }
@@ -191,14 +212,22 @@ void DrawTriangle(SoftwareRasterizer* rs, const ScreenVertex* a, const ScreenVer
     const int32_t texturePitch = rs->mTexturePitch;
     const uint16_t* texels = rs->mTexels;
     const uint16_t key = rs->mColorKey;
+    const bool target555 = (rs->mStateMask & SoftwareRasterizer::kRasterTarget555) != 0;
+    uint32_t fogColour[3] = {0, 0, 0};
+    if constexpr (kFog) {
+        const uint32_t fog = rs->mFogColor;
+        fogColour[0] = (fog >> 19) & 31u;
+        fogColour[1] = target555 ? (fog >> 11) & 31u : (fog >> 10) & 63u;
+        fogColour[2] = (fog >> 3) & 31u;
+    }
 
     for (float y = firstRow; y <= lastDrawn; y += 1.0f) {
         if (pending && bottom->sy > y) {
             if (left.endY < y) {
-                SetupEdge<kModulate>(left, mid, bottom, y, width, height);
+                SetupEdge<kModulate, kFog>(left, mid, bottom, y, width, height);
                 pending = false;
             } else if (right.endY < y) {
-                SetupEdge<kModulate>(right, mid, bottom, y, width, height);
+                SetupEdge<kModulate, kFog>(right, mid, bottom, y, width, height);
                 pending = false;
             }
         }
@@ -221,6 +250,11 @@ void DrawTriangle(SoftwareRasterizer* rs, const ScreenVertex* a, const ScreenVer
                 const uint32_t uStep = ToFixed((right.u - left.u) * spanReciprocal);
                 uint32_t vAcc = ToFixed(left.v * 65536.0f);
                 const uint32_t vStep = ToFixed((right.v - left.v) * spanReciprocal);
+                uint32_t fAcc = 0, fStep = 0;
+                if constexpr (kFog) {
+                    fAcc = ToFixed(left.f * 65536.0f);
+                    fStep = ToFixed((right.f - left.f) * spanReciprocal);
+                }
                 uint32_t rAcc = 0, gAcc = 0, bAcc = 0, rStep = 0, gStep = 0, bStep = 0;
                 if constexpr (kModulate != kNoModulation) {
                     rAcc = ToFixed(left.r * 65536.0f);
@@ -237,6 +271,7 @@ void DrawTriangle(SoftwareRasterizer* rs, const ScreenVertex* a, const ScreenVer
                     zAcc += zStep * skip;
                     uAcc += uStep * skip;
                     vAcc += vStep * skip;
+                    fAcc += fStep * skip;
                     rAcc += rStep * skip;
                     gAcc += gStep * skip;
                     bAcc += bStep * skip;
@@ -282,6 +317,8 @@ void DrawTriangle(SoftwareRasterizer* rs, const ScreenVertex* a, const ScreenVer
                             } else {
                                 *pixel = t;
                             }
+                            if constexpr (kFog)
+                                *pixel = Fogged(*pixel, std::min<uint32_t>(fAcc >> 16, 255u), target555, fogColour);
                         }
                     }
                     ++pixel;
@@ -291,6 +328,8 @@ void DrawTriangle(SoftwareRasterizer* rs, const ScreenVertex* a, const ScreenVer
                     }
                     uAcc += uStep;
                     vAcc += vStep;
+                    if constexpr (kFog)
+                        fAcc += fStep;
                     if constexpr (kModulate != kNoModulation) {
                         rAcc += rStep;
                         gAcc += gStep;
@@ -299,69 +338,79 @@ void DrawTriangle(SoftwareRasterizer* rs, const ScreenVertex* a, const ScreenVer
                 }
             }
         }
-        StepEdge<kModulate>(left);
-        StepEdge<kModulate>(right);
+        StepEdge<kModulate, kFog>(left);
+        StepEdge<kModulate, kFog>(right);
     }
+}
+
+} // namespace
+
+namespace {
+
+template <bool kFog>
+void Default(SoftwareRasterizer* r, const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c)
+{
+    if (r == nullptr)
+        return;
+    if (r->mStateMask & SoftwareRasterizer::kRasterColorKey)
+        DrawTriangle<true, kDepthWriteBeforeKey, true, kNoModulation, kFog>(r, a, b, c);
+    else
+        DrawTriangle<true, kDepthWriteBeforeKey, false, kNoModulation, kFog>(r, a, b, c);
 }
 
 } // namespace
 
 void DrawTriangleDefault(SoftwareRasterizer* r, const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c)
 {
-    if (r == nullptr)
-        return;
-    if (r->mStateMask & SoftwareRasterizer::kRasterColorKey)
-        DrawTriangle<true, kDepthWriteBeforeKey, true, kNoModulation>(r, a, b, c);
+    if (r != nullptr && (r->mStateMask & SoftwareRasterizer::kRasterFog))
+        Default<true>(r, a, b, c);
     else
-        DrawTriangle<true, kDepthWriteBeforeKey, false, kNoModulation>(r, a, b, c);
+        Default<false>(r, a, b, c);
 }
 
-void DrawTriangleTextured(SoftwareRasterizer* r, const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c)
-{
-    DrawTriangle<false, kNoDepthWrite, false, kNoModulation>(r, a, b, c);
-}
+#define BRANNOCH_DRAWER(name, ztest, zwrite, key, modulate)                                                         \
+    void name(SoftwareRasterizer* r, const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c)        \
+    {                                                                                                             \
+        DrawTriangle<ztest, zwrite, key, modulate, false>(r, a, b, c);                                            \
+    }                                                                                                             \
+    namespace {                                                                                                   \
+    void name##Fogged(SoftwareRasterizer* r, const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c) \
+    {                                                                                                             \
+        DrawTriangle<ztest, zwrite, key, modulate, true>(r, a, b, c);                                             \
+    }                                                                                                             \
+    }
 
-void DrawTriangleKeyed(SoftwareRasterizer* r, const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c)
-{
-    DrawTriangle<false, kNoDepthWrite, true, kNoModulation>(r, a, b, c);
-}
+BRANNOCH_DRAWER(DrawTriangleTextured, false, kNoDepthWrite, false, kNoModulation)
+BRANNOCH_DRAWER(DrawTriangleKeyed, false, kNoDepthWrite, true, kNoModulation)
+BRANNOCH_DRAWER(DrawTriangleZTest, true, kNoDepthWrite, false, kNoModulation)
+BRANNOCH_DRAWER(DrawTriangleZBuffer, true, kDepthWriteBeforeKey, false, kNoModulation)
+BRANNOCH_DRAWER(DrawTriangleZBufferKeyed, true, kDepthWriteDrawnOnly, true, kNoModulation)
+BRANNOCH_DRAWER(DrawTriangleModulated565, true, kDepthWriteBeforeKey, false, kModulate565)
+BRANNOCH_DRAWER(DrawTriangleModulated555, true, kDepthWriteBeforeKey, false, kModulate555)
+BRANNOCH_DRAWER(DrawTriangleModulatedKeyed565, true, kDepthWriteBeforeKey, true, kModulate565)
+BRANNOCH_DRAWER(DrawTriangleModulatedKeyed555, true, kDepthWriteBeforeKey, true, kModulate555)
 
-void DrawTriangleZTest(SoftwareRasterizer* r, const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c)
-{
-    DrawTriangle<true, kNoDepthWrite, false, kNoModulation>(r, a, b, c);
-}
+#undef BRANNOCH_DRAWER
 
-void DrawTriangleZBuffer(SoftwareRasterizer* r, const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c)
+TriangleDrawer FoggedDrawer(TriangleDrawer drawer)
 {
-    DrawTriangle<true, kDepthWriteBeforeKey, false, kNoModulation>(r, a, b, c);
-}
-
-void DrawTriangleZBufferKeyed(SoftwareRasterizer* r, const ScreenVertex* a, const ScreenVertex* b,
-                              const ScreenVertex* c)
-{
-    DrawTriangle<true, kDepthWriteDrawnOnly, true, kNoModulation>(r, a, b, c);
-}
-
-void DrawTriangleModulated565(SoftwareRasterizer* r, const ScreenVertex* a, const ScreenVertex* b,
-                              const ScreenVertex* c)
-{
-    DrawTriangle<true, kDepthWriteBeforeKey, false, kModulate565>(r, a, b, c);
-}
-
-void DrawTriangleModulated555(SoftwareRasterizer* r, const ScreenVertex* a, const ScreenVertex* b,
-                              const ScreenVertex* c)
-{
-    DrawTriangle<true, kDepthWriteBeforeKey, false, kModulate555>(r, a, b, c);
-}
-
-void DrawTriangleModulatedKeyed565(SoftwareRasterizer* r, const ScreenVertex* a, const ScreenVertex* b,
-                                   const ScreenVertex* c)
-{
-    DrawTriangle<true, kDepthWriteBeforeKey, true, kModulate565>(r, a, b, c);
-}
-
-void DrawTriangleModulatedKeyed555(SoftwareRasterizer* r, const ScreenVertex* a, const ScreenVertex* b,
-                                   const ScreenVertex* c)
-{
-    DrawTriangle<true, kDepthWriteBeforeKey, true, kModulate555>(r, a, b, c);
+    const struct
+    {
+        TriangleDrawer plain;
+        TriangleDrawer fogged;
+    } twins[] = {
+        {DrawTriangleTextured, DrawTriangleTexturedFogged},
+        {DrawTriangleKeyed, DrawTriangleKeyedFogged},
+        {DrawTriangleZTest, DrawTriangleZTestFogged},
+        {DrawTriangleZBuffer, DrawTriangleZBufferFogged},
+        {DrawTriangleZBufferKeyed, DrawTriangleZBufferKeyedFogged},
+        {DrawTriangleModulated565, DrawTriangleModulated565Fogged},
+        {DrawTriangleModulated555, DrawTriangleModulated555Fogged},
+        {DrawTriangleModulatedKeyed565, DrawTriangleModulatedKeyed565Fogged},
+        {DrawTriangleModulatedKeyed555, DrawTriangleModulatedKeyed555Fogged},
+    };
+    for (const auto& twin : twins)
+        if (twin.plain == drawer)
+            return twin.fogged;
+    return drawer;
 }

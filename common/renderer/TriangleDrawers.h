@@ -1,7 +1,10 @@
 // The span drawers of the software rasteriser: one straight-line routine per
 // combination of features (depth test, depth write, colour key, modulation
 // by the vertex colour in 5-6-5 or 5-5-5), plus the default drawer for masks
-// without a routine of their own. Every drawer textures.
+// without a routine of their own. Every drawer textures. Each has a fogged
+// twin (mask bit 64) that blends the pixels it writes towards the fog colour
+// by the vertices' fog factor, the alpha of their specular colour (255: no
+// fog), stepped like a colour.
 //
 // A triangle is filled scanline by scanline: a row y is drawn when
 // top.sy <= y <= bottom.sy, a pixel when its column lies in
@@ -35,3 +38,6 @@ void DrawTriangleModulatedKeyed565(SoftwareRasterizer* r, const ScreenVertex* a,
                                    const ScreenVertex* c);
 void DrawTriangleModulatedKeyed555(SoftwareRasterizer* r, const ScreenVertex* a, const ScreenVertex* b,
                                    const ScreenVertex* c);
+// The fogged twin of one of the drawers above; the default drawer reads the
+// fog bit itself and is its own twin.
+TriangleDrawer FoggedDrawer(TriangleDrawer drawer);

@@ -46,14 +46,20 @@ TEST_F(RasterizerTest, DrawerTableHoldsTheFourteenMasksAndDefaultsElsewhere)
     int listed = 0;
     for (uint32_t mask = 0; mask < 256; ++mask) {
         TriangleDrawer want = DrawTriangleDefault;
-        for (const auto& e : expected)
+        for (const auto& e : expected) {
             if (e.mask == mask) {
                 want = e.drawer;
                 ++listed;
             }
+            // The fog bit selects each drawer's fogged twin.
+            if ((e.mask | SoftwareRasterizer::kRasterFog) == mask)
+                want = FoggedDrawer(e.drawer);
+        }
         EXPECT_EQ(r.mDrawers[mask], want) << "mask " << mask;
     }
     EXPECT_EQ(listed, 14);
+    for (const auto& e : expected)
+        EXPECT_NE(FoggedDrawer(e.drawer), e.drawer) << "mask " << e.mask;
 }
 
 TEST_F(RasterizerTest, EverySetterReselectsAndWarnsOnTheDefaultDrawer)

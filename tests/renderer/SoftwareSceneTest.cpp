@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 #include "BoxScene.h"
 #include "DrawTestSupport.h"
 #include "GoldenImage.h"
+#include "common/renderer/RenderStateCache.h"
 #include "common/renderer/ScreenVertex.h"
 #include "common/renderer/SoftwareRasterizer.h"
 
@@ -75,4 +77,72 @@ TEST_F(SoftwareSceneTest, BadTrianglesNeverWriteOutsideTheBuffers)
         gRenderer.SetSceneCallback(DrawBadTriangles);
         EXPECT_TRUE(gRenderer.RenderFrame());
     }
+}
+
+namespace {
+
+struct FogCase
+{
+    const char* name;
+    float depth;
+    bool fog;
+    uint16_t centre;
+};
+
+const FogCase* gFogCase = nullptr;
+
+// A white square filling the view at the case's depth, under linear blue
+// fog from 10 to 30.
+void DrawFoggedSquare(Camera*)
+{
+    RenderStateCache& states = gRenderer.mRenderStateCache;
+    states.SetFogEnable(gFogCase->fog ? 0 : 1);
+    states.SetFogMode(3);
+    states.SetFogColor(0xFF0000FFu);
+    states.SetFogStart(10.0f);
+    states.SetFogEnd(30.0f);
+    gRenderer.SetMaterial(gRenderer.GetColorMaterial(kColorWhite));
+    gRenderer.SetWorldMatrix(Transform());
+    gRenderer.SetViewFromPose(Vector3(0.0f, 0.0f, 0.0f), Quat());
+    const float d = gFogCase->depth;
+    Vertex v[4];
+    v[0].SetPosition(-2.0f * d, -2.0f * d, d);
+    v[1].SetPosition(2.0f * d, -2.0f * d, d);
+    v[2].SetPosition(2.0f * d, 2.0f * d, d);
+    v[3].SetPosition(-2.0f * d, 2.0f * d, d);
+    for (Vertex& vertex : v)
+        vertex.SetSpecular(kColorBlack);
+    const uint16_t indices[12] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+    gRenderer.DrawIndexedPrimitive(4, 2, v, 4, indices, 12, 0);
+}
+
+} // namespace
+
+// The fog the render states ask for: the software path blends each pixel
+// towards the fog colour by its depth between the fog's start and end.
+TEST_F(SoftwareSceneTest, LinearFogBlendsTowardsTheFogColourWithDistance)
+{
+    Start(7, 64, 64);
+    ASSERT_TRUE(gRenderer.mSoftwareRasterizer);
+    gRenderer.mNearClip = 1.0f;
+    gRenderer.mFarClip = 100.0f;
+    gRenderer.mAspectRatio = 1.0f;
+    ASSERT_TRUE(gRenderer.SetFieldOfView(1.0471976f));
+    const FogCase cases[] = {
+        {"before the fog starts", 5.0f, true, 0xFFFF},
+        {"half way", 20.0f, true, 0x7BFF},   // red 31 -> 15, green 63 -> 31, blue stays
+        {"past its end", 40.0f, true, 0x001F},
+        {"fog off", 40.0f, false, 0xFFFF},
+    };
+    for (const FogCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        gFogCase = &c;
+        gRenderer.SetSceneCallback(DrawFoggedSquare);
+        ASSERT_TRUE(gRenderer.RenderFrame());
+        const std::vector<uint16_t> pixels = Pixels(gRenderer.mBackBuffer);
+        ASSERT_EQ(pixels.size(), 64u * 64u);
+        EXPECT_EQ(pixels[32 * 64 + 32], c.centre);
+        EXPECT_EQ(pixels[4 * 64 + 60], c.centre);
+    }
+    gFogCase = nullptr;
 }
