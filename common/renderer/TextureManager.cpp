@@ -311,7 +311,9 @@ bool TextureManager::LoadSurface(Surface& surface, const PathName& requested, in
             desc = &mFormats[alphaFormat].mDesc;
     }
     if (described) {
-        if (description.mTextureFormat >= 0 && description.mTextureFormat < mFormatCount)
+        // The software rasteriser draws texels only in the display's layout.
+        if (description.mTextureFormat >= 0 && description.mTextureFormat < mFormatCount &&
+            !mRenderer.mSoftwareRasterizer)
             desc = &mFormats[description.mTextureFormat].mDesc;
         mipLevels = description.mMipMapCount;
         // The key is known before loading, so shrinking keeps keyed pixels

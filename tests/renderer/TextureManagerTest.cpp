@@ -3,7 +3,10 @@
 // device's memory and the memory report.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "TextureTestSupport.h"
+#include "common/renderer/MaterialLibrary.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/RendererError.h"
 #include "common/renderer/Texture.h"
@@ -263,6 +266,17 @@ TEST_F(TextureManagerTest, ATargaWithAlphaGoesIntoAFormatWithAlpha)
             flash->Fill(nullptr, 0);
             EXPECT_TRUE(mManager->ReloadTextureSurface(flash));
         }
+        // A format named in the materials file is kept, except on the
+        // software rasteriser.
+        WriteFile("dial.tga", Tga32(4, 4, pixels));
+        {
+            std::ofstream(RealPath("dial.cxp")) << "material dial.tga textureformat 0 4 4 4 4 end\n";
+        }
+        gRenderer.mMaterialLibrary->ReadMaterialFile(PathName(PathOf("dial.cxp").c_str()));
+        Texture* dial = mManager->GetTexture(PathOf("dial.tga").c_str(), false);
+        ASSERT_NE(dial, nullptr);
+        EXPECT_EQ(dial->mHasAlpha, c.alpha);
+        EXPECT_EQ(PixelAt(*dial, 0, 0), c.opaqueRed);
         Texture* wall = mManager->GetTexture(PathOf("wall.bmp").c_str(), false);
         ASSERT_NE(wall, nullptr);
         EXPECT_FALSE(wall->mHasAlpha);
