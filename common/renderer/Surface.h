@@ -100,6 +100,9 @@ public:
     bool mTransparent = false;
     bool mHasAlpha = false;
     Color mColorKey;
+    // For the next Load only: the format an image with see-through pixels
+    // goes into instead of the one asked for (null: none).
+    const DDSURFACEDESC* mAlphaFormat = nullptr;
 
 private:
     // The Blt of BlitNoScale, BlitToRect and BlitFromRectToRect.

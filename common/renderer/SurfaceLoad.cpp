@@ -158,6 +158,10 @@ bool Surface::Load(const PathName& requested, DWORD caps, const DDSURFACEDESC* d
     }
 
     mFileName = loaded;
+    if (mAlphaFormat != nullptr && image.mAlphaBits > 0 &&
+        std::any_of(image.mPixels.begin(), image.mPixels.end(), [](uint16_t v) { return (v >> 12) != 0xF; }))
+        desc = mAlphaFormat;
+    mAlphaFormat = nullptr;
     if (!LoadFromImage(image, desc, caps, reduction, minWidth, maxWidth, minHeight, maxHeight, powerOfTwo, square,
                        mipLevels, create))
         return false;

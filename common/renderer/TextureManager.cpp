@@ -308,7 +308,7 @@ bool TextureManager::LoadSurface(Surface& surface, const PathName& requested, in
     if (!described || description.mTextureFormat < 0) {
         const int alphaFormat = AlphaFormatFor(name);
         if (alphaFormat >= 0)
-            desc = &mFormats[alphaFormat].mDesc;
+            surface.mAlphaFormat = &mFormats[alphaFormat].mDesc;
     }
     if (described) {
         // The software rasteriser draws texels only in the display's layout.
@@ -335,10 +335,13 @@ bool TextureManager::LoadSurface(Surface& surface, const PathName& requested, in
         maxHeight = device.dwMaxTextureHeight;
         textureCaps = device.dpcTriCaps.dwTextureCaps;
     }
-    if (!surface.Load(name, DDSCAPS_SYSTEMMEMORY, desc, 1, reduction, static_cast<int>(minWidth),
-                      static_cast<int>(maxWidth), static_cast<int>(minHeight), static_cast<int>(maxHeight),
-                      (textureCaps & D3DPTEXTURECAPS_POW2) != 0, (textureCaps & D3DPTEXTURECAPS_SQUAREONLY) != 0,
-                      mipLevels, true)) {
+    const bool loaded =
+        surface.Load(name, DDSCAPS_SYSTEMMEMORY, desc, 1, reduction, static_cast<int>(minWidth),
+                     static_cast<int>(maxWidth), static_cast<int>(minHeight), static_cast<int>(maxHeight),
+                     (textureCaps & D3DPTEXTURECAPS_POW2) != 0, (textureCaps & D3DPTEXTURECAPS_SQUAREONLY) != 0,
+                     mipLevels, true);
+    surface.mAlphaFormat = nullptr;
+    if (!loaded) {
         // A texture that cannot be read shows as red.
         surface.mTransparent = false;
         surface.mFileName = "Color_255_0_0";

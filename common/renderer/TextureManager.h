@@ -97,10 +97,11 @@ private:
     bool LoadAnimatedTexture(AnimatedTexture* texture, Surface& source, int reduction);
     bool ReloadTexture(Texture* texture);
     // The table entry a texture without a format of its own goes into
-    // instead of the current format, or -1: a Targa (read with its alpha)
-    // takes the first 4-4-4-4 format, else the first 1-5-5-5, while the
-    // current format has no alpha. Not on the software rasteriser, which
-    // copies texels as they are into the display's layout.
+    // instead of the current format when its image has see-through pixels,
+    // or -1: for a Targa (read with its alpha) the first 4-4-4-4 format,
+    // else the first 1-5-5-5, while the current format has no alpha. Not on
+    // the software rasteriser, which copies texels as they are into the
+    // display's layout.
     int AlphaFormatFor(const String& name) const;
     // The 1 x 1 image of a colour name into a system-memory surface.
     bool LoadColorSurface(Surface& surface, const String& name);

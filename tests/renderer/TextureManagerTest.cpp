@@ -220,9 +220,9 @@ TEST_F(TextureManagerTest, ReloadAfterALostSurfaceBringsTheImageBack)
     EXPECT_FALSE(mManager->ReloadTextureSurface(nullptr));
 }
 
-// A Targa (read with its alpha) keeps its alpha whatever plain format the
-// device's textures use, also after a lost surface; a bitmap stays in the
-// current format. The software rasteriser copies texels into the display's
+// A Targa with see-through pixels keeps its alpha whatever plain format
+// the device's textures use, also after a lost surface; an opaque one and a
+// bitmap stay in the current format. The software rasteriser copies texels into the display's
 // layout as they are and reads no alpha: there the Targa stays plain.
 TEST_F(TextureManagerTest, ATargaWithAlphaGoesIntoAFormatWithAlpha)
 {
@@ -246,7 +246,6 @@ TEST_F(TextureManagerTest, ATargaWithAlphaGoesIntoAFormatWithAlpha)
         SCOPED_TRACE(c.name);
         Start();
         WriteFile("flash.tga", Tga32(4, 4, pixels));
-        WriteFile("wall.bmp", Bmp24(4, 4, Solid(4, 4, Rgba{255, 0, 0, 255})));
         ASSERT_TRUE(UseFormat(c.current));
         gRenderer.mSoftwareRasterizer = c.softwareRasterizer;
         Texture* flash = mManager->GetTexture(PathOf("flash.tga").c_str(), false);
@@ -277,10 +276,17 @@ TEST_F(TextureManagerTest, ATargaWithAlphaGoesIntoAFormatWithAlpha)
         ASSERT_NE(dial, nullptr);
         EXPECT_EQ(dial->mHasAlpha, c.alpha);
         EXPECT_EQ(PixelAt(*dial, 0, 0), c.opaqueRed);
-        Texture* wall = mManager->GetTexture(PathOf("wall.bmp").c_str(), false);
-        ASSERT_NE(wall, nullptr);
-        EXPECT_FALSE(wall->mHasAlpha);
-        EXPECT_EQ(wall->mDesc.ddpfPixelFormat.dwRGBBitCount, c.current.dwRGBBitCount);
+        // Without a see-through pixel a Targa keeps the current format, as
+        // a bitmap does.
+        WriteFile("opaque.tga", Tga32(4, 4, Solid(4, 4, Rgba{255, 0, 0, 255})));
+        WriteFile("wall.bmp", Bmp24(4, 4, Solid(4, 4, Rgba{255, 0, 0, 255})));
+        for (const char* plain : {"opaque.tga", "wall.bmp"}) {
+            Texture* texture = mManager->GetTexture(PathOf(plain).c_str(), false);
+            ASSERT_NE(texture, nullptr) << plain;
+            EXPECT_FALSE(texture->mHasAlpha) << plain;
+            EXPECT_EQ(texture->mDesc.ddpfPixelFormat.dwRGBBitCount, c.current.dwRGBBitCount) << plain;
+            EXPECT_EQ(texture->mDesc.ddpfPixelFormat.dwRGBAlphaBitMask, 0u) << plain;
+        }
         gRenderer.mSoftwareRasterizer = false;
     }
 }
