@@ -74,9 +74,15 @@ bool GroundSprite::BuildFan(const Vector3& position, const Quat& orientation, fl
 
 void GroundSprite::Draw(const Vector3& position, const Quat& orientation, float scaleX, float scaleY)
 {
+    DrawFan(position, orientation, scaleX, scaleY, EffectBlending::ColorKey::kOffWhereSupported);
+}
+
+void GroundSprite::DrawFan(const Vector3& position, const Quat& orientation, float scaleX, float scaleY,
+                           EffectBlending::ColorKey colorKey)
+{
     if (!BuildFan(position, orientation, scaleX, scaleY))
         return;
-    EffectBlending blending(EffectBlending::ColorKey::kOffWhereSupported);
+    EffectBlending blending(colorKey);
     SavedWorldMatrix saved;
     gRenderer.SetWorldMatrix(Transform());
     gRenderer.SetMaterial(mMaterial);

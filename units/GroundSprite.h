@@ -6,6 +6,7 @@
 #include "common/renderer/Vertex.h"
 #include "core/Quat.h"
 #include "core/Vector3.h"
+#include "units/EffectBlending.h"
 
 class Material;
 
@@ -40,4 +41,9 @@ public:
     Material* mMaterial = nullptr; // not owned
     float mHalfWidth = 0.0f;
     float mHalfHeight = 0.0f;
+
+protected:
+    // Draw's body, with colour keying as asked.
+    void DrawFan(const Vector3& position, const Quat& orientation, float scaleX, float scaleY,
+                 EffectBlending::ColorKey colorKey);
 };

@@ -4,8 +4,10 @@
 
 void ShadowSprite::Draw(const Vector3& position, const Quat& orientation, float scaleX, float scaleY)
 {
-    // Shadows are left out on the software rasteriser.
+    // The software rasteriser blends no alpha: there the shadow is a hard
+    // one, its texture's key colour (where it fades out) left out.
     if (gRenderer.mSoftwareRasterizer)
-        return;
-    GroundSprite::Draw(position, orientation, scaleX, scaleY);
+        DrawFan(position, orientation, scaleX, scaleY, EffectBlending::ColorKey::kOn);
+    else
+        GroundSprite::Draw(position, orientation, scaleX, scaleY);
 }

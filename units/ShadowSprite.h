@@ -1,5 +1,6 @@
-// A vehicle's ground shadow: a GroundSprite that draws nothing while the
-// display runs on the software rasteriser.
+// A vehicle's ground shadow: a GroundSprite that, on the software
+// rasteriser (which blends no alpha), draws with colour keying on, so the
+// texture's key colour marks where the shadow ends.
 #pragma once
 
 #include "units/GroundSprite.h"

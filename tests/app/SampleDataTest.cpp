@@ -27,9 +27,12 @@
 #include "common/renderer/BitmapFont.h"
 #include "common/renderer/BitmapImage.h"
 #include "common/renderer/FontManager.h"
+#include "common/renderer/KitLibrary.h"
 #include "common/renderer/Material.h"
 #include "common/renderer/MaterialFileReader.h"
+#include "common/renderer/MaterialLibrary.h"
 #include "common/renderer/Renderer.h"
+#include "common/renderer/Texture.h"
 #include "core/Parser.h"
 #include "core/StringTable.h"
 #include "core/ResourceFileList.h"
@@ -228,9 +231,12 @@ TEST_F(SampleDataTest, MaterialsFileDescribesTheInterfacePictures)
     MaterialFileReader::Read(
         in, [&](const String& name, const TextureDescription& description) { found[std::string(name)] = description; },
         nullptr, false);
-    // The two interface pictures, the heading dial's four and the vehicles'
-    // four animated treads.
-    ASSERT_EQ(found.size(), 10u);
+    // The two interface pictures, the heading dial's four, the vehicles'
+    // four animated treads and their shadow.
+    ASSERT_EQ(found.size(), 11u);
+    ASSERT_EQ(found.count("tankshadow"), 1u);
+    EXPECT_TRUE(found["tankshadow"].mColorKeyOn);
+    EXPECT_EQ(found["tankshadow"].mKeyRed + found["tankshadow"].mKeyGreen + found["tankshadow"].mKeyBlue, 0);
     ASSERT_EQ(found.count("dial"), 1u);
     EXPECT_TRUE(found["dial"].mTransparent);
     for (const char* arrow : {"headingarrow", "arrow-us-hilite", "arrow-ch-hilite"}) {
@@ -659,6 +665,38 @@ TEST_F(SampleDataTest, EveryFrontEndPictureLoadsThroughTheDisplaysFolders)
             EXPECT_EQ(picture->mHeight, 480) << name;
         }
     }
+}
+
+// Every texture the bundled vehicle kits name is found through the
+// display's folders (a missing one shows as the red stand-in), with the
+// materials file read as the game reads it.
+TEST_F(SampleDataTest, VehicleKitTexturesLoadThroughTheDisplaysFolders)
+{
+    apptest::CurrentFolderGuard inData(Data());
+    ASSERT_TRUE(StartDisplay());
+    ASSERT_NE(gRenderer.mMaterialLibrary, nullptr);
+    gRenderer.mMaterialLibrary->ReadMaterialFile(PathName("Brannoch.CXP"));
+    KitLibrary kits;
+    int read = 0;
+    for (const auto& entry : fs::directory_iterator(Data() / "Models" / "Vehicles")) {
+        if (entry.path().extension() != ".kit")
+            continue;
+        const std::string name = "Models\\Vehicles\\" + entry.path().filename().string();
+        EXPECT_NE(kits.GetModelKit(name.c_str()), nullptr) << name;
+        ++read;
+    }
+    EXPECT_EQ(read, 5 * 3);
+    int textured = 0;
+    for (const auto& entry : gRenderer.mMaterialLibrary->mMaterials) {
+        const Material* material = entry.mValue;
+        // Flat colours carry a texture of their own colour.
+        if (material->mTexture == nullptr || material->mOwnsTexture)
+            continue;
+        ++textured;
+        EXPECT_NE(std::string(material->mTexture->mFileName), "Color_255_0_0")
+            << static_cast<const char*>(entry.mKey);
+    }
+    EXPECT_GE(textured, 2) << "the tread and its damaged twin";
 }
 
 // A vehicle button draws its picture as a strip of its four looks, one

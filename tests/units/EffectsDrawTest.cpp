@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -219,24 +220,39 @@ TEST_F(EffectsDrawTest, DecalCoversTwiceItsHalfExtents)
     EXPECT_FLOAT_EQ(v[3].y - v[2].y, 25.0f);
 }
 
-TEST_F(EffectsDrawTest, SoftwareRasteriserShowsDecalsButNotShadows)
+// The software rasteriser blends no alpha: a shadow draws there as a hard
+// one, its texture's key colour (black, where the shadow fades out) left
+// out, in the grey of its texels.
+TEST_F(EffectsDrawTest, SoftwareRasteriserShowsDecalsAndHardShadows)
 {
+    WriteTarga(mFolder.Path() / "shade.tga", 16, [](int x, int y) {
+        const bool inside = x >= 4 && x < 12 && y >= 4 && y < 12;
+        return inside ? Rgba{40, 40, 40, 140} : Rgba{0, 0, 0, 0};
+    });
+    std::ofstream("shade.cxp") << "material shade.tga\n    colorkey 0 0 0\nend\n";
     StartView(7, Vector3(0, -40, 45), Vector3(0, 0, 0));
     ASSERT_TRUE(gRenderer.mSoftwareRasterizer);
     GroundSprite decal;
     ASSERT_TRUE(decal.Initialize("atlas.tga", 12.0f, 12.0f, false, 0));
-    ShadowSprite shadow;
-    ASSERT_TRUE(shadow.Initialize("atlas.tga", 12.0f, 12.0f, false, 1));
-    Frame([&] { shadow.Draw(Vector3(0, 0, 0), Quat(), 1.0f, 1.0f); });
-    EXPECT_EQ(Covered(), 0);
     Frame([&] { decal.Draw(Vector3(0, 0, 0), Quat(), 1.0f, 1.0f); });
-    EXPECT_GT(Covered(), 100);
+    const int decalCover = Covered();
+    EXPECT_GT(decalCover, 100);
+    ShadowSprite shadow;
+    ASSERT_TRUE(shadow.Initialize("shade.tga", 12.0f, 12.0f, true, 1));
+    Frame([&] { shadow.Draw(Vector3(0, 0, 0), Quat(), 1.0f, 1.0f); });
+    const int shadowCover = Covered();
+    EXPECT_GT(shadowCover, decalCover / 8);
+    EXPECT_LT(shadowCover, decalCover / 2);
+    const std::vector<uint16_t> image = Image();
+    for (uint16_t p : image)
+        if (p != image.front())
+            ASSERT_EQ(p, 0x2104u) << "a shadow texel of 40, 40, 40 (read as 4-4-4-4)";
     // Sprites that face the camera show there too.
     WorldSprite sprite;
     ASSERT_TRUE(sprite.Initialize("atlas.tga", Vector3(20, 20, 20), false, 0, 0));
     Frame([&] { sprite.Draw(-mAhead, Vector3(0, 0, 10)); });
     EXPECT_GT(Covered(), 100);
-    // On the device path the shadow shows.
+    // On the device path the shadow shows blended.
     StartView(0, Vector3(0, -40, 45), Vector3(0, 0, 0));
     ASSERT_TRUE(shadow.Initialize("atlas.tga", 12.0f, 12.0f, false, 1));
     Frame([&] { shadow.Draw(Vector3(0, 0, 0), Quat(), 1.0f, 1.0f); });

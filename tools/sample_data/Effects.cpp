@@ -187,9 +187,12 @@ std::vector<Texture> EffectTextures()
         {"light_star.tga", 32, 1, 1, Star(4, 0.0, Rgba{255, 255, 230, 255})},
         {"light_star_rot.tga", 32, 1, 1, Star(4, 0.785, Rgba{255, 255, 230, 255})},
         {"snowflake.tga", 8, 1, 1, Puff(2, Rgba{250, 250, 255, 255})},
+        // Dark grey where the shadow is, black (the key colour of its
+        // materials entry) where it has faded out.
         {"tankshadow.tga", 32, 1, 1, [](double u, double v, int) {
              const double d = std::max(std::fabs(u - 0.5), std::fabs(v - 0.5)) * 2.0;
-             return Tinted(Rgba{0, 0, 0, 255}, d >= 1.0 ? 0.0 : 0.55 * (1.0 - d * d));
+             const double alpha = d >= 1.0 ? 0.0 : 0.55 * (1.0 - d * d);
+             return alpha < 0.15 ? Rgba{0, 0, 0, 0} : Tinted(Rgba{24, 24, 24, 255}, alpha);
          }},
     };
     const char* const scorches[] = {"scorchmark.tga", "scorchmark2.tga", "scorchmark3.tga", "scorchmark4.tga",

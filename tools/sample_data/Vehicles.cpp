@@ -381,6 +381,9 @@ std::string VehicleMaterials()
             text += std::string(" ") + base + "_" + std::to_string(frame) + ".bmp";
         text += "\nend\n";
     }
+    // The software renderer blends no alpha: it keys the shadow's black
+    // border out and draws the rest as a hard shadow.
+    text += "material tankshadow.tga\n    colorkey 0 0 0\nend\n";
     return text;
 }
 
