@@ -319,8 +319,12 @@ private:
     // The steps of EndGame while the picture is repainted: unload, then the
     // front end anew; false when its switcher or kit library cannot be made.
     bool RebuildFrontEnd(bool multiplayer);
-    // After a campaign's last battle won: the side's end movie.
-    void PlayCampaignEndMovie();
+    // Whether the battle just fought won the campaign's last scenario, which
+    // ends with the side's film.
+    bool WonCampaignEnd() const;
+    // After a campaign's last battle won: the side's end movie; true while
+    // it plays (the report follows it).
+    bool PlayCampaignEndMovie();
     // The battle's result, new this frame: text, voice and music.
     void AnnounceBattleResult();
     // The world's per-frame steps after the arbiter: listener, interface,

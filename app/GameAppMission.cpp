@@ -351,6 +351,12 @@ void GameApp::StartGame()
         mControlPanel->SelectFirstPlatoon();
     if (!mJournalLoadPending && mArbiter != nullptr)
         mArbiter->FillForceRoster();
+    if (mRulesEngine != nullptr) {
+        const int side = mRulesEngine->GetLocalForceSide();
+        gLogStream << "GameApp: the battle starts; local force " << mRulesEngine->mLocalForce << ", side " << side
+                   << (side == kSideChina ? " (China)" : side == kSideUS ? " (United States)" : "") << "\n";
+        gLogStream.Flush();
+    }
 
     // The console's debug switches start over with every battle.
     if (mRulesEngine != nullptr) {
@@ -482,7 +488,11 @@ bool GameApp::RebuildFrontEnd(bool multiplayer)
     mKitLibrary = MakeKitLibrary();
     if (mKitLibrary == nullptr)
         return false;
-    mScreenSwitcher->SwitchTo(multiplayer ? ScreenSwitcher::kMPAAR : ScreenSwitcher::kAAR);
+    // With the campaign's end film the report is shown when the film ends:
+    // until then the film is what shows and takes the input.
+    const bool endFilm = !multiplayer && WonCampaignEnd();
+    if (!endFilm)
+        mScreenSwitcher->SwitchTo(multiplayer ? ScreenSwitcher::kMPAAR : ScreenSwitcher::kAAR);
     SetState(kStateShell);
     if (mDisplay != nullptr)
         mDisplay->UpdateCursorMode();
@@ -493,30 +503,39 @@ bool GameApp::RebuildFrontEnd(bool multiplayer)
     if (mRulesEngine != nullptr)
         mRulesEngine->mVictoryCheckOff = false;
     mFlags |= kAppDamageEnabled;
-    if (!multiplayer)
-        PlayCampaignEndMovie();
+    if (endFilm && !PlayCampaignEndMovie())
+        mScreenSwitcher->SwitchTo(ScreenSwitcher::kAAR);
     return true;
 }
 
-void GameApp::PlayCampaignEndMovie()
+bool GameApp::WonCampaignEnd() const
 {
     const RulesEngine* rules = mRulesEngine;
     const Campaign* campaign = rules != nullptr ? rules->mCampaign : nullptr;
-    if (campaign == nullptr || rules->mScenarioIndex != campaign->mScenarioCount - 1 ||
-        !HasLocalForce(rules) || LocalForceResult(rules) != Force::kWon)
-        return;
+    return campaign != nullptr && rules->mScenarioIndex == campaign->mScenarioCount - 1 && HasLocalForce(rules) &&
+           LocalForceResult(rules) == Force::kWon;
+}
+
+bool GameApp::PlayCampaignEndMovie()
+{
+    if (!WonCampaignEnd())
+        return false;
     if (mDisplay != nullptr)
         mDisplay->mShowCursor = false;
-    if (mMoviePlayer != nullptr && mMoviePlayer->Open(GetEndMovieName(rules->GetLocalForceSide()))) {
+    const char* film = GetEndMovieName(mRulesEngine->GetLocalForceSide());
+    if (mMoviePlayer != nullptr && mMoviePlayer->Open(film)) {
         SetState(kStateMovie);
-        if (mMoviePlayer->Play())
-            return;
+        if (mMoviePlayer->Play()) {
+            gLogStream << "GameApp: playing the campaign's end film " << film << "\n";
+            gLogStream.Flush();
+            return true;
+        }
         mMoviePlayer->Close();
         SetState(kStateShell);
-        return;
     }
     if (mDisplay != nullptr)
         mDisplay->mShowCursor = true;
+    return false;
 }
 
 void GameApp::RecoverFromFailedStart()

@@ -164,11 +164,15 @@ void AAR::Show(bool on)
     VComponent* flagCh = Named("FlagCh");
     VComponent* flagTop = Named("FlagTop");
     VComponent* flagBottom = Named("FlagBottom");
-    if (gRulesEngine != nullptr && gRulesEngine->GetLocalForceSide() == kSideChina && flagUs != nullptr &&
-        flagCh != nullptr && flagTop != nullptr && flagBottom != nullptr) {
+    const bool china = gRulesEngine != nullptr && gRulesEngine->GetLocalForceSide() == kSideChina;
+    if (china && flagUs != nullptr && flagCh != nullptr && flagTop != nullptr && flagBottom != nullptr) {
         flagUs->MoveTo(flagUs->mX, flagBottom->mY);
         flagCh->MoveTo(flagCh->mX, flagTop->mY);
     }
+    if (flagUs != nullptr && flagCh != nullptr && flagTop != nullptr)
+        gLogStream << "AAR: own flag "
+                   << (flagCh->mY == flagTop->mY ? "China" : flagUs->mY == flagTop->mY ? "United States" : "none")
+                   << "\n";
     ShowResult();
     AdvanceCampaign();
     FillObjectives();

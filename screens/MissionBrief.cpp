@@ -1,6 +1,7 @@
 #include "screens/MissionBrief.h"
 
 #include "app/RenderCallbacks.h"
+#include "core/LogStream.h"
 #include "game/Scenario.h"
 #include "screens/ComponentNames.h"
 #include "screens/ScreenSwitcher.h"
@@ -41,8 +42,12 @@ void MissionBrief::Show(bool on)
     }
     mPage.ShowOfficer(*this);
     Scenario scenario;
-    if (MissionBriefPage::SelectedScenario(scenario))
+    if (MissionBriefPage::SelectedScenario(scenario)) {
         mPage.ShowSpokenText(scenario.mBriefingText[Scenario::kBriefingPage]);
+        gLogStream << "MissionBrief: " << scenario.mBriefingText[0] << " (mission " << scenario.mMissionName
+                   << ")\n";
+        gLogStream.Flush();
+    }
     mPage.RequestOnFirstVisit(ScreenSwitcher::kMissionBrief);
     mObjectives.Refresh();
 }

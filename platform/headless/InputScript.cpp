@@ -58,6 +58,12 @@ constexpr NamedKey kNamedKeys[] = {
 
 InputScript::InputScript(std::string path) : mPath(std::move(path)) {}
 
+InputScript::~InputScript()
+{
+    if (mFile >= 0)
+        ::close(mFile);
+}
+
 int InputScript::KeyCode(const std::string& name)
 {
     if (name.size() == 1) {
@@ -81,9 +87,11 @@ int InputScript::KeyCode(const std::string& name)
 
 void InputScript::ReadNewLines()
 {
-    const int fd = ::open(mPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (mFile < 0)
+        mFile = ::open(mPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (mFile < 0)
         return;
+    const int fd = mFile;
     char buffer[4096];
     size_t total = 0;
     while (total < kReadLimit) {
@@ -113,7 +121,6 @@ void InputScript::ReadNewLines()
             }
         }
     }
-    ::close(fd);
 }
 
 void InputScript::Pump(HWND window)

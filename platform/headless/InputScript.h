@@ -25,6 +25,9 @@ public:
     static constexpr size_t kMaxLine = 4096;
 
     explicit InputScript(std::string path);
+    ~InputScript();
+    InputScript(const InputScript&) = delete;
+    InputScript& operator=(const InputScript&) = delete;
 
     // Reads what was added to the file since the last call and performs the
     // lines that are due, sending their events to window.
@@ -39,6 +42,9 @@ private:
     bool Perform(const std::string& line, HWND window);
 
     std::string mPath;
+    // Once found, the file stays open: a frame reads what was added without
+    // opening it again.
+    int mFile = -1;
     uint64_t mOffset = 0;
     std::string mPartial;
     bool mDroppingLongLine = false;

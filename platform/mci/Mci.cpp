@@ -8,11 +8,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "platform/dshow/MediaReader.h"
+#include "platform/dsound/AudioOutput.h"
 #include "platform/dsound/AudioPushStream.h"
+#include "platform/win32/DebugOutput.h"
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Window.h"
 
@@ -103,6 +106,13 @@ public:
         int to = (flags & MCI_TO) ? static_cast<int>(MCI_TMSF_TRACK(p->dwTo)) : mTrackCount + 1;
         if (from < 1 || from > mTrackCount || mTracks[from].empty() || to <= from || to > mTrackCount + 1)
             return MCIERR_OUTOFRANGE;
+        {
+            // A track that could not play once is not tried again: the
+            // player would otherwise reopen it on every notification.
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (mFailedTracks.count(from) != 0)
+                return MCIERR_HARDWARE;
+        }
         std::vector<std::string> files;
         std::vector<int> numbers;
         for (int t = from; t < to; ++t)
@@ -177,12 +187,40 @@ private:
             mPlaying = false;
             mQuit = true;
         }
+        mWake.notify_all();
         if (mThread.joinable())
             mThread.join();
     }
 
+    // Without a sound device (none, or only the silent output) the music
+    // neither decodes nor ends: the play waits until it is stopped.
+    bool WaitWithoutDevice()
+    {
+        std::unique_ptr<AudioPushStream> probe = AudioPushStream::Create(44100, 2);
+        if (probe && GetAudioOutputMode() != AudioOutputMode::Silent)
+            return false;
+        probe.reset();
+        std::unique_lock<std::mutex> lock(mMutex);
+        mWake.wait(lock, [this] { return mQuit.load(); });
+        return true;
+    }
+
+    // The track's failure, remembered and written to the log once.
+    void MarkFailed(int number, const std::string& file, const char* reason)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (!mFailedTracks.insert(number).second)
+                return;
+        }
+        const std::string line = "CD audio: track " + std::to_string(number) + " (" + file + ") " + reason + "\n";
+        OutputDebugStringA(line.c_str());
+    }
+
     void Run(std::vector<std::string> files, std::vector<int> numbers, unsigned generation)
     {
+        if (WaitWithoutDevice())
+            return;
         std::unique_ptr<AudioPushStream> stream;
         bool failed = false;
         for (size_t i = 0; i < files.size() && !mQuit && !failed; ++i)
@@ -195,6 +233,7 @@ private:
             MediaReader reader;
             if (!reader.Open(files[i], false, true))
             {
+                MarkFailed(numbers[i], files[i], "cannot be decoded");
                 failed = true;
                 break;
             }
@@ -204,15 +243,27 @@ private:
                 stream = AudioPushStream::Create(reader.AudioRate(), reader.AudioChannels());
                 if (!stream)
                 {
+                    MarkFailed(numbers[i], files[i], "has no sound device to play on");
                     failed = true;
                     break;
                 }
             }
             AudioPushStream* out = stream.get();
-            reader.SetAudioSink([out](const int16_t* samples, int frames) { out->Push(samples, frames); });
-            while (!mQuit && reader.NextAudio())
+            // Sound the device refuses ends the track as a failure; played
+            // on regardless, the whole file would "finish" at once.
+            bool refused = false;
+            reader.SetAudioSink([out, &refused](const int16_t* samples, int frames) {
+                if (!refused && !out->Push(samples, frames))
+                    refused = true;
+            });
+            while (!mQuit && !refused && reader.NextAudio())
                 while (!mQuit && out->QueuedSeconds() > kQueueAheadSeconds)
                     std::this_thread::sleep_for(kPollPeriod);
+            if (refused)
+            {
+                MarkFailed(numbers[i], files[i], "is refused by the sound device");
+                failed = true;
+            }
         }
         WaitDrained(stream.get());
         if (stream)
@@ -245,6 +296,8 @@ private:
     bool mPlaying = false;
     int mCurrentTrack = 0;
     std::atomic<bool> mQuit{false};
+    std::condition_variable mWake;
+    std::set<int> mFailedTracks;
     std::thread mThread;
 };
 

@@ -18,6 +18,7 @@
 
 #include "AppTestSupport.h"
 #include "LayoutPoints.h"
+#include "fixtures/AARLayout.h"
 #include "fixtures/BattleLayout.h"
 #include "fixtures/BriefingLayout.h"
 #include "fixtures/CampaignSetupLayout.h"
@@ -68,9 +69,9 @@ constexpr int kViewWidth = fixtures::kPlatoonPanelWidth;
 constexpr int kViewHeight = 480 - fixtures::kPlatoonPanelHeight;
 
 // The scenario list's line of the campaign set-up.
-std::string Offers(int scenarios)
+std::string Offers(int scenarios, const std::string& campaign = "Alpha")
 {
-    return "SinglePlayerSetup: campaign Alpha offers " + std::to_string(scenarios) + " of " +
+    return "SinglePlayerSetup: campaign " + campaign + " offers " + std::to_string(scenarios) + " of " +
            std::to_string(missions::kCampaignMissions) + " scenarios";
 }
 
@@ -284,6 +285,60 @@ TEST(CampaignPlay, MissionOneIsWonThroughTheWindowAndMissionTwoOpens)
     const auto second = player.End(20s);
     ASSERT_TRUE(second.has_value()) << "the program did not end on SIGTERM";
     EXPECT_EQ(*second, 0);
+}
+
+// A campaign on China's side commands China's force (force 1 of China's
+// missions): the battle's local force is China's, the report puts China's
+// flag on top, and the won first mission opens China's second briefing.
+TEST(CampaignPlay, ChinaCampaignPlaysChinaThroughTheWindowToTheSecondBriefing)
+{
+    ASSERT_TRUE(std::filesystem::exists(apptest::BinaryDir() + "/brannoch")) << "brannoch is not built";
+    Player player;
+    ASSERT_TRUE(player.DataWritten()) << "make_sample_data is not built or failed";
+    ASSERT_TRUE(player.StartAtMainMenu("china")) << player.Log();
+
+    const layouttable::Screen setup = fixtures::SinglePlayerSetupScreen();
+    ASSERT_TRUE(player.Play({Click(Centre(fixtures::MainMenuScreen(), "SinglePlayer")), "frames 2", "text Delta",
+                             "frames 2", Click(Centre(setup, "ChinaAll")), "frames 2", Click(Centre(setup, "Ok"))}));
+    ASSERT_TRUE(player.Logged("ScreenSwitcher: showing MissionBrief", 0)) << player.Log();
+    EXPECT_NE(player.Log().find(Offers(1, "Delta")), std::string::npos);
+    const std::string first = missions::kChinaCampaignMissions[0].mName;
+    EXPECT_NE(player.Log().find("MissionBrief: Ridge Line (mission " + first + ")"), std::string::npos)
+        << player.Log();
+
+    size_t from = player.LogSize();
+    ASSERT_TRUE(player.Play({Click(Centre(fixtures::MissionBriefScreen(), "EnterMission"))}));
+    ASSERT_TRUE(player.Logged("JournalManager elapsed time", from)) << player.Log().substr(from);
+    EXPECT_NE(player.Log().find("GameApp: the battle starts; local force 1, side 2 (China)", from),
+              std::string::npos)
+        << player.Log().substr(from);
+
+    // The console's "GameOverMan" wins for the local force.
+    from = player.LogSize();
+    ASSERT_TRUE(player.Play({"key RETURN", "frames 2", "text GameOverMan", "frames 1", "key RETURN"}));
+    ASSERT_TRUE(player.Logged("ScreenSwitcher: showing AAR", from, 60s)) << player.Log().substr(from);
+    const std::string report = player.Log().substr(from);
+    EXPECT_NE(report.find("AAR: own flag China"), std::string::npos) << report;
+    EXPECT_NE(report.find("AAR: won;"), std::string::npos) << report;
+
+    std::istringstream status(apptest::ReadFile(player.StatusFile("Delta")));
+    int side = 0;
+    int current = 0;
+    status >> side >> current;
+    EXPECT_EQ(side, 2);
+    EXPECT_EQ(current, 1);
+
+    // "Next Mission": China's second briefing.
+    from = player.LogSize();
+    ASSERT_TRUE(player.Play({Click(Centre(fixtures::AARScreen(), "NextBtn"))}));
+    ASSERT_TRUE(player.Logged("ScreenSwitcher: showing MissionBrief", from)) << player.Log().substr(from);
+    const std::string second = missions::kChinaCampaignMissions[1].mName;
+    EXPECT_NE(player.Log().find("MissionBrief: Far Slope (mission " + second + ")", from), std::string::npos)
+        << player.Log().substr(from);
+    player.Stop();
+    const auto code = player.End(20s);
+    ASSERT_TRUE(code.has_value()) << "the program did not end on SIGTERM";
+    EXPECT_EQ(*code, 0);
 }
 
 } // namespace campaignplaytest

@@ -14,6 +14,7 @@
 #include "ScreenTestSupport.h"
 #include "app/Clock.h"
 #include "app/GameInputHandler.h"
+#include "app/MovieInputHandler.h"
 #include "app/PathManager.h"
 #include "app/TextPanel.h"
 #include "common/renderer/Camera.h"
@@ -580,8 +581,20 @@ TEST_F(MissionLoadTest, OnlyTheLastScenarioOfACampaignWonPlaysTheEndMovie)
         EXPECT_EQ(mBattle.mDisplay->mShowCursor, c.cursor);
         EXPECT_EQ(mBattle.mMoviePlayer->IsOpen(), c.state == kStateMovie);
         ASSERT_NE(mBattle.mScreenSwitcher, nullptr);
+        if (c.state == kStateMovie) {
+            // The film is what shows: the report comes up when it ends (a
+            // click stops it), and only then takes the input.
+            EXPECT_EQ(mBattle.mScreenSwitcher->GetCurrentScreen(), nullptr);
+            EXPECT_NE(dynamic_cast<MovieInputHandler*>(mBattle.mInputHandler), nullptr);
+            mBattle.mInputHandler->MouseUp(320, 240, 1, false, false, false);
+            mBattle.UpdateMovie(0.0f);
+            EXPECT_EQ(mBattle.mState, kStateShell);
+            EXPECT_TRUE(mBattle.mDisplay->mShowCursor);
+            ASSERT_NE(mBattle.mScreenSwitcher, nullptr);
+        }
         EXPECT_EQ(mBattle.mScreenSwitcher->mCurrentIndex,
                   c.multiplayer ? ScreenSwitcher::kMPAAR : ScreenSwitcher::kAAR);
+        EXPECT_NE(mBattle.mScreenSwitcher->GetCurrentScreen(), nullptr);
         mBattle.mMoviePlayer->Close();
         Rules().mCampaign = nullptr;
         delete campaign;

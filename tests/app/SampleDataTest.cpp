@@ -111,6 +111,9 @@ protected:
     static fs::path Data() { return sData->Path(); }
     static std::string DataWin() { return sData->Win(); }
 
+    // One side's campaign list against its bundled missions.
+    void CheckCampaignList(const char* listFile, const missions::BundledMission* bundled, int32_t side);
+
     static apptest::TempDir* sData;
     static bool sWritten;
 };
@@ -751,7 +754,8 @@ TEST_F(SampleDataTest, SpokenBriefingsAndVehicleDescriptionsAreThere)
             previous = token;
         }
     }
-    EXPECT_EQ(spoken, 12);
+    // Three for each of the two campaigns' three missions.
+    EXPECT_EQ(spoken, 18);
     int described = 0;
     for (const auto& entry : fs::directory_iterator(Data() / "text" / "english" / "VehicleDesc")) {
         const std::vector<std::string> tokens = Tokens(entry.path());
@@ -763,14 +767,30 @@ TEST_F(SampleDataTest, SpokenBriefingsAndVehicleDescriptionsAreThere)
     EXPECT_EQ(described, 10);
 }
 
-// The United States campaign's list names the bundled campaign's three
-// missions in their order; each has its briefing text, an index file whose
-// mission, pictures and map are all there with the mission's own date, and
-// a mission file whose script loads with its handlers.
+// Each side's campaign list names its three missions in their order; each
+// has its briefing text, an index file whose mission, pictures and map are
+// all there with the mission's own date and whose force 1 (the single
+// player's force) is of the list's side, and a mission file whose script
+// loads with its handlers.
 TEST_F(SampleDataTest, TheCampaignListNamesItsThreeMissionsAndEachLoads)
 {
+    struct Case
+    {
+        const char* list;
+        const missions::BundledMission* missions;
+        int32_t side;
+    };
+    for (const Case& c : {Case{"data/scenarios/us.mis", missions::kBundledMissions, kSideUS},
+                          Case{"data/scenarios/china.mis", missions::kChinaCampaignMissions, kSideChina}}) {
+        SCOPED_TRACE(c.list);
+        CheckCampaignList(c.list, c.missions, c.side);
+    }
+}
+
+void SampleDataTest::CheckCampaignList(const char* listFile, const missions::BundledMission* bundled, int32_t side)
+{
     const fs::path source(apptest::SourceDir());
-    const std::vector<std::string> list = Tokens(source / "data/scenarios/us.mis");
+    const std::vector<std::string> list = Tokens(source / listFile);
     std::vector<std::string> named;
     for (size_t i = 0; i + 1 < list.size(); ++i) {
         if (list[i] == "NumberScenarios") {
@@ -783,12 +803,14 @@ TEST_F(SampleDataTest, TheCampaignListNamesItsThreeMissionsAndEachLoads)
     apptest::CurrentFolderGuard inData(Data());
     for (size_t i = 0; i < named.size(); ++i) {
         SCOPED_TRACE(named[i]);
-        EXPECT_EQ(named[i], missions::kBundledMissions[i].mName);
+        EXPECT_EQ(named[i], bundled[i].mName);
         // Title, situation, force configuration, placement.
         EXPECT_EQ(Tokens(source / "data/text/english/MissionBrief" / (named[i] + ".txt")).size(), 4u);
         MissionDescriptor index;
         ASSERT_TRUE(index.ReadFromFile((named[i] + ".idx").c_str()));
         EXPECT_FALSE(index.mPlayableFlagsGiven);
+        EXPECT_EQ(index.mForceSide[0], side);
+        EXPECT_EQ(index.mForceSide[1], side == kSideUS ? kSideChina : kSideUS);
         EXPECT_TRUE(index.AreFilesPresent());
         EXPECT_TRUE(index.IsFileDateCurrent());
         ScriptVM vm;

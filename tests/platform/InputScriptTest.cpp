@@ -102,6 +102,25 @@ TEST_F(InputScriptTest, AHalfWrittenLineWaitsForItsEnd)
     EXPECT_EQ(taken[1].lParam, MAKELPARAM(50, 60));
 }
 
+// A running game pumps the script every frame: the file is opened once and
+// read on as it grows (what is added after it was moved away still comes).
+TEST_F(InputScriptTest, TheFileIsOpenedOnceAndReadAsItGrows)
+{
+    InputScript script(mPath.string());
+    Append("key A\n");
+    script.Pump(mWindow);
+    ASSERT_FALSE(Take().empty());
+    const std::filesystem::path moved = mPath.string() + ".moved";
+    std::filesystem::rename(mPath, moved);
+    std::ofstream(moved, std::ios::binary | std::ios::app) << "key B\n";
+    script.Pump(mWindow);
+    const std::vector<MSG> taken = Take();
+    std::filesystem::remove(moved);
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(taken[0].message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(taken[0].wParam, static_cast<WPARAM>('B'));
+}
+
 TEST_F(InputScriptTest, FramesHoldTheLinesAfterThem)
 {
     InputScript script(mPath.string());

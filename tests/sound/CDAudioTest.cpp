@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "fixtures/LogCapture.h"
 #include "fixtures/WaveWriter.h"
 #include "platform/mci/Mci.h"
 #include "platform/win32/Window.h"
@@ -241,11 +242,48 @@ TEST_F(CDAudioTest, TrackFileThatCannotBeDecodedEndsThePlayWithAFailure)
 {
     WriteTracks({1});
     ASSERT_TRUE(fixtures::WriteWaveBytes(mDir.Path() / "MUSIC" / "Track02.wav", {'R', 'I', 'F', 'F', 0, 0}));
+    CapturedLog log;
     CDAudio cd;
     ASSERT_EQ(cd.GetTrackCount(), 2);
     ASSERT_TRUE(cd.PlayTrack(2, CDAudio::kModeNext));
     MSG msg{};
     ASSERT_TRUE(WaitForNotification(&msg));
     EXPECT_EQ(msg.wParam, MCI_NOTIFY_FAILURE);
+    EXPECT_EQ(log.Count("CD audio: track 2 "), 1) << log.Joined();
+
+    // Tried once: asked again, the device refuses it at once, opens nothing
+    // and says nothing more; a good track still plays.
+    EXPECT_FALSE(cd.PlayTrack(2, CDAudio::kModeRepeat));
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE));
+    EXPECT_EQ(log.Count("CD audio: track 2 "), 1) << log.Joined();
+    ASSERT_TRUE(cd.PlayTrack(1, CDAudio::kModeNext));
+    ASSERT_TRUE(WaitForNotification(&msg));
+    EXPECT_EQ(msg.wParam, MCI_NOTIFY_SUCCESSFUL);
+}
+
+// Without a sound device (the silent output) the music decodes nothing and
+// never ends by itself, so no end-of-track notification restarts it: the
+// play waits until it is stopped.
+TEST_F(CDAudioTest, WithoutASoundDeviceThePlayWaitsUntilStopped)
+{
+    SetAudioOutputMode(AudioOutputMode::Silent, kRate);
+    WriteTracks({1, 2});
+    CapturedLog log;
+    CDAudio cd;
+    ASSERT_TRUE(cd.PlayTrack(1, CDAudio::kModeRepeat));
+    // Ten times the track's length.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    MSG msg{};
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE));
+    MCI_STATUS_PARMS status{};
+    status.dwItem = MCI_STATUS_MODE;
+    ASSERT_EQ(mciSendCommandA(cd.GetDeviceId(), MCI_STATUS, MCI_STATUS_ITEM, reinterpret_cast<DWORD_PTR>(&status)),
+              0u);
+    EXPECT_EQ(status.dwReturn, static_cast<DWORD_PTR>(MCI_MODE_PLAY));
+    EXPECT_TRUE(cd.Stop());
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, MCI_NOTIFY_ABORTED);
+    EXPECT_FALSE(log.Contains("CD audio:")) << log.Joined();
+    SetAudioOutputMode(AudioOutputMode::Loopback, kRate);
 }
 }

@@ -4,6 +4,7 @@
 // reinforcements in on the script's timer.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
 #include "game/Force.h"
+#include "game/Sides.h"
 #include "game/Objective.h"
 #include "game/RulesEngine.h"
 #include "orders/Order.h"
@@ -19,6 +21,7 @@
 #include "tools/missions/BundledMissions.h"
 #include "tools/sample_data/SampleData.h"
 #include "tools/sample_data/TerrainSample.h"
+#include "units/Actor.h"
 #include "units/Bridgelayer.h"
 #include "units/BundledBattle.h"
 #include "units/CAS.h"
@@ -66,6 +69,56 @@ TEST_F(BundledCampaignRunTest, EachMissionIsLargerThanTheOneBefore)
     }
     // The first: one enemy platoon, the one on the road.
     EXPECT_EQ(sizes[0].enemyPlatoons, 1);
+}
+
+// The vehicles of the force's placed platoons by side, and how many.
+struct ForceVehicles
+{
+    int count = 0;
+    int ofSide[3] = {0, 0, 0};
+};
+
+ForceVehicles VehiclesBySide(BundledBattle& battle, int force)
+{
+    ForceVehicles vehicles;
+    for (Unit* platoon : battle.PlacedPlatoons(force))
+        for (int slot = 0; slot < Unit::kVehicleSlots; ++slot)
+            if (const Actor* vehicle = platoon->GetVehicle(slot)) {
+                ++vehicles.count;
+                if (vehicle->mSide >= 0 && vehicle->mSide <= 2)
+                    ++vehicles.ofSide[vehicle->mSide];
+            }
+    return vehicles;
+}
+
+// China's campaign is the same three battles seen from China's side: its
+// force 1, the force a single player commands, is China's with China's
+// vehicles where the United States campaign has its own, and force 2 is the
+// United States with the United States' vehicles, platoon for platoon.
+TEST_F(BundledCampaignRunTest, ChinasCampaignFightsTheSameBattlesAsChina)
+{
+    ASSERT_EQ(std::size(missions::kChinaCampaignMissions), static_cast<size_t>(missions::kCampaignMissions));
+    for (int i = 0; i < missions::kCampaignMissions; ++i) {
+        const missions::BundledMission& us = missions::kBundledMissions[i];
+        const missions::BundledMission& china = missions::kChinaCampaignMissions[i];
+        SCOPED_TRACE(china.mName);
+        BundledBattle usBattle(WriteBundled(mFolder, us));
+        BundledBattle chinaBattle(WriteBundled(mFolder, china));
+        ASSERT_TRUE(usBattle.mLoaded);
+        ASSERT_TRUE(chinaBattle.mLoaded);
+        EXPECT_NE(china.mTimeStamp, us.mTimeStamp);
+        ASSERT_NE(chinaBattle.mWorld.Rules().GetForce(2), nullptr);
+        EXPECT_EQ(chinaBattle.mWorld.Rules().GetForce(1)->mSide, kSideChina);
+        EXPECT_EQ(chinaBattle.mWorld.Rules().GetForce(2)->mSide, kSideUS);
+        for (int force : {1, 2}) {
+            SCOPED_TRACE(force);
+            const ForceVehicles mirrored = VehiclesBySide(chinaBattle, force);
+            EXPECT_EQ(mirrored.count, VehiclesBySide(usBattle, force).count);
+            EXPECT_EQ(chinaBattle.PlacedPlatoons(force).size(), usBattle.PlacedPlatoons(force).size());
+            EXPECT_GT(mirrored.count, 0);
+            EXPECT_EQ(mirrored.ofSide[force == 1 ? kSideChina : kSideUS], mirrored.count);
+        }
+    }
 }
 
 // Mission 1: force 1's bridgelayer stands at the bridge site, west of the

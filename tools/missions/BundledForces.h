@@ -18,6 +18,7 @@
 #include "fixtures/MissionWriter.h"
 #include "fixtures/ScenarioFeatureRecords.h"
 #include "fixtures/SupportRecords.h"
+#include "game/Sides.h"
 #include "tools/missions/BundledFeatures.h"
 #include "tools/sample_data/SampleData.h"
 
@@ -98,6 +99,21 @@ inline std::vector<uint8_t> BundledTemplates()
     return w.Data();
 }
 
+// The template of a vehicle kind for a side: China's are named with "CN"
+// before the kind, the United States' without.
+inline const char* VehicleForSide(const char* vehicle, int32_t side)
+{
+    static constexpr std::array<std::array<const char*, 2>, 5> kPairs{{{"Tank", "CNTank"},
+                                                                      {"BridgeTank", "CNBridgeTank"},
+                                                                      {"RadarScout", "CNRadarScout"},
+                                                                      {"Helicopter", "CNHelicopter"},
+                                                                      {"Aeroplane", "CNAeroplane"}}};
+    for (const auto& pair : kPairs)
+        if (std::string(vehicle) == pair[0] || std::string(vehicle) == pair[1])
+            return pair[side == kSideChina ? 1 : 0];
+    return vehicle;
+}
+
 // One platoon of `vehicles` vehicles of the template for the force at
 // (x, y), taking the next id.
 inline void AppendPlatoon(fixtures::MissionWriter& body, int32_t& count, uint32_t& nextId, float x, float y,
@@ -175,9 +191,10 @@ inline constexpr float kLastStrikeSeconds = 30.0f;
 inline constexpr float kReinforcementSeconds = 60.0f;
 
 // Force 1's bridgelayer platoon, as the first and last missions place it.
-inline void AppendBridgelayers(fixtures::MissionWriter& body, int32_t& count, uint32_t& nextId)
+inline void AppendBridgelayers(fixtures::MissionWriter& body, int32_t& count, uint32_t& nextId,
+                               const char* bridgelayer = kBridgelayerTemplate)
 {
-    AppendPlatoon(body, count, nextId, kBridgelayersAt[0], kBridgelayersAt[1], 0.0f, 1, kBridgelayerTemplate,
+    AppendPlatoon(body, count, nextId, kBridgelayersAt[0], kBridgelayersAt[1], 0.0f, 1, bridgelayer,
                   kBridgelayersPerPlatoon);
 }
 
@@ -185,21 +202,29 @@ inline void AppendBridgelayers(fixtures::MissionWriter& body, int32_t& count, ui
 // instances written, and each takes the next id (the close air support, the
 // key path and the key point have the fixed ids the scripts name). A force
 // takes its platoons newest first: what is written before the road's
-// platoons comes after them in the force's list.
+// platoons comes after them in the force's list. With force 1 of China's
+// side, force 1's vehicles are China's and force 2's the United States'.
 inline void AppendBundledForces(fixtures::MissionWriter& body, int32_t& count, uint32_t& nextId,
-                                MissionForces forces = MissionForces::kRoad)
+                                MissionForces forces = MissionForces::kRoad, int32_t force1Side = kSideUS)
 {
+    // The United States missions keep their templates as they are.
+    const auto kind = [force1Side](const char* vehicle, int32_t force) {
+        if (force1Side == kSideUS)
+            return vehicle;
+        return VehicleForSide(vehicle, force == 1 ? force1Side : kSideUS);
+    };
     if (forces == MissionForces::kLarge) {
-        AppendPlatoon(body, count, nextId, kReinforcementsAt[0], kReinforcementsAt[1], 45.0f, 1, kTankTemplate,
-                      kReinforcementTanks);
-        AppendBridgelayers(body, count, nextId);
-        AppendTankPlatoon(body, count, nextId, kThirdPlatoonAt[0], kThirdPlatoonAt[1], 0.0f, 1);
-        AppendPlatoon(body, count, nextId, kScoutsAt[0], kScoutsAt[1], 180.0f, 2, kScoutTemplate, kScoutsPerPlatoon);
+        AppendPlatoon(body, count, nextId, kReinforcementsAt[0], kReinforcementsAt[1], 45.0f, 1,
+                      kind(kTankTemplate, 1), kReinforcementTanks);
+        AppendBridgelayers(body, count, nextId, kind(kBridgelayerTemplate, 1));
+        AppendTankPlatoon(body, count, nextId, kThirdPlatoonAt[0], kThirdPlatoonAt[1], 0.0f, 1, kind(kTankTemplate, 1));
+        AppendPlatoon(body, count, nextId, kScoutsAt[0], kScoutsAt[1], 180.0f, 2, kind(kScoutTemplate, 2),
+                      kScoutsPerPlatoon);
         for (auto it = kRidgePlatoonsAt.rbegin(); it != kRidgePlatoonsAt.rend(); ++it)
-            AppendTankPlatoon(body, count, nextId, (*it)[0], (*it)[1], 180.0f, 2);
+            AppendTankPlatoon(body, count, nextId, (*it)[0], (*it)[1], 180.0f, 2, kind(kTankTemplate, 2));
     }
     if (forces == MissionForces::kFirst)
-        AppendBridgelayers(body, count, nextId);
+        AppendBridgelayers(body, count, nextId, kind(kBridgelayerTemplate, 1));
     if (forces == MissionForces::kBanks) {
         for (const std::array<float, 2>& at : kForce1BankPlatoonsAt)
             AppendTankPlatoon(body, count, nextId, at[0], at[1], 0.0f, 1);
@@ -207,12 +232,13 @@ inline void AppendBundledForces(fixtures::MissionWriter& body, int32_t& count, u
             AppendTankPlatoon(body, count, nextId, at[0], at[1], 180.0f, 2, kChinaTankTemplate);
     } else {
         for (float x : kForce1PlatoonX)
-            AppendTankPlatoon(body, count, nextId, x, kRoadY, 0.0f, 1);
+            AppendTankPlatoon(body, count, nextId, x, kRoadY, 0.0f, 1, kind(kTankTemplate, 1));
         for (float x : kForce2PlatoonX)
             if (forces != MissionForces::kFirst)
-                AppendTankPlatoon(body, count, nextId, x, kRoadY, 180.0f, 2);
+                AppendTankPlatoon(body, count, nextId, x, kRoadY, 180.0f, 2, kind(kTankTemplate, 2));
             else if (x == kForce2PlatoonX[1])
-                AppendPlatoon(body, count, nextId, x, kRoadY, 180.0f, 2, kTankTemplate, kFirstMissionEnemyTanks);
+                AppendPlatoon(body, count, nextId, x, kRoadY, 180.0f, 2, kind(kTankTemplate, 2),
+                              kFirstMissionEnemyTanks);
     }
 
     {

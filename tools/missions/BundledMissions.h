@@ -26,6 +26,11 @@ struct BundledMission
     const char* mName; // the file's base name in the scenarios folder
     int32_t mTimeStamp;
     MissionForces mForces = MissionForces::kRoad;
+    // The side of force 1, the force a single player commands (1 United
+    // States, 2 China); force 2 is the other side.
+    int32_t mForce1Side = kSideUS;
+    // The script source's base name when it is another mission's.
+    const char* mSource = nullptr;
 };
 
 // The campaign's three missions, in their order, then gorge1, the networked
@@ -38,18 +43,30 @@ inline constexpr BundledMission kBundledMissions[] = {
 };
 inline constexpr int kCampaignMissions = 3;
 
+// China's campaign: the same three battles on the same ground and scripts,
+// played from China's side. China is force 1, the single player's force,
+// where the United States campaign has its own force; the United States
+// holds what China holds there.
+inline constexpr BundledMission kChinaCampaignMissions[] = {
+    {"ridge1cn", kRidge1ChinaTimeStamp, MissionForces::kFirst, kSideChina, "ridge1"},
+    {"ridge2cn", kRidge2ChinaTimeStamp, MissionForces::kRoad, kSideChina, "ridge2"},
+    {"ridge3cn", kRidge3ChinaTimeStamp, MissionForces::kLarge, kSideChina, "ridge3"},
+};
+static_assert(std::size(kChinaCampaignMissions) == kCampaignMissions);
+
 // The networked map for two to four players (tools/missions/BundledForces.h).
 inline constexpr BundledMission kFourForceMission{"river4", kRiver4TimeStamp, MissionForces::kBanks};
 
 // Every bundled script's block 0 holds the mission's own handlers.
 inline constexpr int32_t kMissionBlock = 0;
 
-// The script source: <sourceRoot>/tools/missions/<name>.qvs. False when the
-// file cannot be read.
+// The script source: <sourceRoot>/tools/missions/<name>.qvs (or the
+// source's name). False when the file cannot be read.
 inline bool ReadMissionSource(const std::filesystem::path& sourceRoot, const BundledMission& mission,
                               std::string& source)
 {
-    std::ifstream in(sourceRoot / "tools" / "missions" / (std::string(mission.mName) + ".qvs"), std::ios::binary);
+    const char* base = mission.mSource != nullptr ? mission.mSource : mission.mName;
+    std::ifstream in(sourceRoot / "tools" / "missions" / (std::string(base) + ".qvs"), std::ios::binary);
     if (!in)
         return false;
     source.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -106,8 +123,8 @@ inline bool BuildMissionFile(const BundledMission& mission, std::string_view sou
 
 // The sample map's elevation layer, the templates of
 // tools/missions/BundledForces.h and one layer of the scenery and the placed
-// forces, with the two-force block; with fourForces, forces 3 and 4 too and
-// the four-force block.
+// forces, with the two-force block (force 1 of the mission's side); with
+// fourForces, forces 3 and 4 too and the four-force block.
 inline bool BuildPlacedMissionFile(const BundledMission& mission, std::string_view source, std::vector<uint8_t>& bytes,
                                    std::string& error, bool fourForces)
 {
@@ -115,11 +132,14 @@ inline bool BuildPlacedMissionFile(const BundledMission& mission, std::string_vi
     int32_t count = 0;
     uint32_t nextId = kFirstPlacedId;
     AppendBundledScenery(body, count, nextId);
-    AppendBundledForces(body, count, nextId, mission.mForces);
+    AppendBundledForces(body, count, nextId, mission.mForces, mission.mForce1Side);
     if (fourForces)
         AppendFourForceExtras(body, count, nextId);
+    fixtures::ForceSetupRecord setup = fourForces ? FourForceSetup() : TwoForceSetup();
+    if (!fourForces && mission.mForce1Side == kSideChina)
+        setup.sides = {kSideChina, kSideUS, 0, 0};
     return BuildMissionFile(mission, source, SampleElevationLayer(), bytes, error, OneLayer("Scenery", body, count),
-                            BundledTemplates(), fourForces ? FourForceSetup() : TwoForceSetup());
+                            BundledTemplates(), setup);
 }
 
 // The whole bundled mission as make_sample_data writes it.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "fixtures/MissionIndexWriter.h"
 #include "platform/win32/Fonts.h"
@@ -28,6 +29,7 @@ struct BundledIndex
     bool networked;        // offered for networked games
     double sunAngle;       // turns the shading so the maps differ
     int32_t forceCount;    // 2, or 4 for the map of two to four players
+    bool chinaFirst = false; // force 1 China, force 2 the United States
 };
 
 constexpr BundledIndex kIndexes[] = {
@@ -38,6 +40,13 @@ constexpr BundledIndex kIndexes[] = {
     {"gorge1", missions::kGorge1TimeStamp, "Gorge Road", "MISSION_GORGE1_NAME", "MISSION_GORGE1_DESC", true, 2.4, 2},
     {"river4", missions::kRiver4TimeStamp, "River Crossing", "MISSION_RIVER4_NAME", "MISSION_RIVER4_DESC", true, 3.6,
      4},
+    // China's campaign: the same battles, China as force 1.
+    {"ridge1cn", missions::kRidge1ChinaTimeStamp, "Ridge Line", "MISSION_RIDGE1_NAME", "MISSION_RIDGE1CN_DESC", false,
+     0.0, 2, true},
+    {"ridge2cn", missions::kRidge2ChinaTimeStamp, "Far Slope", "MISSION_RIDGE2_NAME", "MISSION_RIDGE2CN_DESC", false,
+     1.2, 2, true},
+    {"ridge3cn", missions::kRidge3ChinaTimeStamp, "Last Crossing", "MISSION_RIDGE3_NAME", "MISSION_RIDGE3CN_DESC",
+     false, 0.6, 2, true},
 };
 
 // The sample map: 320 cells of 16 units each way.
@@ -61,6 +70,8 @@ fixtures::MissionIndexRecord IndexRecord(const BundledIndex& index)
     // four players can play the four-force map.
     record.forces[0] = {"FORCE_UNITED_STATES", 1, missions::kForcePoints, 0, 0};
     record.forces[1] = {"FORCE_CHINA", 2, missions::kForcePoints, 0, 0};
+    if (index.chinaFirst)
+        std::swap(record.forces[0], record.forces[1]);
     record.teamLists[0] = "1";
     record.teamLists[1] = "2";
     if (index.forceCount == 4) {

@@ -238,7 +238,9 @@ struct SpokenBriefing
 };
 
 constexpr SpokenBriefing kSpokenBriefings[] = {
-    {"ridge1", true}, {"ridge2", true}, {"gorge1", false}, {"ridge3", true}};
+    {"ridge1", true},    {"ridge2", true},    {"gorge1", false},
+    {"ridge3", true},    {"ridge1cn", false}, {"ridge2cn", false},
+    {"ridge3cn", false}};
 
 struct VehicleDescription
 {

@@ -1,5 +1,6 @@
-// The bundled missions: data/scenarios/ridge1.qve, ridge2.qve, gorge1.qve and
-// the four-force river4.qve, each the sample map's elevation layer with the
+// The bundled missions: data/scenarios/ridge1.qve, ridge2.qve, ridge3.qve,
+// gorge1.qve, China's ridge1cn.qve, ridge2cn.qve, ridge3cn.qve and the
+// four-force river4.qve, each the sample map's elevation layer with the
 // mission's script, which is assembled from its source in tools/missions/,
 // the templates and placed forces of tools/missions/BundledForces.h and the
 // scenery layer of tools/missions/BundledFeatures.h; with the placed
@@ -69,6 +70,8 @@ bool WriteMissions(const std::filesystem::path& root)
     for (const char* texture : missions::kRoadTextures)
         ok = WriteBmp(root / "Bitmaps" / texture, RoadTexture()) && ok;
     for (const missions::BundledMission& mission : missions::kBundledMissions)
+        ok = WriteMission(root, mission, missions::BuildBundledMissionFile) && ok;
+    for (const missions::BundledMission& mission : missions::kChinaCampaignMissions)
         ok = WriteMission(root, mission, missions::BuildBundledMissionFile) && ok;
     return WriteMission(root, missions::kFourForceMission, missions::BuildFourForceMissionFile) && ok;
 }
