@@ -86,6 +86,8 @@ void ActionDialog::FinishLoad()
 
 void ActionDialog::Show(bool on)
 {
+    // A second hide (Escape's key and its character) must not resume twice.
+    const bool wasShown = IsAttribute(kAttrVisible);
     ProcessContainer::Show(on);
     if (on) {
         if (!InBattle())
@@ -98,7 +100,8 @@ void ActionDialog::Show(bool on)
     }
     if (InBattle())
         RolesBack();
-    ResumeOnHide();
+    if (wasShown)
+        ResumeOnHide();
 }
 
 bool ActionDialog::HandleMessage(const UIMessage& msg)
