@@ -416,14 +416,23 @@ void GameInputHandler::RunCameraCommand(int command)
     }
 }
 
-// Escape: hides the message box that is open, else asks whether to leave
-// the battle; the answer comes back through AnswerDialog.
+// Escape: hides the message box that is open, else the topmost open dialog
+// (objectives, options, the menu), else asks whether to leave the battle;
+// the answer comes back through AnswerDialog.
 void GameInputHandler::AskToLeave()
 {
     UIManager* ui = AppUIManager();
     if (IsMessageBoxShown()) {
         ui->ShowPopupText(false, nullptr, 0);
         return;
+    }
+    if (ui != nullptr) {
+        for (VComponent* dialog : {ui->mObjectivesDialog, ui->mOptionsDialog, ui->mActionDialog}) {
+            if (IsShown(dialog)) {
+                dialog->Show(false);
+                return;
+            }
+        }
     }
     mFrontEndStatus = 3;
     if (ui == nullptr)

@@ -173,8 +173,6 @@ void Arbiter::UpdateRosterVehicleCounts()
 {
     if (gRulesEngine == nullptr || gRulesEngine->mRoster == nullptr)
         return;
-    for (int slot = 0; slot < RulesEngine::kForceSlots; ++slot) {
-        const Force* force = gRulesEngine->GetForce(slot);
-        gRulesEngine->mRoster->mRows[slot].mVehiclesLive = force != nullptr ? force->CountLiveVehicles() : 0;
-    }
+    for (int slot = 0; slot < RulesEngine::kForceSlots; ++slot)
+        gRulesEngine->mRoster->CountLive(slot, gRulesEngine->GetForce(slot));
 }

@@ -42,6 +42,33 @@ void ForceRoster::Fill(int row, const Force* force)
             ++target.mVehicleTotal;
 }
 
+void ForceRoster::CountLive(int row, const Force* force)
+{
+    if (row < 0 || row >= kRows)
+        return;
+    Row& target = mRows[row];
+    target.mVehiclesLive = force != nullptr ? force->CountLiveVehicles() : 0;
+    for (int slot = 0; slot < kPlatoons; ++slot) {
+        RosterPlatoon& record = target.mPlatoons[slot];
+        const Unit* platoon = force != nullptr ? force->GetPlatoon(slot) : nullptr;
+        if (platoon != nullptr && platoon->mId != record.mPlatoonId)
+            platoon = nullptr;
+        for (int v = 0; v < RosterPlatoon::kVehicleSlots; ++v) {
+            // A destroyed vehicle may have been taken out of its slot.
+            const Actor* vehicle = platoon != nullptr ? platoon->GetVehicle(v) : nullptr;
+            record.mVehicleLost[v] = record.mCategory[v] != -1 &&
+                                     (vehicle == nullptr || vehicle->mDamageState == PhysicalObject::kDestroyed);
+        }
+    }
+}
+
+bool ForceRoster::IsVehicleLost(int force, int platoon, int vehicle) const
+{
+    const RosterPlatoon* record = PlatoonOf(force, platoon);
+    return record != nullptr && vehicle >= 0 && vehicle < RosterPlatoon::kVehicleSlots &&
+           record->mVehicleLost[vehicle];
+}
+
 void ForceRoster::FillAll()
 {
     for (int row = 0; row < kRows; ++row)

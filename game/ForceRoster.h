@@ -19,6 +19,10 @@ struct RosterPlatoon
     // -1 for an empty vehicle slot.
     int32_t mCategory[kVehicleSlots] = {-1, -1, -1, -1, -1};
     String mVehicleName[kVehicleSlots];
+    // Vehicles of the fill that were gone when the live vehicles were last
+    // counted (the report marks them). Not part of the journal: the count
+    // at the battle's end sets them again.
+    bool mVehicleLost[kVehicleSlots] = {};
 };
 
 class ForceRoster
@@ -42,6 +46,10 @@ public:
     // Every row from the rules engine's force slots.
     void FillAll();
     void Clear();
+    // The row's live vehicles from the force, and which vehicles of each
+    // platoon's fill are destroyed or gone from it since.
+    void CountLive(int row, const Force* force);
+    bool IsVehicleLost(int force, int platoon, int vehicle) const;
 
     int32_t GetCommanderIndex(int force, int platoon) const;
     String GetVehicleName(int force, int platoon, int vehicle) const;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "app/AppAccess.h"
 #include "app/Clock.h"
@@ -94,7 +95,7 @@ void AAR::ShowVehicle(VComponent* widget, int side, const String& vehicle)
 AAR::AAR()
     : mAtoHLost(nullptr), mItoPLost(nullptr), mAtoHKilled(nullptr), mItoPKilled(nullptr), mLostToggle(nullptr),
       mKilledToggle(nullptr), mCommanderLost(nullptr), mCommanderKilled(nullptr), mTankLost(), mTankKilled(),
-      mComIncTextBtn(nullptr), mObjectives(), mRoster(nullptr),
+      mLostMarks(), mKilledMarks(), mComIncTextBtn(nullptr), mObjectives(), mRoster(nullptr),
       mOwnRow(0), mEnemyRow(0), mWon(false), mCampaignDone(false)
 {
 }
@@ -131,6 +132,8 @@ void AAR::FinishLoad()
     for (int i = 0; i < kTankSlots; ++i) {
         mTankLost[i] = Named(kTankLostNames[i]);
         mTankKilled[i] = Named(kTankKilledNames[i]);
+        mLostMarks[i] = Named(("LostMark" + std::to_string(i + 1)).c_str());
+        mKilledMarks[i] = Named(("KilledMark" + std::to_string(i + 1)).c_str());
     }
     mComIncTextBtn = dynamic_cast<VButton*>(Named("ComIncTextBtn"));
     mObjectives.FindChildren(*this);
@@ -282,8 +285,10 @@ void AAR::ShowLostPlatoon(int slot)
         ShowIf(mark, profile.mIndex != 0 && profile.mLost);
     }
     const int side = SideOfRow(mOwnRow);
-    for (int i = 0; i < kTankSlots; ++i)
+    for (int i = 0; i < kTankSlots; ++i) {
         ShowVehicle(mTankLost[i], side, mRoster->GetVehicleName(mOwnRow, slot, i));
+        ShowIf(mLostMarks[i], mRoster->IsVehicleLost(mOwnRow, slot, i));
+    }
 }
 
 void AAR::ShowEnemyPlatoon(int slot)
@@ -292,8 +297,10 @@ void AAR::ShowEnemyPlatoon(int slot)
         return;
     const int side = SideOfRow(mEnemyRow);
     ShowPicture(mCommanderKilled, String(side == kSideChina ? kChinaEnemyFace : kUnitedStatesEnemyFace));
-    for (int i = 0; i < kTankSlots; ++i)
+    for (int i = 0; i < kTankSlots; ++i) {
         ShowVehicle(mTankKilled[i], side, mRoster->GetVehicleName(mEnemyRow, slot, i));
+        ShowIf(mKilledMarks[i], mRoster->IsVehicleLost(mEnemyRow, slot, i));
+    }
 }
 
 void AAR::SwitchLostGroup()

@@ -68,6 +68,10 @@ public:
     VComponent* mCommanderKilled;
     VComponent* mTankLost[kTankSlots];
     VComponent* mTankKilled[kTankSlots];
+    // Marks over the pictures of the vehicles the battle destroyed
+    // ("LostMark1".., "KilledMark1"..); the report works without them.
+    VComponent* mLostMarks[kTankSlots];
+    VComponent* mKilledMarks[kTankSlots];
     VButton* mComIncTextBtn;
     MissionBriefObjectives mObjectives;
     ForceRoster* mRoster;

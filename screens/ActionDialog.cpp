@@ -89,6 +89,8 @@ void ActionDialog::FinishLoad()
 
 void ActionDialog::Show(bool on)
 {
+    // A second hide (Escape's key and its character) must not resume twice.
+    const bool wasShown = IsAttribute(kAttrVisible);
     ProcessContainer::Show(on);
     if (on) {
         if (!InBattle())
@@ -101,7 +103,8 @@ void ActionDialog::Show(bool on)
     }
     if (InBattle())
         RolesBack();
-    ResumeOnHide();
+    if (wasShown)
+        ResumeOnHide();
 }
 
 bool ActionDialog::HandleMessage(const UIMessage& msg)

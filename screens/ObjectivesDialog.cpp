@@ -42,11 +42,14 @@ void ObjectivesDialog::ShowObjective(int index)
 
 void ObjectivesDialog::Show(bool on)
 {
+    // A second hide (Escape's key and its character) must not resume twice.
+    const bool wasShown = IsAttribute(kAttrVisible);
     ProcessContainer::Show(on);
     if (!on) {
         if (InBattle())
             RolesBack();
-        ResumeOnHide();
+        if (wasShown)
+            ResumeOnHide();
         return;
     }
     Centre();

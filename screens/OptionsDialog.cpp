@@ -36,10 +36,13 @@ void OptionsDialog::FinishLoad()
 
 void OptionsDialog::Show(bool on)
 {
+    // A second hide (Escape's key and its character) must not resume twice.
+    const bool wasShown = IsAttribute(kAttrVisible);
     ProcessContainer::Show(on);
     if (!on) {
         RolesBack();
-        ResumeOnHide();
+        if (wasShown)
+            ResumeOnHide();
         return;
     }
     if (!InBattle())

@@ -3,6 +3,7 @@
 // action buttons, and what the journal records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,52 @@ TEST_F(GameInputKeysTest, EscapeAsksOnceAndHidesTheQuestionTheSecondTime)
     Handler().HandleKey(Press(VK_ESCAPE));
     Handler().HandleKey(Press(VK_ESCAPE));
     EXPECT_STREQ(Ui().GetPopupText(), "Leave the battle?");
+}
+
+TEST_F(GameInputKeysTest, EscapeClosesTheOpenDialogBeforeAskingToLeave)
+{
+    Ui().mDialogTexts[0] = "Leave the battle?";
+    VComponent* action = AddDialog();
+    VComponent* options = AddDialog();
+    VComponent* objectives = AddDialog();
+    Ui().mActionDialog = action;
+    Ui().mOptionsDialog = options;
+    Ui().mObjectivesDialog = objectives;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<VComponent*> open;
+        std::vector<VComponent*> stillOpen; // after one Escape
+    };
+    const std::vector<Case> cases = {
+        {"objectives", {objectives}, {}},
+        {"options", {options}, {}},
+        {"menu", {action}, {}},
+        {"objectives over the menu", {action, objectives}, {action}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (VComponent* dialog : c.open)
+            dialog->Show(true);
+        Handler().mFrontEndStatus = 0;
+        Handler().HandleKey(Press(VK_ESCAPE));
+        for (VComponent* dialog : {action, options, objectives}) {
+            const bool expected =
+                std::find(c.stillOpen.begin(), c.stillOpen.end(), dialog) != c.stillOpen.end();
+            EXPECT_EQ(dialog->IsAttribute(kAttrVisible), expected);
+        }
+        // No question stacked over the dialog.
+        EXPECT_FALSE(Ui().mRootDialog->IsAttribute(kAttrVisible));
+        EXPECT_EQ(Handler().mFrontEndStatus, 0);
+        for (VComponent* dialog : c.open)
+            dialog->Show(false);
+    }
+
+    // With every dialog closed Escape asks again.
+    Handler().HandleKey(Press(VK_ESCAPE));
+    EXPECT_TRUE(Ui().mRootDialog->IsAttribute(kAttrVisible));
+    EXPECT_EQ(Handler().mFrontEndStatus, 3);
 }
 
 TEST_F(GameInputKeysTest, F10OpensTheActionDialogOnlyWhenNoOtherIsOpen)

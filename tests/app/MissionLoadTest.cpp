@@ -750,8 +750,8 @@ TEST_F(MissionLoadTest, ADamagedMissionTerrainOrKitEndsInTheMainMenuOrPlays)
         {"terrain cut in its middle", "terrain/Sample.tgf", true, 0.5, kFails},
         {"terrain byte flipped in its middle", "terrain/Sample.tgf", false, 0.5, kEither},
         {"kit list cut", "tank.rsc", true, 0.5, kEither},
-        {"kit cut in its header", "Models/Vehicles/tank.kit", true, 0.01, kEither},
-        {"kit byte flipped in its middle", "Models/Vehicles/tank.kit", false, 0.5, kEither},
+        {"kit cut in its header", "Models/Vehicles/tank_fw1.kit", true, 0.01, kEither},
+        {"kit byte flipped in its middle", "Models/Vehicles/tank_fw1.kit", false, 0.5, kEither},
     };
     const auto start = [this] { mBattle.mStartMissionRequested = true; };
     for (const DamagedFile& c : cases)

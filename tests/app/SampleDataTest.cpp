@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,11 @@
 #include "app/GameApp.h"
 #include "app/Options.h"
 #include "app/PathManager.h"
+#include "common/renderer/KitLibrary.h"
+#include "common/renderer/ModelKit.h"
+#include "core/BoundingBox.h"
+#include "screens/ForceConfig.h"
+#include "screens/ModelList.h"
 #include "common/renderer/BitmapFont.h"
 #include "common/renderer/BitmapImage.h"
 #include "common/renderer/FontManager.h"
@@ -729,6 +735,49 @@ TEST_F(SampleDataTest, SideIconsHoldTheFourLooksOfTheVehicleButtons)
             ASSERT_NE(icon, nullptr) << name;
             for (int height : heights)
                 EXPECT_EQ(icon->mHeight, 4 * height) << name;
+        }
+    }
+}
+
+// The forces page draws the model its variant rule makes of a vehicle's
+// model list at one fixed scale: for each vehicle and side that model is
+// the grown one, and it reaches across most of the page's view (about 5.5
+// pixels a unit there), where the battle's own model would be a speck.
+TEST_F(SampleDataTest, EveryVehicleFillsTheForcesPagesTurningView)
+{
+    struct Case
+    {
+        const char* list;
+        bool rotaryWing;
+    };
+    const Case cases[] = {{"tank.rsc", false},        {"radarscout.rsc", false}, {"helicopter.rsc", true},
+                          {"aeroplane.rsc", false},   {"bridgelayer.rsc", false}};
+    apptest::CurrentFolderGuard inData(Data());
+    ASSERT_TRUE(StartDisplay());
+    KitLibrary kits;
+    // Half the model's reach across the ground at the origin, as drawn.
+    const auto reachShown = [&](const std::string& kitPath, float scale) {
+        ModelKit* kit = kits.GetModelKit(kitPath.c_str());
+        if (kit == nullptr)
+            return -1.0f;
+        const BoundingBox box = kit->GetBoundingBox(0, 0);
+        const float reach = std::max({std::fabs(box.mMin.x), std::fabs(box.mMax.x), std::fabs(box.mMin.y),
+                                      std::fabs(box.mMax.y)});
+        return reach * scale;
+    };
+    for (const Case& c : cases) {
+        for (int side : {1, 2}) {
+            SCOPED_TRACE(std::string(c.list) + " side " + std::to_string(side));
+            ModelList::ModelLine line;
+            ASSERT_TRUE(ModelList::ReadModelLineFromFile(ModelList::ListFileName(c.list, side).c_str(), line));
+            const std::string battleKit = ModelList::KitPath(line.fileName);
+            const std::string pageKit = ModelList::KitPath(ModelList::PatchVariant(line.fileName, side));
+            EXPECT_NE(pageKit, battleKit);
+            const float scale = c.rotaryWing ? ForceConfig::kRotaryWingScale : ForceConfig::kDefaultScale;
+            const float shown = reachShown(pageKit, scale);
+            EXPECT_GE(shown, 10.0f) << pageKit;
+            EXPECT_LE(shown, 16.0f) << pageKit;
+            EXPECT_LT(reachShown(battleKit, scale), 4.0f) << battleKit;
         }
     }
 }

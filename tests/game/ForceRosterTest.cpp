@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <sstream>
 #include <string>
 
@@ -91,6 +92,46 @@ TEST_F(ForceRosterTest, TotalsAndLosses)
     EXPECT_EQ(Roster().GetEnemyVehiclesLost(0), 1); // the emptied slot
     EXPECT_EQ(Roster().GetEnemyVehicleTotal(1), 11);
     EXPECT_EQ(Roster().GetEnemyVehicleTotal(4), 13);
+}
+
+// The count at the battle's end marks each vehicle of the fill that is gone:
+// destroyed in its slot, taken out of the platoon, or with its whole
+// platoon; the slots that were empty at the fill stay unmarked.
+TEST_F(ForceRosterTest, TheLastCountMarksEachLostVehicle)
+{
+    FakeUnit& first = AddPlatoon(1, 100, 3);
+    FakeUnit& second = AddPlatoon(1, 101, 3);
+    AddPlatoon(1, 102, 2);
+    mWorld.Arb().FillForceRoster();
+    first.mVehicles[1]->mDamageState = PhysicalObject::kDestroyed;
+    second.mVehicles[0]->mDamageState = PhysicalObject::kDestroyed;
+    second.mVehicles[2] = nullptr; // taken out of the platoon once destroyed
+    mWorld.Arb().UpdateRosterVehicleCounts();
+
+    struct Case
+    {
+        const char* name;
+        int platoon;
+        std::array<bool, 5> lost;
+    };
+    const Case cases[] = {
+        {"one destroyed in its slot", 0, {false, true, false, false, false}},
+        {"destroyed and taken out", 1, {true, false, true, false, false}},
+        {"untouched, two of five slots used", 2, {false, false, false, false, false}},
+        {"no platoon in the slot", 3, {false, false, false, false, false}},
+    };
+    for (const Case& c : cases)
+        for (int v = 0; v < 5; ++v)
+            EXPECT_EQ(Roster().IsVehicleLost(1, c.platoon, v), c.lost[static_cast<size_t>(v)]) << c.name << " " << v;
+    EXPECT_FALSE(Roster().IsVehicleLost(1, 0, 5));
+    EXPECT_FALSE(Roster().IsVehicleLost(9, 0, 0));
+
+    // A force gone from its slot loses every vehicle of its fill.
+    Roster().CountLive(1, nullptr);
+    EXPECT_TRUE(Roster().IsVehicleLost(1, 2, 0));
+    EXPECT_TRUE(Roster().IsVehicleLost(1, 2, 1));
+    EXPECT_FALSE(Roster().IsVehicleLost(1, 2, 2));
+    EXPECT_EQ(Roster().mRows[1].mVehiclesLive, 0);
 }
 
 TEST_F(ForceRosterTest, FirstOccupiedPlatoon)

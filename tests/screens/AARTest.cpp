@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 #include <string>
 
 #include "ReportScreensWorld.h"
 #include "app/Clock.h"
 #include "fixtures/AARLayout.h"
+#include "game/ForceRoster.h"
 #include "game/Objective.h"
 #include "screens/AAR.h"
 #include "ui/VButton.h"
@@ -13,6 +15,15 @@
 #include "ui/VTextBtnBox.h"
 
 namespace {
+
+// The label a layout row gives the named widget.
+layouttable::Label LayoutLabel(const layouttable::Screen& screen, const std::string& name)
+{
+    for (const layouttable::Row& row : screen.rows)
+        if (row.name == name)
+            return row.label;
+    return {};
+}
 
 TEST(AARTime, BattleTimeReadsAsHoursMinutesSeconds)
 {
@@ -182,6 +193,25 @@ TEST_F(AARTest, CountsTimeAndNameComeFromTheBattle)
     EXPECT_EQ(Text("LostTotalText"), "10");
     EXPECT_EQ(Text("NumberKilledText"), "6");
     EXPECT_EQ(Text("KilledTotalText"), "8");
+    // Each pair reads "3 of 10": the word stands between the two numbers.
+    for (const auto& [count, word, total] : {std::array<const char*, 3>{"NumberLostText", "LostOfText", "LostTotalText"},
+                                             std::array<const char*, 3>{"NumberKilledText", "KilledOfText",
+                                                                        "KilledTotalText"}}) {
+        const VComponent* left = mWorld.Find<VComponent>(count);
+        const VComponent* middle = mWorld.Find<VComponent>(word);
+        const VComponent* right = mWorld.Find<VComponent>(total);
+        ASSERT_NE(middle, nullptr) << word;
+        // The test's front end has no string table: the label shows its key,
+        // whose English text is "of".
+        const layouttable::Label label = LayoutLabel(fixtures::AARScreen(), word);
+        EXPECT_EQ(label.text, "of");
+        EXPECT_EQ(Text(word), label.key);
+        EXPECT_TRUE(Shown(word));
+        EXPECT_EQ(middle->mY, left->mY) << word;
+        EXPECT_EQ(right->mY, left->mY) << word;
+        EXPECT_GE(middle->mX, left->mX + left->mWidth) << word;
+        EXPECT_GE(right->mX, middle->mX + middle->mWidth) << word;
+    }
     EXPECT_EQ(mScreen->mOwnRow, 1);
     EXPECT_EQ(mScreen->mEnemyRow, 2);
     // The first occupied platoon (slot 2) is shown: its commander was lost.
@@ -229,6 +259,38 @@ TEST_F(AARTest, EscapeAndTheMenuButtonClearTheReplayMark)
     EXPECT_TRUE(mScreen->OnKeyDown(UIMessage(kUIDown, 27)));
     EXPECT_EQ(campaign.mReplayFlag, 0);
     EXPECT_EQ(mWorld.Switcher().mCurrentIndex, ScreenSwitcher::kMainMenu);
+}
+
+// Each browser marks the pictures of the vehicles the battle destroyed, for
+// the platoon it shows.
+TEST_F(AARTest, DestroyedVehiclesAreMarkedInBothBrowsers)
+{
+    ASSERT_NE(mScreen, nullptr);
+    ForceRoster& roster = *mWorld.Rules().mRoster;
+    for (int row : {1, 2})
+        for (int platoon : {0, 1})
+            for (int v = 0; v < 3; ++v)
+                roster.mRows[row].mPlatoons[platoon].mCategory[v] = 1;
+    roster.mRows[1].mPlatoons[0].mVehicleLost[1] = true;
+    for (bool& lost : roster.mRows[1].mPlatoons[1].mVehicleLost)
+        lost = true;
+    roster.mRows[2].mPlatoons[0].mVehicleLost[0] = true;
+    roster.mRows[2].mPlatoons[0].mVehicleLost[2] = true;
+    SetResult(1);
+    ShowReport();
+
+    const auto marks = [&](const char* kind) {
+        std::string shown;
+        for (int i = 1; i <= 5; ++i)
+            shown += Shown((std::string(kind) + "Mark" + std::to_string(i)).c_str()) ? 'x' : '.';
+        return shown;
+    };
+    EXPECT_EQ(marks("Lost"), ".x...");
+    EXPECT_EQ(marks("Killed"), "x.x..");
+    mScreen->HandleMessage(UIMessage(kUIPressed, 0, 0, Button("PlatoonToggleLostB")));
+    EXPECT_EQ(marks("Lost"), "xxxxx");
+    mScreen->HandleMessage(UIMessage(kUIPressed, 0, 0, Button("PlatoonToggleKilledB")));
+    EXPECT_EQ(marks("Killed"), ".....");
 }
 
 TEST_F(AARTest, TheBrowsersSwitchPlatoonsAndGroups)

@@ -17,6 +17,7 @@
 #include "platform/win32/FileSystem.h"
 #include "screens/ForceConfig.h"
 #include "ui/VButton.h"
+#include "ui/VContainer.h"
 #include "ui/VStaticText.h"
 #include "ui/VTextBtnBox.h"
 #include "world/ObjectClassRegistry.h"
@@ -142,6 +143,43 @@ TEST_F(ForceConfigTest, CommanderButtonsCycleAndAnotherPlatoonsAnswerIsIgnored)
     platoon.mCommander = 3;
     mConfig->HandleGameMessage(0, &byId, kMsgSetupCommander, nullptr, nullptr);
     EXPECT_EQ(mConfig->mCommanderIndex, 3);
+}
+
+// The three ratings beside the commander each follow their own name on the
+// same line, and nothing else stands between a name and its number.
+TEST_F(ForceConfigTest, EachRatingFollowsItsName)
+{
+    ASSERT_NE(mConfig, nullptr);
+    AddPlatoon(100, 2);
+    ASSERT_TRUE(ShowConfig());
+    struct Case
+    {
+        const char* label;
+        const char* stat;
+        const char* text;
+    };
+    // The test's front end has no string table: a label shows its key.
+    const Case cases[] = {{"MovementLabel", "MovementStat", "ConfigMovement"},
+                          {"CombatLabel", "CombatStat", "ConfigCombat"},
+                          {"DetectionLabel", "DetectionStat", "ConfigDetection"}};
+    const auto* bar = dynamic_cast<const VContainer*>(Find("CommanderBar"));
+    ASSERT_NE(bar, nullptr);
+    for (const Case& c : cases) {
+        const VComponent* label = Find(c.label);
+        const VComponent* stat = Find(c.stat);
+        ASSERT_NE(label, nullptr) << c.label;
+        ASSERT_NE(stat, nullptr) << c.stat;
+        EXPECT_EQ(LabelText(label), c.text);
+        EXPECT_TRUE(label->IsShownInHierarchy()) << c.label;
+        EXPECT_EQ(label->mY, stat->mY) << c.label;
+        EXPECT_LE(label->mX + label->mWidth, stat->mX) << c.label;
+        for (const VComponent* other : bar->mChildren) {
+            if (other == label || other == stat || !other->IsAttribute(kAttrVisible) || other->mY != stat->mY)
+                continue;
+            const bool between = other->mX >= label->mX + label->mWidth && other->mX < stat->mX;
+            EXPECT_FALSE(between) << c.label << ": " << static_cast<const char*>(other->mName);
+        }
+    }
 }
 
 TEST_F(ForceConfigTest, PlatoonTogglesAndTankButtons)

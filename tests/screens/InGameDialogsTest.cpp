@@ -120,6 +120,33 @@ TEST_F(InGameDialogsTest, PauseCountThroughTheMenuInSinglePlayer)
     EXPECT_FALSE(mObjectives->OnChar(UIMessage(kUIChar, 'x', 0)));
 }
 
+// Escape reaches an open dialog twice (the battle's key, then the character
+// at the dialog): the second hide must not resume a battle another dialog
+// still holds paused.
+TEST_F(InGameDialogsTest, ASecondHideLeavesThePauseCountAlone)
+{
+    struct Case
+    {
+        const char* name;
+        InGameDialog* dialog;
+    };
+    const Case cases[] = {{"menu", mMenu}, {"options", mOptions}, {"objectives", mObjectives}};
+    for (const Case& c : cases) {
+        // Another dialog holds the battle paused.
+        InGameDialog* holder = c.dialog == mOptions ? static_cast<InGameDialog*>(mObjectives) : mOptions;
+        holder->Show(true);
+        c.dialog->Show(true);
+        c.dialog->Show(false);
+        c.dialog->OnChar(UIMessage(kUIChar, 27, 0));
+        c.dialog->Show(false);
+        EXPECT_EQ(Count(), 1) << c.name;
+        EXPECT_TRUE(Paused()) << c.name;
+        holder->Show(false);
+        EXPECT_EQ(Count(), 0) << c.name;
+        EXPECT_FALSE(Paused()) << c.name;
+    }
+}
+
 TEST_F(InGameDialogsTest, NetworkedGamesNeitherPauseNorSave)
 {
     mWorld.mWorld.Rules().mSessionMode = kSessionNetworked;

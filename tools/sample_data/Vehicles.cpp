@@ -1,12 +1,14 @@
 // The vehicles' data: five kits drawn here as boxes with the named parts the
 // vehicle kinds animate (a tank, a wheeled radar scout, a helicopter, an
 // aeroplane and a bridgelayer), each in three damage variants with its model
-// list; the two laid bridges; the fortification and camouflage-net pieces;
+// list and, grown for the forces page's turning view, once for each side;
+// the two laid bridges; the fortification and camouflage-net pieces;
 // the side icons of both sides; the animated tread textures and their
 // damaged twins; the engine sounds of the tracked, wheeled and helicopter
 // kinds, the aeroplane's engine and the three bridge sounds. Also the
 // vehicle templates of both sides and the bridge templates the bundled
 // missions carry.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -14,6 +16,8 @@
 
 #include "fixtures/KitWriter.h"
 #include "fixtures/VehicleRecords.h"
+#include "screens/ForceConfig.h"
+#include "screens/ModelList.h"
 #include "tools/sample_data/Canvas.h"
 #include "tools/sample_data/SampleData.h"
 #include "tools/sample_data/SoundSynth.h"
@@ -53,6 +57,8 @@ struct Design
     int treadMaterial = -1;
     std::vector<Piece> pieces;
     std::vector<Point> points;
+    // The forces page draws rotary-wing models at half the others' scale.
+    bool rotaryWing = false;
 };
 
 // Intact, damaged (scorched) and destroyed (burnt out).
@@ -160,6 +166,7 @@ Design HelicopterDesign()
         {"Tail Rotor Blade", "Tail Boom", {-2.0f, 0.35f, 0.2f}, {0, 0, 0}, {0.9f, 0.05f, 0.15f}, 1},
         {"Skids", "Fuselage", {0, 0, 0.1f}, {0, 0, 0}, {2.0f, 1.1f, 0.1f}, 1},
     };
+    d.rotaryWing = true;
     return d;
 }
 
@@ -195,6 +202,15 @@ Design BridgelayerDesign()
     return d;
 }
 
+// The world's kits carry a side variant in their names ("tank_fw1.kit"):
+// the forces page turns the list's first name into its own model's by the
+// variant rule (ModelList::PatchVariant: "tank_5w0.kit" for the United
+// States, "tank5f01.kit" for China).
+std::string KitBase(const Design& design)
+{
+    return std::string(design.file) + "_fw1";
+}
+
 std::string DamageModelList(const std::string& base)
 {
     static constexpr const char* kSuffix[3] = {"", "_d1", "_d2"};
@@ -206,15 +222,76 @@ std::string DamageModelList(const std::string& base)
     return list;
 }
 
+// Half the length the forces page's model should span in its view, in
+// world units at the origin: the view's camera stands about 58 units off
+// with a 60 degree field, so 14 fills about three quarters of the width
+// and leaves room above and below while it turns.
+constexpr float kPreviewHalfLength = 14.0f;
+
+// The design's largest reach from its origin across the ground (x and y),
+// with each piece placed by its parents' pivots.
+float GroundReach(const Design& design)
+{
+    std::vector<Vec> pivots;
+    float reach = 0.0f;
+    for (const Piece& piece : design.pieces) {
+        Vec at = piece.pivot;
+        for (size_t i = 0; i < pivots.size(); ++i)
+            if (std::string(design.pieces[i].name) == piece.parent)
+                for (int k = 0; k < 3; ++k)
+                    at[k] += pivots[i][k];
+        pivots.push_back(at);
+        for (int k = 0; k < 2; ++k)
+            reach = std::max(reach, std::fabs(at[k] + piece.centre[k]) + piece.half[k]);
+    }
+    return reach;
+}
+
+// The design grown by a factor about its origin: pivots, boxes and points.
+Design Scaled(Design design, float factor)
+{
+    for (Piece& piece : design.pieces)
+        for (int k = 0; k < 3; ++k) {
+            piece.pivot[k] *= factor;
+            piece.centre[k] *= factor;
+            piece.half[k] *= factor;
+        }
+    for (Point& point : design.points)
+        for (float& value : point.position)
+            value *= factor;
+    return design;
+}
+
+// The forces page draws every kit at one fixed scale (ForceConfig): its
+// models are the intact design grown so that it fills that page's view.
+bool WritePreviewKits(const std::filesystem::path& root, const Design& design)
+{
+    const float shown = design.rotaryWing ? ForceConfig::kRotaryWingScale : ForceConfig::kDefaultScale;
+    const float reach = GroundReach(design);
+    if (reach <= 0.0f)
+        return false;
+    const Design grown = Scaled(design, kPreviewHalfLength / (shown * reach));
+    bool ok = true;
+    for (int side : {1, 2}) {
+        const std::string name = ModelList::PatchVariant("Vehicles\\" + KitBase(design) + ".kit", side);
+        ok = WriteFile(root / "Models" / "Vehicles" / name.substr(name.find('\\') + 1),
+                       fixtures::BuildKit(BuildDesign(grown, 0))) &&
+             ok;
+    }
+    return ok;
+}
+
 bool WriteDesign(const std::filesystem::path& root, const Design& design)
 {
     static constexpr const char* kSuffix[3] = {"", "_d1", "_d2"};
+    const std::string base = KitBase(design);
     bool ok = true;
     for (int damage = 0; damage < 3; ++damage) {
-        const std::string name = std::string(design.file) + kSuffix[damage] + ".kit";
+        const std::string name = base + kSuffix[damage] + ".kit";
         ok = WriteFile(root / "Models" / "Vehicles" / name, fixtures::BuildKit(BuildDesign(design, damage))) && ok;
     }
-    return WriteText(root / (std::string(design.file) + ".rsc"), DamageModelList(design.file)) && ok;
+    ok = WritePreviewKits(root, design) && ok;
+    return WriteText(root / (std::string(design.file) + ".rsc"), DamageModelList(base)) && ok;
 }
 
 // A laid bridge: the body at the near end, the leaf the deck repeats every
