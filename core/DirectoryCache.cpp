@@ -51,7 +51,12 @@ void DirectoryCache::AddDirectory(const String& folder)
     NormalisePath(name);
     if (Contains(name))
         return;
-    mDirectories.PushBack(DirectoryEntry{name});
+    // Looking a lower-cased folder up lists every folder above it: do that
+    // once here rather than on every file looked for in it.
+    String onDisk;
+    if (DirectoryExistsResolved(name))
+        onDisk = String(ToWindowsPath(ResolvePath(static_cast<const char*>(name))).c_str());
+    mDirectories.PushBack(DirectoryEntry{name, onDisk});
 }
 
 bool DirectoryCache::FindFile(String& result, const String& name) const
@@ -64,7 +69,9 @@ bool DirectoryCache::FindFile(String& result, const String& name) const
     for (const DirectoryEntry& entry : mDirectories) {
         PathName candidate(fileName);
         candidate.SetDirectory(entry.mName);
-        if (candidate.Exists()) {
+        PathName onDisk(fileName);
+        onDisk.SetDirectory(entry.mOnDisk);
+        if (entry.mOnDisk.Length() > 0 ? onDisk.Exists() : candidate.Exists()) {
             result = candidate;
             return true;
         }

@@ -1,7 +1,9 @@
 // The search path for data files that are named by file name only: an
 // ordered list of folders, each listed once. A lookup tries the name as given
 // and then its file name in each folder in the order they were added. Every
-// lookup asks the file system anew.
+// lookup asks the file system anew, but each folder's spelling on disk is
+// found once, when it is added: its listed name, which lookups return, is
+// lower-cased, and finding that on disk lists every folder above it.
 #pragma once
 
 #include "core/SinglyLinkedList.h"
@@ -11,6 +13,8 @@
 struct DirectoryEntry
 {
     String mName;
+    // The folder as spelled on disk; empty when it did not exist when added.
+    String mOnDisk;
 };
 
 class DirectoryCache

@@ -38,7 +38,7 @@ TEST_F(BundledCampaignDataTest, ScenarioListsNameTheBundledMissions)
         int side;
         std::vector<std::string> missions;
     };
-    const Case cases[] = {{1, {"ridge1", "ridge2", "ridge3"}}, {2, {"gorge1"}}};
+    const Case cases[] = {{1, {"ridge1", "ridge2", "ridge3"}}, {2, {"ridge1cn", "ridge2cn", "ridge3cn"}}};
     for (const Case& c : cases) {
         // A refused name: the campaign creates no folder in data/.
         Campaign campaign("");
@@ -77,6 +77,7 @@ TEST_F(BundledCampaignDataTest, MissionKeysHaveTexts)
     ASSERT_TRUE(table.Load(mWorld.mApp.GetLanguageFilePath("\\ObjectivesStrTable.txt")));
     for (const char* key : {"MISSION_RIDGE1_NAME", "MISSION_RIDGE1_DESC", "MISSION_RIDGE2_NAME", "MISSION_RIDGE2_DESC",
                             "MISSION_GORGE1_NAME", "MISSION_GORGE1_DESC", "MISSION_RIVER4_NAME", "MISSION_RIVER4_DESC",
+                            "MISSION_RIDGE1CN_DESC", "MISSION_RIDGE2CN_DESC", "MISSION_RIDGE3CN_DESC",
                             "FORCE_UNITED_STATES", "FORCE_CHINA"})
         EXPECT_NE(std::string(table.Lookup(key)), key);
     // Every bundled mission adds this objective first; the report's
