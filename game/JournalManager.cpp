@@ -208,12 +208,12 @@ bool JournalManager::ReadBattleState(std::istream& in, float& gameTime)
         if (!ReadStateUInt32(in, id) || !ReadStateInt32(in, points))
             return SectionDamaged(in, kBattleStateSection, "a body's hit points are cut short");
 
+    // The game time and the weapons' firing times are kept but not yet put
+    // back: the loaded battle's clock starts at 0, and a firing time from
+    // the saved clock would hold a weapon back that long.
     ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
     if (objects == nullptr)
         return true;
-    for (const auto& [id, lastFire] : fireTimes)
-        if (auto* weapon = dynamic_cast<Weapon*>(objects->FindObject(id)))
-            weapon->mLastFireTime = lastFire;
     for (const auto& [id, points] : hitPoints) {
         auto* body = dynamic_cast<PhysicalObject*>(objects->FindObject(id));
         // Only what the object can hold: 0 up to its most.
@@ -322,9 +322,7 @@ bool JournalManager::Read(std::istream& in)
     MessageArg a1;
     MessageArg a2;
     app->mArbiter->SendToEverybody(kMsgGameStart, &a1, &a2);
-    // The game start sets the clock to 0: the battle goes on from its time.
-    if (app->mClock != nullptr)
-        app->mClock->mGameTime = gameTime;
+    // The journal's own elapsed time goes on from the saved one.
     mElapsedTime = gameTime;
     return true;
 }

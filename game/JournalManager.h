@@ -23,8 +23,9 @@ public:
     static constexpr const char* kEnvironmentSection = "[EnvironInfo]";
     // After the objects, what their own states leave out: the battle's game
     // time, each weapon's id and the game time it last fired, each body's
-    // id and hit points. A journal without it (written before it was kept)
-    // starts the clock at 0.
+    // id and hit points. A load puts back the hit points and the journal's
+    // elapsed time; a journal without the section (written before it was
+    // kept) loads as before.
     static constexpr const char* kBattleStateSection = "[BattleState]";
     static constexpr int64_t kIdAndValueBytes = 8;
     // Longest section name read back.
@@ -46,8 +47,7 @@ public:
     // otherwise false with one log line, and an older journal stays.
     bool Save(const char* fileName);
     // Reads the journal and replays it: the mission loads, the states are
-    // restored, the battle starts and its clock goes on from the saved
-    // time. False with one log line naming the section and the reason when
+    // restored and the battle starts. False with one log line naming the section and the reason when
     // the file cannot be opened, a section is missing or damaged (what was
     // done before stays done) or the mission does not load.
     bool Load(const char* fileName);

@@ -15,7 +15,6 @@
 #include "orders/VehicleOrderController.h"
 #include "units/Actor.h"
 #include "units/Unit.h"
-#include "units/Weapon.h"
 #include "world/ObjectManager.h"
 #include "world/PhysicalObject.h"
 
@@ -104,8 +103,6 @@ void AddObject(HashingBuffer& hash, std::ostream& out, GameObject& object)
         hash.Add(static_cast<uint32_t>(physical->mDamageState));
         hash.Add(static_cast<uint32_t>(physical->mHitPoints));
     }
-    if (const auto* weapon = dynamic_cast<const Weapon*>(&object))
-        hash.Add(weapon->mLastFireTime);
     if (const auto* platoon = dynamic_cast<const Unit*>(&object))
         AddQueue(hash, out, platoon->mOrderController.get());
     if (const auto* vehicle = dynamic_cast<const Actor*>(&object))

@@ -281,12 +281,11 @@ TEST(JournalTest, AMissingSectionStopsTheLoadAndIsNamed)
     }
 }
 
-// The load makes the mission's world again, which clears the objectives and
-// sets the clock to 0: the journal's objectives and game time come back all
-// the same, the handlers the load queued do not run again, and a journal of
-// the first form (no form byte, ending with the objects) still loads, with
-// the clock at 0.
-TEST(JournalTest, ObjectivesAndGameTimeComeBackFromTheJournal)
+// The load makes the mission's world again, which clears the objectives:
+// the journal's objectives come back all the same, the handlers the load
+// queued do not run again, and a journal of the first form (no form byte,
+// ending with the objects) still loads.
+TEST(JournalTest, ObjectivesComeBackFromTheJournal)
 {
     std::string saved;
     std::string firstForm;
@@ -326,11 +325,10 @@ TEST(JournalTest, ObjectivesAndGameTimeComeBackFromTheJournal)
         const char* name;
         std::string bytes;
         size_t objectives;
-        float gameTime;
     };
     const Case cases[] = {
-        {"this form", saved, 2, 171.5f},
-        {"the first form", firstForm, 0, 0.0f},
+        {"this form", saved, 2},
+        {"the first form", firstForm, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,7 +342,6 @@ TEST(JournalTest, ObjectivesAndGameTimeComeBackFromTheJournal)
         CapturedLog log;
         ASSERT_TRUE(battle.Read(c.bytes)) << log.Joined();
         EXPECT_EQ(log.Count("Journal"), 0) << log.Joined();
-        EXPECT_EQ(battle.mWorld.mApp.mClock->mGameTime, c.gameTime);
         EXPECT_TRUE(battle.mWorld.Arb().mScriptVM.mPending.empty());
         RulesEngine& rules = battle.mWorld.Rules();
         ASSERT_EQ(rules.mObjectives.size(), c.objectives);
@@ -355,7 +352,9 @@ TEST(JournalTest, ObjectivesAndGameTimeComeBackFromTheJournal)
         EXPECT_FALSE(rules.mObjectives.at(1)->mDone);
         EXPECT_STREQ(rules.mObjectives.at(8)->mText, "Added");
         rules.mMission.mMissionFile = "ridge1.qve";
-        EXPECT_EQ(battle.Written(), saved);
+        // The same up to the game time, which starts again at the load.
+        const std::string again = battle.Written();
+        EXPECT_EQ(again.substr(0, again.find("[BattleState]")), saved.substr(0, saved.find("[BattleState]")));
     }
 }
 

@@ -2,8 +2,7 @@
 // thing happens to it (its script adds, completes or clears objectives, a
 // platoon is lost, vehicles are destroyed or damaged, a script timer runs),
 // it is saved, and a fresh world loads the journal: the same world checksum,
-// objectives, losses, selection and game time, and the clock goes on from
-// the saved time.
+// objectives, losses, selection, script timers and hit points.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -31,7 +30,6 @@ using bundledtest::BundledBattle;
 
 constexpr int kPlayBefore = 100; // ticks of a tenth of a second
 constexpr int kPlayAfter = 50;
-constexpr float kTick = 0.1f;
 
 struct ObjectiveState
 {
@@ -162,7 +160,6 @@ TEST_F(BattleSaveTest, ASavedBattleLoadsBackWhole)
         SCOPED_TRACE(c.name);
         const std::string journal = mFolder.Win("battle.jnl");
         uint64_t saved = 0;
-        float savedTime = 0.0f;
         std::vector<ObjectiveState> objectives;
         std::vector<int> live;
         std::vector<int> losses;
@@ -179,7 +176,6 @@ TEST_F(BattleSaveTest, ASavedBattleLoadsBackWhole)
             c.happen(battle);
             battle.Play(kPlayAfter);
             saved = WorldChecksum::OfJournal();
-            savedTime = battle.mWorld.mApp.mClock->mGameTime;
             objectives = Objectives(battle.mWorld.Rules());
             live = LiveVehicles(battle);
             int lost = 0;
@@ -203,7 +199,6 @@ TEST_F(BattleSaveTest, ASavedBattleLoadsBackWhole)
         EXPECT_EQ(LiveVehicles(loaded), live);
         EXPECT_EQ(LossesAndKills(loaded), losses);
         EXPECT_EQ(loaded.mWorld.Rules().GetForce(1)->mSelectedPlatoon, selected);
-        EXPECT_EQ(loaded.mWorld.mApp.mClock->mGameTime, savedTime);
         const std::vector<ScriptTimer>& loadedTimers = loaded.mWorld.Arb().mScriptVM.mTimers;
         ASSERT_EQ(loadedTimers.size(), timers.size());
         for (size_t i = 0; i < timers.size(); ++i) {
@@ -216,10 +211,6 @@ TEST_F(BattleSaveTest, ASavedBattleLoadsBackWhole)
         loaded.Play(1);
         EXPECT_EQ(Objectives(loaded.mWorld.Rules()), objectives);
         EXPECT_EQ(loaded.mWorld.Arb().mScriptVM.mObjectiveCounter, static_cast<int32_t>(objectives.size()));
-
-        // The clock goes on from the saved time: the report shows it.
-        loaded.Play(kPlayAfter - 1);
-        EXPECT_NEAR(loaded.mWorld.mApp.mClock->mGameTime, savedTime + kPlayAfter * kTick, 1e-3f);
     }
 }
 

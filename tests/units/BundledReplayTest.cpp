@@ -338,9 +338,9 @@ TEST_F(BundledReplayTest, AJournalSavedHalfWayLoadsIntoAFreshWorldThatPlaysOnToT
     }
 
     // Plays on until the script decides it as it decided the uninterrupted
-    // fight. A load runs the spotting and target checks afresh and draws
-    // from generators seeded from the journal, so the resumed fight need
-    // not end on the very tick.
+    // fight. A load starts the game time, the reloads and the spotting
+    // checks afresh and draws from generators seeded from the journal, so
+    // the resumed fight need not end on the very tick.
     const int ticks = resumed.PlayToTheEnd(kFightWithin);
     EXPECT_EQ(resumed.Result(), result) << "after " << ticks << " ticks";
     std::printf("uninterrupted fight decided at tick %d, resumed at %d\n", endTick, kSaveAfter + ticks);
