@@ -61,6 +61,9 @@ void MissionBriefObjectives::ResetButtons(VButton* const (&buttons)[kShown], con
             continue;
         button->Enable(true);
         button->SetOn(i == 0);
+        // A tab without an objective is not shown: an empty tab reads as
+        // a missing text.
+        button->Show(texts[i].Length() != 0);
         if (texts[i].Length() == 0) {
             button->SetOn(false);
             button->Enable(false);

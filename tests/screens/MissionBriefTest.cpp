@@ -77,6 +77,8 @@ TEST_F(MissionBriefTest, ObjectiveButtonsFollowTheLocalForcesFirstThreeObjective
         for (int i = 0; i < 3; ++i) {
             VButton* button = Button(("ObjBtn" + std::to_string(i + 1)).c_str());
             EXPECT_EQ(button->IsAttribute(kAttrEnabled), c.enabled[i]) << c.name << " " << i;
+            // A tab without an objective is not shown at all.
+            EXPECT_EQ(button->IsAttribute(kAttrVisible), c.enabled[i]) << c.name << " " << i;
             EXPECT_EQ(button->IsOn(), i == 0 && c.enabled[0]) << c.name << " " << i;
         }
         EXPECT_EQ(BoxText(mBrief->mObjectives.mText), c.firstText) << c.name;

@@ -143,6 +143,28 @@ public:
         mWorld.Arb().QueueEvent0();
     }
 
+    // Only the mission's world, as a mission load leaves it before the
+    // briefing: the forces (their commander lists read from the install
+    // folder, Windows spelling) with their platoons and the world-created
+    // event; no vehicles, no game start.
+    struct WorldOnly
+    {
+    };
+    BundledBattle(const std::string& path, WorldOnly, const std::string& installFolder)
+    {
+        mWorld.mApp.mState = kStateBattle;
+        Seed(kSeed);
+        UseInstallFolder(installFolder);
+        QVEFile reader;
+        mLoaded = reader.ReadObjects(path.c_str(), true, true);
+        if (!mLoaded)
+            return;
+        mWorld.Rules().mLocalForce = 1;
+        mWorld.Arb().InitializeForces();
+        mWorld.Arb().mScriptVM.BindObjectHandlers();
+        mWorld.Arb().mScriptVM.QueueEvent10();
+    }
+
     // A battle resumed from the journal file as a journal load runs it: the
     // load messages make the mission's world, then every state the journal
     // keeps is restored and the game-start message sent. installFolder (in

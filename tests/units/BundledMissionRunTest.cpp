@@ -13,6 +13,7 @@
 
 #include "fixtures/QuadrantWriter.h"
 #include "fixtures/TempFolder.h"
+#include "game/CommanderList.h"
 #include "game/Force.h"
 #include "game/RulesEngine.h"
 #include "orders/Order.h"
@@ -197,6 +198,52 @@ TEST_F(BundledMissionRunTest, Ridge2CallsInTheAirStrikeOnItsTimer)
     EXPECT_EQ(support[0]->mAircraft->mForce, 1);
     EXPECT_LT((Vector2(support[0]->mStrikePoint.x, support[0]->mStrikePoint.y) - aim).Length(), 50.0f);
     battle.mWorld.mTerrain.mAtlas.reset();
+}
+
+// Once a mission's world is made, before the game starts: every force a
+// player may lead has its objectives (the briefing and the network game's
+// planning tab show them then), and in the campaign's missions each of
+// force 1's platoons has a commander of its own (not the nameless 0, whose
+// loss the report cannot mark), one the campaign offers at that mission.
+TEST_F(BundledMissionRunTest, ObjectivesAndCommandersStandOnceTheWorldIsMade)
+{
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        int forces;
+        int scenario; // in the campaign; -1 for the networked maps
+    };
+    std::vector<Case> cases;
+    for (int i = 0; i < static_cast<int>(std::size(missions::kBundledMissions)); ++i) {
+        const missions::BundledMission& mission = missions::kBundledMissions[i];
+        cases.push_back({mission.mName, WriteBundled(mFolder, mission), 2, i < missions::kCampaignMissions ? i : -1});
+    }
+    cases.push_back({"river4", River4(), missions::kFourForces, -1});
+    const std::string data = ToWindowsPath(std::string(BRANNOCH_SOURCE_DIR) + "/data");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BundledBattle battle(c.path, BundledBattle::WorldOnly{}, data);
+        ASSERT_TRUE(battle.mLoaded);
+        // The campaign's player is force 1; on a networked map any force
+        // with platoons may be a player's.
+        const int players = c.scenario >= 0 ? 1 : c.forces;
+        for (int force = 1; force <= players; ++force) {
+            if (!battle.PlacedPlatoons(force).empty())
+                EXPECT_FALSE(battle.mWorld.Rules().mForceObjectives[static_cast<size_t>(force)].empty()) << force;
+        }
+        if (c.scenario < 0)
+            continue;
+        const CommanderList* list = battle.mWorld.Rules().GetCommanderList(1);
+        ASSERT_NE(list, nullptr);
+        ASSERT_GT(list->mCount, 1);
+        std::set<int32_t> seen;
+        for (const Unit* platoon : battle.PlacedPlatoons(1)) {
+            EXPECT_NE(platoon->mCommander, 0);
+            EXPECT_TRUE(seen.insert(platoon->mCommander).second) << "commander " << platoon->mCommander << " twice";
+            EXPECT_TRUE(list->IsCommanderAvailable(platoon->mCommander, c.scenario, true)) << platoon->mCommander;
+        }
+    }
 }
 
 // The map for two to four players loads with four forces, sides in turn,
