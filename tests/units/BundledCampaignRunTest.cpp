@@ -15,6 +15,7 @@
 #include "game/Objective.h"
 #include "game/RulesEngine.h"
 #include "orders/Order.h"
+#include "orders/PlatoonOrderController.h"
 #include "terrain/ContainmentInfo.h"
 #include "tools/missions/BundledMissions.h"
 #include "tools/sample_data/SampleData.h"
@@ -101,6 +102,13 @@ TEST_F(BundledCampaignRunTest, OneAttackWinsTheFirstMissionWithinTwoMinutes)
     Unit* attacker = own.GetPlatoon(0);
     Unit* enemy = battle.mWorld.Rules().GetForce(2)->GetPlatoon(0);
     battle.Play(1);
+    // The two start out of each other's sight: the attacker first drives up
+    // the road to 600 from the enemy.
+    MessageArg goal(Vector3(enemy->mPosition.x - 600.0f, missions::kRoadY, 0.0f));
+    MessageArg none;
+    battle.mWorld.Arb().SendToObject(attacker, kMsgOrderMove, &goal, &none);
+    for (int seconds = 0; seconds < 120 && attacker->mOrderController->GetOrderCount() > 0; ++seconds)
+        battle.Play(10);
     for (int slot = 0; slot < missions::kFirstMissionEnemyTanks; ++slot) {
         MessageArg ordered(attacker->mId);
         MessageArg target(enemy->GetVehicle(slot)->mId);
