@@ -10,6 +10,7 @@
 // No console word is typed.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -70,7 +71,9 @@ TEST(MissionPlay, FirstMissionIsWonByAPlainStrategyWithFiveSeedsAndTheSecondAfte
         player.SetEnvironment({{"BRANNOCH_BATTLE_SEED", std::to_string(seed)}});
         size_t from = 0;
         ASSERT_TRUE(EnterFirstMission(player, "seed" + std::to_string(seed), from)) << player.Log();
-        EXPECT_NE(player.Log().find("GameApp: battle seed " + std::to_string(seed) + "\n"), std::string::npos);
+        const size_t seedLine = player.Log().find("GameApp: battle seed " + std::to_string(seed));
+        ASSERT_NE(seedLine, std::string::npos);
+        EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(player.Log()[seedLine + 21 + std::to_string(seed).size()])));
         const Outcome outcome = PlayBattle(player, from, RoadSends());
         ASSERT_TRUE(outcome.reported) << player.Log().substr(from);
         results << "seed " << seed << ": " << (outcome.won ? "won" : "lost") << ", lost " << outcome.lost

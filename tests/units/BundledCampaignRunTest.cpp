@@ -15,7 +15,6 @@
 #include "game/Objective.h"
 #include "game/RulesEngine.h"
 #include "orders/Order.h"
-#include "orders/PlatoonOrderController.h"
 #include "terrain/ContainmentInfo.h"
 #include "tools/missions/BundledMissions.h"
 #include "tools/sample_data/SampleData.h"
@@ -98,17 +97,11 @@ TEST_F(BundledCampaignRunTest, OneAttackWinsTheFirstMissionWithinTwoMinutes)
     BundledBattle battle(WriteBundled(mFolder, missions::kBundledMissions[0]), new KitLibrary);
     ASSERT_TRUE(battle.mLoaded);
     ASSERT_TRUE(battle.UseMap(mFolder.Path(), BundledBattle::FlatMap()));
+    battle.PlaceFacing();
     Force& own = *battle.mWorld.Rules().GetForce(1);
     Unit* attacker = own.GetPlatoon(0);
     Unit* enemy = battle.mWorld.Rules().GetForce(2)->GetPlatoon(0);
     battle.Play(1);
-    // The two start out of each other's sight: the attacker first drives up
-    // the road to 600 from the enemy.
-    MessageArg goal(Vector3(enemy->mPosition.x - 600.0f, missions::kRoadY, 0.0f));
-    MessageArg none;
-    battle.mWorld.Arb().SendToObject(attacker, kMsgOrderMove, &goal, &none);
-    for (int seconds = 0; seconds < 120 && attacker->mOrderController->GetOrderCount() > 0; ++seconds)
-        battle.Play(10);
     for (int slot = 0; slot < missions::kFirstMissionEnemyTanks; ++slot) {
         MessageArg ordered(attacker->mId);
         MessageArg target(enemy->GetVehicle(slot)->mId);

@@ -184,22 +184,16 @@ TEST_F(BundledOrdersRunTest, SentPlatoonFollowsTheFoundPathAndEndsInWedge)
     EXPECT_EQ(battle.SoundsSince(before, {"va_md", "va_gd"}).size(), 1u);
 }
 
-// Slot 0 of each side, out of each other's sight at the start: force 1's
-// drives up the road to 500 from force 2's. Force 1's human player has its
-// other platoon selected, so both act by themselves.
+// Slot 0 of each side, 500 apart on the road (BundledBattle::PlaceFacing). Force 1's human player has
+// its other platoon selected, so both act by themselves.
 TEST_F(BundledOrdersRunTest, FacingPlatoonsSpotAcquireSpreadFireAndFightItOut)
 {
     MappedBattle battle(mRidge1, mFolder, FlatMap());
     ASSERT_TRUE(battle.Ready());
+    battle.PlaceFacing();
     Force* local = battle.mWorld.Rules().GetForce(1);
     local->SelectPlatoon(battle.Platoon(1, 1));
     Unit* sides[2] = {battle.Platoon(1, 0), battle.Platoon(2, 0)};
-    battle.Play(1);
-    SendMove(battle, *sides[0], Vector3(sides[1]->mPosition.x - 500.0f, missions::kRoadY, 0.0f));
-    for (int seconds = 0; seconds < 300 && sides[0]->mOrderController->GetOrderCount() > 0; ++seconds)
-        battle.Play(10);
-    ASSERT_EQ(sides[0]->mOrderController->GetOrderCount(), 0);
-    const float arrived = battle.mWorld.mApp.mClock->mGameTime;
     const auto enemyOf = [&](int i) { return sides[1 - i]; };
     const auto seesEnemy = [&](int i) {
         for (uint32_t slot = 0; slot < enemyOf(i)->GetVehicleCount(); ++slot)
@@ -218,9 +212,9 @@ TEST_F(BundledOrdersRunTest, FacingPlatoonsSpotAcquireSpreadFireAndFightItOut)
         now = battle.mWorld.mApp.mClock->mGameTime;
         for (int i = 0; i < 2; ++i) {
             if (spotted[i] < 0.0f && seesEnemy(i))
-                spotted[i] = std::max(now - arrived, 0.0f);
+                spotted[i] = now;
             if (acquired[i] < 0.0f && sides[i]->mOrderController->mTargets.GetCount() > 0)
-                acquired[i] = std::max(now - arrived, 0.0f);
+                acquired[i] = now;
             std::set<uint32_t> aims;
             for (uint32_t slot = 0; slot < sides[i]->GetVehicleCount(); ++slot) {
                 const Actor* vehicle = sides[i]->GetVehicle(slot);
