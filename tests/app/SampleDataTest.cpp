@@ -799,7 +799,7 @@ TEST_F(SampleDataTest, MapPicturesShowThePartOfTheWorldTheMapsMap)
         bool water;
     };
     const Place places[] = {
-        {"the lake's middle", 1600.0f, 3600.0f, true},
+        {"the lake south of the title", 1600.0f, 3400.0f, true},
         {"the river by the road", 3275.0f, 2200.0f, true},
         {"the river further north", 3275.0f, 3000.0f, true},
         {"the ground north of the road", 1500.0f, 2600.0f, false},
