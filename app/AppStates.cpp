@@ -7,6 +7,7 @@
 
 #include "app/Clock.h"
 #include "app/Display.h"
+#include "app/EnemyViewLog.h"
 #include "app/GameApp.h"
 #include "app/GameInputHandler.h"
 #include "app/InputHandler.h"
@@ -39,6 +40,7 @@
 #include "platform/win32/Window.h"
 #include "screens/ControlPanel.h"
 #include "screens/MissionEndDialog.h"
+#include "screens/PlatoonPanel.h"
 #include "screens/ProcessContainer.h"
 #include "screens/ScreenSwitcher.h"
 #include "screens/StrategicView.h"
@@ -302,8 +304,41 @@ bool GameApp::UpdateBattle(float dt)
     return true;
 }
 
+namespace {
+
+// The 3-D view's rectangle in window pixels: the current viewport, left of
+// the control panel and above the platoon panel when they are shown.
+bool BattleViewRectangle(const ControlPanel* panel, int& left, int& top, int& right, int& bottom)
+{
+    const Viewport* viewport = gRenderer.mCurrentViewport;
+    if (viewport == nullptr)
+        return false;
+    const D3DVIEWPORT2& data = viewport->mData;
+    left = static_cast<int>(data.dwX);
+    top = static_cast<int>(data.dwY);
+    right = left + static_cast<int>(data.dwWidth);
+    bottom = top + static_cast<int>(data.dwHeight);
+    if (panel != nullptr && panel->IsShownInHierarchy()) {
+        if (panel->mX > left && panel->mX < right)
+            right = panel->mX;
+        const PlatoonPanel* platoons = panel->mPlatoonPanel;
+        if (platoons != nullptr && platoons->IsShownInHierarchy() && platoons->mY > top && platoons->mY < bottom)
+            bottom = platoons->mY;
+    }
+    return left < right && top < bottom;
+}
+
+} // namespace
+
 void GameApp::UpdateBattleView(float dt)
 {
+    static EnemyViewLog enemiesInView;
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    if (mClock != nullptr && BattleViewRectangle(mControlPanel, left, top, right, bottom))
+        enemiesInView.Update(mClock->mGameTime, left, top, right, bottom);
     if (mSoundManager != nullptr && mObserver != nullptr) {
         mSoundManager->SetListenerPosition(mObserver->mPosition);
         mSoundManager->SetListenerOrientation(Transform(mObserver->mOrientation));

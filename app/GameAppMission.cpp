@@ -1,8 +1,11 @@
 // The mission's start by load messages, its load steps as the router runs
 // them, the way back to the front end when a network game ends during the
 // load, and the end of a battle.
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <new>
 
 #include "app/Clock.h"
@@ -76,11 +79,30 @@ bool HasLocalForce(const RulesEngine* rules)
     return rules != nullptr && rules->GetForce(rules->mLocalForce) != nullptr;
 }
 
-// A seed for the next battle: the wall clock's microseconds, folded, and
-// never the last battle's, so two loads of one session, or two sessions
-// started in the same second, do not play alike.
+// The battle seed that BRANNOCH_BATTLE_SEED fixes (a decimal number of 32
+// bits), so that a test or a reported battle can be played again; nullopt
+// when it is unset or holds anything else.
+std::optional<uint32_t> FixedBattleSeed()
+{
+    const char* text = std::getenv("BRANNOCH_BATTLE_SEED");
+    if (text == nullptr || *text < '0' || *text > '9')
+        return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value > UINT32_MAX)
+        return std::nullopt;
+    return static_cast<uint32_t>(value);
+}
+
+// A seed for the next battle: the fixed one when there is one, else the
+// wall clock's microseconds, folded, and never the last battle's, so two
+// loads of one session, or two sessions started in the same second, do not
+// play alike.
 uint32_t FreshBattleSeed(uint32_t last)
 {
+    if (const std::optional<uint32_t> fixed = FixedBattleSeed())
+        return *fixed;
     const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::system_clock::now().time_since_epoch());
     const auto bits = static_cast<uint64_t>(now.count());
@@ -224,6 +246,8 @@ void GameApp::PrepareMissionLoad()
     // Every battle starts from a seed of its own (a journal's battle then
     // takes the one its restored world gives).
     mBattleSeed = FreshBattleSeed(mBattleSeed);
+    gLogStream << "GameApp: battle seed " << mBattleSeed << "\n";
+    gLogStream.Flush();
     delete mKitLibrary;
     mKitLibrary = nullptr;
     ResetDisplayOrExit(true);

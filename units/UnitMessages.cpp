@@ -6,7 +6,9 @@
 #include "app/Cursor.h"
 #include "app/Display.h"
 #include "app/GameApp.h"
+#include "app/Clock.h"
 #include "core/FastSqrt.h"
+#include "core/LogStream.h"
 #include "core/MathConstants.h"
 #include "core/RandomGenerator.h"
 #include "core/SimpleRandom.h"
@@ -167,6 +169,20 @@ void Unit::Update(float dt)
 
 void Unit::HandleLoss()
 {
+    // One line for the log: whose platoon (by its letter) and when.
+    {
+        const RulesEngine* rules = WorldRules();
+        const Force* force = rules != nullptr ? rules->GetForce(mForce) : nullptr;
+        const int slot = force != nullptr ? force->GetPlatoonSlot(mId) : -1;
+        const float now = gGameApp != nullptr && gGameApp->mClock != nullptr ? gGameApp->mClock->mGameTime : 0.0f;
+        gLogStream << "Unit: force " << mForce << "'s platoon ";
+        if (slot >= 0 && slot < 26)
+            gLogStream << static_cast<char>('A' + slot);
+        else
+            gLogStream << mId;
+        gLogStream << " is lost after " << now << " s\n";
+        gLogStream.Flush();
+    }
     const int32_t handler = GetScriptVariable(kLostHandler);
     if (handler >= 0 && WorldArbiter() != nullptr) {
         ScriptInvocation invocation;

@@ -328,15 +328,19 @@ inline bool WaitForText(const std::filesystem::path& file, const std::string& te
 
 // The game ("window") started headless in the data folder, taking its
 // input from the script file and running game time eight times faster, so
-// that a battle's minutes take seconds.
+// that a battle's minutes take seconds; extra adds to the environment or
+// overrides it (e.g. BRANNOCH_BATTLE_SEED).
 inline std::unique_ptr<ChildProcess> StartScriptedGame(const TempDir& dir, const std::filesystem::path& data,
                                                        const std::filesystem::path& script,
-                                                       const std::filesystem::path& errors)
+                                                       const std::filesystem::path& errors,
+                                                       const std::map<std::string, std::string>& extra = {})
 {
     std::ofstream(script, std::ios::binary).flush();
     auto environment = HeadlessEnvironment(dir);
     environment["BRANNOCH_INPUT_SCRIPT"] = script.string();
     environment["BRANNOCH_TIME_SCALE"] = "8";
+    for (const auto& [name, value] : extra)
+        environment[name] = value;
     return std::make_unique<ChildProcess>(BinaryDir() + "/brannoch", std::vector<std::string>{"window"}, data,
                                           environment, errors);
 }

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "PlainStrategy.h"
+#include "ScriptedPlayer.h"
 #include "LayoutPoints.h"
 #include "fixtures/AARLayout.h"
 #include "fixtures/BattleLayout.h"
@@ -34,32 +36,13 @@ namespace campaignplaytest {
 using namespace std::chrono_literals;
 
 using apptest::Click;
+using apptest::Letter;
 using apptest::Point;
 
 // The centre of a row of a front-end screen.
 Point Centre(const layouttable::Screen& screen, const std::string& name)
 {
     return apptest::FindRow(screen, name).Centre();
-}
-
-// The centre of a widget below the given one, in window coordinates.
-std::optional<Point> Centre(const fixtures::LayoutWidget& widget, const std::string& name, Point origin = {})
-{
-    const Point at{origin.x + widget.x, origin.y + widget.y};
-    if (widget.name == name)
-        return Point{at.x + widget.width / 2, at.y + widget.height / 2};
-    for (const fixtures::LayoutWidget& child : widget.children)
-        if (const auto found = Centre(child, name, at))
-            return found;
-    return std::nullopt;
-}
-
-// A platoon's letter on the battle's control panel.
-Point Letter(char letter)
-{
-    const auto found = Centre(fixtures::BattleControlPanel(""), std::string(1, letter));
-    EXPECT_TRUE(found.has_value()) << "no platoon letter " << letter;
-    return found.value_or(Point{});
 }
 
 // The 3-D view above the platoon panel. The camera follows the selected
@@ -80,118 +63,15 @@ std::string OrderLine(int message)
     return "GameInput: order " + std::to_string(message) + " to platoon ";
 }
 
-// The program's folders (the sample data written as tools/run.sh writes
-// it) and one run of it with its input file.
-class Player
-{
-public:
-    Player() : mData(apptest::CopyBundledData(mDir))
-    {
-        mDir.MakeDir("runtime");
-        mDir.MakeDir("config");
-        const std::string command =
-            "'" + apptest::BinaryDir() + "/make_sample_data' '" + mData.string() + "' > /dev/null";
-        mDataWritten = std::system(command.c_str()) == 0;
-    }
-
-    bool DataWritten() const { return mDataWritten; }
-    std::filesystem::path StatusFile(const std::string& campaign) const
-    {
-        return mData / "save" / campaign / "campaign.svc";
-    }
-
-    void Start(const std::string& run)
-    {
-        mScript = mDir.Path() / (run + "-input.txt");
-        mErrors = mDir.Path() / (run + "-stderr.txt");
-        // The log of an earlier run must not answer for this one.
-        std::filesystem::remove(mData / "Debug.txt");
-        mProgram = apptest::StartScriptedGame(mDir, mData, mScript, mErrors);
-    }
-
-    // Adds the lines to the input file and waits until the program has
-    // performed them all.
-    bool Play(const std::vector<std::string>& lines)
-    {
-        std::ofstream script(mScript, std::ios::binary | std::ios::app);
-        for (const std::string& line : lines)
-            script << line << "\n";
-        // A wait of its own number marks the end of these lines.
-        const std::string mark = "sleep " + std::to_string(++mMarks);
-        script << mark << "\n";
-        script.close();
-        return apptest::WaitForText(mErrors, "Input script: " + mark + "\n", 20s);
-    }
-
-    // Plays the attempts, so many at a time, until the log has the text
-    // after the offset; false when none brought it.
-    bool TryUntilLogged(const std::vector<std::vector<std::string>>& attempts, size_t atATime,
-                        const std::string& text, size_t from)
-    {
-        for (size_t i = 0; i < attempts.size(); i += atATime) {
-            std::vector<std::string> lines;
-            for (size_t j = i; j < i + atATime && j < attempts.size(); ++j)
-                lines.insert(lines.end(), attempts[j].begin(), attempts[j].end());
-            if (!Play(lines))
-                return false;
-            if (Log().find(text, from) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-
-    // Starts the run and waits for the main menu; Escape skips the opening
-    // film when it comes while the film plays.
-    bool StartAtMainMenu(const std::string& run)
-    {
-        Start(run);
-        if (!Logged("GameApp: start-up complete", 0))
-            return false;
-        std::ofstream(mScript, std::ios::binary | std::ios::app) << "key ESCAPE\n";
-        return Logged("ScreenSwitcher: showing MainMenu", 0);
-    }
-
-    // Waits for a line of the log written after the offset.
-    bool Logged(const std::string& text, size_t from, std::chrono::milliseconds timeout = 30s) const
-    {
-        return apptest::WaitForText(mData / "Debug.txt", text, timeout, from);
-    }
-    std::string Log() const { return apptest::ReadFile(mData / "Debug.txt"); }
-    size_t LogSize() const { return Log().size(); }
-
-    // The program's end after the lines; its exit code.
-    std::optional<int> End(std::chrono::milliseconds timeout) { return mProgram->Wait(timeout); }
-    void Stop() { mProgram->Signal(SIGTERM); }
-
-private:
-    apptest::TempDir mDir;
-    std::filesystem::path mData;
-    bool mDataWritten = false;
-    std::filesystem::path mScript;
-    std::filesystem::path mErrors;
-    std::unique_ptr<apptest::ChildProcess> mProgram;
-    int mMarks = 0;
-};
-
-// The enemy on the road ahead of platoon A, as the view shows it at the
-// start, a sixth of the view's height from its top: candidates row by row
-// from there, each row from the middle outwards, a few pixels apart.
-std::vector<Point> EnemySearch()
-{
-    std::vector<Point> points;
-    for (int dy : {3, 0, 6, -3, 9, -6})
-        for (int step = 0; step <= 22; ++step) {
-            const int dx = (step + 1) / 2 * 4 * (step % 2 == 0 ? -1 : 1);
-            points.push_back({kViewWidth / 2 + dx, kViewHeight / 6 + dy});
-        }
-    return points;
-}
+using Player = apptest::ScriptedPlayer;
 
 TEST(CampaignPlay, MissionOneIsWonThroughTheWindowAndMissionTwoOpens)
 {
     ASSERT_TRUE(std::filesystem::exists(apptest::BinaryDir() + "/brannoch")) << "brannoch is not built";
     Player player;
     ASSERT_TRUE(player.DataWritten()) << "make_sample_data is not built or failed";
+    // A battle seed that the plain strategy wins (MissionPlayTest).
+    player.SetEnvironment({{"BRANNOCH_BATTLE_SEED", "11"}});
     ASSERT_TRUE(player.StartAtMainMenu("first")) << player.Log();
 
     // A new campaign of the United States (the side chosen at first).
@@ -213,17 +93,9 @@ TEST(CampaignPlay, MissionOneIsWonThroughTheWindowAndMissionTwoOpens)
     // The battle's first frame.
     ASSERT_TRUE(player.Logged("JournalManager elapsed time", from)) << player.Log();
 
-    // Platoon A, selected at the start, attacks the enemy platoon on the
-    // road ahead: a left click on one of its vehicles. A click on the
-    // ground orders nothing, so the clicks go eight at a time.
+    // Platoon A, selected at the start, moves: M and a click on the road
+    // ahead.
     from = player.LogSize();
-    std::vector<std::vector<std::string>> attacks;
-    for (const Point& p : EnemySearch())
-        attacks.push_back({Click(p), "frames 1"});
-    EXPECT_TRUE(player.TryUntilLogged(attacks, 8, OrderLine(kMsgOrderAttack), from))
-        << "no click found an enemy vehicle";
-
-    // Then moves: M and a click on the road ahead.
     ASSERT_TRUE(player.Play({"key M", "frames 1", Click({kViewWidth / 2, kViewHeight * 2 / 5})}));
     EXPECT_TRUE(player.Logged(OrderLine(kMsgOrderMove), from, 5s)) << player.Log().substr(from);
 
@@ -238,8 +110,12 @@ TEST(CampaignPlay, MissionOneIsWonThroughTheWindowAndMissionTwoOpens)
     EXPECT_TRUE(player.TryUntilLogged(bridges, 1, OrderLine(kMsgOrderDeployBridge), from))
         << player.Log().substr(from);
 
-    // The script declares the victory; the report counts both sides.
-    ASSERT_TRUE(player.Logged("ScreenSwitcher: showing AAR", from, 60s)) << player.Log().substr(from);
+    // Then the plain strategy: B and A sent along the road, and the enemy
+    // vehicles clicked (attacked) as the view shows them. The script
+    // declares the victory; the report counts both sides.
+    apptest::PlayBattle(player, from, apptest::RoadSends());
+    EXPECT_NE(player.Log().find(OrderLine(kMsgOrderAttack), from), std::string::npos) << "no enemy was attacked";
+    ASSERT_TRUE(player.Logged("ScreenSwitcher: showing AAR", from, 1s)) << player.Log().substr(from);
     const int own = 2 * missions::kTanksPerPlatoon + missions::kBridgelayersPerPlatoon;
     const std::string report = "AAR: won; vehicles lost ";
     const size_t at = player.Log().find(report, from);

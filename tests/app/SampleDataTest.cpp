@@ -43,6 +43,7 @@
 #include "core/StringTable.h"
 #include "core/ResourceFileList.h"
 #include "screens/ControlPanel.h"
+#include "screens/MapPanel.h"
 #include "screens/DialogOkPopup.h"
 #include "game/MissionDescriptor.h"
 #include "game/ScriptVM.h"
@@ -53,6 +54,7 @@
 #include "screens/ScreenSwitcher.h"
 #include "screens/StrategicView.h"
 #include "screens/UIManager.h"
+#include "tools/sample_data/TerrainSample.h"
 #include "platform/mci/Mci.h"
 #include "sound/CDAudio.h"
 #include "sound/MoviePlayer.h"
@@ -891,6 +893,49 @@ TEST_F(SampleDataTest, MiscStringsHoldOneNameSlotOnlyInTheLeaveText)
     }
     EXPECT_EQ(texts[5], "Default address");
     EXPECT_EQ(texts[6].rfind("Loading", 0), 0u);
+}
+
+// The battle's small map and the strategic map show the world inside a
+// band of MapPanel::kBorder units on every side, with their markers and
+// clicks mapped there: each mission's pictures show that part, so the lake
+// and the river lie on the picture where the map puts their world points.
+TEST_F(SampleDataTest, MapPicturesShowThePartOfTheWorldTheMapsMap)
+{
+    struct Place
+    {
+        const char* name;
+        float x, y;
+        bool water;
+    };
+    const Place places[] = {
+        {"the lake south of the title", 1600.0f, 3400.0f, true},
+        {"the river by the road", 3275.0f, 2200.0f, true},
+        {"the river further north", 3275.0f, 3000.0f, true},
+        {"the ground north of the road", 1500.0f, 2600.0f, false},
+        {"the ground east of the lake", 2300.0f, 3600.0f, false},
+    };
+    const float mapped = sampledata::kSampleExtent - 2.0f * MapPanel::kBorder;
+    for (const char* mission : {"ridge1", "ridge2", "ridge3", "gorge1", "river4"})
+        for (const char* kind : {"hires", "strat"}) {
+            SCOPED_TRACE(std::string(mission) + kind);
+            BitmapImage image;
+            ASSERT_TRUE(ReadBmp(Data() / "scenarios" / (std::string(mission) + kind + ".bmp"), image));
+            const int width = image.mInfoHeader.biWidth;
+            const int height = image.mInfoHeader.biHeight;
+            ASSERT_EQ(image.mPixels.size(), static_cast<size_t>(width) * height * 3);
+            for (const Place& place : places) {
+                SCOPED_TRACE(place.name);
+                const int x = static_cast<int>((place.x - MapPanel::kBorder) / mapped * static_cast<float>(width));
+                const int y = height - 1 - static_cast<int>((place.y - MapPanel::kBorder) / mapped * static_cast<float>(height));
+                ASSERT_TRUE(x >= 0 && x < width && y >= 0 && y < height);
+                const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+                const int first = image.mPixels[at];
+                const int last = image.mPixels[at + 2];
+                // The water's blue, in either byte order; land is green or brown.
+                const bool water = (first >= 130 && last <= 80) || (last >= 130 && first <= 80);
+                EXPECT_EQ(water, place.water) << first << " " << last;
+            }
+        }
 }
 
 } // namespace

@@ -31,6 +31,8 @@
 #include "tools/missions/BundledMissions.h"
 #include "tools/sample_data/TerrainSample.h"
 #include "units/SupportTestWorld.h"
+#include "orders/VehicleOrderController.h"
+#include "units/Actor.h"
 #include "units/Unit.h"
 #include "world/RecordFile.h"
 #include "world/ObjectManager.h"
@@ -226,7 +228,7 @@ public:
     // 2's platoon; force 1 wins within two minutes of game time. The
     // battle needs the vehicles' kits (the guns aim with their turrets).
     // False when the map does not open.
-    static constexpr float kAdvanceToX = 1800.0f;
+    static constexpr float kAdvanceToX = missions::kForce2PlatoonX[1] - 350.0f;
     bool StartTheFight(const std::filesystem::path& folder)
     {
         if (!UseMap(folder, FlatMap()))
@@ -245,6 +247,28 @@ public:
             }
         }
         return true;
+    }
+
+    // Moves a placed platoon, its vehicles and their station points so that
+    // the platoon stands at the point (before the first tick): the fights
+    // below start with force 1's slot 0 this far from force 2's on the
+    // road, where the bundled missions start them out of each other's sight.
+    static constexpr float kFacingGap = 500.0f;
+    void PlaceFacing()
+    {
+        Unit* own = mWorld.Rules().GetForce(1)->GetPlatoon(0);
+        const Unit* enemy = mWorld.Rules().GetForce(2)->GetPlatoon(0);
+        if (own == nullptr || enemy == nullptr)
+            return;
+        const Vector3 shift(enemy->mPosition.x - kFacingGap - own->mPosition.x, 0.0f, 0.0f);
+        own->mPosition += shift;
+        for (int slot = 0; slot < Unit::kVehicleSlots; ++slot)
+            if (Actor* vehicle = own->GetVehicle(slot)) {
+                vehicle->mPosition += shift;
+                vehicle->mLastPosition += shift;
+                if (vehicle->mController != nullptr)
+                    vehicle->mController->mStationPoint += Vector2(shift.x, shift.y);
+            }
     }
 
     // Scenarios are looked up below the folder (Windows spelling).

@@ -150,6 +150,7 @@ TEST_F(BundledCampaignRunTest, OneAttackWinsTheFirstMissionWithinTwoMinutes)
     BundledBattle battle(WriteBundled(mFolder, missions::kBundledMissions[0]), new KitLibrary);
     ASSERT_TRUE(battle.mLoaded);
     ASSERT_TRUE(battle.UseMap(mFolder.Path(), BundledBattle::FlatMap()));
+    battle.PlaceFacing();
     Force& own = *battle.mWorld.Rules().GetForce(1);
     Unit* attacker = own.GetPlatoon(0);
     Unit* enemy = battle.mWorld.Rules().GetForce(2)->GetPlatoon(0);

@@ -4,6 +4,8 @@
 // that two runs of the same mission end in the same world.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -55,7 +57,7 @@ protected:
     TempFolder mFolder{"brannoch-bundled-"};
 };
 
-TEST_F(BundledMissionRunTest, TwoPlatoonsASideFaceEachOtherOnTheRoad)
+TEST_F(BundledMissionRunTest, TwoPlatoonsASideFaceEachOtherAlongTheRoad)
 {
     // Ridge2's forces, which the networked maps share.
     BundledBattle battle(WriteBundled(mFolder, missions::kBundledMissions[1]));
@@ -69,7 +71,9 @@ TEST_F(BundledMissionRunTest, TwoPlatoonsASideFaceEachOtherOnTheRoad)
         const std::vector<Unit*> placed = battle.PlacedPlatoons(force);
         ASSERT_EQ(placed.size(), 2u);
         for (Unit* platoon : placed) {
-            EXPECT_NEAR(platoon->mPosition.y, missions::kRoadY, 0.01f);
+            // Force 1's slot 1 starts beside the road, its slot 0 on it.
+            if (force == 2 || platoon == battle.mWorld.Rules().GetForce(1)->GetPlatoon(0))
+                EXPECT_NEAR(platoon->mPosition.y, missions::kRoadY, 0.01f);
             EXPECT_EQ(platoon->GetVehicleCount(), static_cast<uint32_t>(missions::kTanksPerPlatoon));
             EXPECT_EQ(platoon->CountLiveVehicles(), missions::kTanksPerPlatoon);
             EXPECT_TRUE(platoon->mVehicleNames.empty());
@@ -86,16 +90,17 @@ TEST_F(BundledMissionRunTest, TwoPlatoonsASideFaceEachOtherOnTheRoad)
         ASSERT_NE(side, nullptr);
         EXPECT_EQ(side->GetPlatoonCount(), Force::kPlatoonSlots);
     }
-    // Slot 0 of each side holds the road nearest the other, 500 apart and
-    // inside each other's sensor radius; slot 1 stands behind it.
+    // Slot 0 of each side holds the road nearest the other, out of each
+    // other's sight (further apart than a tank sees along its gun with the
+    // keenest commander); force 1's slot 1 stands beside its slot 0, force
+    // 2's behind its.
     Unit* west = battle.mWorld.Rules().GetForce(1)->GetPlatoon(0);
     Unit* east = battle.mWorld.Rules().GetForce(2)->GetPlatoon(0);
     ASSERT_NE(west, nullptr);
     ASSERT_NE(east, nullptr);
-    EXPECT_FLOAT_EQ(east->mPosition.x - west->mPosition.x, 500.0f);
-    EXPECT_TRUE(west->IsPointInSensorRange(east->mPosition));
-    EXPECT_TRUE(east->IsPointInSensorRange(west->mPosition));
-    EXPECT_LT(battle.mWorld.Rules().GetForce(1)->GetPlatoon(1)->mPosition.x, west->mPosition.x);
+    EXPECT_GE(east->mPosition.x - west->mPosition.x, missions::kStartGap);
+    EXPECT_GT(missions::kStartGap, 880.0f * std::sqrt((4.6f + 2.0f) * 0.2f * 1.3f));
+    EXPECT_LT(battle.mWorld.Rules().GetForce(1)->GetPlatoon(1)->mPosition.y, west->mPosition.y);
     EXPECT_GT(battle.mWorld.Rules().GetForce(2)->GetPlatoon(1)->mPosition.x, east->mPosition.x);
 }
 

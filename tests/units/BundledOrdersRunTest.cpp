@@ -184,12 +184,13 @@ TEST_F(BundledOrdersRunTest, SentPlatoonFollowsTheFoundPathAndEndsInWedge)
     EXPECT_EQ(battle.SoundsSince(before, {"va_md", "va_gd"}).size(), 1u);
 }
 
-// Slot 0 of each side, 500 apart on the road. Force 1's human player has
+// Slot 0 of each side, 500 apart on the road (BundledBattle::PlaceFacing). Force 1's human player has
 // its other platoon selected, so both act by themselves.
 TEST_F(BundledOrdersRunTest, FacingPlatoonsSpotAcquireSpreadFireAndFightItOut)
 {
     MappedBattle battle(mRidge1, mFolder, FlatMap());
     ASSERT_TRUE(battle.Ready());
+    battle.PlaceFacing();
     Force* local = battle.mWorld.Rules().GetForce(1);
     local->SelectPlatoon(battle.Platoon(1, 1));
     Unit* sides[2] = {battle.Platoon(1, 0), battle.Platoon(2, 0)};

@@ -109,6 +109,7 @@ TEST_F(RulesOfEngagementRunTest, TheListedRulesDecideWhoOpensFire)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BundledBattle battle(mRidge1, new KitLibrary);
+        battle.PlaceFacing();
         ASSERT_TRUE(battle.mLoaded);
         ASSERT_TRUE(battle.UseMap(mFolder.Path(), BundledBattle::FlatMap()));
         for (int force = 1; force <= 2; ++force) {

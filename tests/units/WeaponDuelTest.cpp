@@ -96,6 +96,7 @@ protected:
 TEST_F(WeaponDuelTest, GunAimsFiresHitsAndReloads)
 {
     BundledBattle battle(mRidge1, new KitLibrary);
+    battle.PlaceFacing();
     ASSERT_TRUE(battle.mLoaded);
     Actor* shooter = nullptr;
     Actor* target = nullptr;
@@ -137,6 +138,7 @@ TEST_F(WeaponDuelTest, TwoDuelsEndAlike)
     std::string digests[2];
     for (std::string& digest : digests) {
         BundledBattle battle(mRidge1, new KitLibrary);
+        battle.PlaceFacing();
         ASSERT_TRUE(battle.mLoaded);
         Actor* shooter = nullptr;
         Actor* target = nullptr;
@@ -153,6 +155,7 @@ TEST_F(WeaponDuelTest, ReloadedDuelStillFires)
     std::stringstream journal;
     {
         BundledBattle battle(mRidge1, new KitLibrary);
+        battle.PlaceFacing();
         ASSERT_TRUE(battle.mLoaded);
         Actor* shooter = nullptr;
         Actor* target = nullptr;
@@ -163,6 +166,7 @@ TEST_F(WeaponDuelTest, ReloadedDuelStillFires)
         battle.mWorld.Objects().WriteJournal(journal);
     }
     BundledBattle battle(mRidge1, new KitLibrary);
+    battle.PlaceFacing();
     ASSERT_TRUE(battle.mLoaded);
     battle.mWorld.Objects().ReadJournal(journal);
     ASSERT_FALSE(journal.fail());

@@ -24,24 +24,32 @@
 
 namespace missions
 {
-// Ids the mission scripts name: the patrol route along the river's narrow
-// stretch and the place force 1 is sent to, inside the compound.
+// Ids the mission scripts name: the patrol route from beside force 2's
+// platoon on the road up the west bank to the river's narrow stretch (the
+// patrol comes back within the road's reach on every round), and the place
+// force 1 is sent to, inside the compound.
 inline constexpr uint32_t kPatrolPathId = 5000;
 inline constexpr uint32_t kMoveTargetId = 5001;
 // Force 1's close air support, which ridge2's script calls in.
 inline constexpr uint32_t kSupportId = 5002;
 inline constexpr std::array<std::array<float, 2>, 5> kPatrolPath{
-    {{2980.0f, 3500.0f}, {2975.0f, 3700.0f}, {2965.0f, 3900.0f}, {2950.0f, 4100.0f}, {2940.0f, 4300.0f}}};
+    {{2450.0f, 2400.0f}, {2800.0f, 2700.0f}, {2950.0f, 3100.0f}, {2980.0f, 3500.0f}, {2965.0f, 3900.0f}}};
 inline constexpr std::array<float, 2> kMoveTarget{2100.0f, 1100.0f};
 
-// The road's y, and where the platoons stand on it: force 1 in the west
-// facing east, force 2 facing west, the nearest two 500 apart. In file
-// order; a force's list takes its platoons newest first, so the last one
-// written, nearest the other side, is its slot 0 and holds the road, and
-// the first is slot 1, which the scripts send away.
+// The road's y, and where the platoons stand: force 1 at the road's west
+// end facing east, its slot 1 beside slot 0, force 2 on the road by the
+// compound's north-east corner facing west. The two sides start out of
+// each other's sight: further apart than a tank sees along its gun with
+// the keenest commander of either list (880 x sqrt((4.6 + 2) x 0.2 x 1.3),
+// about 1,155), and inside the small map's area (MapPanel::kBorder from
+// every edge). In file order; a force's list takes its platoons newest
+// first, so the last one written, nearest the other side, is its slot 0
+// and holds the road, and the first is slot 1, which the scripts send away.
 inline constexpr float kRoadY = 2200.0f;
-inline constexpr std::array<float, 2> kForce1PlatoonX{1150.0f, 1400.0f};
-inline constexpr std::array<float, 2> kForce2PlatoonX{2150.0f, 1900.0f};
+inline constexpr std::array<std::array<float, 2>, 2> kForce1PlatoonsAt{{{1050.0f, 2050.0f}, {1050.0f, kRoadY}}};
+inline constexpr std::array<float, 2> kForce2PlatoonX{2600.0f, 2350.0f};
+inline constexpr float kStartGap = 1300.0f;
+static_assert(kForce2PlatoonX[1] - kForce1PlatoonsAt[1][0] >= kStartGap);
 // Force 2's minefield across the road east of its platoons, where force 1
 // goes on toward the east junction.
 inline constexpr std::array<float, 2> kMinefieldAt{2500.0f, kRoadY};
@@ -157,9 +165,9 @@ inline constexpr std::array<std::array<float, 2>, 2> kForce2BankPlatoonsAt{{{415
 // The campaign's first mission: force 1's two platoons on the road and, as
 // its slot 2, a platoon of one bridgelayer west of the river's narrow
 // stretch (the bridge site), facing east; force 2 holds the road with one
-// platoon, the one nearest force 1 (kForce2PlatoonX[1]), of two tanks: it
-// waits while the player's tanks come on, and a moving tank hits less
-// often than a standing one, so three against three lose as often as not.
+// platoon, its slot 0's, of two tanks: it waits while the player's tanks
+// come on, and a moving tank hits less often than a standing one, so three
+// against three lose as often as not.
 inline constexpr int kFirstMissionEnemyTanks = 2;
 inline constexpr const char* kBridgelayerTemplate = "BridgeTank";
 inline constexpr int kBridgelayersPerPlatoon = 1;
@@ -231,8 +239,8 @@ inline void AppendBundledForces(fixtures::MissionWriter& body, int32_t& count, u
         for (const std::array<float, 2>& at : kForce2BankPlatoonsAt)
             AppendTankPlatoon(body, count, nextId, at[0], at[1], 180.0f, 2, kChinaTankTemplate);
     } else {
-        for (float x : kForce1PlatoonX)
-            AppendTankPlatoon(body, count, nextId, x, kRoadY, 0.0f, 1, kind(kTankTemplate, 1));
+        for (const std::array<float, 2>& at : kForce1PlatoonsAt)
+            AppendTankPlatoon(body, count, nextId, at[0], at[1], 0.0f, 1, kind(kTankTemplate, 1));
         for (float x : kForce2PlatoonX)
             if (forces != MissionForces::kFirst)
                 AppendTankPlatoon(body, count, nextId, x, kRoadY, 180.0f, 2, kind(kTankTemplate, 2));

@@ -52,6 +52,11 @@ constexpr BundledIndex kIndexes[] = {
 // The sample map: 320 cells of 16 units each way.
 constexpr int kMapCells = 320;
 constexpr double kWorldSize = kMapCells * 16.0;
+// The battle's small map and the strategic map show the world inside a band
+// of 1024 units on every side (MapPanel::kBorder): the pictures show that
+// part, so that markers and clicks meet the ground the picture shows there.
+constexpr double kMapBorder = 1024.0;
+constexpr double kMappedSize = kWorldSize - 2.0 * kMapBorder;
 
 fixtures::MissionIndexRecord IndexRecord(const BundledIndex& index)
 {
@@ -99,7 +104,7 @@ double Height(double x, double y)
     return 120.0 + ridge + river + lake + rolling;
 }
 
-// A shaded contour map of the terrain, north up, with the title.
+// A shaded contour map of the terrain's mapped part, north up, with the title.
 Canvas DrawMap(const BundledIndex& index, int size, int titleHeight)
 {
     Canvas canvas(size, size);
@@ -111,14 +116,15 @@ Canvas DrawMap(const BundledIndex& index, int size, int titleHeight)
     const Rgb line{60, 48, 36};
     const double lx = std::cos(index.sunAngle);
     const double ly = std::sin(index.sunAngle);
-    auto heightAt = [&](int px, int py) {
-        return Height((px + 0.5) * kWorldSize / size, kWorldSize - (py + 0.5) * kWorldSize / size);
-    };
+    // Pixel centres to world points.
+    const auto worldX = [&](int px) { return kMapBorder + (px + 0.5) * kMappedSize / size; };
+    const auto worldY = [&](int py) { return kWorldSize - kMapBorder - (py + 0.5) * kMappedSize / size; };
+    auto heightAt = [&](int px, int py) { return Height(worldX(px), worldY(py)); };
     for (int py = 0; py < size; ++py) {
         for (int px = 0; px < size; ++px) {
             const double h = heightAt(px, py);
-            const double wx = (px + 0.5) * kWorldSize / size;
-            const double wy = kWorldSize - (py + 0.5) * kWorldSize / size;
+            const double wx = worldX(px);
+            const double wy = worldY(py);
             const bool inRiver = wx > 3200 && wx < 3350;
             const bool inLake = std::hypot(wx - 1600, wy - 3600) < 330;
             if (inRiver || inLake) {
@@ -137,7 +143,7 @@ Canvas DrawMap(const BundledIndex& index, int size, int titleHeight)
         }
     }
     // The walled compound and the dirt track, as the sample map has them.
-    const auto toPixel = [&](double world) { return static_cast<int>(world * size / kWorldSize); };
+    const auto toPixel = [&](double world) { return static_cast<int>((world - kMapBorder) * size / kMappedSize); };
     const Rgb wall{40, 36, 34};
     const int cx0 = toPixel(1900), cx1 = toPixel(2300), cy0 = size - toPixel(1250), cy1 = size - toPixel(900);
     canvas.Line(cx0, cy0, cx1, cy0, wall);
