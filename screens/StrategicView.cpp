@@ -18,6 +18,7 @@
 #include "game/Force.h"
 #include "game/RulesEngine.h"
 #include "game/ScenarioFileName.h"
+#include "screens/CompassDial.h"
 #include "terrain/QuadrantFile.h"
 #include "terrain/Terrain.h"
 #include "world/GameObject.h"
@@ -40,6 +41,11 @@ constexpr float kDarkGrey = 100.0f;
 // letters and numbers, which stand 15 map units and half a 16-pixel picture
 // outside the map.
 constexpr float kLabelRoom = 28.0f;
+// Distance from a label's centre to its picture's corner (16 x 16), and
+// the steps by which the map shrinks to keep labels off the heading dial.
+constexpr float kLabelClearance = 11.5f;
+constexpr float kZoomStep = 0.98f;
+constexpr float kMinBattleZoom = 0.25f;
 
 // The projection's depth of a view z: the nearer, the larger.
 float ViewDepth(float z)
@@ -455,10 +461,13 @@ void StrategicView::FitBattleMap()
     const int viewHeight = gGameApp != nullptr ? gGameApp->GetViewHeight() : 0;
     const float screenScale = ScreenScale();
     BattleFit& fit = mBattleFit;
+    const CompassDial* dial = AppCompass();
+    const float dialX = dial != nullptr ? dial->mCentreX : 0.0f;
+    const float dialY = dial != nullptr ? dial->mCentreY : 0.0f;
     if (fit.mViewWidth == viewWidth && fit.mViewHeight == viewHeight && fit.mScreenScale == screenScale &&
-        fit.mPerspective == mPerspective)
+        fit.mPerspective == mPerspective && fit.mDialX == dialX && fit.mDialY == dialY)
         return;
-    fit = BattleFit{viewWidth, viewHeight, screenScale, mPerspective, 1.0f};
+    fit = BattleFit{viewWidth, viewHeight, screenScale, mPerspective, 1.0f, dialX, dialY};
     const float roomX = static_cast<float>(viewWidth) * 0.5f - kLabelRoom;
     const float roomY = static_cast<float>(viewHeight) * 0.5f - kLabelRoom;
     if (!(roomX > 0.0f) || !(roomY > 0.0f))
@@ -478,6 +487,34 @@ void StrategicView::FitBattleMap()
             fit.mZoom = roomX / dx;
         if (dy * fit.mZoom > roomY)
             fit.mZoom = roomY / dy;
+    }
+    KeepLabelsOffTheDial(first, static_cast<float>(viewWidth), static_cast<float>(viewHeight));
+}
+
+void StrategicView::KeepLabelsOffTheDial(const Matrix4x4& first, float viewWidth, float viewHeight)
+{
+    // The heading dial sits in the view's lower right corner, where the
+    // last letter of the near edge falls at small displays: the map is
+    // zoomed out until every label clears the dial's circle.
+    const CompassDial* dial = AppCompass();
+    if (dial == nullptr || !(dial->mWidth > 0.0f))
+        return;
+    const Viewport* viewport = gRenderer.mCurrentViewport;
+    const float left = viewport != nullptr ? static_cast<float>(viewport->mData.dwX) : 0.0f;
+    const float top = viewport != nullptr ? static_cast<float>(viewport->mData.dwY) : 0.0f;
+    // The dial's centre relative to the view's centre, where the zoom acts.
+    const float dialX = dial->mCentreX - left - viewWidth * 0.5f;
+    const float dialY = dial->mCentreY - top - viewHeight * 0.5f;
+    const float clear = dial->mWidth * 0.5f + kLabelClearance;
+    float& zoom = mBattleFit.mZoom;
+    for (const LabelSpot& spot : LabelSpots()) {
+        Vector3 p = spot.mMesh;
+        TransformPoint4(p, first);
+        const float scale = BattleScale(ViewDepth(p.z));
+        const float x = scale * p.x;
+        const float y = scale * p.y;
+        while (zoom > kMinBattleZoom && std::hypot(zoom * x - dialX, zoom * y - dialY) < clear)
+            zoom *= kZoomStep;
     }
 }
 

@@ -225,6 +225,7 @@ private:
     // and its grid labels inside is worked out again whenever the view's
     // size, the screen size or the perspective switch has changed.
     void FitBattleMap();
+    void KeepLabelsOffTheDial(const Matrix4x4& first, float viewWidth, float viewHeight);
     // Mode 0: the projection's scale at a depth, before the zoom.
     float BattleScale(float depth) const;
     void UpdateLighting();
@@ -246,6 +247,14 @@ private:
     void MakeLineMaterial();
     void DrawMesh();
     void DrawGrid();
+    // Where a grid label stands on the mesh, and its picture: the rows'
+    // numbers first, then the columns' letters.
+    struct LabelSpot
+    {
+        Vector3 mMesh;
+        const String* mBitmap;
+    };
+    std::vector<LabelSpot> LabelSpots() const;
     void DrawLabels();
     void DrawBackground();
     void DrawPlacementCircles();
@@ -327,6 +336,9 @@ private:
         float mScreenScale = 0.0f;
         bool mPerspective = false;
         float mZoom = 1.0f;
+        // Where the heading dial stood.
+        float mDialX = 0.0f;
+        float mDialY = 0.0f;
     };
     BattleFit mBattleFit;
     std::array<TextPoint, kMaxTextPoints> mTextPoints;

@@ -491,20 +491,20 @@ void StrategicView::DrawGrid()
         }
 }
 
-void StrategicView::DrawLabels()
+std::vector<StrategicView::LabelSpot> StrategicView::LabelSpots() const
 {
-    RenderStateCache& states = gRenderer.mRenderStateCache;
-    states.SetTextureFilter(kFilterNearest);
-    states.SetColorKeyEnable(kOn);
+    std::vector<LabelSpot> spots;
     const int step = mGridInterval;
+    if (step <= 0 || !HasMesh())
+        return spots;
     const float labelHeight = (mHighestEdge + mLowestEdge) * 0.5f;
     const int lastColumn = mColumns - 1;
     for (int k = 0; k * step < mRows - step && k < 6; ++k) {
         const int r = k * step;
         const Vector3 a = MeshPoint(r, lastColumn);
         const Vector3 b = MeshPoint(r + step, lastColumn);
-        DrawSpriteAtMesh(Vector3(a.x + kLabelOffset, (a.y + b.y) * 0.5f, labelHeight),
-                         gRenderer.GetMaterial(mRowLabelBitmaps[static_cast<size_t>(k)], true));
+        spots.push_back({Vector3(a.x + kLabelOffset, (a.y + b.y) * 0.5f, labelHeight),
+                         &mRowLabelBitmaps[static_cast<size_t>(k)]});
     }
     const int firstLetter = (mColumns - 1) / step - 1;
     for (int k = 0; k * step < mColumns - step; ++k) {
@@ -514,9 +514,19 @@ void StrategicView::DrawLabels()
         const int c = k * step;
         const Vector3 a = MeshPoint(0, c);
         const Vector3 b = MeshPoint(0, c + step);
-        DrawSpriteAtMesh(Vector3((a.x + b.x) * 0.5f, a.y - kLabelOffset, labelHeight),
-                         gRenderer.GetMaterial(mColumnLabelBitmaps[static_cast<size_t>(letter)], true));
+        spots.push_back({Vector3((a.x + b.x) * 0.5f, a.y - kLabelOffset, labelHeight),
+                         &mColumnLabelBitmaps[static_cast<size_t>(letter)]});
     }
+    return spots;
+}
+
+void StrategicView::DrawLabels()
+{
+    RenderStateCache& states = gRenderer.mRenderStateCache;
+    states.SetTextureFilter(kFilterNearest);
+    states.SetColorKeyEnable(kOn);
+    for (const LabelSpot& spot : LabelSpots())
+        DrawSpriteAtMesh(spot.mMesh, gRenderer.GetMaterial(*spot.mBitmap, true));
     states.SetColorKeyEnable(kOff);
     const bool mipMapping = gGameApp != nullptr && gGameApp->mOptions != nullptr && gGameApp->mOptions->mUseMipMapping;
     states.SetTextureFilter(mipMapping ? kFilterMipLinear : kFilterLinear);

@@ -5,13 +5,15 @@
 //   VTextBtnBox       rows TextBtn1..N (+ TextSlider when slider is set)
 //   VDropDownListBox  TextAreaBtn, DDArrowButton and a DDBox of N rows
 // Labelled widgets, the text types and the rows of composites get the
-// style's font and text colour unless their own keywords name them.
+// style's font and text colour unless their own keywords name them; buttons
+// get its pressed, highlighted and disabled colours the same way.
 //
 // Header-only: the tests' layout fixtures and the sample-data tool share it.
 // A malformed table (depth jump, quote in a name or text, two texts for one
 // key) throws std::invalid_argument: tables are ours, never read from files.
 #pragma once
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -43,6 +45,7 @@ struct Row
     bool slider = false;       // VTextBtnBox: a TextSlider at the right edge
     std::vector<Label> items = {}; // composites: labels of the first rows
     Label label2 = {};         // ".set_text2 <key>"
+    bool selectRows = false;   // VTextBtnBox: rows are toggles, so the chosen row stays lit
 };
 
 struct Screen
@@ -57,11 +60,20 @@ struct Screen
     std::vector<Row> rows = {};
 };
 
+// A button's pressed, highlighted and disabled colours serve both as its
+// fill (a 5-6-5 pixel: the low two bytes) and as its label colour (red,
+// green, blue bytes), so each is chosen to read in both: dark text on green
+// when pressed, on light cyan when highlighted, on dull teal when disabled.
+inline constexpr const char* kPressedColor = "10 38 0";
+inline constexpr const char* kHighlightColor = "31 63 0";
+inline constexpr const char* kDisabledColor = "49 44 48";
+
 struct Style
 {
     std::string font = "default.bmp";      // empty: no ".set_font"
     std::string textColor = "230 220 190"; // empty: no ".set_text_color"
     std::string rowBackground = {};        // composites' rows: ".set_background_color" when not empty
+    bool buttonColors = true;              // buttons get the three colours above unless they name them
 };
 
 using Texts = std::vector<std::pair<std::string, std::string>>;
@@ -137,15 +149,72 @@ inline std::vector<std::string> TextKeywords(const Style& style, const std::vect
     return out;
 }
 
+// The style's pressed, highlighted and disabled colours for a button.
+inline std::vector<std::string> ButtonKeywords(const Style& style, const std::vector<std::string>& own)
+{
+    std::vector<std::string> out;
+    if (!style.buttonColors)
+        return out;
+    const std::pair<const char*, const char*> colors[] = {{"set_pressed_color", kPressedColor},
+                                                          {"set_highlight_color", kHighlightColor},
+                                                          {"set_disable_color", kDisabledColor}};
+    for (const auto& [keyword, value] : colors)
+        if (!Names(own, keyword))
+            out.push_back("." + std::string(keyword) + " " + value);
+    return out;
+}
+
 inline fixtures::LayoutWidget RowButton(const std::string& name, int x, int y, int width, int height,
-                                        const Label& label, const Style& style)
+                                        const Label& label, const Style& style, bool toggle = false)
 {
     fixtures::LayoutWidget button{"VButton", name, x, y, width, height, TextKeywords(style, {}), {}};
+    const std::vector<std::string> colors = ButtonKeywords(style, {});
+    button.keywords.insert(button.keywords.end(), colors.begin(), colors.end());
+    if (toggle)
+        button.keywords.push_back(".set_style BUTTON_TOGGLE");
     if (!style.rowBackground.empty())
         button.keywords.push_back(".set_background_color " + style.rowBackground);
     if (!label.key.empty())
         button.keywords.push_back(".set_text " + label.key);
     return button;
+}
+
+// A slider's thumb as a child of its own, so that it has a colour (a thumb
+// made by "set_thumb" is a plain component and fills black). The slider
+// knows no half size for it, so the track runs its top-left corner: from
+// (x, y) to the far end less the thumb's length.
+inline fixtures::LayoutWidget SliderThumb(int x, int y, int width, int height, int sliderWidth, int sliderHeight,
+                                          std::vector<std::string>& sliderKeywords)
+{
+    const bool vertical = sliderHeight > sliderWidth;
+    const int endX = vertical ? x : sliderWidth - width;
+    const int endY = vertical ? sliderHeight - height : y;
+    sliderKeywords.push_back(".set_segment " + std::to_string(x) + " " + std::to_string(y) + " " +
+                             std::to_string(endX) + " " + std::to_string(endY));
+    return {"VComponent",
+            "Thumb",
+            x,
+            y,
+            width,
+            height,
+            {".set_color " + fixtures::Pixel565(214, 200, 150), ".set_attributes DRAGGABLE DRAG_OBEYS_PARENT"},
+            {}};
+}
+
+// "set_thumb x y w h" among a slider's keywords becomes a coloured thumb
+// child.
+inline void ColourThumb(fixtures::LayoutWidget& slider)
+{
+    for (auto it = slider.keywords.begin(); it != slider.keywords.end(); ++it) {
+        if (it->rfind(".set_thumb ", 0) != 0)
+            continue;
+        int x = 0, y = 0, width = 0, height = 0;
+        if (std::sscanf(it->c_str(), ".set_thumb %d %d %d %d", &x, &y, &width, &height) != 4)
+            throw std::invalid_argument("layout table: set_thumb needs four numbers: " + slider.name);
+        slider.keywords.erase(it);
+        slider.children.push_back(SliderThumb(x, y, width, height, slider.width, slider.height, slider.keywords));
+        return;
+    }
 }
 
 inline Label ItemOf(const Row& row, int index)
@@ -155,7 +224,8 @@ inline Label ItemOf(const Row& row, int index)
 
 // The rows of a text box of the given size, stacked from the top, leaving
 // room for the slider when there is one.
-inline void AddBoxRows(fixtures::LayoutWidget& box, const Row& row, int rows, bool slider, const Style& style)
+inline void AddBoxRows(fixtures::LayoutWidget& box, const Row& row, int rows, bool slider, const Style& style,
+                       bool toggles)
 {
     if (rows <= 0)
         throw std::invalid_argument("layout table: box without rows: " + row.name);
@@ -163,9 +233,13 @@ inline void AddBoxRows(fixtures::LayoutWidget& box, const Row& row, int rows, bo
     const int rowHeight = box.height / rows;
     for (int i = 0; i < rows; ++i)
         box.children.push_back(
-            RowButton("TextBtn" + std::to_string(i + 1), 0, i * rowHeight, rowWidth, rowHeight, ItemOf(row, i), style));
-    if (slider)
-        box.children.push_back({"VSlider", "TextSlider", rowWidth, 0, kSliderWidth, box.height, {}, {}});
+            RowButton("TextBtn" + std::to_string(i + 1), 0, i * rowHeight, rowWidth, rowHeight, ItemOf(row, i), style,
+                      toggles));
+    if (slider) {
+        fixtures::LayoutWidget bar{"VSlider", "TextSlider", rowWidth, 0, kSliderWidth, box.height, {}, {}};
+        bar.children.push_back(SliderThumb(0, 0, kSliderWidth, kSliderWidth, kSliderWidth, box.height, bar.keywords));
+        box.children.push_back(bar);
+    }
 }
 
 inline fixtures::LayoutWidget BuildRow(const Row& row, const Style& style)
@@ -178,13 +252,19 @@ inline fixtures::LayoutWidget BuildRow(const Row& row, const Style& style)
     fixtures::LayoutWidget widget{row.type, row.name, row.x, row.y, row.width, row.height, {}, {}};
     if (IsTextType(row.type) || !row.label.key.empty())
         widget.keywords = TextKeywords(style, own);
+    if (row.type == "VButton") {
+        const std::vector<std::string> colors = ButtonKeywords(style, own);
+        widget.keywords.insert(widget.keywords.end(), colors.begin(), colors.end());
+    }
     if (!row.label.key.empty())
         widget.keywords.push_back(".set_text " + row.label.key);
     if (!row.label2.key.empty())
         widget.keywords.push_back(".set_text2 " + row.label2.key);
     widget.keywords.insert(widget.keywords.end(), own.begin(), own.end());
+    if (row.type == "VSlider")
+        ColourThumb(widget);
     if (row.type == "VTextBtnBox") {
-        AddBoxRows(widget, row, row.rows, row.slider, style);
+        AddBoxRows(widget, row, row.rows, row.slider, style, row.selectRows);
     } else if (row.type == "VDropDownListBox") {
         if (row.rows <= 0)
             throw std::invalid_argument("layout table: drop-down without rows: " + row.name);
@@ -194,7 +274,8 @@ inline fixtures::LayoutWidget BuildRow(const Row& row, const Style& style)
         fixtures::LayoutWidget list{"VTextBtnBox", "DDBox", 0, row.height, row.width, row.rows * row.height, {}, {}};
         if (!style.rowBackground.empty())
             list.keywords.push_back(".set_color " + style.rowBackground);
-        AddBoxRows(list, row, row.rows, false, style);
+        // The chosen item stays lit while the list is open.
+        AddBoxRows(list, row, row.rows, false, style, true);
         widget.children.push_back(list);
     }
     return widget;

@@ -177,7 +177,11 @@ bool BitmapFont::FillScratch(COLORREF color)
 {
     if (mHorizontalScratch == nullptr || mVerticalScratch == nullptr)
         return false;
-    const uint32_t value = ToPixel(color);
+    uint32_t value = ToPixel(color);
+    // Text in the scratch's transparent colour (black, as button label
+    // shadows ask for) would vanish under the key: it is drawn one step off.
+    if (mReady && mUseKey && value == mBackgroundPixel)
+        value ^= 1u;
     const RECT horizontal = {0, 0, kScratchWidth, mCellHeight};
     const RECT vertical = {0, 0, mCellWidth, kScratchHeight};
     const bool a = mHorizontalScratch->Fill(&horizontal, value);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -243,11 +244,21 @@ TEST_F(SampleDataTest, MaterialsFileDescribesTheInterfacePictures)
         in, [&](const String& name, const TextureDescription& description) { found[std::string(name)] = description; },
         nullptr, false);
     // The two interface pictures, the heading dial's four, the vehicles'
-    // four animated treads and their shadow.
-    ASSERT_EQ(found.size(), 11u);
+    // four animated treads, their shadow and the strategic map's symbols.
+    ASSERT_EQ(found.size(), 11u + StrategicSymbolBitmapNames().size());
     ASSERT_EQ(found.count("tankshadow"), 1u);
     EXPECT_TRUE(found["tankshadow"].mColorKeyOn);
     EXPECT_EQ(found["tankshadow"].mKeyRed + found["tankshadow"].mKeyGreen + found["tankshadow"].mKeyBlue, 0);
+    // The symbols are keyed on their black ground: unkeyed, each showed as
+    // a black square and the platoons' tints could not be told apart.
+    for (const char* symbol : StrategicSymbolBitmapNames()) {
+        std::string key = symbol;
+        key = key.substr(0, key.find('.'));
+        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+        ASSERT_EQ(found.count(key), 1u) << key;
+        EXPECT_TRUE(found[key].mColorKeyOn) << key;
+        EXPECT_EQ(found[key].mKeyRed + found[key].mKeyGreen + found[key].mKeyBlue, 0) << key;
+    }
     ASSERT_EQ(found.count("dial"), 1u);
     EXPECT_TRUE(found["dial"].mTransparent);
     for (const char* arrow : {"headingarrow", "arrow-us-hilite", "arrow-ch-hilite"}) {

@@ -134,6 +134,26 @@ TEST_F(FontBitmapTest, DrawTextColoursOnlyTheStrokes)
     EXPECT_EQ(green[static_cast<size_t>(2) * 30 + 3], blue);
 }
 
+TEST_F(FontBitmapTest, BlackTextIsDrawnNotKeyedAway)
+{
+    // A button's drop shadow is drawn in black, the scratch's own
+    // transparent colour: it must still reach the target, nearly black.
+    Surface picture;
+    MakePicture(picture, kLast - kFirst + 1);
+    auto font = MakeFont(picture);
+    Surface target;
+    ASSERT_TRUE(MakeSurface(target, 30, 14));
+    const uint16_t white = Value(0xFFFFFF);
+    ASSERT_TRUE(target.Fill(nullptr, white));
+    EXPECT_GT(font->DrawText("A", 0, 0, 100, 100, &target, 0x000000), 0);
+    const std::vector<uint16_t> pixels = ReadPixels(target);
+    const uint16_t stroke = pixels[static_cast<size_t>(2) * 30 + 0];
+    EXPECT_NE(stroke, white);
+    EXPECT_LE(stroke, 1u);
+    // Around the stroke the target is untouched.
+    EXPECT_EQ(pixels[static_cast<size_t>(2) * 30 + 3], white);
+}
+
 TEST_F(FontBitmapTest, DrawingStopsWhereTheTextNoLongerFits)
 {
     Surface picture;

@@ -21,6 +21,7 @@
 #include "platform/ddraw/D3D.h"
 #include "terrain/Terrain.h"
 #include "orders/MoveOrder.h"
+#include "screens/CompassDial.h"
 #include "orders/PlatoonOrderController.h"
 #include "units/Actor.h"
 #include "units/Unit.h"
@@ -634,6 +635,7 @@ TEST(StrategicViewTest, FirstBattleViewKeepsTheMapAndItsLabelsInsideThe3DView)
     // runs past its left edge unless zoomed out.
     const Case cases[] = {
         {"640 x 480 beside the panels", 640, 480, 0, 0, 456, 385},
+        {"800 x 600 beside the panels", 800, 600, 0, 0, 616, 500},
         {"1024 x 768 beside the panels", 1024, 768, 0, 0, 840, 673},
         {"reduced view", 640, 480, 23, 19, 410, 347},
     };
@@ -641,6 +643,13 @@ TEST(StrategicViewTest, FirstBattleViewKeepsTheMapAndItsLabelsInsideThe3DView)
         MapWorld map(5, StrategicView::kModeBattle, false);
         map.world.mApp.mDisplay->mWidth = c.displayWidth;
         map.world.mApp.mDisplay->mHeight = c.displayHeight;
+        // The heading dial in the view's lower right corner, 64 pixels
+        // wide, as the battle places it.
+        auto* dial = new CompassDial;
+        dial->mWidth = dial->mHeight = 64.0f;
+        dial->mCentreX = static_cast<float>(c.viewX + c.viewWidth) - 32.0f - 8.0f;
+        dial->mCentreY = static_cast<float>(c.viewY + c.viewHeight) - 32.0f - 8.0f;
+        map.world.mApp.mDisplay->mCompass = dial;
         Viewport viewport(gRenderer);
         viewport.mData.dwX = static_cast<DWORD>(c.viewX);
         viewport.mData.dwY = static_cast<DWORD>(c.viewY);
@@ -673,12 +682,25 @@ TEST(StrategicViewTest, FirstBattleViewKeepsTheMapAndItsLabelsInsideThe3DView)
                     nearest = std::min({nearest, vertex.x - left, right - vertex.x, vertex.y - top, bottom - vertex.y});
                 EXPECT_TRUE(vertex.x >= left && vertex.x <= right && vertex.y >= top && vertex.y <= bottom)
                     << c.name << ": " << (label ? draw.material : "mesh") << " at " << vertex.x << ", " << vertex.y;
+                // No corner of a label lies under the dial.
+                if (label) {
+                    EXPECT_GT(std::hypot(vertex.x - dial->mCentreX, vertex.y - dial->mCentreY), 32.0f)
+                        << c.name << ": " << draw.material << " under the dial";
+                }
             }
         }
         EXPECT_GT(checked, 1152 * 3) << c.name;
         // Zoomed out no further than the labels need: the map comes within
-        // the labels' room of one edge.
-        EXPECT_LT(nearest, 30.0f) << c.name;
+        // the labels' room of one edge, or a label comes close to the dial.
+        float nearestToDial = 1.0e9f;
+        for (const DrawRecorder::Draw& draw : renderer.mDevice.draws) {
+            if (draw.material.rfind("maptext-", 0) != 0 || draw.vertices.size() != 4)
+                continue;
+            const float x = (draw.vertices[0].x + draw.vertices[3].x) * 0.5f;
+            const float y = (draw.vertices[0].y + draw.vertices[3].y) * 0.5f;
+            nearestToDial = std::min(nearestToDial, std::hypot(x - dial->mCentreX, y - dial->mCentreY));
+        }
+        EXPECT_TRUE(nearest < 30.0f || nearestToDial < 52.0f) << c.name << ": " << nearest << ", " << nearestToDial;
     }
 }
 
@@ -812,6 +834,41 @@ TEST(StrategicViewTest, BattleModeShadesWhatTheForceSeesAndMarksItsSelection)
     EXPECT_EQ(renderer.mDevice.WithMaterial("stratreticule.bmp").size(), 1u);
     // In battle another force's platoon is always drawn.
     EXPECT_EQ(renderer.mDevice.WithMaterial("vehicle.bmp").size(), 1u);
+}
+
+TEST(StrategicViewTest, OwnAndOtherPlatoonsDrawApartInTheirSideColours)
+{
+    MapWorld map(8);
+    map.world.mApp.mDisplay->BuildSideColors(false);
+    map.world.Rules().mFogOfWar = false;
+    Unit& own = map.AddArmedPlatoon(1200, 1, Vector3(4096.0f, 4096.0f, 0.0f));
+    own.mPlatoonIndex = 1;
+    map.AddArmedPlatoon(1210, 2, Vector3(2000.0f, 2000.0f, 0.0f));
+    map.view.Update(0.0f, false);
+
+    RecordingRenderer renderer;
+    map.view.Render(StrategicView::kModeBattle);
+    const std::vector<const DrawRecorder::Draw*> ownSprites = renderer.mDevice.WithMaterial("platoon-b.bmp");
+    const std::vector<const DrawRecorder::Draw*> otherSprites = renderer.mDevice.WithMaterial("vehicle.bmp");
+    ASSERT_EQ(ownSprites.size(), 1u);
+    ASSERT_EQ(otherSprites.size(), 1u);
+
+    // Each in its force's colour (team row, force column), scaled by
+    // 255/256: force 1 is team 1 (blue), force 2 team 2 (green).
+    auto rgb = [](const DrawRecorder::Draw& draw) { return draw.vertices[0].color.mValue & 0xFFFFFFu; };
+    auto tint = [](int team, int slot) {
+        const uint32_t color = StrategicView::TeamRgb(team, slot);
+        uint32_t scaled = 0;
+        for (int shift : {16, 8, 0})
+            scaled |= static_cast<uint32_t>(std::nearbyint(((color >> shift) & 0xFFu) * 255.0f / 256.0f)) << shift;
+        return scaled;
+    };
+    const uint32_t ownColor = rgb(*ownSprites.front());
+    const uint32_t otherColor = rgb(*otherSprites.front());
+    EXPECT_EQ(ownColor, 0x0000FEu);
+    EXPECT_EQ(ownColor, tint(1, 1));
+    EXPECT_EQ(otherColor, tint(2, 2));
+    EXPECT_NE(ownColor, otherColor);
 }
 
 TEST(StrategicViewTest, SelectedPlatoonShowsItsRouteWaypointsAndRallyPoint)

@@ -17,7 +17,6 @@ namespace sampledata {
 namespace {
 
 constexpr const char* kFont = "default.bmp";
-constexpr Rgb kTransparent{255, 0, 255};
 
 // The colours of one side's interface.
 struct SideColors
@@ -91,17 +90,29 @@ void Bevel(Canvas& c, int x0, int y0, int x1, int y1, Rgb fill, Rgb light, Rgb d
 }
 
 // The panel: a bevelled face with sunken wells where the map, the letters
-// and the buttons sit, and a transparent notch at the bottom that lets the
-// view show through.
+// and the buttons sit. It is solid to its bottom edge: the 3-D view does not
+// reach under it, so a see-through part would show a bare corner.
 Canvas PanelPicture(const SideColors& s)
 {
     Canvas c(fixtures::kBattlePanelWidth, fixtures::kBattlePanelHeight, s.face);
     Bevel(c, 0, 0, c.Width(), c.Height(), s.face, s.light, s.dark);
     Bevel(c, 3, 3, 181, 181, s.dark, s.dark, s.light);
     Bevel(c, 1, 252, 183, 376, s.dark, s.dark, s.light);
-    for (int y = 440; y < c.Height(); ++y)
-        for (int x = 0; x < (y - 440); ++x)
-            c.Set(x, y, kTransparent);
+    return c;
+}
+
+// The borders that fill the screen beyond the panels at sizes above 640 x
+// 480: the panels' face continued, a bevelled plate with a row of rivets, so
+// the corner reads as part of the console rather than a hole in it.
+Canvas BorderPicture(const SideColors& s, int width, int height)
+{
+    Canvas c(width, height, s.face);
+    Bevel(c, 0, 0, width, height, s.face, s.light, s.dark);
+    Bevel(c, 6, 6, width - 6, height - 6, Mix(s.face, s.dark, 0.35), s.dark, s.light);
+    for (int x = 14; x < width - 10; x += 24) {
+        c.Ring(x, 14, 0.0, 2.0, s.light);
+        c.Ring(x, height - 15, 0.0, 2.0, s.light);
+    }
     return c;
 }
 
@@ -140,6 +151,10 @@ bool WriteSidePictures(const std::filesystem::path& root, const SideColors& s)
     const std::filesystem::path folder = root / "Bitmaps" / "Interface" / s.folder;
     bool ok = WriteBmp(folder / "ControlPanel.bmp", PanelPicture(s));
     ok &= WriteBmp(folder / "PlatoonPanel.bmp", PlatoonPanelPicture(s));
+    ok &= WriteBmp(folder / "BorderRight.bmp",
+                   BorderPicture(s, fixtures::kBorderRightWidth, fixtures::kPlatoonPanelHeight));
+    ok &= WriteBmp(folder / "BorderBottom.bmp",
+                   BorderPicture(s, fixtures::kBattlePanelWidth, fixtures::kBorderBottomHeight));
     ok &= WriteBmp(folder / "ActionButton.bmp",
                    ButtonStrip(s, fixtures::kActionButtonWidth, fixtures::kActionButtonHeight, false));
     ok &= WriteBmp(folder / "ActionAirstrike.bmp",

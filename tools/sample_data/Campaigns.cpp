@@ -8,13 +8,11 @@
 #include <utility>
 
 #include "fixtures/MissionIndexWriter.h"
-#include "platform/win32/Fonts.h"
 #include "tools/missions/BundledForces.h"
 #include "tools/missions/MissionStamps.h"
 #include "tools/sample_data/TerrainSample.h"
 #include "tools/sample_data/Canvas.h"
 #include "tools/sample_data/SampleData.h"
-#include "tools/sample_data/TextMask.h"
 
 namespace sampledata {
 namespace {
@@ -23,7 +21,6 @@ struct BundledIndex
 {
     const char* base;      // mission file base name
     int32_t stamp;         // the mission file's time stamp
-    const char* title;     // drawn on the pictures
     const char* nameKey;
     const char* descriptionKey;
     bool networked;        // offered for networked games
@@ -33,19 +30,19 @@ struct BundledIndex
 };
 
 constexpr BundledIndex kIndexes[] = {
-    {"ridge1", missions::kRidge1TimeStamp, "Ridge Line", "MISSION_RIDGE1_NAME", "MISSION_RIDGE1_DESC", false, 0.0, 2},
-    {"ridge2", missions::kRidge2TimeStamp, "Far Slope", "MISSION_RIDGE2_NAME", "MISSION_RIDGE2_DESC", false, 1.2, 2},
-    {"ridge3", missions::kRidge3TimeStamp, "Last Crossing", "MISSION_RIDGE3_NAME", "MISSION_RIDGE3_DESC", false, 0.6,
+    {"ridge1", missions::kRidge1TimeStamp, "MISSION_RIDGE1_NAME", "MISSION_RIDGE1_DESC", false, 0.0, 2},
+    {"ridge2", missions::kRidge2TimeStamp, "MISSION_RIDGE2_NAME", "MISSION_RIDGE2_DESC", false, 1.2, 2},
+    {"ridge3", missions::kRidge3TimeStamp, "MISSION_RIDGE3_NAME", "MISSION_RIDGE3_DESC", false, 0.6,
      2},
-    {"gorge1", missions::kGorge1TimeStamp, "Gorge Road", "MISSION_GORGE1_NAME", "MISSION_GORGE1_DESC", true, 2.4, 2},
-    {"river4", missions::kRiver4TimeStamp, "River Crossing", "MISSION_RIVER4_NAME", "MISSION_RIVER4_DESC", true, 3.6,
+    {"gorge1", missions::kGorge1TimeStamp, "MISSION_GORGE1_NAME", "MISSION_GORGE1_DESC", true, 2.4, 2},
+    {"river4", missions::kRiver4TimeStamp, "MISSION_RIVER4_NAME", "MISSION_RIVER4_DESC", true, 3.6,
      4},
     // China's campaign: the same battles, China as force 1.
-    {"ridge1cn", missions::kRidge1ChinaTimeStamp, "Ridge Line", "MISSION_RIDGE1_NAME", "MISSION_RIDGE1CN_DESC", false,
+    {"ridge1cn", missions::kRidge1ChinaTimeStamp, "MISSION_RIDGE1_NAME", "MISSION_RIDGE1CN_DESC", false,
      0.0, 2, true},
-    {"ridge2cn", missions::kRidge2ChinaTimeStamp, "Far Slope", "MISSION_RIDGE2_NAME", "MISSION_RIDGE2CN_DESC", false,
+    {"ridge2cn", missions::kRidge2ChinaTimeStamp, "MISSION_RIDGE2_NAME", "MISSION_RIDGE2CN_DESC", false,
      1.2, 2, true},
-    {"ridge3cn", missions::kRidge3ChinaTimeStamp, "Last Crossing", "MISSION_RIDGE3_NAME", "MISSION_RIDGE3CN_DESC",
+    {"ridge3cn", missions::kRidge3ChinaTimeStamp, "MISSION_RIDGE3_NAME", "MISSION_RIDGE3CN_DESC",
      false, 0.6, 2, true},
 };
 
@@ -104,8 +101,9 @@ double Height(double x, double y)
     return 120.0 + ridge + river + lake + rolling;
 }
 
-// A shaded contour map of the terrain's mapped part, north up, with the title.
-Canvas DrawMap(const BundledIndex& index, int size, int titleHeight)
+// A shaded contour map of the terrain's mapped part, north up. No title: the
+// map panel, the strategic map and the briefing draw their markers over all of it.
+Canvas DrawMap(const BundledIndex& index, int size)
 {
     Canvas canvas(size, size);
     const double step = 20.0;   // units between contour lines
@@ -151,10 +149,6 @@ Canvas DrawMap(const BundledIndex& index, int size, int titleHeight)
     canvas.Line(cx1, cy0, cx1, cy1, wall);
     const Rgb track{150, 120, 80};
     canvas.Line(toPixel(300), size - toPixel(2200), toPixel(3000), size - toPixel(2200), track);
-
-    const Rgb shadow{12, 12, 12};
-    const TextMask title(index.title, "Arial", titleHeight, FW_BOLD);
-    title.Draw(canvas, (size - title.Width()) / 2, size / 16, Rgb{244, 236, 210}, &shadow);
     return canvas;
 }
 
@@ -168,8 +162,8 @@ bool WriteCampaigns(const std::filesystem::path& root)
         const std::string base = index.base;
         ok = WriteFile(folder / (base + ".IDX"), fixtures::BuildMissionIndex(IndexRecord(index))) && ok;
         // The battle map panel shows the high-resolution picture at its own size.
-        ok = WriteBmp(folder / (base + "hires.bmp"), DrawMap(index, 176, 20)) && ok;
-        ok = WriteBmp(folder / (base + "strat.bmp"), DrawMap(index, 512, 40)) && ok;
+        ok = WriteBmp(folder / (base + "hires.bmp"), DrawMap(index, 176)) && ok;
+        ok = WriteBmp(folder / (base + "strat.bmp"), DrawMap(index, 512)) && ok;
     }
     return ok;
 }

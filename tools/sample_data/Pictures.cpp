@@ -115,7 +115,7 @@ const char kMaterials[] =
 bool WritePictures(const std::filesystem::path& root)
 {
     bool ok = WriteBmp(root / "Bitmaps" / "Shell" / "BRNLoading.Bmp", DrawLoadingPicture(640, 480));
-    ok &= WriteText(root / "Brannoch.CXP", std::string(kMaterials) + VehicleMaterials());
+    ok &= WriteText(root / "Brannoch.CXP", std::string(kMaterials) + VehicleMaterials() + StrategicSymbolMaterials());
     return ok;
 }
 

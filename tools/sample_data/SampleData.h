@@ -75,6 +75,8 @@ bool WriteEffects(const std::filesystem::path& root);
 // The strategic map's 37 symbols and its two background tiles, in
 // Bitmaps/StratView/.
 bool WriteStrategicSymbols(const std::filesystem::path& root);
+// The materials-file entries that key the strategic map's symbols.
+std::string StrategicSymbolMaterials();
 // The platoon letters' and the platoon panel's pictures of both sides.
 bool WritePlatoonPanelPictures(const std::filesystem::path& root);
 // The network game's padlocks, "in progress" bar and "planning unavailable"

@@ -41,12 +41,16 @@ Canvas Letter(const char* text, Rgb color)
     return canvas;
 }
 
+// The map tints the platoon symbols in the force's colour: they are white,
+// so the tint comes out at full strength. Own platoons are a ring with the
+// platoon's letter, every other platoon a solid vehicle, so the two read
+// apart by shape as well as by colour.
 Canvas Platoon(char letter)
 {
     Canvas canvas(kSymbolSize, kSymbolSize);
-    canvas.Ring(7.5, 7.5, 6.5, 8.0, kInk);
+    canvas.Ring(7.5, 7.5, 6.0, 8.0, kWhite);
     const char text[2] = {letter, '\0'};
-    Stamp(canvas, text, 11, kInk);
+    Stamp(canvas, text, 11, kWhite);
     return canvas;
 }
 
@@ -100,9 +104,9 @@ Canvas Minefield()
 Canvas Vehicle()
 {
     Canvas canvas(kSymbolSize, kSymbolSize);
-    canvas.FillRect(2, 5, 14, 12, kInk);
-    canvas.FillRect(6, 3, 10, 6, kInk);
-    canvas.FillRect(9, 4, 15, 5, kInk);
+    canvas.FillRect(0, 7, 16, 14, kWhite);
+    canvas.FillRect(4, 3, 11, 8, kWhite);
+    canvas.FillRect(10, 4, 16, 6, kWhite);
     return canvas;
 }
 
@@ -156,6 +160,15 @@ Canvas SymbolFor(const std::string& name)
 }
 
 } // namespace
+
+std::string StrategicSymbolMaterials()
+{
+    // Every symbol is keyed on its black ground, so only its shape is drawn.
+    std::string text = "// The strategic map's symbols are keyed on black.\n";
+    for (const char* name : StrategicSymbolBitmapNames())
+        text += std::string("material ") + name + "\n    colorkey 0 0 0\nend\n";
+    return text;
+}
 
 bool WriteStrategicSymbols(const std::filesystem::path& root)
 {
