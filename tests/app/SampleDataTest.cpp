@@ -228,12 +228,14 @@ TEST_F(SampleDataTest, MaterialsFileDescribesTheInterfacePictures)
     MaterialFileReader::Read(
         in, [&](const String& name, const TextureDescription& description) { found[std::string(name)] = description; },
         nullptr, false);
-    // The two interface pictures, the heading dial's four and the vehicles'
-    // four animated treads.
-    ASSERT_EQ(found.size(), 10u);
+    // The two interface pictures, the heading dial's four, the camera's two
+    // markers, the "Neon" drive-to marker and the vehicles' four animated
+    // treads.
+    ASSERT_EQ(found.size(), 13u);
     ASSERT_EQ(found.count("dial"), 1u);
     EXPECT_TRUE(found["dial"].mTransparent);
-    for (const char* arrow : {"headingarrow", "arrow-us-hilite", "arrow-ch-hilite"}) {
+    for (const char* arrow :
+         {"headingarrow", "arrow-us-hilite", "arrow-ch-hilite", "selectioncorner", "targetacquired", "driveto"}) {
         ASSERT_EQ(found.count(arrow), 1u) << arrow;
         EXPECT_TRUE(found[arrow].mColorKeyOn) << arrow;
         EXPECT_EQ(found[arrow].mKeyRed, 0) << arrow;
