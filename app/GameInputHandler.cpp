@@ -294,10 +294,11 @@ void GameInputHandler::EdgeScrollView(int x, int y)
     else if (!mTurnKeyHeld)
         observer->StopTurning();
     const int vertical = EdgeZone(y, display->mHeight);
+    // The top edge tilts the view up, the bottom edge down.
     if (vertical < 0)
-        observer->PitchDown();
-    else if (vertical > 0)
         observer->PitchUp();
+    else if (vertical > 0)
+        observer->PitchDown();
     else if (!mTiltKeyHeld)
         observer->StopPitching();
 }

@@ -344,8 +344,7 @@ void GameInputHandler::RunMapCommand(int command)
 }
 
 // Commands 33 to 52: the camera keys. Driving and climbing are the free
-// camera's; while it follows a platoon, turning orbits it and pitching
-// runs the other way.
+// camera's; while it follows a platoon, turning orbits it.
 void GameInputHandler::RunCameraCommand(int command)
 {
     Observer* observer = WorldCamera();
@@ -378,12 +377,13 @@ void GameInputHandler::RunCameraCommand(int command)
             observer->MoveDown();
         return;
     case 39:
+        // Up tilts the view up, following or not, as the names say.
         mTiltKeyHeld = true;
-        following ? observer->PitchDown() : observer->PitchUp();
+        observer->PitchUp();
         return;
     case 40:
         mTiltKeyHeld = true;
-        following ? observer->PitchUp() : observer->PitchDown();
+        observer->PitchDown();
         return;
     case 41:
         observer->MoveLeft();

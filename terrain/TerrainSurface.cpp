@@ -587,7 +587,15 @@ int32_t TerrainSurface::DrawCells(const DrawSettings& settings)
         quad[1].SetTextureCoords(1.0f, 0.0f);
         quad[2].SetTextureCoords(1.0f, 1.0f);
         quad[3].SetTextureCoords(0.0f, 1.0f);
-        gRenderer.DrawIndexedTriangles(quad, 4, kFan, 6, 0);
+        if (mWireframe) {
+            // "Grid": the quad's edges and diagonal as two line strips.
+            static constexpr uint16_t kFirstHalf[4] = {0, 1, 2, 0};
+            static constexpr uint16_t kSecondHalf[4] = {0, 2, 3, 0};
+            gRenderer.DrawIndexedPrimitive(D3DPT_LINESTRIP, D3DVT_LVERTEX, quad, 4, kFirstHalf, 4, 0);
+            gRenderer.DrawIndexedPrimitive(D3DPT_LINESTRIP, D3DVT_LVERTEX, quad, 4, kSecondHalf, 4, 0);
+        } else {
+            gRenderer.DrawIndexedTriangles(quad, 4, kFan, 6, 0);
+        }
         mTriangleCount += 2;
     }
     return mTriangleCount;

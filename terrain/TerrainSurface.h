@@ -218,6 +218,7 @@ class TerrainSurface
     bool mDrawWater = true;
     bool mRandomVariation = true;
     bool mFrozen = false;
+    // "Grid": cells drawn as lines along their edges instead of filled.
     bool mWireframe = false;
     std::map<uint32_t, Material*> mTransitions;
     // Materials this surface got by name; released with it.

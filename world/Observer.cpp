@@ -1,22 +1,31 @@
 #include "world/Observer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 
 #include "app/GameApp.h"
+#include "app/Options.h"
 #include "common/renderer/Camera.h"
+#include "common/renderer/Color.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Sprite2D.h"
 #include "core/FastSqrt.h"
+#include "core/LogStream.h"
 #include "core/MathConstants.h"
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
+#include "orders/OrderTarget.h"
+#include "orders/PlatoonOrderController.h"
+#include "terrain/Polygon.h"
 #include "terrain/Terrain.h"
 #include "units/Actor.h"
 #include "units/Snow.h"
 #include "units/Unit.h"
 #include "world/ObjectManager.h"
 #include "world/StateFields.h"
+#include "world/Structure.h"
 #include "world/WorldAccess.h"
 
 float Observer::sTurnSpeed = 0.0f;
@@ -27,6 +36,22 @@ namespace {
 constexpr float kSmallDirection = 0.0001f;
 // The battle view mode of the strategic map.
 constexpr int32_t kStrategicMapView = 1;
+// The "Neon" route runs this far above the ground.
+constexpr float kRouteLift = 25.0f;
+
+// The follow camera's places to try when the offset's place does not show
+// the platoon: the offset turned round it, then nearer.
+constexpr float kFollowTurns[] = {0.0f,   0.5236f,  -0.5236f, 1.0472f, -1.0472f, 1.5708f,  -1.5708f,
+                                  2.0944f, -2.0944f, 2.618f,   -2.618f, 3.1416f};
+constexpr float kFollowScales[] = {1.0f, 0.6f, 0.35f};
+constexpr int kClearView = 7;
+// The eye keeps this far from a structure's walls.
+constexpr float kEyeMargin = 4.0f;
+// The lead vehicle counts as in view within this share of the view's
+// half height from its middle.
+constexpr float kInViewShare = 0.85f;
+// Ground hit this close to the target's end of the line does not block it.
+constexpr float kLineSlack = 0.02f;
 
 const Vector3 kXAxis(1.0f, 0.0f, 0.0f);
 const Vector3 kUp(0.0f, 0.0f, 1.0f);
@@ -328,7 +353,7 @@ void Observer::UpdateFollowing(float dt)
         }
     } else {
         const float k = air ? 2.0f : live > 0 ? 1.0f : 3.0f;
-        position = reference + k * mFollowOffset;
+        position = FollowPosition(*unit, reference, k);
     }
     ClampToLimits(position);
     mPosition = position;
@@ -344,9 +369,184 @@ void Observer::UpdateFollowing(float dt)
         HandleMessage(kMsgSetOrientation, &turn, &none);
 }
 
+// The offset's place, unless from there the platoon cannot be seen: the
+// eye in a structure, a wall, a hill or a house between it and the lead
+// vehicle, or the lead vehicle out of the view's height. Then the first of
+// the offset turned round the platoon, nearer or not, from which it can be
+// seen; the turn is kept, so the camera stays there. With none the place
+// that fails the fewest tests.
+Vector3 Observer::FollowPosition(const Unit& unit, const Vector3& reference, float k)
+{
+    Vector3 target = reference;
+    for (const Actor* vehicle : unit.mVehicles) {
+        if (vehicle != nullptr && vehicle->mDamageState != kDestroyed) {
+            target.z += 0.5f * (vehicle->mBoxMax.z - vehicle->mBoxMin.z);
+            break;
+        }
+    }
+    const Vector3 offset = k * mFollowOffset;
+    Vector3 best = reference + offset;
+    int bestScore = -1;
+    float bestTurn = 0.0f;
+    for (float scale : kFollowScales) {
+        for (float turn : kFollowTurns) {
+            Quat q;
+            q.SetAxisAngle(kUp, turn);
+            const Vector3 turned = q.Rotate(offset);
+            Vector3 eye = reference + scale * turned;
+            ClampToLimits(eye);
+            const int score = RateFollowView(eye, target, std::atan2(-turned.y, -turned.x));
+            if (score > bestScore) {
+                best = eye;
+                bestScore = score;
+                bestTurn = turn;
+            }
+            if (score == kClearView)
+                break;
+        }
+        if (bestScore == kClearView)
+            break;
+    }
+    if (bestTurn != 0.0f) {
+        Quat q;
+        q.SetAxisAngle(kUp, bestTurn);
+        const Vector3 turned = q.Rotate(Vector3(mFollowOffset.x, mFollowOffset.y, 0.0f));
+        mFollowOffset.x = turned.x;
+        mFollowOffset.y = turned.y;
+    }
+    return best;
+}
+
+// 4 for an eye outside every structure, 2 for the target inside the view
+// (looking along the heading), 1 for a clear line to it: kClearView when
+// all hold.
+int Observer::RateFollowView(const Vector3& eye, const Vector3& target, float heading) const
+{
+    int score = 0;
+    bool lineClear = true;
+    bool outside = true;
+    if (const ObjectManager* objects = WorldObjects()) {
+        for (const PhysicalObject* object : objects->mStaticColliders) {
+            if ((object->mFlags & kFlagStructure) == 0 || !object->mActive)
+                continue;
+            const auto* structure = static_cast<const Structure*>(object);
+            outside = outside && !StructureHolds(*structure, eye, kEyeMargin);
+            lineClear = lineClear && !StructureCrosses(*structure, eye, target);
+        }
+    }
+    if (outside)
+        score += 4;
+
+    // The map's limits may hold the eye back past the platoon, out of the
+    // view's width.
+    const Vector3 d = target - eye;
+    const float across = std::sqrt(d.x * d.x + d.y * d.y);
+    const float elevation = std::atan2(d.z, across);
+    float aside = std::atan2(d.y, d.x) - heading;
+    while (aside > kPi)
+        aside -= 2.0f * kPi;
+    while (aside < -kPi)
+        aside += 2.0f * kPi;
+    const float halfWidth = 0.5f * (gRenderer.mFieldOfView > 0.0f ? gRenderer.mFieldOfView : kPi / 3.0f);
+    if (std::fabs(elevation - mFollowPitch) <= kInViewShare * HalfViewHeight() &&
+        std::fabs(aside) <= kInViewShare * halfWidth)
+        score += 2;
+
+    if (lineClear) {
+        if (Terrain* terrain = WorldTerrain()) {
+            Vector3 hit;
+            if (terrain->IntersectSegment(eye, target, hit)) {
+                const Vector3 toHit = hit - eye;
+                lineClear = toHit.Dot(toHit) >= (1.0f - kLineSlack) * (1.0f - kLineSlack) * d.Dot(d);
+            }
+        }
+    }
+    if (lineClear)
+        score += 1;
+    return score;
+}
+
+// Half the view's vertical angle: the field of view is the horizontal one.
+float Observer::HalfViewHeight()
+{
+    float fov = gRenderer.mFieldOfView;
+    const float aspect = gRenderer.mAspectRatio > 0.0f ? gRenderer.mAspectRatio : 1.0f;
+    if (!(fov > 0.0f && fov < kPi))
+        fov = kFieldOfView * kPi / 180.0f;
+    return std::atan(std::tan(0.5f * fov) / aspect);
+}
+
+bool Observer::StructureHolds(const Structure& structure, const Vector3& point, float margin)
+{
+    Polygon footprint;
+    structure.BuildFootprint(margin, footprint);
+    return footprint.Contains(Vector2(point.x, point.y));
+}
+
+// Whether the segment passes through the structure's box (turned by its
+// heading, scaled, standing at its position).
+bool Observer::StructureCrosses(const Structure& structure, const Vector3& from, const Vector3& to)
+{
+    const float c = std::cos(structure.mHeading);
+    const float s = std::sin(structure.mHeading);
+    auto local = [&](const Vector3& p) {
+        const Vector3 d = p - structure.mPosition;
+        return Vector3(d.x * c + d.y * s, -d.x * s + d.y * c, d.z);
+    };
+    const Vector3 a = local(from);
+    const Vector3 b = local(to);
+    const Vector3 lo(structure.mScale.x * structure.mBoxMin.x, structure.mScale.y * structure.mBoxMin.y,
+                     structure.mScale.z * structure.mBoxMin.z);
+    const Vector3 hi(structure.mScale.x * structure.mBoxMax.x, structure.mScale.y * structure.mBoxMax.y,
+                     structure.mScale.z * structure.mBoxMax.z);
+    float enter = 0.0f;
+    float leave = 1.0f;
+    const float start[3] = {a.x, a.y, a.z};
+    const float step[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+    const float low[3] = {lo.x, lo.y, lo.z};
+    const float high[3] = {hi.x, hi.y, hi.z};
+    for (int axis = 0; axis < 3; ++axis) {
+        if (std::fabs(step[axis]) < 1e-6f) {
+            if (start[axis] < low[axis] || start[axis] > high[axis])
+                return false;
+            continue;
+        }
+        float t0 = (low[axis] - start[axis]) / step[axis];
+        float t1 = (high[axis] - start[axis]) / step[axis];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave)
+            return false;
+    }
+    return true;
+}
+
 void Observer::UpdateFreeFlight(float dt)
 {
+    // The rigid-body step limits the acceleration per body axis, which tips
+    // a tilted camera's horizontal thrust up or down: only the climb keys
+    // change the height.
+    const float height = mPosition.z;
     PhysicalObject::Update(dt);
+    if (mThrust.z == 0.0f)
+        mPosition.z = height;
+
+    // The step turns about the vertical only: the pitch keys tilt the view
+    // here, the world velocity surviving the tilt.
+    if (mRates.y != 0.0f) {
+        const Vector3 world = mOrientation.Rotate(mVelocity);
+        const Vector3 f = mOrientation.Rotate(kXAxis);
+        const float across = std::sqrt(f.x * f.x + f.y * f.y);
+        if (across > kSmallDirection) {
+            const float elevation = std::atan2(f.z, across) + dt * mRates.y;
+            const float c = std::cos(elevation) / across;
+            LookAlong(Vector3(f.x * c, f.y * c, std::sin(elevation)), mOrientation);
+            mWorldToBody = Conjugate(mOrientation);
+            mVelocity = mWorldToBody.Rotate(world);
+        }
+    }
 
     if (mRates.z != 0.0f) {
         const Vector3 world = mOrientation.Rotate(mVelocity);
@@ -369,6 +569,7 @@ void Observer::UpdateFreeFlight(float dt)
         mPosition.z = ground + mSpareFloat;
 
     ClampPitch(mOrientation);
+    mWorldToBody = Conjugate(mOrientation);
     mAtRest = false;
 
     if (mGlideDone == 0) {
@@ -535,14 +736,91 @@ void Observer::BuildViewMatrix(Transform& out) const
 
 // ---- drawing ----
 
-void Observer::Draw(int32_t)
+void Observer::Draw(int32_t pass)
 {
     if (mSelectionSprite == nullptr)
         mSelectionSprite = new Sprite2D("selectioncorner.bmp");
     if (mTargetSprite == nullptr)
         mTargetSprite = new Sprite2D("targetacquired.bmp");
-    // The followed platoon's target markers wait for its order controller
-    // and the target registry.
+    if (!mFollowing || (pass & ObjectManager::kSecondDrawPass) == 0)
+        return;
+    ObjectManager* objects = WorldObjects();
+    Unit* unit = objects != nullptr ? objects->FindUnit(mFollowUnitId) : nullptr;
+    if (unit == nullptr)
+        return;
+    DrawTargetMarkers(*unit);
+    if (gGameApp != nullptr && gGameApp->mConsoleValues.mNeon)
+        DrawRoute(*unit);
+}
+
+bool Observer::IsAhead(const Vector3& point) const
+{
+    return (point - mPosition).Dot(mForward) >= 0.0f;
+}
+
+void Observer::DrawTargetMarkers(Unit& unit)
+{
+    if (PlatoonOrderController* controller = unit.mOrderController.get()) {
+        // A copy: reading a vanished target's position drops it from nothing
+        // here, but keeps the walk safe should the list change under it.
+        const std::deque<uint32_t> ids = controller->mTargets.mIds;
+        for (uint32_t id : ids) {
+            OrderTarget* target = controller->mTargets.Find(id);
+            if (target == nullptr)
+                continue;
+            const Vector3 p = target->GetPosition();
+            if (IsAhead(p))
+                DrawMarker(mSelectionSprite, p, false);
+        }
+    }
+    for (Actor* vehicle : unit.mVehicles) {
+        if (vehicle == nullptr || vehicle->mDamageState == kDestroyed || !vehicle->mTarget.IsEngageable())
+            continue;
+        const Vector3 p = vehicle->mTarget.GetPosition();
+        if (IsAhead(p))
+            DrawMarker(mTargetSprite, p, true);
+    }
+}
+
+// The console's "Neon" route: the front move order's path in red, 25 units
+// above the ground.
+void Observer::DrawRoute(Unit& unit)
+{
+    const PlatoonOrderController* controller = unit.mOrderController.get();
+    Polygon route;
+    if (controller == nullptr || !controller->GetFrontOrderRoute(route))
+        return;
+    if (!gRenderer.SetWorldMatrix(Transform())) {
+        gLogStream << "Actor::Draw() -- couldn't set world matrix\n";
+        gLogStream.Flush();
+        return;
+    }
+    const Color red = kColorRed;
+    if (!gRenderer.SetMaterial(gRenderer.GetColorMaterial(red))) {
+        gLogStream << "Actor::Draw() -- couldn't set material\n";
+        gLogStream.Flush();
+        return;
+    }
+    const Terrain* terrain = WorldTerrain();
+    auto lifted = [terrain](const Vector2& p) {
+        const float ground = terrain != nullptr ? terrain->GetSurfaceHeight(Vector3(p.x, p.y, 0.0f)) : 0.0f;
+        return Vector3(p.x, p.y, ground + kRouteLift);
+    };
+    const DynamicArray<Vector2>& points = route.mPoints;
+    for (int32_t i = points.mCount - 2; i >= 0; --i) {
+        const Vector3 from = lifted(points.mData[i + 1]);
+        const Vector3 to = lifted(points.mData[i]);
+        Vertex line[2];
+        line[0].SetPosition(from.x, from.y, from.z);
+        line[0].SetColor(red);
+        line[1].SetPosition(to.x, to.y, to.z);
+        line[1].SetColor(red);
+        const HRESULT result = gRenderer.DrawPrimitive(D3DPT_LINELIST, D3DVT_LVERTEX, line, 2, 0);
+        if (result != 0) {
+            gLogStream << "bad draw value: " << result << "\n";
+            gLogStream.Flush();
+        }
+    }
 }
 
 void Observer::DrawMarker(Sprite2D* sprite, const Vector3& point, bool target)
@@ -574,6 +852,12 @@ void Observer::DrawMarker(Sprite2D* sprite, const Vector3& point, bool target)
         sprite->Draw(static_cast<uint32_t>(piece.mX), static_cast<uint32_t>(piece.mY));
     }
     sprite->SetAngle(0.0f);
+    // The sprite leaves fog off and the filter point: the world's states
+    // return for whatever is drawn after the marker.
+    RenderStateCache& states = gRenderer.mRenderStateCache;
+    states.SetFogEnable(0);
+    const bool mipMapping = gGameApp != nullptr && gGameApp->mOptions != nullptr && gGameApp->mOptions->mUseMipMapping;
+    states.SetTextureFilter(mipMapping ? 3 : 1);
 }
 
 // ---- state ----

@@ -18,6 +18,8 @@
 #include "world/PhysicalObject.h"
 
 class Sprite2D;
+class Structure;
+class Unit;
 
 class Observer : public PhysicalObject
 {
@@ -56,7 +58,8 @@ public:
     // Damage (9) and set-active (25) are ignored, so the camera can neither
     // be hurt nor switched off; the rest goes to PhysicalObject.
     int HandleMessage(int number, MessageArg* a1, MessageArg* a2) override;
-    // The followed platoon's markers in the effects pass.
+    // The followed platoon's target markers in the second pass, and its
+    // route with the console's "Neon" on.
     void Draw(int32_t pass) override;
     void Move(float dt) override;
     // The free-flight thrusts and pitch rate as body acceleration and torque;
@@ -173,6 +176,23 @@ public:
 
 private:
     void UpdateFollowing(float dt);
+    // Where the follow camera sits: the offset's place or, when the platoon
+    // cannot be seen from there, the nearest turn round it that shows it.
+    Vector3 FollowPosition(const Unit& unit, const Vector3& reference, float k);
+    // 7 when the eye is outside every structure, the target within the
+    // view looking along the heading and the line to it clear; less
+    // otherwise.
+    int RateFollowView(const Vector3& eye, const Vector3& target, float heading) const;
+    static float HalfViewHeight();
+    static bool StructureHolds(const Structure& structure, const Vector3& point, float margin);
+    static bool StructureCrosses(const Structure& structure, const Vector3& from, const Vector3& to);
+    // Whether the point lies ahead of the view, not behind it.
+    bool IsAhead(const Vector3& point) const;
+    // Corner markers on the platoon's targets, side markers on what each
+    // live vehicle engages.
+    void DrawTargetMarkers(Unit& unit);
+    // The front move order's route in red ("Neon").
+    void DrawRoute(Unit& unit);
     void UpdateFreeFlight(float dt);
     // The greater of the ground height and the water level.
     static float GroundOrWater(const Vector3& point);

@@ -18,6 +18,9 @@
 
 namespace {
 
+// The stand-in of a texture file that cannot be read: solid red.
+constexpr const char* kUnreadableTexture = "Color_255_0_0";
+
 // Names that spell a solid colour: "Color_r_g_b" or "Colorr_g_b".
 bool IsColorName(const String& name)
 {
@@ -344,7 +347,7 @@ bool TextureManager::LoadSurface(Surface& surface, const PathName& requested, in
     if (!loaded) {
         // A texture that cannot be read shows as red.
         surface.mTransparent = false;
-        surface.mFileName = "Color_255_0_0";
+        surface.mFileName = kUnreadableTexture;
         return LoadColorSurface(surface, surface.mFileName);
     }
     if (described) {
@@ -485,8 +488,28 @@ Texture* TextureManager::GetTexture(const PathName& name, bool alwaysNew)
 {
     const String key = name.GetBaseName();
     if (!alwaysNew) {
-        if (MappingPair<String, Texture*>* found = FindMapping(mTextures, key))
-            return found->mValue;
+        if (MappingPair<String, Texture*>* found = FindMapping(mTextures, key)) {
+            // A file of this base name that could not be read (the battle
+            // preloads ".CVB" names that may not exist) must not hide the
+            // file asked for now: it is read afresh into the same texture.
+            Texture* cached = found->mValue;
+            if (cached == nullptr || cached->mFileName != kUnreadableTexture)
+                return cached;
+            cached->mFileName = name;
+            try {
+                if (DeviceHasTextures()) {
+                    bool inVideoMemory = false;
+                    LoadTextureSurface(cached, &inVideoMemory, mReduction);
+                    if (inVideoMemory || !DeviceIsHardware())
+                        cached->GetHandle();
+                    else
+                        cached->Release();
+                }
+            } catch (const RendererError& error) {
+                LogRendererError("TextureManager::GetTexture() failed during ", error);
+            }
+            return cached;
+        }
     }
     Texture* texture = nullptr;
     AnimatedTexture* animation = nullptr;

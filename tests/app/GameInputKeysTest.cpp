@@ -226,9 +226,9 @@ TEST_F(GameInputKeysTest, CameraKeysDriveTheFreeCameraAndOrbitAFollowingOne)
         {"orbit left", 35, true, 0.0f, 0.0f, turn, 0.0f, true, false},
         {"turn right", 36, false, 0.0f, -turn, 0.0f, 0.0f, true, false},
         {"keypad 7", 39, false, 0.0f, 0.0f, 0.0f, pitch, false, true},
-        {"keypad 7 following", 39, true, 0.0f, 0.0f, 0.0f, -pitch, false, true},
+        {"keypad 7 following", 39, true, 0.0f, 0.0f, 0.0f, pitch, false, true},
         {"keypad 1", 40, false, 0.0f, 0.0f, 0.0f, -pitch, false, true},
-        {"keypad 1 following", 40, true, 0.0f, 0.0f, 0.0f, pitch, false, true},
+        {"keypad 1 following", 40, true, 0.0f, 0.0f, 0.0f, -pitch, false, true},
     };
     for (const Case& c : cases) {
         Camera().mThrust = Vector3(0.0f, 0.0f, 0.0f);

@@ -314,11 +314,11 @@ TEST_F(GameInputMouseTest, EdgesOrbitAFollowingCameraOnly)
         int mX;
         int mY;
         int mOrbit; // sign of the orbit rate
-        int mPitch; // sign of the pitch rate
+        int mPitch; // sign of the pitch rate: the top edge looks up
     };
     // 640 x 480: left below 5, right above 630, top below 5, bottom above 470.
     const Case cases[] = {{4, 240, 1, 0},  {5, 240, 0, 0},  {630, 240, 0, 0},
-                          {631, 240, -1, 0}, {320, 4, 0, -1}, {320, 471, 0, 1}};
+                          {631, 240, -1, 0}, {320, 4, 0, 1}, {320, 471, 0, -1}};
     mWorld.TheCursor().mEdgeMode = true;
     mWorld.mCamera.mFollowing = true;
     const auto sign = [](float v) { return v > 0.0f ? 1 : (v < 0.0f ? -1 : 0); };

@@ -243,9 +243,10 @@ TEST_F(SampleDataTest, MaterialsFileDescribesTheInterfacePictures)
     MaterialFileReader::Read(
         in, [&](const String& name, const TextureDescription& description) { found[std::string(name)] = description; },
         nullptr, false);
-    // The two interface pictures, the heading dial's four, the vehicles'
-    // four animated treads, their shadow and the strategic map's symbols.
-    ASSERT_EQ(found.size(), 11u + StrategicSymbolBitmapNames().size());
+    // The two interface pictures, the heading dial's four, the camera's two
+    // markers, the "Neon" drive-to marker, the vehicles' four animated
+    // treads, their shadow and the strategic map's symbols.
+    ASSERT_EQ(found.size(), 14u + StrategicSymbolBitmapNames().size());
     ASSERT_EQ(found.count("tankshadow"), 1u);
     EXPECT_TRUE(found["tankshadow"].mColorKeyOn);
     EXPECT_EQ(found["tankshadow"].mKeyRed + found["tankshadow"].mKeyGreen + found["tankshadow"].mKeyBlue, 0);
@@ -261,7 +262,8 @@ TEST_F(SampleDataTest, MaterialsFileDescribesTheInterfacePictures)
     }
     ASSERT_EQ(found.count("dial"), 1u);
     EXPECT_TRUE(found["dial"].mTransparent);
-    for (const char* arrow : {"headingarrow", "arrow-us-hilite", "arrow-ch-hilite"}) {
+    for (const char* arrow :
+         {"headingarrow", "arrow-us-hilite", "arrow-ch-hilite", "selectioncorner", "targetacquired", "driveto"}) {
         ASSERT_EQ(found.count(arrow), 1u) << arrow;
         EXPECT_TRUE(found[arrow].mColorKeyOn) << arrow;
         EXPECT_EQ(found[arrow].mKeyRed, 0) << arrow;

@@ -88,6 +88,26 @@ TEST_F(TextureManagerTest, ColourNamesAndTheRedStandInForMissingFiles)
     EXPECT_NE(FindMapping(mManager->mTextures, String("nothere")), nullptr);
 }
 
+// The battle preloads converted-image names that the data may not hold: the
+// red stand-in they leave does not hide the picture of the same base name
+// asked for later, which loads into the same texture.
+TEST_F(TextureManagerTest, AStandInGivesWayToAReadableFileOfTheSameBaseName)
+{
+    Start();
+    Texture* preloaded = mManager->GetTexture(PathOf("textures/marker.CVB").c_str(), false);
+    ASSERT_NE(preloaded, nullptr);
+    EXPECT_EQ(PixelAt(*preloaded, 0, 0), 0xF800u);
+    WriteFile("textures/marker.bmp", Bmp24(8, 8, Solid(8, 8, Rgba{0, 255, 0, 255})));
+    Texture* marker = mManager->GetTexture(PathOf("textures/marker.bmp").c_str(), false);
+    EXPECT_EQ(marker, preloaded);
+    EXPECT_EQ(WidthOf(*marker), 8);
+    EXPECT_EQ(PixelAt(*marker, 0, 0), 0x07E0u);
+    EXPECT_EQ(mManager->mTextures.mCount, 1);
+    // A readable texture stays as it is.
+    EXPECT_EQ(mManager->GetTexture(PathOf("textures/marker.CVB").c_str(), false), marker);
+    EXPECT_EQ(WidthOf(*marker), 8);
+}
+
 TEST_F(TextureManagerTest, DeviceLimitsAndReductionSizeTextures)
 {
     Start({Device(false, 64)});

@@ -11,6 +11,7 @@
 #include "common/renderer/Material.h"
 #include "common/renderer/Renderer.h"
 #include "core/SimpleRandom.h"
+#include "fixtures/StubDevice.h"
 #include "terrain/TerrainSurface.h"
 
 namespace {
@@ -537,6 +538,62 @@ TEST_F(TerrainMaterialTest, DrawSendsEveryMarkedCellWithAMaterialAsOneFan)
         EXPECT_GE(quad[3].y, lastY);
         lastY = quad[3].y;
     }
+}
+
+// A device that keeps the index lists of the line strips drawn on it.
+class LineStripRecorder final : public StubDevice
+{
+public:
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, D3DVERTEXTYPE, LPVOID, DWORD count, WORD* indices,
+                                 DWORD indexCount, DWORD) override
+    {
+        if (type == D3DPT_LINESTRIP && count == 4)
+            strips.emplace_back(indices, indices + indexCount);
+        return D3D_OK;
+    }
+    std::vector<std::vector<uint16_t>> strips;
+};
+
+// The console's "Grid": every cell that would be a filled fan becomes two
+// line strips along its edges and diagonal; switched off, fans again.
+TEST_F(TerrainMaterialTest, GridDrawsEachCellAsTwoLineStrips)
+{
+    mSurface.SetProjection(60.0f, gRenderer.mAspectRatio, 1.0f, 1000.0f);
+    Light();
+    const Vector3 eye(2048.0f, 2048.0f, 500.0f);
+    mSurface.SetView(eye, LookingDown(eye));
+    int32_t cells = 0;
+    for (size_t cell = 0; cell < mSurface.mCullingImage.size(); ++cell)
+        cells += mSurface.mCullingImage[cell] != 0 && mSurface.mCellMaterials[cell] != nullptr ? 1 : 0;
+    ASSERT_GT(cells, 100);
+
+    LineStripRecorder device;
+    IDirect3DDevice2* savedDevice = gRenderer.mDevice;
+    const bool savedSoftware = gRenderer.mSoftwareRasterizer;
+    gRenderer.mDevice = &device;
+    gRenderer.mSoftwareRasterizer = false;
+    gRenderer.mBeforeLitDraw = RecordQuad;
+    for (const bool grid : {true, false}) {
+        SCOPED_TRACE(grid);
+        gDrawnQuads.clear();
+        device.strips.clear();
+        mSurface.mWireframe = grid;
+        mSurface.Draw(TerrainSurface::DrawSettings{});
+        if (grid) {
+            EXPECT_TRUE(gDrawnQuads.empty());
+            ASSERT_EQ(static_cast<int32_t>(device.strips.size()), 2 * cells);
+            for (size_t i = 0; i < device.strips.size(); i += 2) {
+                EXPECT_EQ(device.strips[i], (std::vector<uint16_t>{0, 1, 2, 0}));
+                EXPECT_EQ(device.strips[i + 1], (std::vector<uint16_t>{0, 2, 3, 0}));
+            }
+        } else {
+            EXPECT_EQ(static_cast<int32_t>(gDrawnQuads.size()), cells);
+            EXPECT_TRUE(device.strips.empty());
+        }
+    }
+    gRenderer.mBeforeLitDraw = nullptr;
+    gRenderer.mDevice = savedDevice;
+    gRenderer.mSoftwareRasterizer = savedSoftware;
 }
 
 TEST_F(TerrainMaterialTest, SoftwareAt640DrawsNearestFirst)

@@ -375,6 +375,72 @@ TEST_F(ObserverTest, ControlsWhileFollowingOrbitAndKeepHeightThrustOff)
     EXPECT_EQ(mCamera.mRates, Vector3(0.0f, 0.0f, 0.0f));
 }
 
+// The pitch operations tilt the view as they are named, following a
+// platoon or flying free, within the pitch band.
+TEST_F(ObserverTest, PitchUpLooksUpAndPitchDownLooksDownInBothModes)
+{
+    gametest::FakeUnit& platoon = AddPlatoon(Vector3(2000.0f, 3000.0f, 0.0f), {kFlagTracked});
+    struct Case
+    {
+        const char* name;
+        bool following;
+        bool up;
+    };
+    const Case cases[] = {
+        {"free, up", false, true},
+        {"free, down", false, false},
+        {"following, up", true, true},
+        {"following, down", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mCamera.StopMoving();
+        mCamera.mFollowing = false;
+        mCamera.mFollowPitch = 0.0f;
+        mCamera.PlaceAt(Vector3(5000.0f, 5000.0f, 50.0f), Looking(0.4f, 0.0f));
+        if (c.following)
+            Follow(platoon);
+        Run(0.1f);
+        const float before = Elevation(mCamera.mForward);
+        c.up ? mCamera.PitchUp() : mCamera.PitchDown();
+        Run(0.2f);
+        const float after = Elevation(mCamera.mForward);
+        // pi/6 radians per second for 0.2 s.
+        EXPECT_NEAR(after - before, (c.up ? 1.0f : -1.0f) * Observer::kPitchRate * 0.2f, 0.02f);
+        Run(2.0f);
+        EXPECT_NEAR(Elevation(mCamera.mForward), c.up ? mCamera.mMaxPitch : mCamera.mMinPitch, 0.02f);
+        // Released, the tilt stays (the band's clamp settles it on the
+        // limit).
+        mCamera.StopPitching();
+        const float held = Elevation(mCamera.mForward);
+        Run(0.3f);
+        EXPECT_NEAR(Elevation(mCamera.mForward), held, 2e-3f);
+    }
+}
+
+// Forward and sideways flight keep the height whatever the tilt; only the
+// climb keys change it.
+TEST_F(ObserverTest, FlyingWhileLookingDownOrUpKeepsTheHeight)
+{
+    for (const float elevation : {-0.3f, 0.3f}) {
+        SCOPED_TRACE(elevation);
+        mCamera.StopMoving();
+        mCamera.PlaceAt(Vector3(5000.0f, 5000.0f, 60.0f), Looking(0.7f, elevation));
+        mCamera.MoveForward();
+        mCamera.MoveLeft();
+        Run(2.0f);
+        const Vector3 moved = mCamera.mPosition - Vector3(5000.0f, 5000.0f, 60.0f);
+        EXPECT_GT(moved.x * std::cos(0.7f) + moved.y * std::sin(0.7f), 100.0f);
+        EXPECT_NEAR(mCamera.mPosition.z, 60.0f, 0.01f);
+        mCamera.StopForward();
+        mCamera.StopSideways();
+        mCamera.MoveUp();
+        Run(0.5f);
+        EXPECT_GT(mCamera.mPosition.z, 63.0f);
+        mCamera.StopVertical();
+    }
+}
+
 TEST_F(ObserverTest, AGlideFromAStateRunsOutOrEndsAtAKey)
 {
     mCamera.PlaceAt(Vector3(5000.0f, 5000.0f, 50.0f), Quat());

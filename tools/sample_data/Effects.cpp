@@ -124,6 +124,31 @@ Canvas DriveToMarker()
     return canvas;
 }
 
+// The camera's corner marker on a platoon's target: the bottom-right corner
+// of the square round it (the camera turns it for the others). Screen
+// sprites show their picture turned half round, so it is drawn top-left.
+Canvas SelectionCorner()
+{
+    const Rgb yellow{250, 220, 60};
+    Canvas canvas(16, 16);
+    canvas.FillRect(1, 1, 4, 10, yellow);
+    canvas.FillRect(1, 1, 10, 4, yellow);
+    canvas.Outline(yellow, kBlack, Rgb{70, 50, 10});
+    return canvas;
+}
+
+// The marker on what a vehicle fires at: a wedge at the middle of the
+// square's bottom side pointing in at the target (turned for the others),
+// drawn turned half round like the corner.
+Canvas TargetAcquired()
+{
+    const Rgb red{255, 60, 40};
+    Canvas canvas(16, 16);
+    canvas.FillPolygon({{4, 1}, {8, 8}, {12, 1}}, red);
+    canvas.Outline(red, kBlack, Rgb{90, 10, 5});
+    return canvas;
+}
+
 // A tread mark: cross bars of the season's ground, darker than the ground.
 Canvas TreadBitmap(Rgb dark, Rgb light)
 {
@@ -220,6 +245,8 @@ bool WriteEffects(const std::filesystem::path& root)
     for (const Texture& t : EffectTextures())
         ok = WriteFile(effects / t.name, Atlas(t.size, t.columns, t.rows, t.paint)) && ok;
     ok = WriteBmp(effects / "driveto.bmp", DriveToMarker()) && ok;
+    ok = WriteBmp(effects / "selectioncorner.bmp", SelectionCorner()) && ok;
+    ok = WriteBmp(effects / "targetacquired.bmp", TargetAcquired()) && ok;
     ok = WriteBmp(effects / "tread-summer.bmp", TreadBitmap(Rgb{70, 56, 36}, Rgb{112, 94, 66})) && ok;
     ok = WriteBmp(effects / "tread-winter.bmp", TreadBitmap(Rgb{150, 156, 166}, Rgb{196, 202, 210})) && ok;
     ok = WriteBmp(effects / "tread-desert.bmp", TreadBitmap(Rgb{150, 120, 80}, Rgb{196, 170, 120})) && ok;

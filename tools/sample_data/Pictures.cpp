@@ -108,6 +108,17 @@ const char kMaterials[] =
     "end\n"
     "material Arrow-CH-Hilite.bmp\n"
     "    colorkey 0 0 0\n"
+    "end\n"
+    "// The camera's markers on the followed platoon's targets.\n"
+    "material selectioncorner.bmp\n"
+    "    colorkey 0 0 0\n"
+    "end\n"
+    "material targetacquired.bmp\n"
+    "    colorkey 0 0 0\n"
+    "end\n"
+    "// The \"Neon\" overlay's marker of where a vehicle drives to.\n"
+    "material driveto.bmp\n"
+    "    colorkey 0 0 0\n"
     "end\n";
 
 } // namespace

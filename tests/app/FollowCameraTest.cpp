@@ -1,0 +1,328 @@
+// The camera that follows a platoon shows it: in every bundled mission, for
+// each of the local force's first three platoons, at the start, after some
+// fighting and (but on the networked four-force map) after the saved game
+// is loaded again, the lead vehicle lies inside the 3-D view with nothing
+// of the ground between, and the camera is above the ground and outside
+// every structure.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ScreenTestSupport.h"
+#include "app/Clock.h"
+#include "app/GameInputHandler.h"
+#include "app/PathManager.h"
+#include "common/renderer/KitLibrary.h"
+#include "common/renderer/Viewport.h"
+#include "core/ResourceFileList.h"
+#include "fixtures/BattleLayout.h"
+#include "fixtures/LayoutWriter.h"
+#include "fixtures/MissionIndexWriter.h"
+#include "game/Arbiter.h"
+#include "game/Force.h"
+#include "game/JournalManager.h"
+#include "game/RulesEngine.h"
+#include "screens/ScreenSwitcher.h"
+#include "sound/MoviePlayer.h"
+#include "terrain/Polygon.h"
+#include "terrain/Terrain.h"
+#include "tools/missions/BundledMissions.h"
+#include "tools/sample_data/SampleData.h"
+#include "units/Actor.h"
+#include "units/Unit.h"
+#include "world/ObjectManager.h"
+#include "world/Observer.h"
+#include "world/Structure.h"
+
+namespace {
+
+// The program's 3-D view beside the control panel and above the platoon
+// panel at 640 x 480.
+constexpr int kViewWidth = fixtures::kPlatoonPanelWidth;
+constexpr int kViewHeight = 480 - fixtures::kPlatoonPanelHeight;
+// Platoons A, B and C.
+constexpr int kPlatoonsChecked = 3;
+
+fixtures::LayoutWidget Root(const char* name, std::vector<fixtures::LayoutWidget> children = {})
+{
+    return {"ProcessContainer", name, 0, 0, 640, 480, {}, std::move(children)};
+}
+
+fixtures::LayoutWidget Screen(const char* name)
+{
+    return {"VContainer", name, 0, 0, 640, 480, {}, {}};
+}
+
+class FollowCameraTest : public screentest::ScreenTest
+{
+protected:
+    FollowCameraTest() : mSavedRules(gRulesEngine), mSavedArbiter(gArbiter)
+    {
+        WriteLayouts();
+        EXPECT_TRUE(sampledata::WriteTerrain(mDir.Path()));
+        EXPECT_TRUE(sampledata::WriteVehicles(mDir.Path()));
+        EXPECT_TRUE(sampledata::WriteScenery(mDir.Path()));
+        mDir.MakeDir("scenarios");
+        mApp.mPathManager = new PathManager;
+        mApp.mPathManager->SetInstallFolder(String(mDir.Win().c_str()));
+        mApp.mResourceFiles = new ResourceFileList;
+        mApp.mResourceFiles->SetFolder(String(mDir.Win().c_str()));
+        mApp.mResourceFiles->Load(String(mDir.Win("resourcefiles.txt").c_str()));
+        mApp.mClock = new Clock;
+        mApp.mRulesEngine = new RulesEngine;
+        gRulesEngine = mApp.mRulesEngine;
+        mApp.mArbiter = new Arbiter;
+        gArbiter = mApp.mArbiter;
+        mApp.mArbiter->SetSessionMode(kSessionSinglePlayer, false);
+        mApp.mMoviePlayer = new MoviePlayer;
+        mApp.mKitLibrary = new KitLibrary;
+        mDisplayStarted = StartDisplay();
+        mApp.mStarted = true;
+        mApp.LoadFrontEndLayout();
+        mApp.mScreenSwitcher = new ScreenSwitcher;
+        mApp.SetState(kStateShell);
+        SetMillisecondSource(screentest::FakeMillisecondSource);
+    }
+    ~FollowCameraTest() override
+    {
+        mApp.Shutdown();
+        gRulesEngine = mSavedRules;
+        gArbiter = mSavedArbiter;
+    }
+
+    void WriteLayouts()
+    {
+        const std::vector<std::pair<std::string, fixtures::LayoutWidget>> layouts = {
+            {"FrontEnd.rsf", Root("FrontEnd", {Screen("MainMenu"), Screen("MultiplayerSetup"), Screen("AAR"),
+                                               Screen("MPAAR"), Screen("RootDialog")})},
+            {"ChinaInterface.rsf", Root("ChinaInterface")},
+            {"USInterface.rsf", Root("USInterface")},
+            {"InGame.rsf", Root("InGame", {Screen("LoadScreen")})},
+        };
+        std::string list;
+        for (const auto& [file, root] : layouts) {
+            fixtures::LayoutFile layout;
+            layout.root = root;
+            mDir.Write(file, fixtures::BuildLayout(layout));
+            list += file + "\n";
+        }
+        mDir.Write("resourcefiles.txt", list);
+    }
+
+    // The mission and its index file in the scenarios folder, the rules
+    // expecting it, and the battle started.
+    void StartMission(const missions::BundledMission& mission, bool fourForces)
+    {
+        std::string source;
+        ASSERT_TRUE(missions::ReadMissionSource(BRANNOCH_SOURCE_DIR, mission, source));
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(fourForces ? missions::BuildFourForceMissionFile(mission, source, bytes, error)
+                               : missions::BuildBundledMissionFile(mission, source, bytes, error))
+            << error;
+        const std::string file = std::string(mission.mName) + ".qve";
+        mDir.Write("scenarios/" + file, std::string(bytes.begin(), bytes.end()));
+        fixtures::MissionIndexRecord index;
+        index.missionFile = file;
+        index.dateStamp = mission.mTimeStamp;
+        index.terrainFile = sampledata::kSampleTerrainName;
+        const std::vector<uint8_t> indexBytes = fixtures::BuildMissionIndex(index);
+        mDir.Write("scenarios/" + std::string(mission.mName) + ".IDX",
+                   std::string(indexBytes.begin(), indexBytes.end()));
+        RulesEngine& rules = *mApp.mRulesEngine;
+        rules.mMission.mMissionFile = file.c_str();
+        rules.mMission.mDateStamp = mission.mTimeStamp;
+        mApp.mArbiter->SelectMission(file.c_str());
+        ASSERT_TRUE(mApp.StartMission());
+        ASSERT_EQ(mApp.mState, kStateBattle);
+        UseTheProgramsView();
+    }
+
+    // The renderer's view as the program's: the 3-D view's aspect.
+    void UseTheProgramsView()
+    {
+        gRenderer.SetAspectRatio(static_cast<float>(kViewWidth) / static_cast<float>(kViewHeight));
+    }
+
+    // Frames of the program over the seconds of game time.
+    void Run(float seconds, int stepMilliseconds = 100)
+    {
+        for (int elapsed = 0; elapsed < static_cast<int>(seconds * 1000.0f); elapsed += stepMilliseconds) {
+            screentest::FakeMilliseconds() += static_cast<DWORD>(stepMilliseconds);
+            mApp.Update();
+            if (mApp.mState != kStateBattle)
+                return;
+            UseTheProgramsView();
+        }
+    }
+
+    // The local force's platoons A, B and C that still have live vehicles.
+    std::vector<Unit*> LivePlatoons() const
+    {
+        std::vector<Unit*> platoons;
+        const Force* force = mApp.mRulesEngine->GetForce(mApp.mRulesEngine->mLocalForce);
+        if (force == nullptr)
+            return platoons;
+        for (int slot = 0; slot < force->GetPlatoonCount() && slot < kPlatoonsChecked; ++slot) {
+            Unit* platoon = force->GetPlatoon(slot);
+            if (platoon != nullptr && platoon->CountLiveVehicles() > 0)
+                platoons.push_back(platoon);
+        }
+        return platoons;
+    }
+
+    // Selects the platoon as a click on its letter does.
+    void Select(Unit* platoon)
+    {
+        auto* input = dynamic_cast<GameInputHandler*>(mApp.mInputHandler);
+        ASSERT_NE(input, nullptr);
+        input->SelectPlatoon(platoon);
+        Run(0.3f);
+    }
+
+    // The followed platoon's lead vehicle seen from the camera: inside the
+    // view, the ground not between; the camera above the ground and outside
+    // every structure.
+    void ExpectTheLeadVehicleShown(const char* when)
+    {
+        const Observer* camera = mApp.mObserver;
+        ASSERT_NE(camera, nullptr) << when;
+        ASSERT_TRUE(camera->mFollowing) << when;
+        const Unit* platoon = mApp.mObjectManager->FindUnit(camera->mFollowUnitId);
+        ASSERT_NE(platoon, nullptr) << when;
+        SCOPED_TRACE(std::string(when) + ", platoon " + static_cast<const char*>(platoon->mGameName) + " (" +
+                     std::to_string(platoon->mId) + ")");
+        const Actor* lead = nullptr;
+        for (const Actor* vehicle : platoon->mVehicles)
+            if (lead == nullptr && vehicle != nullptr && vehicle->mDamageState != PhysicalObject::kDestroyed)
+                lead = vehicle;
+        ASSERT_NE(lead, nullptr);
+
+        const Vector3 eye = camera->mPosition;
+        Terrain& terrain = *mApp.mTerrain;
+        const float ground = std::fmax(terrain.GetHeight(eye), terrain.GetWaterLevel());
+        EXPECT_GT(eye.z, ground + 1.0f) << "camera at " << eye.x << ", " << eye.y << ", " << eye.z;
+
+        for (const PhysicalObject* object : mApp.mObjectManager->mStaticColliders) {
+            if ((object->mFlags & kFlagStructure) == 0)
+                continue;
+            ASSERT_GT(object->mBoxMax.x - object->mBoxMin.x, 1.0f) << "a structure without its model";
+            Polygon footprint;
+            static_cast<const Structure*>(object)->BuildFootprint(0.0f, footprint);
+            EXPECT_FALSE(footprint.Contains(Vector2(eye.x, eye.y)))
+                << "camera at " << eye.x << ", " << eye.y << " in the structure at " << object->mPosition.x << ", "
+                << object->mPosition.y;
+        }
+
+        // The view the scene draws: the camera's matrix with z turned round.
+        Transform view;
+        camera->BuildViewMatrix(view);
+        for (int row = 0; row < 4; ++row)
+            view.Row(row).z = -view.Row(row).z;
+        gRenderer.SetViewMatrix(view);
+        Viewport viewport(gRenderer);
+        viewport.mData.dwWidth = kViewWidth;
+        viewport.mData.dwHeight = kViewHeight;
+        const Vector3 middle = lead->mPosition + Vector3(0.0f, 0.0f, 0.5f * (lead->mBoxMax.z - lead->mBoxMin.z));
+        const Vector3 forward = camera->mOrientation.Rotate(Vector3(1.0f, 0.0f, 0.0f));
+        ASSERT_GT((middle - eye).Dot(forward), 0.0f) << "the lead vehicle is behind the camera";
+        float screen[2] = {0.0f, 0.0f};
+        gRenderer.ProjectToScreen(viewport, middle, screen);
+        EXPECT_GE(screen[0], 0.0f) << "camera at " << eye.x << ", " << eye.y << ", lead vehicle at " << middle.x
+                                   << ", " << middle.y;
+        EXPECT_LT(screen[0], static_cast<float>(kViewWidth));
+        EXPECT_GE(screen[1], 0.0f);
+        EXPECT_LT(screen[1], static_cast<float>(kViewHeight));
+
+        Vector3 hit;
+        if (terrain.IntersectSegment(eye, middle, hit)) {
+            const Vector3 toHit = hit - eye;
+            const Vector3 toLead = middle - eye;
+            EXPECT_GE(toHit.Dot(toHit), 0.95f * 0.95f * toLead.Dot(toLead))
+                << "the ground at " << hit.x << ", " << hit.y << ", " << hit.z << " hides the lead vehicle";
+        }
+    }
+
+    // Each live platoon of A, B and C selected and looked at.
+    void ExpectEachPlatoonShown(const std::string& when)
+    {
+        for (Unit* platoon : LivePlatoons()) {
+            ASSERT_NO_FATAL_FAILURE(Select(platoon));
+            ExpectTheLeadVehicleShown(when.c_str());
+        }
+    }
+
+    bool mDisplayStarted = false;
+
+private:
+    RulesEngine* mSavedRules;
+    Arbiter* mSavedArbiter;
+};
+
+struct MissionCase
+{
+    const missions::BundledMission* mission;
+    bool fourForces;
+};
+
+std::vector<MissionCase> EveryBundledMission()
+{
+    std::vector<MissionCase> cases;
+    for (const missions::BundledMission& mission : missions::kBundledMissions)
+        cases.push_back({&mission, false});
+    cases.push_back({&missions::kFourForceMission, true});
+    return cases;
+}
+
+} // namespace
+
+TEST_F(FollowCameraTest, TheFollowedPlatoonIsInViewAtTheStartInBattleAndAfterALoad)
+{
+    ASSERT_TRUE(mDisplayStarted);
+    for (const MissionCase& c : EveryBundledMission()) {
+        SCOPED_TRACE(c.mission->mName);
+        ASSERT_NO_FATAL_FAILURE(StartMission(*c.mission, c.fourForces));
+        Run(0.5f);
+        ExpectTheLeadVehicleShown("the first platoon at the start");
+        ExpectEachPlatoonShown("at the start");
+
+        // The second platoon followed while the battle goes on (in the
+        // first mission it drives off towards the walled compound).
+        const std::vector<Unit*> platoons = LivePlatoons();
+        ASSERT_GE(platoons.size(), 2u);
+        ASSERT_NO_FATAL_FAILURE(Select(platoons[1]));
+        for (int check = 0; check < 4 && mApp.mState == kStateBattle; ++check) {
+            Run(5.0f, 500);
+            if (mApp.mState != kStateBattle || LivePlatoons().empty())
+                break;
+            const Unit* followed = mApp.mObjectManager->FindUnit(mApp.mObserver->mFollowUnitId);
+            if (followed == nullptr || followed->CountLiveVehicles() == 0) {
+                ASSERT_NO_FATAL_FAILURE(Select(LivePlatoons().front()));
+            }
+            ExpectTheLeadVehicleShown(("in battle after " + std::to_string(5 * (check + 1)) + " s").c_str());
+        }
+        ASSERT_EQ(mApp.mState, kStateBattle) << "the battle ended before the save";
+        // The four-force map is played over the network, where nobody loads
+        // a saved game.
+        if (c.fourForces) {
+            mApp.EndSinglePlayerGame();
+            continue;
+        }
+
+        ASSERT_NE(mApp.mJournalManager, nullptr);
+        const std::string saved = mDir.Win(std::string(c.mission->mName) + ".jnl");
+        ASSERT_TRUE(mApp.mJournalManager->Save(saved.c_str()));
+        mApp.EndSinglePlayerGame();
+        mApp.mReplayFile = PathName(saved.c_str());
+        mApp.mJournalLoadPending = true;
+        Run(0.1f);
+        ASSERT_EQ(mApp.mState, kStateBattle);
+        UseTheProgramsView();
+        Run(0.2f);
+        ExpectTheLeadVehicleShown("after the load");
+        ExpectEachPlatoonShown("after the load");
+        mApp.EndSinglePlayerGame();
+    }
+}
