@@ -1,6 +1,7 @@
 #include "app/GameApp.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -24,6 +25,7 @@
 #include "core/SimpleRandom.h"
 #include "game/Arbiter.h"
 #include "game/JournalManager.h"
+#include "game/LoadFault.h"
 #include "game/RulesEngine.h"
 #include "net/LocalHost.h"
 #include "net/ClientSession.h"
@@ -40,6 +42,7 @@
 #include "sound/MoviePlayer.h"
 #include "sound/ZemvaraSoundManager.h"
 #include "platform/win32/ErrorText.h"
+#include "platform/win32/Process.h"
 #include "platform/win32/FileSystem.h"
 
 namespace {
@@ -539,9 +542,16 @@ void GameApp::StartSelectedMode()
             FatalExit(mErrorTexts[2]);
         break;
     case kStartQuickBattle:
-        // A failed start leaves the front end on the screen the load left.
+        // No front end to go back to: the reason on standard error, and the
+        // program ends with 1.
         mArbiter->SetSessionMode(kSessionSinglePlayer, false);
-        StartMission();
+        if (!StartMission()) {
+            const std::string reason = DescribeFailedStart(*this);
+            gLogStream << "GameApp: the battle cannot start: " << reason << "\n";
+            gLogStream.Flush();
+            std::fprintf(stderr, "%s: %s\n", kProductName, reason.c_str());
+            ExitProcess(1);
+        }
         break;
     case kStartServer:
         if (!StartServerMode())

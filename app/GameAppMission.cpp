@@ -24,12 +24,14 @@
 #include "game/Force.h"
 #include "game/Sides.h"
 #include "game/GameMessages.h"
+#include "game/LoadFault.h"
 #include "game/JournalManager.h"
 #include "game/MessageArg.h"
 #include "game/Router.h"
 #include "game/RulesEngine.h"
 #include "net/MultiplayerSession.h"
 #include "net/NetworkManager.h"
+#include "platform/win32/Window.h"
 #include "screens/ControlPanel.h"
 #include "screens/OverlayRepaintTimer.h"
 #include "screens/ScreenSwitcher.h"
@@ -569,6 +571,9 @@ bool GameApp::PlayCampaignEndMovie()
 
 void GameApp::RecoverFromFailedStart()
 {
+    // The reason first, while the loading screen still shows.
+    if (!GetLoadFault().empty())
+        MessageBoxA(nullptr, GetLoadFault().c_str(), kProductName, MB_OK | MB_ICONWARNING);
     delete mScreenSwitcher;
     mScreenSwitcher = nullptr;
     // EndSinglePlayerGame ends the program when it cannot make a switcher.

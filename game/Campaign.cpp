@@ -140,14 +140,26 @@ void Campaign::ReadScenarioList(std::istream& list)
     mScenarios.clear();
     std::string keyword;
     int count = 0;
+    mScenarioCount = 0;
     if (!(list >> keyword) || keyword != "NumberScenarios" || !(list >> count))
         return;
-    mScenarioCount = count;
+    if (count < 0) {
+        gLogStream << "Campaign::ReadScenarioList: scenario count " << count << " is negative\n";
+        gLogStream.Flush();
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         Scenario scenario;
         if (!scenario.Read(list))
             break;
         mScenarios.push_back(scenario);
+    }
+    // The campaign ends after the last entry there is.
+    mScenarioCount = static_cast<int32_t>(mScenarios.size());
+    if (mScenarioCount != count) {
+        gLogStream << "Campaign::ReadScenarioList: " << count << " scenarios named but " << mScenarioCount
+                   << " read\n";
+        gLogStream.Flush();
     }
 }
 

@@ -36,7 +36,9 @@ public:
     void ReadScenarioList(int side);
     // Reads an open list: the words "NumberScenarios" and the count, then
     // the entries; an entry that ends early ends the list and the complete
-    // ones stay. Without the keyword nothing is read.
+    // ones stay. The scenario count is the number of entries read (a list
+    // naming more or a negative count logs a line). Without the keyword
+    // nothing is read.
     void ReadScenarioList(std::istream& list);
     // Writes the status file through a temporary file and a rename; on any
     // failure logs the error line and keeps the old file. False on failure.

@@ -9,6 +9,7 @@
 #include "app/InputHandler.h"
 #include "core/LogStream.h"
 #include "game/GameMessages.h"
+#include "game/LoadFault.h"
 #include "game/MissionDescriptor.h"
 #include "game/Player.h"
 #include "game/RulesEngine.h"
@@ -301,6 +302,16 @@ bool Router::IsLoadGoingOn()
     return gRulesEngine->mLoading && !gRulesEngine->mLoadFailed;
 }
 
+// The player's reason for a failed load of the mission file: one log line,
+// and kept for the message box or standard error.
+void KeepLoadFault(const char* missionFile, const std::string& fault)
+{
+    const std::string reason = std::string("Mission ") + static_cast<const char*>(PlainFileName(missionFile)) +
+                               " cannot be loaded: " + (fault.empty() ? "it is damaged" : fault) + ".";
+    LogLine(("[LOAD FAULT] " + reason + "\n").c_str());
+    SetLoadFault(reason);
+}
+
 void Router::FailLoad(int textLine)
 {
     gRulesEngine->MarkLoadFailed();
@@ -346,7 +357,12 @@ void Router::OnLoadStart(MessageArg& a1)
     gLogStream << "[MISSION LOAD]: Mission datestamp (" << stamp << ") does not match expected value ("
                << expected << ")\n";
     gLogStream.Flush();
-    FailLoad(gRulesEngine->mMission.AreFilesPresent() ? kTextLoadFailed : kTextFilesMissing);
+    const bool present = gRulesEngine->mMission.AreFilesPresent();
+    FailLoad(present ? kTextLoadFailed : kTextFilesMissing);
+    KeepLoadFault(TextOf(a1), !present    ? "its files are missing"
+                              : stamp == 0 ? "the file cannot be read as a mission"
+                                           : "it does not match its index file " +
+                                                 std::string(static_cast<const char*>(gRulesEngine->mMission.mIndexFile)));
 }
 
 void Router::OnLoadObjects(MessageArg& a1)
@@ -358,6 +374,7 @@ void Router::OnLoadObjects(MessageArg& a1)
         return;
     LogLine("[MISSION LOAD]: Unable to load game objects and templates\n");
     FailLoad(kTextLoadFailed);
+    KeepLoadFault(TextOf(a1), QVEFile::LastFault());
 }
 
 void Router::OnLoadTerrain(MessageArg& a1)
@@ -375,6 +392,7 @@ void Router::OnLoadTerrain(MessageArg& a1)
         LogLine("[MISSION LOAD]: Unable to load game terrain materials\n");
     }
     FailLoad(kTextLoadFailed);
+    KeepLoadFault(TextOf(a1), QVEFile::LastFault());
 }
 
 void Router::OnGameStart()

@@ -12,6 +12,7 @@
 #include "game/Force.h"
 #include "game/MessageArg.h"
 #include "game/Player.h"
+#include "game/LoadFault.h"
 #include "platform/win32/FileSystem.h"
 
 RulesEngine* gRulesEngine = nullptr;
@@ -237,6 +238,7 @@ void RulesEngine::SetLoading(bool loading)
     mLoading = loading;
     if (loading) {
         mLoadFailed = false;
+        ClearLoadFault();
         mGameStarted = false;
         mCheckedDateStamp = 0;
     }

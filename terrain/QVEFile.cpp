@@ -17,6 +17,15 @@
 
 namespace {
 
+// The first fault of the current read (see QVEFile::LastFault).
+thread_local std::string tFault;
+
+void NoteFault(const std::string& text)
+{
+    if (tFault.empty())
+        tFault = text;
+}
+
 bool ReadInt32(FILE* file, int32_t& value)
 {
     unsigned char bytes[4];
@@ -35,18 +44,26 @@ bool QVEFile::CheckSignature(FILE* file)
     if (std::fread(signature, 1, sizeof signature, file) != sizeof signature) {
         gLogStream << "*** couldn't read QVE signature!\n";
         gLogStream.Flush();
+        NoteFault("the file ends early");
         return false;
     }
     if (std::memcmp(signature, "QVE ", sizeof signature) != 0) {
         gLogStream << ".QVE file signature is incorrect!\n";
         gLogStream.Flush();
+        NoteFault("a section's signature is wrong");
         return false;
     }
     return true;
 }
 
+const std::string& QVEFile::LastFault()
+{
+    return tFault;
+}
+
 int32_t QVEFile::ReadTimeStamp(const char* name)
 {
+    tFault.clear();
     if (name == nullptr)
         return 0;
     FILE* file = OpenFileResolved(name, "rb");
@@ -121,15 +138,30 @@ bool IsPlainBaseName(const std::string& name)
     return !name.empty() && name.find_first_of("/\\:") == std::string::npos && name.find("..") == std::string::npos;
 }
 
+bool QVEFile::IsMapSizeAccepted(int32_t first, int32_t second)
+{
+    return first == second && first >= kMinMapCells && first <= kMaxMapCells;
+}
+
 bool QVEFile::ReadElevationLayerData(FILE* file, ElevationLayer& layer, bool keepMap)
 {
     layer = ElevationLayer();
     if (!ReadName(file, 256, layer.terrainName) || !ReadInt32(file, layer.firstSize) ||
         !ReadInt32(file, layer.secondSize))
         return false;
-    gMapExtent = static_cast<int32_t>(static_cast<uint32_t>(layer.firstSize) * 16u);
-    if (layer.terrainName.empty())
+    // A layer naming no terrain ends here; its sizes are not a map's.
+    if (layer.terrainName.empty()) {
+        gMapExtent = IsMapSizeAccepted(layer.firstSize, layer.secondSize) ? layer.firstSize * kCellUnits : 0;
         return true;
+    }
+    if (!IsMapSizeAccepted(layer.firstSize, layer.secondSize)) {
+        const std::string size = std::to_string(layer.firstSize) + " x " + std::to_string(layer.secondSize);
+        gLogStream << "*** elevation layer map size " << size << " is not a square of " << kMinMapCells << " to "
+                   << kMaxMapCells << " cells\n";
+        gLogStream.Flush();
+        NoteFault("its map size " + size + " is not one a terrain can have");
+        return false;
+    }
     if (!IsPlainBaseName(layer.terrainName))
         return false;
     int32_t materials = 0;
@@ -138,7 +170,7 @@ bool QVEFile::ReadElevationLayerData(FILE* file, ElevationLayer& layer, bool kee
         !ReadTransitions(file, transitions, layer))
         return false;
     const int64_t mapBytes = static_cast<int64_t>(layer.firstSize) * layer.secondSize / 4;
-    if (layer.firstSize < 0 || layer.secondSize < 0 || mapBytes > BytesLeft(file))
+    if (mapBytes > BytesLeft(file))
         return false;
     if (keepMap) {
         layer.materialMap.resize(static_cast<size_t>(mapBytes));
@@ -147,7 +179,10 @@ bool QVEFile::ReadElevationLayerData(FILE* file, ElevationLayer& layer, bool kee
     } else if (std::fseek(file, static_cast<long>(mapBytes), SEEK_CUR) != 0) {
         return false;
     }
-    return CheckSignature(file);
+    if (!CheckSignature(file))
+        return false;
+    gMapExtent = layer.firstSize * kCellUnits;
+    return true;
 }
 
 bool QVEFile::SkipElevationLayer(FILE* file)
@@ -166,11 +201,15 @@ bool QVEFile::SkipElevationLayer(FILE* file)
 
 namespace {
 
-bool FailWith(const char* line)
+// Logs the line, keeps the player's text as the read's fault (unless an
+// earlier one was kept) and returns false.
+bool FailWith(const char* line, const char* fault = nullptr)
 {
     if (line != nullptr)
         gLogStream << line << "\n";
     gLogStream.Flush();
+    if (fault != nullptr)
+        NoteFault(fault);
     return false;
 }
 
@@ -213,33 +252,35 @@ bool QVEFile::ReadEnvironment(FILE* file, int32_t* scriptBlockIndex, EnvironInfo
 FILE* QVEFile::OpenFrame(const char* name, EnvironInfo& record, int32_t* scriptBlockIndex, bool readForces)
 {
     gLogStream << "Reading QVE file " << (name != nullptr ? name : "") << "\n";
+    tFault.clear();
     FILE* file = name != nullptr ? OpenFileResolved(name, "rb") : nullptr;
     if (file == nullptr) {
-        FailWith((std::string("Cannot open .QVE file ") + (name != nullptr ? name : "")).c_str());
+        FailWith((std::string("Cannot open .QVE file ") + (name != nullptr ? name : "")).c_str(),
+                 "the file cannot be opened");
         return nullptr;
     }
-    const auto fail = [file](const char* line) -> FILE* {
-        FailWith(line);
+    const auto fail = [file](const char* line, const char* fault) -> FILE* {
+        FailWith(line, fault);
         std::fclose(file);
         return nullptr;
     };
     if (!CheckSignature(file))
-        return fail(nullptr);
+        return fail(nullptr, nullptr);
     int32_t version = 0;
     if (!ReadInt32(file, version))
-        return fail("*** couldn't read QVE version number.");
+        return fail("*** couldn't read QVE version number.", "the file ends early");
     if (version != kVersion)
-        return fail(".QVE file version is incorrect!");
+        return fail(".QVE file version is incorrect!", "the file is of another version");
     int32_t stamp = 0;
     if (!ReadInt32(file, stamp))
-        return fail("*** couldn't read time stamp.");
+        return fail("*** couldn't read time stamp.", "the file ends early");
     if (!ReadEnvironment(file, scriptBlockIndex, record))
-        return fail("*** couldn't read environment info!");
+        return fail("*** couldn't read environment info!", "its environment is damaged");
     const bool forces = readForces ? gArbiter != nullptr && gArbiter->ReadForceSetup(file) : Arbiter::SkipForceSetup(file);
     if (!forces)
-        return fail("*** couldn't read game data!");
+        return fail("*** couldn't read game data!", "its forces are damaged");
     if (!CheckSignature(file))
-        return fail(nullptr);
+        return fail(nullptr, nullptr);
     return file;
 }
 
@@ -248,7 +289,7 @@ FILE* QVEFile::OpenTerrainFrame(const char* name, EnvironInfo& record)
     FILE* file = OpenFrame(name, record, nullptr);
     if (file != nullptr && !EnvironmentNamesArePlain(record)) {
         std::fclose(file);
-        FailWith("*** couldn't read environment info!");
+        FailWith("*** couldn't read environment info!", "its environment is damaged");
         return nullptr;
     }
     return file;
@@ -294,8 +335,10 @@ bool QVEFile::ReadElevationLayer(FILE* file, std::unique_ptr<Terrain>& terrain)
     if (mapBytes > 0)
         std::memcpy(map.get(), layer.materialMap.data(), mapBytes);
     const std::string path = TerrainFolder() + "\\" + layer.terrainName;
-    if (made->Load(path.c_str(), std::move(map), mapBytes, static_cast<int32_t>(layer.materials.size())) != 0)
+    if (made->Load(path.c_str(), std::move(map), mapBytes, static_cast<int32_t>(layer.materials.size())) != 0) {
+        NoteFault("the terrain file " + path + " cannot be read");
         return false;
+    }
     made->SetView(Vector3(Terrain::kInitialViewPoint, Terrain::kInitialViewPoint, 0.0f), Matrix4());
     terrain = std::move(made);
     return true;
@@ -329,7 +372,7 @@ bool QVEFile::ReadTerrain(const char* name, std::unique_ptr<Terrain>& terrain)
     const bool ok = ReadElevationLayer(file, made);
     std::fclose(file);
     if (!ok)
-        return FailWith("*** couldn't read elevation layer!");
+        return FailWith("*** couldn't read elevation layer!", "its elevation layer is damaged");
     made->SetEnvironmentValues(record);
     terrain = std::move(made);
     return true;
@@ -359,7 +402,7 @@ bool QVEFile::ReadTerrainMaterials(const char* name, Terrain& terrain)
     const bool ok = ReadMaterialLayer(file, terrain);
     std::fclose(file);
     if (!ok)
-        return FailWith("*** couldn't read elevation layer!");
+        return FailWith("*** couldn't read elevation layer!", "its elevation layer is damaged");
     terrain.ApplyEnvironment(record);
     return true;
 }
@@ -385,35 +428,35 @@ bool QVEFile::ReadObjects(const char* name, bool readScript, bool readLayers)
     FILE* file = OpenFrame(name, record, &scriptBlock, true);
     if (file == nullptr)
         return false;
-    const auto fail = [file](const char* line) {
-        FailWith(line);
+    const auto fail = [file](const char* line, const char* fault) {
+        FailWith(line, fault);
         std::fclose(file);
         return false;
     };
     if (!SkipElevationLayer(file))
-        return fail("*** couldn't read elevation layer!");
+        return fail("*** couldn't read elevation layer!", "its elevation layer is damaged");
     gLogStream << "Reading QVE templates...\n";
     gLogStream.Flush();
     if (!objects->ReadTemplates(file))
-        return fail("*** error reading templates");
+        return fail("*** error reading templates", "its object templates are damaged");
     if (!CheckSignature(file))
-        return fail(nullptr);
+        return fail(nullptr, nullptr);
     gLogStream << "Reading QVE layers...\n";
     gLogStream.Flush();
     if (readScript && !gArbiter->mScriptVM.Load(file, scriptBlock))
-        return fail(nullptr);
+        return fail(nullptr, "its mission script is damaged");
     if (readLayers) {
         int32_t layers = 0;
         if (!ReadInt32(file, layers))
-            return fail("*** error reading numlayers from QVE file");
+            return fail("*** error reading numlayers from QVE file", "the file ends early");
         for (int32_t i = 0; i < layers; ++i) {
             std::string layerName;
             if (!ReadName(file, 256, layerName))
-                return fail(nullptr);
+                return fail(nullptr, "the file ends early");
             if (!objects->ReadInstances(file))
-                return fail("*** error reading instances");
+                return fail("*** error reading instances", "its object layers are damaged");
             if (!CheckSignature(file))
-                return fail(nullptr);
+                return fail(nullptr, nullptr);
         }
     }
     std::fclose(file);

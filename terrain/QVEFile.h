@@ -90,13 +90,27 @@ public:
     // Reads four bytes and checks they are "QVE "; logs and returns false
     // otherwise.
     bool CheckSignature(FILE* file);
+    // What the last failed read of a mission (ReadTerrain, ReadTerrainMaterials,
+    // ReadObjects) could not read, in words for the player ("the terrain file
+    // X cannot be read"); empty when it read everything. Per thread.
+    static const std::string& LastFault();
 
     // Longest transition texture name accepted.
     static constexpr int32_t kMaxTransitionName = 511;
+    // World units of one map cell.
+    static constexpr int32_t kCellUnits = 16;
+    // Map sizes in cells: the quadrant file's 3 to 64 quadrants of 64 cells.
+    static constexpr int32_t kMinMapCells = 3 * 64;
+    static constexpr int32_t kMaxMapCells = 64 * 64;
+    // A square map of kMinMapCells to kMaxMapCells cells.
+    static bool IsMapSizeAccepted(int32_t first, int32_t second);
     // Reads the elevation layer section from the file's current position,
-    // signature included, and sets the map extent. Every count is bounded
-    // by the bytes left in the file; names must be plain base names. The
-    // material map is kept only when keepMap is set. False on any fault.
+    // signature included, and sets the map extent once the whole section
+    // was accepted (a layer naming no terrain sets it from an accepted size,
+    // else to 0). The map must be square within the quadrant file's sizes;
+    // every count is bounded by the bytes left in the file; names must be
+    // plain base names. The material map is kept only when keepMap is set.
+    // False on any fault, the extent then unchanged.
     bool ReadElevationLayerData(FILE* file, ElevationLayer& layer, bool keepMap);
     // Reads the section without keeping it; logs each material's name.
     bool SkipElevationLayer(FILE* file);

@@ -1,7 +1,7 @@
 # Installs the Debian packages the build, the tests and the game need.
 # Sourced by tools/test.sh and tools/run.sh.
 brannoch_packages=(
-  build-essential cmake ninja-build pkg-config lld
+  build-essential cmake ninja-build pkg-config lld clang libclang-rt-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev libx11-dev libopenal-dev libopenal1 libasound2-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev

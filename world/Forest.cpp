@@ -32,6 +32,26 @@ namespace {
 constexpr float kLargestWorld = 65536.0f;
 // Tree rows and columns may reach this many cells past the map's edge.
 constexpr float kCellMargin = 2.0f;
+// The outline is kept to the map and this far (world units) past its edges.
+constexpr float kOutlineMargin = 1024.0f;
+// Most trees one forest places.
+constexpr int32_t kMaxTrees = 1 << 20;
+
+bool AllFinite(const std::vector<Vector2>& points)
+{
+    return std::all_of(points.begin(), points.end(),
+                       [](const Vector2& p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+}
+
+// The cell index of x (a row or column position), held to the map's cells
+// and margin; false when x is not a number.
+bool CellIndex(float x, float cells, int& index)
+{
+    if (std::isnan(x))
+        return false;
+    index = static_cast<int>(std::clamp(x, -kCellMargin - 1.0f, cells + kCellMargin + 1.0f));
+    return true;
+}
 
 float MapExtent()
 {
@@ -60,16 +80,19 @@ std::vector<Vector2> ClipSide(const std::vector<Vector2>& in, Inside inside, Cro
 
 // The outline clipped to the square [lo, hi] on both axes (unchanged when
 // it lies inside), so a shape past the map cannot make rows without end.
+// The crossings are worked in double: far corners (1e30) would overflow.
 std::vector<Vector2> ClipToSquare(std::vector<Vector2> points, float lo, float hi)
 {
     const auto atX = [](float x) {
         return [x](const Vector2& a, const Vector2& b) {
-            return Vector2(x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x));
+            const double t = (static_cast<double>(x) - a.x) / (static_cast<double>(b.x) - a.x);
+            return Vector2(x, static_cast<float>(a.y + (static_cast<double>(b.y) - a.y) * t));
         };
     };
     const auto atY = [](float y) {
         return [y](const Vector2& a, const Vector2& b) {
-            return Vector2(a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y);
+            const double t = (static_cast<double>(y) - a.y) / (static_cast<double>(b.y) - a.y);
+            return Vector2(static_cast<float>(a.x + (static_cast<double>(b.x) - a.x) * t), y);
         };
     };
     points = ClipSide(points, [lo](const Vector2& p) { return p.x >= lo; }, atX(lo));
@@ -213,6 +236,14 @@ bool Forest::ReadTemplate(FILE* file)
         if (!append(x, y))
             return false;
     }
+    // The outline is kept to the map and a margin, so that its trees, areas
+    // and bounds stay in reach of the map's numbers.
+    const float margin = kOutlineMargin / kCellSize;
+    const std::vector<Vector2> kept = ClipToSquare(std::vector<Vector2>(mOutline->mPoints.begin(), mOutline->mPoints.end()),
+                                                   -margin, MapExtent() / kCellSize + margin);
+    mOutline->mPoints.Resize(0);
+    for (const Vector2& point : kept)
+        mOutline->mPoints.At(mOutline->mPoints.mCount) = point;
     mOutline->UpdateBounds();
     PlaceTrees();
     return true;
@@ -225,9 +256,19 @@ void Forest::PlaceTrees()
         return;
     std::vector<Vector2> corners(mOutline->mPoints.begin(), mOutline->mPoints.end());
     const float cells = MapExtent() / kCellSize;
+    const auto usable = [](const std::vector<Vector2>& points) {
+        if (AllFinite(points))
+            return true;
+        gLogStream << "[ERROR] Forest::PlaceTrees: outline out of range, no trees placed\n";
+        gLogStream.Flush();
+        return false;
+    };
+    if (!usable(corners))
+        return;
     corners = ClipToSquare(std::move(corners), -kCellMargin, cells + kCellMargin);
+    // Far corners can overflow the clip's arithmetic.
     const int n = static_cast<int>(corners.size());
-    if (n == 0)
+    if (n == 0 || !usable(corners))
         return;
 
     std::vector<int> order(n);
@@ -238,13 +279,18 @@ void Forest::PlaceTrees()
 
     const float yMin = corners[order.front()].y;
     const float yMax = corners[order.back()].y;
-    const int r0 = static_cast<int>(std::ceil(yMin - 0.5f));
-    const int r1 = static_cast<int>(yMax - 0.5f);
+    int r0 = 0;
+    int r1 = 0;
+    if (!CellIndex(std::ceil(yMin - 0.5f), cells, r0) || !CellIndex(yMax - 0.5f, cells, r1))
+        return;
     EdgeTable edges(n);
     if (!edges.mValid)
         return;
+    // Gathered here and handed over once: the array grows by small steps.
+    std::vector<Vector3> trees;
+    bool full = false;
     int next = 0;
-    for (int j = r0; j <= r1; ++j) {
+    for (int j = r0; j <= r1 && !full; ++j) {
         const float top = static_cast<float>(j) + 0.5f;
         const float bottom = static_cast<float>(j) - 0.5f;
         while (next < n && corners[order[next]].y <= top) {
@@ -264,20 +310,34 @@ void Forest::PlaceTrees()
         for (int e = 0; e + 1 < edges.mCount; e += 2) {
             EdgeTable::Edge& left = edges.mEdges[e];
             EdgeTable::Edge& right = edges.mEdges[e + 1];
-            const int c0 = static_cast<int>(std::ceil(left.mX - 0.5f)) + 1;
-            const int c1 = static_cast<int>(std::floor(right.mX - 0.5f)) - 1;
-            if (r0 < j && j < r1 && c1 >= c0) {
+            int c0 = 0;
+            int c1 = -1;
+            const bool columns = CellIndex(std::ceil(left.mX - 0.5f), cells, c0) &&
+                                 CellIndex(std::floor(right.mX - 0.5f), cells, c1);
+            c0 += 1;
+            c1 -= 1;
+            if (columns && r0 < j && j < r1 && c1 >= c0) {
+                if (trees.size() + static_cast<size_t>(c1 - c0 + 1) > static_cast<size_t>(kMaxTrees)) {
+                    gLogStream << "[ERROR] Forest::PlaceTrees: more than " << kMaxTrees
+                               << " trees, the rest left out\n";
+                    gLogStream.Flush();
+                    full = true;
+                    break;
+                }
                 for (int k = c0; k <= c1; ++k) {
                     const float dy = random.Spread(0.0f, kTreeSpread);
                     const float dx = random.Spread(0.0f, kTreeSpread);
-                    mTreePositions.At(mTreePositions.mCount) =
-                        Vector3(static_cast<float>(k) * kCellSize + dx, static_cast<float>(j) * kCellSize + dy, 1.0f);
+                    trees.emplace_back(static_cast<float>(k) * kCellSize + dx, static_cast<float>(j) * kCellSize + dy,
+                                       1.0f);
                 }
             }
             left.mX += left.mSlope;
             right.mX += right.mSlope;
         }
     }
+    if (!mTreePositions.Resize(static_cast<int>(trees.size())))
+        return;
+    std::copy(trees.begin(), trees.end(), mTreePositions.begin());
 }
 
 void Forest::BindResources(FILE* file)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -89,6 +90,44 @@ struct DamagedFile
     double at;         // the offset, as a part of the file's size
     DamagedStart start;
 };
+
+// The message boxes shown while one lives, each answered with OK.
+class ShownBoxes
+{
+public:
+    ShownBoxes()
+    {
+        Texts().clear();
+        SetMessageBoxSink([](const char* text, const char*, UINT) {
+            Texts().push_back(text);
+            return IDOK;
+        });
+    }
+    ~ShownBoxes() { SetMessageBoxSink(nullptr); }
+    ShownBoxes(const ShownBoxes&) = delete;
+    ShownBoxes& operator=(const ShownBoxes&) = delete;
+
+    static std::vector<std::string>& Texts()
+    {
+        static std::vector<std::string> texts;
+        return texts;
+    }
+};
+
+// Overwrites the first pair of consecutive little-endian floats a, b with
+// newA, newB; false when the bytes hold no such pair.
+bool ReplaceFloatPair(std::string& bytes, float a, float b, float newA, float newB)
+{
+    char pattern[8];
+    std::memcpy(pattern, &a, 4);
+    std::memcpy(pattern + 4, &b, 4);
+    const size_t at = bytes.find(std::string(pattern, 8));
+    if (at == std::string::npos)
+        return false;
+    std::memcpy(&bytes[at], &newA, 4);
+    std::memcpy(&bytes[at + 4], &newB, 4);
+    return true;
+}
 
 std::string DamagedBytes(const std::string& bytes, const DamagedFile& damage)
 {
@@ -769,6 +808,79 @@ TEST_F(MissionLoadTest, ADamagedMissionTerrainOrKitEndsInTheMainMenuOrPlays)
     };
     for (const DamagedFile& c : packedCases)
         StartDamaged(c, start);
+}
+
+// A mission that cannot be loaded says which file and why in a message box
+// and ends in the main menu: a missing terrain file, an elevation layer
+// claiming a map of 102400 x 1 cells (whose material map has the bytes of
+// the real 320 x 320) and a missing mission file. A forest whose outline
+// reaches +-1e30 (once a load of some four billion tree rows) is kept to
+// the map, and the mission plays.
+TEST_F(MissionLoadTest, AMissionThatCannotLoadSaysWhyAndEndsInTheMainMenu)
+{
+    ASSERT_TRUE(mDisplayStarted);
+    WriteMission();
+    struct Case
+    {
+        const char* name;
+        std::function<bool(const TempFolder&)> damage;
+        std::vector<std::string> shown;  // empty: the mission plays
+    };
+    const auto patchMission = [](const TempFolder& dir, const std::function<bool(std::string&)>& patch) {
+        std::string bytes = dir.Read("scenarios/ridge1.qve");
+        if (!patch(bytes))
+            return false;
+        dir.Write("scenarios/ridge1.qve", bytes);
+        return true;
+    };
+    const Case cases[] = {
+        {"terrain file missing",
+         [](const TempFolder& dir) { return std::filesystem::remove(dir.Path() / "terrain/Sample.tgf"); },
+         {"Mission ridge1.qve cannot be loaded", "Sample.tgf cannot be read"}},
+        {"forest outline at +-1e30",
+         [&](const TempFolder& dir) {
+             return patchMission(dir, [](std::string& bytes) {
+                 return ReplaceFloatPair(bytes, 900.0f, missions::FileY(4230.0f), 1e30f, -1e30f);
+             });
+         },
+         {}},
+        {"map of 102400 x 1 cells",
+         [&](const TempFolder& dir) {
+             return patchMission(dir, [](std::string& bytes) {
+                 const size_t name = bytes.find(sampledata::kSampleTerrainName);
+                 if (name == std::string::npos)
+                     return false;
+                 const int32_t sizes[2] = {102400, 1};
+                 std::memcpy(&bytes[name + 256], sizes, sizeof sizes);
+                 return true;
+             });
+         },
+         {"Mission ridge1.qve cannot be loaded", "map size 102400 x 1"}},
+        {"mission file missing",
+         [](const TempFolder& dir) { return std::filesystem::remove(dir.Path() / "scenarios/ridge1.qve"); },
+         {"Mission ridge1.qve cannot be loaded"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteMission();
+        ASSERT_TRUE(c.damage(mDir));
+        ShownBoxes boxes;
+        CapturedLog log;
+        mBattle.mStartMissionRequested = true;
+        Frame();
+        if (c.shown.empty()) {
+            EXPECT_EQ(mBattle.mState, kStateBattle) << log.Joined();
+            EXPECT_TRUE(ShownBoxes::Texts().empty());
+            Frame();
+            mBattle.EndSinglePlayerGame();
+            continue;
+        }
+        ExpectTheMainMenuWithTheFailedStartQuestion();
+        ASSERT_EQ(ShownBoxes::Texts().size(), 1u) << log.Joined();
+        for (const std::string& part : c.shown)
+            EXPECT_NE(ShownBoxes::Texts()[0].find(part), std::string::npos) << ShownBoxes::Texts()[0];
+        EXPECT_EQ(log.Count("[LOAD FAULT] " + ShownBoxes::Texts()[0]), 1) << log.Joined();
+    }
 }
 
 TEST_F(MissionLoadTest, ADamagedSavedGameEndsInTheMainMenuOrPlays)

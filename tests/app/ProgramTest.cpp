@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -241,6 +242,24 @@ TEST_F(ProgramTest, RefusedServerAddressEndsWithErrorTextTwo)
         const std::string shown = apptest::ReadFile(mDir.Path() / "client.txt");
         EXPECT_NE(shown.find("Brannoch: " + ErrorText(2)), std::string::npos) << shown;
     }
+}
+
+// A quick battle has no front end to go back to: a mission that cannot be
+// loaded ends the program with exit code 1 and the reason, naming the file,
+// on standard error (once it stayed on the loading screen at full speed).
+TEST_F(ProgramTest, QuickBattleWhoseMissionCannotLoadEndsWithOneAndSaysWhy)
+{
+    const std::string write = "'" + apptest::BinaryDir() + "/make_sample_data' '" + mData.string() + "' > /dev/null";
+    ASSERT_EQ(std::system(write.c_str()), 0);
+    ASSERT_TRUE(std::filesystem::remove(mData / "terrain" / "Sample.tgf"));
+    auto child = Start(Program(), {"window", "gogogo", "qvefile=ridge1.qve"}, mData, "quick.txt");
+    const auto code = child->Wait(30s);
+    ASSERT_TRUE(code.has_value()) << "still running";
+    EXPECT_EQ(*code, 1);
+    const std::string shown = apptest::ReadFile(mDir.Path() / "quick.txt");
+    EXPECT_NE(shown.find("Brannoch: Mission ridge1.qve cannot be loaded: the terrain file"), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("Sample.tgf cannot be read."), std::string::npos) << shown;
 }
 
 } // namespace

@@ -226,6 +226,41 @@ TEST_F(CampaignTest, ScenarioListsKeepTheLineSwallowingRule)
     EXPECT_STREQ(campaign.mScenarios[1].GetMissionFile(), "two3");
 }
 
+// The campaign ends after the last entry read, whatever count the list
+// names: a negative count is refused (once -2147483648 overflowed the end
+// test), a larger one is cut to the entries there are (once the campaign
+// never ended and "Next Mission" went past the list).
+TEST_F(CampaignTest, ScenarioCountIsTheEntriesRead)
+{
+    const std::string two = Entry(1, "brief1.txt", true) + Entry(2, "brief2.txt", true);
+    const struct
+    {
+        const char* name;
+        std::string text;
+        int32_t count;
+        int logged;
+    } cases[] = {
+        {"as named", "NumberScenarios 2\n" + two, 2, 0},
+        {"fewer named", "NumberScenarios 1\n" + two, 1, 0},
+        {"more named", "NumberScenarios 9\n" + two, 2, 1},
+        {"2^31-1 named", "NumberScenarios 2147483647\n" + two, 2, 1},
+        {"-1 named", "NumberScenarios -1\n" + two, 0, 1},
+        {"-2^31 named", "NumberScenarios -2147483648\n" + two, 0, 1},
+        {"no keyword", "Scenarios 2\n" + two, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Campaign campaign("c");
+        campaign.mScenarioCount = 5;
+        CapturedLog log;
+        std::istringstream list(c.text);
+        campaign.ReadScenarioList(list);
+        EXPECT_EQ(campaign.mScenarioCount, c.count);
+        EXPECT_EQ(campaign.mScenarios.size(), static_cast<size_t>(c.count));
+        EXPECT_EQ(log.Count("Campaign::ReadScenarioList: "), c.logged) << log.Joined();
+    }
+}
+
 TEST_F(CampaignTest, ScenarioListFilesBySide)
 {
     Folder().Write("scenarios/US.MIS", "NumberScenarios 1\n" + Entry(1, "b.txt", true));

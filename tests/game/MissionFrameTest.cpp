@@ -40,15 +40,15 @@ int32_t ReadInt32(FILE* file)
     return static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24);
 }
 
-// A small map's elevation layer: one material and its 2 x 2 material map.
+// The smallest map's elevation layer: one material over the whole map.
 fixtures::ElevationLayerRecord SmallLayer()
 {
     fixtures::ElevationLayerRecord layer;
     layer.terrainName = "Small.tgf";
-    layer.first = 4;
-    layer.second = 4;
+    layer.first = QVEFile::kMinMapCells;
+    layer.second = QVEFile::kMinMapCells;
     layer.materials = {{"Grass", 0, "grass"}};
-    layer.materialMap = {1, 1, 1, 1};
+    layer.materialMap.assign(QVEFile::kMinMapCells * QVEFile::kMinMapCells / 4, 1);
     return layer;
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/AppTestSupport.h"
 #include "app/GameApp.h"
+#include "app/Options.h"
 #include "app/PathManager.h"
 #include "fixtures/InGameDialogsLayout.h"
 #include "fixtures/LayoutWriter.h"
@@ -61,6 +64,23 @@ TEST(InGameDialogsLayoutTest, TheManagerFindsTheBoundDialogs)
         EXPECT_NE(objectives->mOkBtn, nullptr);
         EXPECT_STREQ(end->mWonCaption, "EndWon");
         EXPECT_STREQ(end->mLostCaption, "EndLost");
+
+        // A click on the cloud or fog button switches its option off, the
+        // next one on again.
+        app.mOptions = new Options(String(dir.Win().c_str()));
+        for (const char* name : {"CloudBtn", "FogBtn"}) {
+            SCOPED_TRACE(name);
+            auto* button = dynamic_cast<VButton*>(options->FindChild(name));
+            ASSERT_NE(button, nullptr);
+            bool& stored = std::string(name) == "CloudBtn" ? app.mOptions->mCloudsOn : app.mOptions->mFogOn;
+            stored = true;
+            button->SetOn(true);
+            for (const bool expected : {false, true, false}) {
+                button->OnButtonDown(UIMessage(kUIDown, UIMessage::PackPoint(button->mX + 2, button->mY + 2), 0));
+                EXPECT_EQ(button->IsOn(), expected);
+                EXPECT_EQ(stored, expected);
+            }
+        }
     }
     app.Shutdown();
     gGameApp = saved;

@@ -14,13 +14,13 @@ namespace {
 struct Layer
 {
     std::string terrain = "Sample.tgf";
-    int32_t first = 8, second = 8;
+    int32_t first = QVEFile::kMinMapCells, second = QVEFile::kMinMapCells;
     int32_t materialCount = 1;
     std::string texture = "grass";
     int32_t transitionCount = 1;
     int32_t nameLength = -2; // the name's own length
     std::string transitionName = "trans";
-    size_t mapBytes = 16;
+    size_t mapBytes = QVEFile::kMinMapCells * QVEFile::kMinMapCells / 4;
 
     fixtures::MissionWriter Bytes() const
     {
@@ -65,8 +65,16 @@ TEST(QVEElevationLayerTest, SectionIsReadBounded)
         {"terrain name leaves its folder", [](Layer& l) { l.terrain = "..\\x.tgf"; }, false},
         {"terrain name with a drive", [](Layer& l) { l.terrain = "c:x.tgf"; }, false},
         {"texture name with a separator", [](Layer& l) { l.texture = "a/b"; }, false},
-        {"material map past the file", [](Layer& l) { l.first = 4000; }, false},
-        {"material map short", [](Layer& l) { l.mapBytes = 15; }, false},
+        {"material map past the file", [](Layer& l) { l.first = l.second = 4000; }, false},
+        {"material map short", [](Layer& l) { l.mapBytes -= 1; }, false},
+        // The map sizes the quadrant file allows: a square of 3 to 64 quadrants.
+        {"64 quadrants", [](Layer& l) { l.first = l.second = 4096, l.mapBytes = 4096 * 4096 / 4; }, true},
+        {"102400 x 1 fits its bytes", [](Layer& l) { l.first = 102400, l.second = 1, l.mapBytes = 25600; }, false},
+        {"not square", [](Layer& l) { l.second = 256, l.mapBytes = 192 * 256 / 4; }, false},
+        {"under 3 quadrants", [](Layer& l) { l.first = l.second = 128, l.mapBytes = 128 * 128 / 4; }, false},
+        {"over 64 quadrants", [](Layer& l) { l.first = l.second = 4160, l.mapBytes = 4160 * 4160 / 4; }, false},
+        {"negative", [](Layer& l) { l.first = l.second = -192, l.mapBytes = 0; }, false},
+        {"2^31-1", [](Layer& l) { l.first = l.second = INT_MAX, l.mapBytes = 0; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,17 +85,22 @@ TEST(QVEElevationLayerTest, SectionIsReadBounded)
         CapturedLog log;
         QVEFile reader;
         ElevationLayer read;
+        // A refused layer leaves the extent as it was.
+        gMapExtent = 777;
         EXPECT_EQ(reader.ReadElevationLayerData(file, read, true), c.ok);
         std::fclose(file);
+        if (!c.ok) {
+            EXPECT_EQ(gMapExtent, 777);
+        }
         if (c.ok && !layer.terrain.empty()) {
             EXPECT_EQ(read.terrainName, "Sample.tgf");
-            EXPECT_EQ(gMapExtent, 128);
+            EXPECT_EQ(gMapExtent, layer.first * 16);
             ASSERT_EQ(read.materials.size(), 1u);
             EXPECT_EQ(read.materials[0].texture, "grass");
             EXPECT_EQ(read.materials[0].value, 7);
             ASSERT_EQ(read.transitions.size(), 1u);
             EXPECT_EQ(read.transitions[0].code, 0x02030302);
-            EXPECT_EQ(read.materialMap.size(), 16u);
+            EXPECT_EQ(read.materialMap.size(), layer.mapBytes);
         }
     }
 }

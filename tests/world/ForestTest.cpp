@@ -11,6 +11,7 @@
 #include "core/RandomGenerator.h"
 #include "core/SimpleRandom.h"
 #include "fixtures/FeatureWriter.h"
+#include "fixtures/LogCapture.h"
 #include "terrain/ContainmentInfo.h"
 #include "terrain/Polygon.h"
 #include "terrain/QVEFile.h"
@@ -220,6 +221,60 @@ TEST(ForestTest, AnOutlineFarBeyondTheMapIsClippedToIt)
     // A corner that is not a number fails the record.
     Forest broken;
     EXPECT_FALSE(ReadForest(broken, ForestRecord(0.0f, 1000.0f, {{{std::nanf(""), 5.0f}}})));
+}
+
+// Corners of +-1e30 once overflowed the clip to corners that were not
+// numbers, and the rows then ran some four billion times: the outline is
+// kept to the map and a margin, and the trees to the map.
+TEST(ForestTest, HugeCornersAreClippedToTheMapAndItsMargin)
+{
+    ExtentScope extent(kForestExtent);
+    const struct
+    {
+        const char* name;
+        float x, y;
+        std::vector<std::pair<float, float>> pairs;
+        bool trees;
+    } cases[] = {
+        {"two corners at +-1e30", 0.0f, 1000.0f, {{1e30f, -1e30f}, {300.0f, 750.0f}, {0.0f, 750.0f}}, true},
+        {"every corner at the float's end", -3.4e38f, 3.4e38f, {{3.4e38f, 3.4e38f}, {3.4e38f, -3.4e38f}, {-3.4e38f, -3.4e38f}}, true},
+        {"wholly off the map", 1e30f, 1e30f, {{2e30f, 1e30f}, {2e30f, 2e30f}}, false},
+    };
+    // 1000 units are 20 cells; the margin is 1024 units.
+    const float low = -1024.0f / 50.0f;
+    const float high = 20.0f + 1024.0f / 50.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Forest forest;
+        ASSERT_TRUE(ReadForest(forest, ForestRecord(c.x, c.y, {c.pairs})));
+        for (const Vector2& point : Points(*forest.mOutline)) {
+            EXPECT_GE(point.x, low);
+            EXPECT_LE(point.x, high);
+            EXPECT_GE(point.y, low);
+            EXPECT_LE(point.y, high);
+        }
+        EXPECT_EQ(forest.mTreePositions.mCount > 0, c.trees);
+        EXPECT_LE(forest.mTreePositions.mCount, 25 * 25);
+        for (const Vector3& tree : forest.mTreePositions) {
+            EXPECT_TRUE(std::isfinite(tree.x) && std::isfinite(tree.y));
+            EXPECT_GE(tree.x, -2 * 50.0f - 20.0f);
+            EXPECT_LE(tree.x, 22 * 50.0f + 20.0f);
+        }
+    }
+}
+
+// A forest over the whole of the largest map would stand some 1.7 million
+// trees: one forest places a million at most, and says so.
+TEST(ForestTest, OneForestPlacesAMillionTreesAtMost)
+{
+    ExtentScope extent(QVEFile::kMaxMapCells * QVEFile::kCellUnits);
+    const float side = static_cast<float>(QVEFile::kMaxMapCells * QVEFile::kCellUnits);
+    CapturedLog log;
+    Forest forest;
+    ASSERT_TRUE(ReadForest(forest, ForestRecord(0.0f, side, {{{side, side}, {side, 0.0f}, {0.0f, 0.0f}}})));
+    EXPECT_LE(forest.mTreePositions.mCount, 1 << 20);
+    EXPECT_GT(forest.mTreePositions.mCount, 1 << 19);
+    EXPECT_EQ(log.Count("Forest::PlaceTrees: more than 1048576 trees"), 1) << log.Joined();
 }
 
 // ---- copies and the class table ----

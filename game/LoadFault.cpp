@@ -1,0 +1,46 @@
+#include "game/LoadFault.h"
+
+#include "app/GameApp.h"
+#include "game/RulesEngine.h"
+
+namespace {
+
+std::string& Kept()
+{
+    static std::string reason;
+    return reason;
+}
+
+} // namespace
+
+const std::string& GetLoadFault()
+{
+    return Kept();
+}
+
+void SetLoadFault(const std::string& reason)
+{
+    if (Kept().empty())
+        Kept() = reason;
+}
+
+void ClearLoadFault()
+{
+    Kept().clear();
+}
+
+std::string DescribeFailedStart(const GameApp& app)
+{
+    if (!Kept().empty())
+        return Kept();
+    if (app.mRulesEngine == nullptr)
+        return "No game session to start a mission in.";
+    const MissionDescriptor& mission = app.mRulesEngine->mMission;
+    if (!mission.mValid) {
+        if (app.mMissionFile.Length() == 0)
+            return "No mission is selected.";
+        return std::string("The mission index file of ") + static_cast<const char*>(app.mMissionFile) +
+               " cannot be read.";
+    }
+    return std::string("Mission ") + static_cast<const char*>(mission.mMissionFile) + " cannot be loaded.";
+}

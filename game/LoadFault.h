@@ -1,0 +1,17 @@
+// Why the last mission load failed, in words for the player: the message
+// box of a start from the front end and the standard error of a quick battle
+// show it. The load steps keep it as they fail; a load's start clears it.
+#pragma once
+
+#include <string>
+
+class GameApp;
+
+// The reason kept ("Mission X cannot be loaded: ..."); empty while none is.
+const std::string& GetLoadFault();
+// Keeps the reason unless one is kept already: the first fault says most.
+void SetLoadFault(const std::string& reason);
+void ClearLoadFault();
+// The kept reason, else one made from what the application has selected
+// (no session, no mission, an index file that could not be read).
+std::string DescribeFailedStart(const GameApp& app);
