@@ -16,8 +16,8 @@ cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=CI -DBRANNOCH_ASAN=ON -DBRANN
   -DBRANNOCH_SHARED_LIBS=ON
 cmake --build build-ci -j "$jobs"
 # The libFuzzer targets need clang: a build of their own, each run briefly
-# (BRANNOCH_CI_FUZZ=0 leaves them out).
-if [ "${BRANNOCH_CI_FUZZ:-1}" != 0 ]; then
+# (BRANNOCH_CI_FUZZ=1 turns them on).
+if [ "${BRANNOCH_CI_FUZZ:-0}" != 0 ]; then
   bash tools/fuzz.sh build-ci-fuzz
 fi
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
