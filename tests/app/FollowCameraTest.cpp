@@ -45,16 +45,6 @@ constexpr int kViewHeight = 480 - fixtures::kPlatoonPanelHeight;
 // Platoons A, B and C.
 constexpr int kPlatoonsChecked = 3;
 
-fixtures::LayoutWidget Root(const char* name, std::vector<fixtures::LayoutWidget> children = {})
-{
-    return {"ProcessContainer", name, 0, 0, 640, 480, {}, std::move(children)};
-}
-
-fixtures::LayoutWidget Screen(const char* name)
-{
-    return {"VContainer", name, 0, 0, 640, 480, {}, {}};
-}
-
 class FollowCameraTest : public screentest::ScreenTest
 {
 protected:
@@ -92,24 +82,7 @@ protected:
         gArbiter = mSavedArbiter;
     }
 
-    void WriteLayouts()
-    {
-        const std::vector<std::pair<std::string, fixtures::LayoutWidget>> layouts = {
-            {"FrontEnd.rsf", Root("FrontEnd", {Screen("MainMenu"), Screen("MultiplayerSetup"), Screen("AAR"),
-                                               Screen("MPAAR"), Screen("RootDialog")})},
-            {"ChinaInterface.rsf", Root("ChinaInterface")},
-            {"USInterface.rsf", Root("USInterface")},
-            {"InGame.rsf", Root("InGame", {Screen("LoadScreen")})},
-        };
-        std::string list;
-        for (const auto& [file, root] : layouts) {
-            fixtures::LayoutFile layout;
-            layout.root = root;
-            mDir.Write(file, fixtures::BuildLayout(layout));
-            list += file + "\n";
-        }
-        mDir.Write("resourcefiles.txt", list);
-    }
+    void WriteLayouts() { screentest::WriteBareBattleLayouts(mDir); }
 
     // The mission and its index file in the scenarios folder, the rules
     // expecting it, and the battle started.

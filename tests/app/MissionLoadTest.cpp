@@ -62,17 +62,6 @@ public:
     bool mFailKits = false;
 };
 
-// A root container of the name, with a "LoadScreen" child in layout 3.
-fixtures::LayoutWidget Root(const char* name, std::vector<fixtures::LayoutWidget> children = {})
-{
-    return {"ProcessContainer", name, 0, 0, 640, 480, {}, std::move(children)};
-}
-
-fixtures::LayoutWidget Screen(const char* name)
-{
-    return {"VContainer", name, 0, 0, 640, 480, {}, {}};
-}
-
 // How a start from a damaged data file may end: a fault the readers see
 // ends in the main menu; one they cannot tell from real data may start.
 enum class DamagedStart
@@ -173,24 +162,7 @@ protected:
         gArbiter = mSavedArbiter;
     }
 
-    void WriteLayouts()
-    {
-        const std::vector<std::pair<std::string, fixtures::LayoutWidget>> layouts = {
-            {"FrontEnd.rsf", Root("FrontEnd", {Screen("MainMenu"), Screen("MultiplayerSetup"), Screen("AAR"),
-                                               Screen("MPAAR"), Screen("RootDialog")})},
-            {"ChinaInterface.rsf", Root("ChinaInterface")},
-            {"USInterface.rsf", Root("USInterface")},
-            {"InGame.rsf", Root("InGame", {Screen("LoadScreen")})},
-        };
-        std::string list;
-        for (const auto& [file, root] : layouts) {
-            fixtures::LayoutFile layout;
-            layout.root = root;
-            mDir.Write(file, fixtures::BuildLayout(layout));
-            list += file + "\n";
-        }
-        mDir.Write("resourcefiles.txt", list);
-    }
+    void WriteLayouts() { screentest::WriteBareBattleLayouts(mDir); }
 
     // ridge1 in the scenarios folder, its map in the terrain folder, and
     // the rules engine expecting it with its own stamp (or another one).

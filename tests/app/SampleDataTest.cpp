@@ -709,7 +709,9 @@ TEST_F(SampleDataTest, VehicleKitTexturesLoadThroughTheDisplaysFolders)
         EXPECT_NE(kits.GetModelKit(name.c_str()), nullptr) << name;
         ++read;
     }
-    EXPECT_EQ(read, 5 * 3);
+    // Five kinds, each with its three damage levels and the forces page's
+    // two side kits.
+    EXPECT_EQ(read, 5 * (3 + 2));
     int textured = 0;
     for (const auto& entry : gRenderer.mMaterialLibrary->mMaterials) {
         const Material* material = entry.mValue;

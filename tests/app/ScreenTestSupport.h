@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppTestSupport.h"
 #include "fixtures/ImageWriter.h"
+#include "fixtures/LayoutWriter.h"
 #include "app/Display.h"
 #include "app/GameApp.h"
 #include "app/ProgramEntry.h"
@@ -92,6 +94,34 @@ inline void FillSurface(Surface& surface, uint16_t value)
 
 // A scratch install folder (the current folder), a registry of its own, the
 // program's window class and an application object of the test's own.
+// The four layout files a battle test needs, each with the bare screens
+// the switcher and the load screen look for, and the resource list naming
+// them, written into the folder.
+inline void WriteBareBattleLayouts(const apptest::TempDir& dir)
+{
+    const auto root = [](const char* name, std::vector<fixtures::LayoutWidget> children = {}) {
+        return fixtures::LayoutWidget{"ProcessContainer", name, 0, 0, 640, 480, {}, std::move(children)};
+    };
+    const auto screen = [](const char* name) {
+        return fixtures::LayoutWidget{"VContainer", name, 0, 0, 640, 480, {}, {}};
+    };
+    const std::vector<std::pair<std::string, fixtures::LayoutWidget>> layouts = {
+        {"FrontEnd.rsf", root("FrontEnd", {screen("MainMenu"), screen("MultiplayerSetup"), screen("AAR"),
+                                           screen("MPAAR"), screen("RootDialog")})},
+        {"ChinaInterface.rsf", root("ChinaInterface")},
+        {"USInterface.rsf", root("USInterface")},
+        {"InGame.rsf", root("InGame", {screen("LoadScreen")})},
+    };
+    std::string list;
+    for (const auto& [file, layoutRoot] : layouts) {
+        fixtures::LayoutFile layout;
+        layout.root = layoutRoot;
+        dir.Write(file, fixtures::BuildLayout(layout));
+        list += file + "\n";
+    }
+    dir.Write("resourcefiles.txt", list);
+}
+
 class ScreenTest : public ::testing::Test
 {
 protected:
