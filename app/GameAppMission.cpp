@@ -373,13 +373,8 @@ void GameApp::StartGame()
         mDisplay->UpdateCursorMode();
     if (mArbiter != nullptr)
         mArbiter->QueueEvent0();
-    // A saved battle shows the platoon that was selected when it was saved.
-    if (mControlPanel != nullptr) {
-        if (mJournalLoadPending)
-            mControlPanel->RefreshSelection();
-        else
-            mControlPanel->SelectFirstPlatoon();
-    }
+    if (mControlPanel != nullptr)
+        mControlPanel->SelectFirstPlatoon();
     if (!mJournalLoadPending && mArbiter != nullptr)
         mArbiter->FillForceRoster();
     if (mRulesEngine != nullptr) {

@@ -195,12 +195,11 @@ bool ScriptVM::ReadState(std::istream& in)
         gLogStream.Flush();
         return false;
     }
-    // The journal's timers take the place of any the load started.
-    std::vector<ScriptTimer> timers(static_cast<size_t>(count));
-    for (ScriptTimer& timer : timers) {
+    for (int32_t i = 0; i < count; ++i) {
+        ScriptTimer timer;
         if (!ReadStateInt32(in, timer.mId) || !ReadStateInt32(in, timer.mMilliseconds) || !readFloat(timer.mDue))
             return false;
+        mTimers.push_back(timer);
     }
-    mTimers = std::move(timers);
     return ReadStateInt32(in, mNextTimerId) && readFloat(mPeriodAccumulator) && readFloat(mScriptClock);
 }

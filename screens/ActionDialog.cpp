@@ -5,7 +5,6 @@
 #include "app/AppAccess.h"
 #include "app/GameApp.h"
 #include "app/InputHandler.h"
-#include "core/LogStream.h"
 #include "game/Campaign.h"
 #include "game/JournalManager.h"
 #include "game/RulesEngine.h"
@@ -25,8 +24,6 @@ constexpr int kTextAbortHost = 0;
 constexpr int kTextSaved = 1;
 constexpr int kTextAbortClient = 4;
 constexpr int kModeOneButton = 1;
-// The pop-up texts hold none for a save that failed.
-constexpr const char* kNotSavedText = "The battle could not be saved. The last saved game is kept.";
 constexpr int kModeAlternative = 2;
 
 UIManager* GameUI()
@@ -141,17 +138,10 @@ void ActionDialog::OpenDialog(VComponent* dialog)
 
 void ActionDialog::OnSave()
 {
-    // Said to be saved only when the file was written; a failed save has
-    // left the older one in place.
-    const bool saved = SaveGame();
+    SaveGame();
     SetPopupReason(kPopupSaved);
-    UIManager* ui = GameUI();
-    if (ui == nullptr)
-        return;
-    if (saved)
+    if (UIManager* ui = GameUI())
         ui->ShowPopup(true, kTextSaved, kModeOneButton);
-    else
-        ui->ShowPopupText(true, kNotSavedText, kModeOneButton);
 }
 
 void ActionDialog::OnAbort()
@@ -195,17 +185,10 @@ String ActionDialog::SavePath()
 
 bool ActionDialog::SaveGame()
 {
-    if (!SinglePlayer() || gGameApp == nullptr || gGameApp->mJournalManager == nullptr) {
-        gLogStream << "Battle not saved: not a single-player battle\n";
-        gLogStream.Flush();
+    if (!SinglePlayer() || gGameApp == nullptr || gGameApp->mJournalManager == nullptr)
         return false;
-    }
     const String path = SavePath();
-    if (path.Length() == 0) {
-        gLogStream << "Battle not saved: no campaign save folder or no mission\n";
-        gLogStream.Flush();
+    if (path.Length() == 0)
         return false;
-    }
-    // The journal manager logs its own failure.
     return gGameApp->mJournalManager->Save(path);
 }
