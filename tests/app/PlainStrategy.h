@@ -164,8 +164,10 @@ inline Outcome PlayBattle(ScriptedPlayer& player, size_t from, const std::vector
     }
     Outcome outcome;
     const std::string log = player.Log();
-    const size_t report = log.find("AAR: ", from);
-    if (report == std::string::npos)
+    // The result line; the report logs its flags before it.
+    const size_t counts = log.find("; vehicles lost ", from);
+    const size_t report = counts == std::string::npos ? counts : log.rfind("AAR: ", counts);
+    if (report == std::string::npos || report < from)
         return outcome;
     char result[8] = {};
     int ownTotal = 0;
