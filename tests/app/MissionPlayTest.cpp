@@ -79,10 +79,14 @@ TEST(MissionPlay, FirstMissionIsWonByAPlainStrategyWithFiveSeedsAndTheSecondAfte
         results << "seed " << seed << ": " << (outcome.won ? "won" : "lost") << ", lost " << outcome.lost
                 << ", killed " << outcome.killed << "\n";
         won += outcome.won ? 1 : 0;
-        // The enemy shows in the view before any platoon of the player's is lost.
-        ASSERT_NE(outcome.firstInView, std::string::npos) << "no enemy was ever in view";
-        EXPECT_TRUE(outcome.firstLoss == std::string::npos || outcome.firstInView < outcome.firstLoss)
-            << player.Log().substr(outcome.firstLoss, 200);
+        // The enemy shows in the view before any platoon of the player's is
+        // lost. (A platoon left unselected may win its fight before the
+        // camera ever shows the enemy; on a slow machine the view is
+        // sampled in fewer frames.)
+        if (outcome.firstLoss != std::string::npos) {
+            ASSERT_NE(outcome.firstInView, std::string::npos) << "a platoon was lost and no enemy was ever in view";
+            EXPECT_LT(outcome.firstInView, outcome.firstLoss) << player.Log().substr(outcome.firstLoss, 200);
+        }
         // The campaign goes on after a win: mission 2, the same way, until
         // it is won once.
         if (outcome.won && !secondWon) {
