@@ -9,6 +9,7 @@
 #include "game/MessageArg.h"
 #include "game/RulesEngine.h"
 #include "orders/Order.h"
+#include "orders/PlatoonOrderController.h"
 #include "screens/ControlPanel.h"
 #include "units/Minefield.h"
 #include "units/Unit.h"
@@ -305,12 +306,18 @@ bool Force::HasPlatoonWithCapability() const
     return false;
 }
 
-bool Force::HasPlatoonWithOpenType6Order() const
+bool Force::HasPendingArtilleryRequest() const
 {
-    for (int slot = 0; slot < kPlatoonSlots; ++slot)
-        if (const Unit* platoon = GetPlatoon(slot);
-            platoon != nullptr && platoon->GetCurrentOrderType() == kOrderArtilleryRequest)
+    for (int slot = 0; slot < kPlatoonSlots; ++slot) {
+        const Unit* platoon = GetPlatoon(slot);
+        if (platoon == nullptr || platoon->GetCurrentOrderType() != kOrderArtilleryRequest)
+            continue;
+        // A request that has completed waits at the front until the
+        // controller retires it on its next update; it is no longer open.
+        const Order* front = platoon->mOrderController != nullptr ? platoon->mOrderController->Front() : nullptr;
+        if (front == nullptr || !front->IsDone())
             return true;
+    }
     return false;
 }
 

@@ -121,9 +121,11 @@ public:
     // One of the 16 platoons has a live vehicle that can carry out
     // message 63.
     bool HasPlatoonWithCapability() const;
-    // One of the 16 platoons is still working on an artillery request
-    // (its front order).
-    bool HasPlatoonWithOpenType6Order() const;
+    // One of the 16 platoons' front order is an artillery request that has
+    // not finished yet (its done flag clear; an empty queue counts too).
+    bool HasPendingArtilleryRequest() const;
+    // The control panel's name for the same check.
+    bool HasPlatoonWithOpenType6Order() const { return HasPendingArtilleryRequest(); }
     // Some platoon with live vehicles has the point in sensor range.
     bool IsPointInSensorRange(const Vector3* point) const;
     // Some platoon sees the point (each trying only its first vehicle when

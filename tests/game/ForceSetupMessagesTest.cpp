@@ -10,6 +10,8 @@
 #include "game/FakeUnits.h"
 #include "game/GameMessages.h"
 #include "game/GameTestWorld.h"
+#include "orders/Order.h"
+#include "orders/PlatoonOrderController.h"
 #include "terrain/Terrain.h"
 #include "units/CAS.h"
 #include "world/MultiplayerPlacementRadius.h"
@@ -499,6 +501,58 @@ TEST_F(ForceSensorTest, SelectionRunsThePlatoonsHooksAndSounds)
     EXPECT_TRUE(F().HasPlatoonWithCapability());
     b.mVehicles[0]->mDamageState = PhysicalObject::kDestroyed;
     EXPECT_FALSE(F().HasPlatoonWithCapability());
+}
+
+// The artillery button stays lit while a platoon's front order is an
+// artillery request that has not finished; a finished request waiting to be
+// retired, or one queued behind another order, does not count.
+TEST_F(ForceSensorTest, PendingArtilleryRequestTable)
+{
+    struct QueuedOrder
+    {
+        int type;
+        bool done;
+        bool valid;
+    };
+    struct Case
+    {
+        const char* what;
+        bool controller;
+        std::vector<QueuedOrder> orders;
+        bool pending;
+    };
+    const Case cases[] = {
+        {"no controller", false, {}, false},
+        {"empty queue", true, {}, false},
+        {"a running request", true, {{kOrderArtilleryRequest, false, true}}, true},
+        {"a completed request not yet retired", true, {{kOrderArtilleryRequest, true, true}}, false},
+        {"a cancelled request not yet retired", true, {{kOrderArtilleryRequest, false, false}}, true},
+        {"a request with a move behind it", true,
+         {{kOrderArtilleryRequest, false, true}, {kOrderMove, false, true}}, true},
+        {"a completed request with a move behind it", true,
+         {{kOrderArtilleryRequest, true, true}, {kOrderMove, false, true}}, false},
+        {"a request waiting behind a move", true, {{kOrderMove, false, true}, {kOrderArtilleryRequest, false, true}},
+         false},
+        {"a patrol", true, {{kOrderPatrol, false, true}}, false},
+    };
+    FakeUnit& idle = AddPlatoon(100, 1);
+    FakeUnit& gunner = AddPlatoon(101, 1);
+    idle.mOrderController = std::make_unique<PlatoonOrderController>();
+    for (const Case& c : cases) {
+        gunner.mOrderController.reset();
+        if (c.controller) {
+            gunner.mOrderController = std::make_unique<PlatoonOrderController>();
+            for (const QueuedOrder& o : c.orders) {
+                auto order = std::make_unique<Order>();
+                order->mType = o.type;
+                order->mDone = o.done;
+                order->mValid = o.valid;
+                gunner.mOrderController->PushBack(std::move(order));
+            }
+        }
+        EXPECT_EQ(F().HasPendingArtilleryRequest(), c.pending) << c.what;
+        EXPECT_EQ(F().HasPlatoonWithOpenType6Order(), c.pending) << c.what;
+    }
 }
 
 TEST_F(ForceSensorTest, SupportIsReadyWithLiveVehiclesAndAFreeObjectWithUses)
