@@ -141,7 +141,7 @@ enum RouteKind : int32_t
     kRouteForce = 2,      // kArgInt force index 0..4, -2 for every force
     kRouteMachine = 3,    // kArgNetworkID
     kRouteEverybody = 4,  // kArgNone
-    kRouteTeam = 5,       // kArgInt team number
+    kRouteTeam = 5,       // kArgUnsigned team number (kArgInt also taken)
 };
 inline constexpr int kRouteKindCount = 6;
 

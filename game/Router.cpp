@@ -156,7 +156,8 @@ const char* Router::TargetProblem(int kind, const MessageArg* target)
     if (kind < 0 || kind >= kRouteKindCount)
         return "an unknown routing kind";
     const MessageArgType type = target->GetType();
-    if (type != kTargetTypes[kind] && !(kind == kRouteObject && type == kArgUnsigned))
+    if (type != kTargetTypes[kind] && !(kind == kRouteObject && type == kArgUnsigned) &&
+        !(kind == kRouteTeam && IsTeamTarget(*target)))
         return "a target of the wrong type";
     if (kind == kRouteForce && target->GetInt() != kEveryForce && !IsForceIndex(target->GetInt()))
         return "no force index 0 to 4 or -2";
@@ -278,7 +279,7 @@ bool Router::IsMessageForLocalMachine(int kind, MessageArg* target, int number)
     case kRouteEverybody:
         return true;
     case kRouteTeam:
-        return target->GetType() == kArgInt && gRulesEngine != nullptr &&
+        return IsTeamTarget(*target) && gRulesEngine != nullptr &&
                target->GetInt() == gRulesEngine->GetLocalForceTeam();
     default:
         return false;

@@ -60,6 +60,13 @@ public:
     // Whether the screens see the message.
     virtual bool IsMessageForLocalMachine(int kind, MessageArg* target, int number);
 
+    // A team number as a kRouteTeam target: sent unsigned; a signed one, as
+    // earlier copies of this program send it, is taken as well.
+    static bool IsTeamTarget(const MessageArg& target)
+    {
+        return target.GetType() == kArgUnsigned || target.GetType() == kArgInt;
+    }
+
     // The machine the message being delivered came from: kNetIdLocalMachine
     // for one sent on this machine, also while a handler of a message from
     // elsewhere sends its own.

@@ -16,12 +16,14 @@ constexpr uint16_t kCarrierTypes[] = {
 
 // Whether a received kind, target and symbol can be routed: checked here,
 // before anything indexes by them. Object targets arrive as ids, so
-// kRouteObject takes only kArgUnsigned.
+// kRouteObject takes only kArgUnsigned; a team comes unsigned or signed.
 bool IsRoutable(int kind, const MessageArg& target, int symbol)
 {
     static constexpr MessageArgType kTargetTypes[kRouteKindCount] = {kArgUnsigned,  kArgNone, kArgInt,
                                                                      kArgNetworkID, kArgNone, kArgInt};
-    if (kind < 0 || kind >= kRouteKindCount || target.GetType() != kTargetTypes[kind])
+    if (kind < 0 || kind >= kRouteKindCount)
+        return false;
+    if (target.GetType() != kTargetTypes[kind] && !(kind == kRouteTeam && Router::IsTeamTarget(target)))
         return false;
     const int force = target.GetInt();
     if (kind == kRouteForce && force != kEveryForce && (force < 0 || force > 4))

@@ -21,8 +21,7 @@ void Send(const char* text, bool toTeam)
     from.SetNetworkID(gRulesEngine->mLocalPlayerId);
     MessageArg line;
     if (toTeam) {
-        // The router takes a team as a signed number.
-        MessageArg target(gRulesEngine->GetLocalForceTeam());
+        MessageArg target(static_cast<uint32_t>(gRulesEngine->GetLocalForceTeam()));
         line.SetString(String(safetext::JoinLine("[", text, "]").c_str()));
         router->Route(kRouteTeam, &target, kMsgChat, &from, &line);
         return;

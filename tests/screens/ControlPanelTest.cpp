@@ -94,7 +94,7 @@ TEST(ControlPanelTest, CommandLineRoutesByModeAndChatTarget)
             EXPECT_EQ(routed[0].mA1.GetNetworkID(), 2);
             EXPECT_EQ(TextOf(routed[0].mA2), c.sent);
             if (c.kind == kRouteTeam) {
-                EXPECT_EQ(routed[0].mTarget.GetType(), kArgInt);
+                EXPECT_EQ(routed[0].mTarget.GetType(), kArgUnsigned);
                 EXPECT_EQ(routed[0].mTarget.GetInt(), w.mBattle.mWorld.Rules().GetLocalForceTeam());
             }
         }
