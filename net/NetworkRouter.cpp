@@ -14,6 +14,7 @@
 #include "net/NetworkManager.h"
 #include "net/ObjectMessages.h"
 #include "net/UnitStateMessages.h"
+#include "units/Actor.h"
 #include "world/GameObject.h"
 #include "world/ObjectClassRegistry.h"
 #include "world/ObjectManager.h"
@@ -95,9 +96,12 @@ RouteObjectFacts NetworkRouter::FactsOf(int kind, const MessageArg* target) cons
     facts.mIsUnit = (object->mFlags & kFlagUnit) != 0;
     facts.mIsActor = (object->mFlags & kFlagActor) != 0;
     facts.mOwnerUnitId = object->mOwnerUnitId;
-    // This tree's vehicles keep no separate target link, so an Actor's
-    // lost target always goes out.
-    facts.mActorLinkReady = facts.mIsActor;
+    // A vehicle's link is the target that message 36 gave it; a lost target
+    // goes out only for a vehicle that has one. The designated flag that 36
+    // also carries does not hold it back: the other machines would keep
+    // firing at a designated target that the owner dropped.
+    if (facts.mIsActor)
+        facts.mActorLinkReady = static_cast<const Actor*>(object)->mTarget.mObjectId != kNoObjectId;
     facts.mAwaitingInit = mAwaitingInit.count(object->mId) != 0;
     return facts;
 }
