@@ -26,6 +26,8 @@
 #include "net/ObjectMessages.h"
 #include "net/TimedRefreshQueue.h"
 #include "net/UnitStateMessages.h"
+#include "orders/OrderTarget.h"
+#include "units/Actor.h"
 
 using gametest::FakeUnit;
 using gametest::FakeVehicle;
@@ -313,6 +315,124 @@ TEST_F(NetworkRouterTest, ChatComesBackToItsSenderOnlyThroughTheHost)
     EXPECT_EQ(mManager.Summary(), Lines({"12001>1", "12001>2"}));
     ASSERT_EQ(screens.mSeen.size(), 1u);
     EXPECT_EQ(screens.mSeen[0].mNumber, kMsgChat);
+}
+
+// Message 40 crosses the network only for a vehicle that has a target to
+// lose; its local delivery then clears the target, so a second loss stays
+// on the machine.
+TEST_F(NetworkRouterTest, LostTargetGoesOutOnlyForAVehicleWithATarget)
+{
+    enum Target { kNone, kObject, kDesignated, kPoint };
+    struct Case
+    {
+        const char* what;
+        bool server;
+        Target target;
+        Lines sent;
+    };
+    const Case cases[] = {
+        {"host, no target", true, kNone, {}},
+        {"host, an object", true, kObject, {"10012>1", "10012>2"}},
+        {"host, a designated object", true, kDesignated, {"10012>1", "10012>2"}},
+        {"host, a point", true, kPoint, {"10012>1", "10012>2"}},
+        {"client, no target", false, kNone, {}},
+        {"client, an object", false, kObject, {"9008>-1"}},
+        {"client, a designated object", false, kDesignated, {"9008>-1"}},
+        {"client, a point", false, kPoint, {"9008>-1"}},
+    };
+    MakePlatoon(100, 1);
+    MakePlatoon(200, 2);
+    MakePlatoon(300, 3);
+    for (const Case& c : cases) {
+        delete mWorld.Arb().mRouter;
+        mWorld.Arb().mRouter = nullptr;
+        if (c.server)
+            UseServer();
+        else
+            UseClient();
+        auto& vehicle = static_cast<Actor&>(*mWorld.Objects().FindObject(c.server ? 101 : 201));
+        switch (c.target) {
+        case kNone:
+            vehicle.mTarget = OrderTarget();
+            vehicle.mTarget.mObjectId = kNoObjectId;
+            break;
+        case kObject:
+        case kDesignated:
+            vehicle.mTarget = OrderTarget(uint32_t{301});
+            vehicle.mTarget.mDesignated = c.target == kDesignated;
+            break;
+        case kPoint:
+            vehicle.mTarget = OrderTarget(Vector3(5.0f, 6.0f, 0.0f));
+            break;
+        }
+        mManager.mSent.clear();
+        Router& router = *mWorld.Arb().mRouter;
+        MessageArg target(vehicle.mId);
+        MessageArg none1;
+        MessageArg none2;
+        router.Route(kRouteObject, &target, kMsgTargetLost, &none1, &none2);
+        EXPECT_EQ(mManager.Summary(), c.sent) << c.what;
+        EXPECT_EQ(vehicle.mTarget.mObjectId, kNoObjectId) << c.what;
+        mManager.mSent.clear();
+        router.Route(kRouteObject, &target, kMsgTargetLost, &none1, &none2);
+        EXPECT_TRUE(mManager.mSent.empty()) << c.what;
+    }
+    delete mWorld.Arb().mRouter;
+    mWorld.Arb().mRouter = nullptr;
+}
+
+// Team chat from client 1 (team 1) as it comes off the wire: the team as an
+// unsigned number (what the client now sends) or as a signed one (what
+// earlier copies sent) reaches the host's screen when the host is on that
+// team and goes back to the team's clients only; any other target type is
+// dropped before routing.
+TEST_F(NetworkRouterTest, TeamChatTargetTable)
+{
+    UseServer();
+    auto& screens = mWorld.MakeScreens();
+    struct Case
+    {
+        const char* what;
+        MessageArg team;
+        bool valid;
+        Lines relayed;
+        bool hostSees;
+    };
+    MessageArg networkTeam;
+    networkTeam.SetNetworkID(1);
+    MessageArg floatTeam;
+    floatTeam.SetFloat(1.0f);
+    const Case cases[] = {
+        {"unsigned team 1", MessageArg(uint32_t{1}), true, {"12001>1"}, true},
+        {"signed team 1", MessageArg(1), true, {"12001>1"}, true},
+        {"unsigned team 2", MessageArg(uint32_t{2}), true, {"12001>2"}, false},
+        {"signed team 2", MessageArg(2), true, {"12001>2"}, false},
+        {"unsigned team 3, nobody", MessageArg(uint32_t{3}), true, {}, false},
+        {"unsigned huge team", MessageArg(uint32_t{0xFFFFFFFFu}), true, {}, false},
+        {"team as a network id", networkTeam, false, {}, false},
+        {"team as a float", floatTeam, false, {}, false},
+        {"no team", MessageArg(), false, {}, false},
+    };
+    for (const Case& c : cases) {
+        mManager.mSent.clear();
+        screens.mSeen.clear();
+        MessageArg from = Net(1);
+        MessageArg line;
+        line.SetString("[hold the ridge]");
+        GameMessageCarrier sent(kGameCarrierToServer, kRouteTeam, c.team, kMsgChat, from, line);
+        CommBuffer wire;
+        ASSERT_TRUE(sent.Write(wire)) << c.what;
+        CommBuffer read;
+        read.Assign(static_cast<uint16_t>(wire.Size()), wire.Data(), false);
+        GameMessageCarrier got(1, read);
+        EXPECT_EQ(got.IsValid(), c.valid) << c.what;
+        if (got.IsValid()) {
+            EXPECT_EQ(got.mTarget.GetType(), c.team.GetType()) << c.what;
+            got.Dispatch(mManager);
+        }
+        EXPECT_EQ(mManager.Summary(), c.relayed) << c.what;
+        EXPECT_EQ(screens.mSeen.size(), c.hostSees ? 1u : 0u) << c.what;
+    }
 }
 
 // What a client might forge, each refused with one line while the host
