@@ -89,7 +89,7 @@ const char* const Display::kTextureFolders[kTextureFolderCount] = {
 Display::Display(int defaultWidth, int defaultHeight, int requestedWidth, int requestedHeight, bool software,
                  bool fullScreen)
     : mUIManager(nullptr), mCursor(nullptr), mTextPanel(nullptr), mCompass(nullptr), mInitialised(false),
-      mSoftware(software), mFullScreen(fullScreen), mShowCursor(true), mDefaultWidth(defaultWidth), mDefaultHeight(defaultHeight),
+      mSoftware(software), mFullScreen(fullScreen), mShowCursor(true), mPresenting(true), mDefaultWidth(defaultWidth), mDefaultHeight(defaultHeight),
       mRequestedWidth(requestedWidth), mRequestedHeight(requestedHeight), mWidth(defaultWidth),
       mHeight(defaultHeight), mWindow(nullptr), mTextureFolders(nullptr)
 {
@@ -417,6 +417,11 @@ void Display::ResetUI()
 }
 
 bool Display::Present()
+{
+    return mPresenting && gRenderer.RenderFrame();
+}
+
+bool Display::PresentStep()
 {
     return gRenderer.RenderFrame();
 }

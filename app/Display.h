@@ -57,8 +57,17 @@ public:
     bool Reset(bool battle);
     // Replaces the user-interface manager.
     void ResetUI();
-    // One frame through the installed callbacks.
+    // One frame through the installed callbacks; nothing (false) while
+    // presenting is stopped.
     bool Present();
+    // One frame even while presenting is stopped: the counted steps of a
+    // load that stops it.
+    bool PresentStep();
+    // Stops or restarts presenting: the briefing's mission load stops it so
+    // that only its counted steps reach the screen, not every frame that
+    // the load's own steps (each vehicle made, each load message) present.
+    void SetPresenting(bool on) { mPresenting = on; }
+    bool IsPresenting() const { return mPresenting; }
     // The back buffer as "ZemvaraScreenShot<n>.BMP", the first free n of 0
     // to 29 (29 is overwritten when all exist).
     void SaveScreenshot();
@@ -88,6 +97,8 @@ public:
     bool mSoftware;
     bool mFullScreen;
     bool mShowCursor;
+    // Frames are presented only while set; true at construction.
+    bool mPresenting;
     int mDefaultWidth;
     int mDefaultHeight;
     int mRequestedWidth;

@@ -2,6 +2,7 @@
 // rules and the time-out texts.
 #include "net/MultiplayerSession.h"
 
+#include "app/Display.h"
 #include "app/GameApp.h"
 #include "core/LogStream.h"
 #include "game/Arbiter.h"
@@ -113,6 +114,22 @@ void MultiplayerSession::EnterBriefingPhase()
     LoadScreen::ResetSteps();
     SwitchScreen(ScreenSwitcher::kEnterMPBriefing);
     if (gGameApp != nullptr) {
+        // Only the three counted steps are presented while the mission
+        // loads; presenting comes back on however the load ends.
+        struct StoppedPresenting
+        {
+            Display* display = gGameApp->mDisplay;
+            StoppedPresenting()
+            {
+                if (display != nullptr)
+                    display->SetPresenting(false);
+            }
+            ~StoppedPresenting()
+            {
+                if (display != nullptr && gGameApp != nullptr && gGameApp->mDisplay == display)
+                    display->SetPresenting(true);
+            }
+        } stopped;
         LoadScreen::StepAndPresent(1.0f);
         gGameApp->UnloadMission();
         LoadScreen::StepAndPresent(1.0f);

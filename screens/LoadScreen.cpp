@@ -316,7 +316,7 @@ void LoadScreen::StepAndPresent(float steps)
 {
     AddStep(steps);
     if (gGameApp != nullptr && gGameApp->mDisplay != nullptr)
-        gGameApp->mDisplay->Present();
+        gGameApp->mDisplay->PresentStep();
 }
 
 void LoadScreen::ResetSteps()

@@ -5,6 +5,7 @@
 // (gGameApp, gRulesEngine, gArbiter) while it lives.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +127,8 @@ public:
     bool CreateWorld(const char* missionFile) override
     {
         mCalls.push_back("CreateWorld " + Text(missionFile));
+        if (mDuringCreateWorld)
+            mDuringCreateWorld();
         return mCreateWorldResult;
     }
     bool LoadMissionData(const char* missionFile) override
@@ -150,6 +153,8 @@ public:
     static std::string Text(const char* text) { return text != nullptr ? text : "(null)"; }
 
     std::vector<std::string> mCalls;
+    // Runs inside CreateWorld, as the load's own steps would.
+    std::function<void()> mDuringCreateWorld;
     bool mCreateWorldResult = true;
     bool mLoadMissionDataResult = true;
 };

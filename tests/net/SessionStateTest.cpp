@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/renderer/Renderer.h"
 #include "game/GameMessages.h"
 #include "game/GameTestWorld.h"
 #include "net/ConnectionMessages.h"
@@ -472,4 +473,35 @@ TEST_F(SessionTest, PhasesHandTheLinksOnAndTheBriefingReloadsTheMission)
     ASSERT_TRUE(server.SetPhase(MultiplayerSession::kPhaseGame));
     EXPECT_TRUE(server.mUnitSequence.empty());
     EXPECT_EQ(server.mStages, std::vector<int>({1}));
+}
+
+// While the briefing loads its mission the display presents only the three
+// counted steps: a frame the load itself presents (as each new vehicle does)
+// is held back, and presenting is back on once the load is over.
+TEST_F(SessionTest, TheBriefingLoadPresentsOnlyItsCountedSteps)
+{
+    mWorld.Rules().mSessionMode = kSessionNetworked;
+    mWorld.Rules().mIsServer = true;
+    mWorld.Rules().mMission.mMissionFile = "gorge1.qve";
+    mWorld.MakeScreens();
+    Display& display = *mWorld.mApp.mDisplay;
+    static int frames = 0;
+    frames = 0;
+    gRenderer.SetOverlayCallback([] { ++frames; });
+    std::vector<bool> presentingDuringLoad;
+    std::vector<bool> presentedDuringLoad;
+    mWorld.mApp.mDuringCreateWorld = [&] {
+        presentingDuringLoad.push_back(display.IsPresenting());
+        presentedDuringLoad.push_back(display.Present());
+    };
+    TestServerSession server;
+    server.mPhase = MultiplayerSession::kPhaseLobby;
+    server.UseManagers();
+    server.mCurrentManager = &server.Manager(1);
+    ASSERT_TRUE(server.SetPhase(MultiplayerSession::kPhaseBriefing));
+    gRenderer.SetOverlayCallback(nullptr);
+    EXPECT_EQ(presentingDuringLoad, std::vector<bool>({false}));
+    EXPECT_EQ(presentedDuringLoad, std::vector<bool>({false}));
+    EXPECT_EQ(frames, 3);
+    EXPECT_TRUE(display.IsPresenting());
 }
