@@ -200,7 +200,12 @@ void Router::OnSetForceSlot(MessageArg& a1, MessageArg& a2)
     // out of the set-up's checks.
     const MissionDescriptor& mission = gRulesEngine->mMission;
     if (mission.mValid && slot > mission.mForceCount) {
-        LogIgnored(kMsgSetForceSlot, "the mission has no such force");
+        // The host tells a newcomer about all four slots: an empty slot the
+        // mission lacks is only kept empty, without a word.
+        if (a1.GetNetworkID() == kNetIdIllegal)
+            gRulesEngine->AssignForceToPlayer(slot, kNetIdIllegal);
+        else
+            LogIgnored(kMsgSetForceSlot, "the mission has no such force");
         return;
     }
     gRulesEngine->AssignForceToPlayer(slot, a1.GetNetworkID());

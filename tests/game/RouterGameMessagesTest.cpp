@@ -316,6 +316,39 @@ TEST_F(RouterGameMessagesTest, ASlotBeyondTheMissionsForcesIsRefused)
     EXPECT_EQ(rules.mForcePlayer[2], 1);
 }
 
+// A newcomer hears of all four slots; on a two-force map the two empty ones
+// it lacks are kept empty without a line, while a player put into one of
+// them is still refused with one.
+TEST_F(RouterGameMessagesTest, EmptySlotsBeyondTheMissionsForcesPassQuietly)
+{
+    RulesEngine& rules = mWorld.Rules();
+    rules.SetSessionMode(kSessionNetworked, true);
+    mWorld.MakeForces({4, 4, 4, 4, 4});
+    rules.AddPlayer(1, "Ann");
+    rules.mMission.mValid = true;
+    rules.mMission.mForceCount = 2;
+    struct Case
+    {
+        int8_t holder;
+        int slot;
+        int lines;
+        int8_t after;
+    };
+    const Case cases[] = {
+        {0, 1, 0, 0},
+        {kNetIdIllegal, 2, 0, kNetIdIllegal},
+        {kNetIdIllegal, 3, 0, kNetIdIllegal},
+        {kNetIdIllegal, 4, 0, kNetIdIllegal},
+        {1, 4, 1, kNetIdIllegal},
+    };
+    for (const Case& c : cases) {
+        CapturedLog log;
+        Send(kMsgSetForceSlot, NetId(c.holder), MessageArg(c.slot));
+        EXPECT_EQ(static_cast<int>(log.Get().size()), c.lines) << c.slot << " " << log.Joined();
+        EXPECT_EQ(rules.mForcePlayer[c.slot], c.after) << c.slot;
+    }
+}
+
 // Each hostile lobby message leaves the rules engine and the screens as they
 // were and logs exactly one line (run under AddressSanitizer too).
 TEST_F(RouterGameMessagesTest, HostileLobbyMessagesChangeNothing)
