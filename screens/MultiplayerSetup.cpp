@@ -20,6 +20,7 @@
 #include "net/NetworkHost.h"
 #include "net/ServerSession.h"
 #include "net/SessionBrowser.h"
+#include "platform/win32/FileSystem.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Process.h"
 #include "platform/win32/Profile.h"
@@ -206,6 +207,7 @@ void MultiplayerSetup::Show(bool on)
         // Entering the browser always drops the network session.
         SetSessionMode(kNoSession, false);
         ClearGameInfo();
+        EnableServiceButtons();
         StartSessionFinder();
     } else if (!on && wasVisible) {
         StopSessionFinder();
@@ -765,6 +767,36 @@ void MultiplayerSetup::ShowNetworkFailure(int text)
 
 // ---- the outside services -----------------------------------------------------------
 
+bool MultiplayerSetup::HasServiceProgram() const
+{
+    const PathManager* paths = gGameApp != nullptr ? gGameApp->mPathManager : nullptr;
+    if (paths == nullptr)
+        return false;
+    const String program = paths->mInstallFolder + "\\" + kServiceProgram;
+    return FileExistsResolved(static_cast<const char*>(program));
+}
+
+std::string MultiplayerSetup::ServicePage()
+{
+    const Options* options = TheOptions();
+    if (options == nullptr)
+        return std::string();
+    char page[kMaxPageAddress] = {};
+    GetPrivateProfileStringA(Options::kSection, kServicePageKey, "", page, sizeof page,
+                             static_cast<const char*>(options->mFileName));
+    if (std::strncmp(page, "http://", 7) != 0 && std::strncmp(page, "https://", 8) != 0)
+        return std::string();
+    return page;
+}
+
+void MultiplayerSetup::EnableServiceButtons()
+{
+    if (VComponent* program = FindChild("MPLAYER"))
+        program->Enable(HasServiceProgram());
+    if (VComponent* page = FindChild("ZONE"))
+        page->Enable(!ServicePage().empty());
+}
+
 void MultiplayerSetup::StartServiceProgram()
 {
     const PathManager* paths = gGameApp != nullptr ? gGameApp->mPathManager : nullptr;
@@ -783,16 +815,11 @@ void MultiplayerSetup::StartServiceProgram()
 
 void MultiplayerSetup::OpenServiceWebPage()
 {
-    const Options* options = TheOptions();
-    if (gGameApp == nullptr || options == nullptr)
-        return;
-    char page[kMaxPageAddress] = {};
-    GetPrivateProfileStringA(Options::kSection, kServicePageKey, "", page, sizeof page,
-                             static_cast<const char*>(options->mFileName));
     // Only a configured web address is opened; the opener refuses others.
-    if (std::strncmp(page, "http://", 7) != 0 && std::strncmp(page, "https://", 8) != 0)
+    const std::string page = ServicePage();
+    if (gGameApp == nullptr || page.empty())
         return;
-    const HINSTANCE result = ShellExecuteA(nullptr, "open", page, nullptr, nullptr, SW_SHOWNORMAL);
+    const HINSTANCE result = ShellExecuteA(nullptr, "open", page.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     if (reinterpret_cast<intptr_t>(result) > 32)
         gGameApp->SetState(kStateQuit);
 }

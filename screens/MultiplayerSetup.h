@@ -82,6 +82,13 @@ class MultiplayerSetup : public ProcessContainer
     void ShowNetworkFailure(int text);
     void StartServiceProgram();
     void OpenServiceWebPage();
+    // The outside services' buttons are enabled only when they lead
+    // somewhere: the service's program in the install folder, a web address
+    // as the page option. Otherwise they show disabled.
+    void EnableServiceButtons();
+    bool HasServiceProgram() const;
+    // The configured page when it is a web address; empty otherwise.
+    static std::string ServicePage();
     // The slider moved: the rows scroll and the selection follows its entry
     // while it stays in view.
     void OnSliderMoved();

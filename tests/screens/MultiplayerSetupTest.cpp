@@ -5,8 +5,11 @@
 // outside services with nothing configured.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -712,6 +715,38 @@ TEST_F(MultiplayerSetupTest, OutsideServicesDoNothingWhenNotInstalled)
     Send(kUIActivated, Child("ZONE"));
     EXPECT_EQ(mApp.mState, before);
     EXPECT_EQ(Switcher().mCurrentIndex, ScreenSwitcher::kMultiplayerSetup);
+}
+
+// The outside services' buttons show disabled unless they lead somewhere:
+// the page button needs a web address as its option, the program button
+// the service's program in the install folder.
+TEST_F(MultiplayerSetupTest, ServiceButtonsAreEnabledOnlyWhenTheyLeadSomewhere)
+{
+    struct Case
+    {
+        const char* what;
+        const char* ini;
+        bool program;
+        bool programEnabled;
+        bool pageEnabled;
+    };
+    const Case cases[] = {
+        {"nothing configured", "[Brannoch]\n", false, false, false},
+        {"a file as the page", "[Brannoch]\nServicePage=file:///etc/passwd\n", false, false, false},
+        {"a web page", "[Brannoch]\nServicePage=https://example.invalid/games\n", false, false, true},
+        {"the program installed", "[Brannoch]\n", true, true, false},
+    };
+    for (const Case& c : cases) {
+        mDir.Write("Brannoch.ini", c.ini);
+        if (c.program)
+            mDir.Write(MultiplayerSetup::kServiceProgram, "");
+        else
+            std::remove((mDir.Path() / MultiplayerSetup::kServiceProgram).c_str());
+        ASSERT_TRUE(Switcher().SwitchTo(ScreenSwitcher::kMainMenu));
+        ShowBrowser();
+        EXPECT_EQ(Child("MPLAYER")->IsAttribute(kAttrEnabled), c.programEnabled) << c.what;
+        EXPECT_EQ(Child("ZONE")->IsAttribute(kAttrEnabled), c.pageEnabled) << c.what;
+    }
 }
 
 } // namespace multiplayersetuptest
