@@ -193,6 +193,7 @@ struct River4Case
     const char* name;
     std::array<int, 4> live; // live vehicles of one platoon of forces 1..4
     std::vector<int> winners;
+    std::vector<int> losers;
 };
 
 class River4Test : public Ridge1Test, public ::testing::WithParamInterface<River4Case>
@@ -218,12 +219,12 @@ protected:
         Start(4, seconds);
     }
 
-    // The forces the check declared won, in order.
-    std::vector<int> Winners() const
+    // The forces the check declared won (or lost), in order.
+    std::vector<int> Winners(int result = Force::kWon) const
     {
         std::vector<int> winners;
         for (const gametest::SeenMessage& seen : mSpy->mRouted)
-            if (seen.mNumber == kMsgForceResult && seen.mA1.GetInt() == Force::kWon)
+            if (seen.mNumber == kMsgForceResult && seen.mA1.GetInt() == result)
                 winners.push_back(seen.mTarget.GetInt());
         return winners;
     }
@@ -240,16 +241,20 @@ TEST_P(River4Test, ASideWinsOnceBothForcesOfTheOtherHaveNoLivePlatoon)
         EXPECT_EQ(mWorld.Rules().mForceObjectives[force].size(), 1u) << force;
     Tick(0.5f); // 3 s: event 1
     EXPECT_EQ(Winners(), c.winners);
+    // The other side loses, so that a networked game, which is decided once
+    // every force has a result, ends too.
+    EXPECT_EQ(Winners(Force::kLost), c.losers);
     // Once decided, the check stays quiet.
     Tick(3.0f);
     EXPECT_EQ(Winners(), c.winners);
+    EXPECT_EQ(Winners(Force::kLost), c.losers);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, River4Test,
-                         ::testing::Values(River4Case{"the east is out", {3, 0, 1, 0}, {1, 3}},
-                                           River4Case{"the west is out", {0, 2, 0, 1}, {2, 4}},
-                                           River4Case{"one force of each side is out", {0, 2, 1, 0}, {}},
-                                           River4Case{"force 3 alone holds the west", {0, 0, 2, 0}, {1, 3}}),
+                         ::testing::Values(River4Case{"the east is out", {3, 0, 1, 0}, {1, 3}, {2, 4}},
+                                           River4Case{"the west is out", {0, 2, 0, 1}, {2, 4}, {1, 3}},
+                                           River4Case{"one force of each side is out", {0, 2, 1, 0}, {}, {}},
+                                           River4Case{"force 3 alone holds the west", {0, 0, 2, 0}, {1, 3}, {2, 4}}),
                          [](const ::testing::TestParamInfo<River4Case>& info) {
                              std::string name;
                              for (const char* p = info.param.name; *p != '\0'; ++p)
@@ -259,3 +264,55 @@ INSTANTIATE_TEST_SUITE_P(Sides, River4Test,
                          });
 
 } // namespace
+
+// The networked two-force map: once a side has no live platoon left (its
+// player gone, whose vehicles the host destroys, or beaten), both forces get
+// their results and the networked game is decided for every machine.
+struct Gorge1Case
+{
+    const char* name;
+    int live1;
+    int live2;
+    int result1;
+    int result2;
+};
+
+class Gorge1Test : public Ridge1Test, public ::testing::WithParamInterface<Gorge1Case>
+{
+};
+
+TEST_P(Gorge1Test, ASideWithoutLivePlatoonsDecidesTheNetworkedGame)
+{
+    const Gorge1Case& c = GetParam();
+    mWorld.Rules().SetSessionMode(kSessionNetworked, true);
+    AddPlatoon(10, 1, c.live1);
+    AddPlatoon(20, 2, c.live2);
+    const std::string path = WriteBundled(mFolder, missions::kBundledMissions[3]);
+    QVEFile reader;
+    ASSERT_TRUE(reader.ReadObjects(path.c_str(), true, true));
+    ASSERT_EQ(mWorld.Rules().mForceCount, 2);
+    // Results arrive through the spy router only; deliver them as the host
+    // does so that the rules engine sees them.
+    Start(2, 3.0f);
+    for (const gametest::SeenMessage& seen : mSpy->mRouted)
+        if (seen.mNumber == kMsgForceResult) {
+            MessageArg result(seen.mA1.GetInt());
+            mWorld.Rules().GetForce(seen.mTarget.GetInt())->HandleMessage(kMsgForceResult, &result, nullptr);
+        }
+    mWorld.Rules().CheckVictory();
+    EXPECT_EQ(mWorld.Rules().GetForce(1)->mResult, c.result1);
+    EXPECT_EQ(mWorld.Rules().GetForce(2)->mResult, c.result2);
+    EXPECT_EQ(mWorld.Rules().mMissionDecided, c.result1 != Force::kUndecided);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, Gorge1Test,
+                         ::testing::Values(Gorge1Case{"force two is out", 2, 0, Force::kWon, Force::kLost},
+                                           Gorge1Case{"force one is out", 0, 3, Force::kLost, Force::kWon},
+                                           Gorge1Case{"both fight on", 1, 1, Force::kUndecided, Force::kUndecided}),
+                         [](const ::testing::TestParamInfo<Gorge1Case>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p != '\0'; ++p)
+                                 if (*p != ' ')
+                                     name += *p;
+                             return name;
+                         });
