@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "platform/dsound/AudioVoice.h"
 
@@ -212,8 +214,145 @@ std::shared_ptr<AudioDevice> AudioDevice::Acquire(const std::string& name)
     return device;
 }
 
+namespace
+{
+// The panner's louder-channel factor on a grid of directions: azimuth every
+// 10 degrees from straight ahead clockwise, elevation every 30 degrees from
+// straight down to straight up.
+struct StereoLaw
+{
+    static constexpr int kAzimuths = 36;
+    static constexpr int kElevations = 7;
+    bool measured = false;
+    float factor[kElevations][kAzimuths] = {};
+};
+
+StereoLaw& Law()
+{
+    static StereoLaw law;
+    return law;
+}
+
+constexpr double kLawPi = 3.14159265358979323846;
+
+// Plays a looping 1 kHz tone on a private loopback context from each grid
+// direction and measures both channels; the current context is put back.
+void MeasureStereoLaw()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback"))
+            return;
+        auto openLoopback =
+            reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        if (!openLoopback || !render)
+            return;
+        ALCdevice* device = openLoopback(nullptr);
+        if (!device)
+            return;
+        constexpr int kRate = 44100;
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                                     ALC_FREQUENCY, kRate, ALC_HRTF_SOFT, ALC_FALSE, ALC_OUTPUT_LIMITER_SOFT,
+                                     ALC_FALSE, 0};
+        ALCcontext* previous = alcGetCurrentContext();
+        ALCcontext* context = alcCreateContext(device, attributes);
+        if (!context || !alcMakeContextCurrent(context))
+        {
+            if (context)
+                alcDestroyContext(context);
+            alcMakeContextCurrent(previous);
+            alcCloseDevice(device);
+            return;
+        }
+        // Whole periods of the tone: 44 frames a period is near enough to
+        // 1 kHz, and 40 periods are measured.
+        constexpr int kPeriod = 44;
+        constexpr int kMeasured = 40 * kPeriod;
+        constexpr int kSettle = 1024;
+        constexpr double kAmplitude = 16000.0;
+        std::vector<int16_t> tone(kPeriod);
+        for (int i = 0; i < kPeriod; ++i)
+            tone[static_cast<size_t>(i)] =
+                static_cast<int16_t>(std::lround(kAmplitude * std::sin(2.0 * kLawPi * i / kPeriod)));
+        ALuint buffer = 0;
+        ALuint source = 0;
+        alGetError();
+        alGenBuffers(1, &buffer);
+        alBufferData(buffer, AL_FORMAT_MONO16, tone.data(), static_cast<ALsizei>(tone.size() * sizeof(int16_t)),
+                     kRate);
+        alGenSources(1, &source);
+        alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+        alSourcei(source, AL_LOOPING, AL_TRUE);
+        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+        alSourcePlay(source);
+        bool ok = alGetError() == AL_NO_ERROR;
+        StereoLaw& law = Law();
+        std::vector<float> frames(2 * kSettle);
+        const double sourceRms = kAmplitude / 32768.0 / std::sqrt(2.0);
+        for (int e = 0; ok && e < StereoLaw::kElevations; ++e)
+        {
+            const double elevation = (e * 30.0 - 90.0) * kLawPi / 180.0;
+            for (int a = 0; a < StereoLaw::kAzimuths; ++a)
+            {
+                const double azimuth = a * 10.0 * kLawPi / 180.0;
+                const double right = std::sin(azimuth) * std::cos(elevation);
+                const double up = std::sin(elevation);
+                const double front = std::cos(azimuth) * std::cos(elevation);
+                alSource3f(source, AL_POSITION, static_cast<float>(right), static_cast<float>(up),
+                           static_cast<float>(-front));
+                frames.resize(2 * kSettle);
+                render(device, frames.data(), kSettle);
+                frames.resize(2 * kMeasured);
+                render(device, frames.data(), kMeasured);
+                double sum[2] = {0.0, 0.0};
+                for (int i = 0; i < kMeasured; ++i)
+                    for (int c = 0; c < 2; ++c)
+                        sum[c] += double(frames[2 * i + c]) * frames[2 * i + c];
+                const double louder = std::sqrt(std::max(sum[0], sum[1]) / kMeasured) / sourceRms;
+                // A law that leaves both channels near silence is not
+                // believed; the factor stays within 12 dB.
+                law.factor[e][a] = louder > 0.25 ? static_cast<float>(std::min(1.0 / louder, 4.0)) : 1.0f;
+            }
+        }
+        law.measured = ok && alGetError() == AL_NO_ERROR;
+        alSourceStop(source);
+        alDeleteSources(1, &source);
+        alDeleteBuffers(1, &buffer);
+        alcMakeContextCurrent(previous);
+        alcDestroyContext(context);
+        alcCloseDevice(device);
+    });
+}
+} // namespace
+
+float AudioDevice::LouderChannelFactor(float right, float up, float front)
+{
+    const StereoLaw& law = Law();
+    if (!law.measured)
+        return 1.0f;
+    const double across = std::hypot(double(right), double(front));
+    // A source at the listener counts as straight ahead.
+    const double azimuth = across > 1e-6 || std::fabs(up) > 1e-6 ? std::atan2(double(right), double(front)) : 0.0;
+    const double elevation = across > 1e-6 || std::fabs(up) > 1e-6 ? std::atan2(double(up), across) : 0.0;
+    double a = azimuth * 180.0 / kLawPi / 10.0;
+    if (a < 0.0)
+        a += StereoLaw::kAzimuths;
+    const double e = std::clamp((elevation * 180.0 / kLawPi + 90.0) / 30.0, 0.0, double(StereoLaw::kElevations - 1));
+    const int a0 = static_cast<int>(std::floor(a)) % StereoLaw::kAzimuths;
+    const int a1 = (a0 + 1) % StereoLaw::kAzimuths;
+    const int e0 = std::min(static_cast<int>(std::floor(e)), StereoLaw::kElevations - 2);
+    const double fa = a - std::floor(a);
+    const double fe = e - e0;
+    const double low = law.factor[e0][a0] * (1.0 - fa) + law.factor[e0][a1] * fa;
+    const double high = law.factor[e0 + 1][a0] * (1.0 - fa) + law.factor[e0 + 1][a1] * fa;
+    return static_cast<float>(low * (1.0 - fe) + high * fe);
+}
+
 bool AudioDevice::OpenOutput(AudioOutputMode mode, const std::string& name, int rate)
 {
+    MeasureStereoLaw();
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     mMode = mode;

@@ -54,6 +54,15 @@ public:
     // The devices of the current output choice.
     static std::vector<Entry> ListDevices();
 
+    // The sound library pans a mono source with a law of its own, which
+    // leaves a source straight ahead below its level on both channels. The
+    // law is measured once (on a private loopback output, before the first
+    // device opens); this is the factor that brings the louder channel of a
+    // source in that direction (the listener's right, up and front) back to
+    // the source's level: 1 at the side, above 1 in front. 1 when the law
+    // could not be measured.
+    static float LouderChannelFactor(float right, float up, float front);
+
     // The open device, or opens one: name "" is the default device of the
     // output choice. Null when nothing can be opened.
     static std::shared_ptr<AudioDevice> Acquire(const std::string& name);

@@ -178,7 +178,35 @@ void AudioVoice::ApplyGain()
         if (Distance(mApplied.position, from) > mApplied.maxDistance)
             gain = 0.0f;
     }
+    if (!mPlain)
+    {
+        // The louder channel plays at the buffer's volume, as a plain
+        // buffer's near channel does: straight ahead both channels do.
+        const float factor = LouderChannelFactor();
+        gain *= factor;
+        alSourcef(mSource, AL_MAX_GAIN, std::max(1.0f, factor));
+    }
     alSourcef(mSource, AL_GAIN, gain);
+}
+
+float AudioVoice::LouderChannelFactor() const
+{
+    if (mApplied.mode == DS3DMODE_DISABLE)
+        return AudioDevice::LouderChannelFactor(0.0f, 0.0f, 1.0f);
+    DS3DVECTOR at = mApplied.position;
+    if (mApplied.mode != DS3DMODE_HEADRELATIVE)
+    {
+        // Into the listener's frame: right = top x front (DirectSound's
+        // left-handed axes), up, front.
+        const AudioListenerState& l = mDevice.Listener();
+        const DS3DVECTOR d{at.x - l.position.x, at.y - l.position.y, at.z - l.position.z};
+        const DS3DVECTOR& f = l.front;
+        const DS3DVECTOR& t = l.top;
+        const DS3DVECTOR r{t.y * f.z - t.z * f.y, t.z * f.x - t.x * f.z, t.x * f.y - t.y * f.x};
+        at = DS3DVECTOR{d.x * r.x + d.y * r.y + d.z * r.z, d.x * t.x + d.y * t.y + d.z * t.z,
+                        d.x * f.x + d.y * f.y + d.z * f.z};
+    }
+    return AudioDevice::LouderChannelFactor(at.x, at.y, at.z);
 }
 
 uint32_t AudioVoice::NewBuffer(const uint8_t* samples, size_t bytes)

@@ -7,7 +7,9 @@
 // part behind the cursor while it plays, and the notification positions are
 // checked against the play cursor on every service step.
 //
-// 3D buffers are placed by OpenAL from their position. Plain buffers follow
+// 3D buffers are placed by OpenAL from their position, with a gain that
+// keeps the louder channel at the buffer's volume (straight ahead at the
+// minimum distance both channels play at it). Plain buffers follow
 // DirectSound's pan law instead: the volume applies to both channels and a
 // pan attenuates only the far one. They play a stereo copy of the samples
 // (mono on both channels) with the pan's channel gains applied, straight to
@@ -113,6 +115,9 @@ private:
     void ApplyGain();
     void ApplyPlacement();
     void ApplyPitch();
+    // The gain that brings the louder output channel of this 3D voice back
+    // to its volume (AudioDevice::LouderChannelFactor for its direction).
+    float LouderChannelFactor() const;
     bool UploadStatic();
     uint32_t StaticBuffer() const { return mPlain ? mPlainBuffer : mData->alBuffer; }
     void ReplaceBuffer(uint32_t& slot, uint32_t fresh);

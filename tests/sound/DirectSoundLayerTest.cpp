@@ -161,6 +161,71 @@ TEST_F(DirectSoundLayer, PanAttenuatesOnlyTheFarChannel)
     }
 }
 
+// A 3D voice keeps the plain buffers' law: straight ahead at or inside its
+// minimum distance both channels play at the buffer's volume, as a plain
+// buffer at pan 0 does; wherever it stands the louder channel is at that
+// volume; beyond the minimum distance the inverse-distance fall-off applies.
+TEST_F(DirectSoundLayer, ThreeDVoiceKeepsItsLouderChannelAtTheBuffersVolume)
+{
+    struct Case
+    {
+        const char* what;
+        DWORD mode;
+        DS3DVECTOR listenerFront;
+        DS3DVECTOR at;
+        LONG volume;
+        double leftDb;  // relative to the source; kQuieter: 6 dB or more
+        double rightDb; // below the other channel
+    };
+    constexpr double kQuieter = 1000.0;
+    const DS3DVECTOR ahead{0.0f, 0.0f, 1.0f};
+    const Case cases[] = {
+        {"ahead at the minimum distance", DS3DMODE_NORMAL, ahead, {0.0f, 0.0f, 25.0f}, 0, 0.0, 0.0},
+        {"ahead inside it", DS3DMODE_NORMAL, ahead, {0.0f, 0.0f, 5.0f}, 0, 0.0, 0.0},
+        {"ahead at four times it", DS3DMODE_NORMAL, ahead, {0.0f, 0.0f, 100.0f}, 0, -12.04, -12.04},
+        {"ahead at half volume", DS3DMODE_NORMAL, ahead, {0.0f, 0.0f, 25.0f}, -600, -6.0, -6.0},
+        {"ahead, 30 degrees up", DS3DMODE_NORMAL, ahead, {0.0f, 12.5f, 21.650635f}, 0, 0.0, 0.0},
+        {"behind", DS3DMODE_NORMAL, ahead, {0.0f, 0.0f, -25.0f}, 0, 0.0, 0.0},
+        {"to the right", DS3DMODE_NORMAL, ahead, {25.0f, 0.0f, 0.0f}, 0, kQuieter, 0.0},
+        {"to the left", DS3DMODE_NORMAL, ahead, {-25.0f, 0.0f, 0.0f}, 0, 0.0, kQuieter},
+        {"ahead of a listener facing right", DS3DMODE_NORMAL, {1.0f, 0.0f, 0.0f}, {25.0f, 0.0f, 0.0f}, 0, 0.0, 0.0},
+        {"head-relative ahead", DS3DMODE_HEADRELATIVE, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 25.0f}, 0, 0.0, 0.0},
+        {"3D processing off", DS3DMODE_DISABLE, ahead, {300.0f, 0.0f, 0.0f}, 0, 0.0, 0.0},
+    };
+    auto tone = fixtures::SineWave16(kLayerRate, 0.5, 1000.0, 0.5);
+    IDirectSoundBuffer* buffer = MakeBuffer(tone, DSBCAPS_STATIC | DSBCAPS_CTRL3D | DSBCAPS_CTRLVOLUME);
+    IDirectSound3DBuffer* b3 = Get3D(buffer);
+    ASSERT_NE(b3, nullptr);
+    ASSERT_EQ(b3->SetMinDistance(25.0f, DS3D_IMMEDIATE), DS_OK);
+    ASSERT_EQ(b3->SetMaxDistance(500.0f, DS3D_IMMEDIATE), DS_OK);
+    ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    const double sourceRms = 0.5 / std::sqrt(2.0);
+    auto level = [&](const std::vector<float>& out, int channel) {
+        double rms = Rms(out, channel);
+        return rms > 0.0 ? 20.0 * std::log10(rms / sourceRms) : -200.0;
+    };
+    for (const Case& c : cases)
+    {
+        const DS3DVECTOR& f = c.listenerFront;
+        ASSERT_EQ(mListener->SetOrientation(f.x, f.y, f.z, 0.0f, 1.0f, 0.0f, DS3D_IMMEDIATE), DS_OK);
+        ASSERT_EQ(b3->SetMode(c.mode, DS3D_IMMEDIATE), DS_OK);
+        ASSERT_EQ(b3->SetPosition(c.at.x, c.at.y, c.at.z, DS3D_IMMEDIATE), DS_OK);
+        ASSERT_EQ(buffer->SetVolume(c.volume), DS_OK);
+        mOutput.RenderSeconds(0.15);
+        auto out = mOutput.RenderSeconds(0.2);
+        const double left = level(out, 0);
+        const double right = level(out, 1);
+        if (c.leftDb == kQuieter)
+            EXPECT_LT(left, right - 6.0) << c.what;
+        else
+            EXPECT_NEAR(left, c.leftDb, 0.5) << c.what;
+        if (c.rightDb == kQuieter)
+            EXPECT_LT(right, left - 6.0) << c.what;
+        else
+            EXPECT_NEAR(right, c.rightDb, 0.5) << c.what;
+    }
+}
+
 TEST_F(DirectSoundLayer, SourceOnTheRightIsLouderOnTheRight)
 {
     auto tone = fixtures::SineWave16(kLayerRate, 0.5, 500.0, 0.5);
