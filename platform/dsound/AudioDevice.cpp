@@ -361,7 +361,10 @@ bool AudioDevice::OpenOutput(AudioOutputMode mode, const std::string& name, int 
         device = alcOpenDevice(name.empty() ? nullptr : name.c_str());
         if (!device)
             return false;
-        context = alcCreateContext(device, nullptr);
+        // No head-related filtering here either, so that 3-D voices follow
+        // the stereo law measured on the loopback output.
+        const ALCint attributes[] = {ALC_HRTF_SOFT, ALC_FALSE, 0};
+        context = alcCreateContext(device, attributes);
         ALCint frequency = 0;
         alcGetIntegerv(device, ALC_FREQUENCY, 1, &frequency);
         mRate = frequency > 0 ? frequency : 44100;
