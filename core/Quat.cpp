@@ -132,17 +132,6 @@ Quat& Quat::operator*=(const Quat& r)
     return *this;
 }
 
-Vector3 Quat::Rotate(const Vector3& v) const
-{
-    const float s = 1.0f / (x * x + y * y + z * z + w * w);
-    const float ww = w * w, xx = x * x, yy = y * y, zz = z * z;
-    const float xy = 2.0f * x * y, xz = 2.0f * x * z, yz = 2.0f * y * z;
-    const float wx = 2.0f * w * x, wy = 2.0f * w * y, wz = 2.0f * w * z;
-    return {s * ((ww + xx - yy - zz) * v.x + (xy - wz) * v.y + (xz + wy) * v.z),
-            s * ((xy + wz) * v.x + (ww - xx + yy - zz) * v.y + (yz - wx) * v.z),
-            s * ((xz - wy) * v.x + (yz + wx) * v.y + (ww - xx - yy + zz) * v.z)};
-}
-
 Quat& Quat::Normalize()
 {
     const float scale = FastInvSqrt(x * x + y * y + z * z + w * w);

@@ -36,8 +36,22 @@ public:
 
     // this = this x r (r is applied first).
     Quat& operator*=(const Quat& r);
-    // v turned by this rotation: q v q* / |q|^2.
-    Vector3 Rotate(const Vector3& v) const;
+    // v turned by this rotation: q v q* / |q|^2; no division when the
+    // squared length is exactly 1.
+    Vector3 Rotate(const Vector3& v) const
+    {
+        const float n = x * x + y * y + z * z + w * w;
+        const float ww = w * w, xx = x * x, yy = y * y, zz = z * z;
+        const float xy = 2.0f * x * y, xz = 2.0f * x * z, yz = 2.0f * y * z;
+        const float wx = 2.0f * w * x, wy = 2.0f * w * y, wz = 2.0f * w * z;
+        const Vector3 r{(ww + xx - yy - zz) * v.x + (xy - wz) * v.y + (xz + wy) * v.z,
+                        (xy + wz) * v.x + (ww - xx + yy - zz) * v.y + (yz - wx) * v.z,
+                        (xz - wy) * v.x + (yz + wx) * v.y + (ww - xx - yy + zz) * v.z};
+        if (n == 1.0f)
+            return r;
+        const float s = 1.0f / n;
+        return {s * r.x, s * r.y, s * r.z};
+    }
     // Scales all four components by FastInvSqrt of the squared length; the
     // zero quaternion stays zero.
     Quat& Normalize();

@@ -318,19 +318,27 @@ SoundBuffer* SoundManager::CreateSound(const char* name, DWORD flags, bool three
     if (!mNameTable)
         mNameTable = std::make_unique<SoundNameTable>(kDefaultTableSize);
     int index = mNameTable->Find(lower);
+    // An instance whose data is in memory: a new one shares it.
+    SoundBuffer* loaded = nullptr;
     if (index >= 0)
     {
         for (SoundBuffer* sound : mNameTable->List(index))
         {
-            if (sound->Is3D() == threeD && sound->FlagsMatch(flags) && !sound->IsPlaying() && !sound->mInUse)
+            if (sound->Is3D() != threeD || !sound->FlagsMatch(flags))
+                continue;
+            if (!sound->IsPlaying() && !sound->mInUse)
             {
                 sound->mInUse = true;
                 return sound;
             }
+            if (!loaded && sound->GetBuffer() && !sound->IsDataReleased())
+                loaded = sound;
         }
     }
 
-    SoundBuffer* sound = CreateSoundBuffer(lower, flags, threeD, false, deferred);
+    SoundBuffer* sound = loaded ? DuplicateBuffer(*loaded) : nullptr;
+    if (!sound)
+        sound = CreateSoundBuffer(lower, flags, threeD, false, deferred);
     if (!sound)
         return nullptr;
     if (index < 0)
@@ -349,6 +357,33 @@ SoundBuffer* SoundManager::CreateSound(const char* name, DWORD flags, bool three
     mMemoryUsed += sound->GetSize();
     sound->mInUse = true;
     mNameTable->List(index).push_front(sound);
+    return sound;
+}
+
+SoundBuffer* SoundManager::DuplicateBuffer(const SoundBuffer& source)
+{
+    SoundBuffer* sound = nullptr;
+    if (source.Is3D())
+    {
+        auto* sound3D = new Sound3DBuffer();
+        sound3D->SetAxisSwap(mAxisSwap);
+        sound3D->SetFacing(mAxisSwap ? Vector3(1.0f, 0.0f, 0.0f) : Vector3(0.0f, 0.0f, 1.0f));
+        sound = sound3D;
+    }
+    else
+        sound = new SoundBuffer();
+    if (!sound->Duplicate(source))
+    {
+        delete sound;
+        return nullptr;
+    }
+    // Starts as a freshly read instance would: full volume, centred, no
+    // settings taken over from the one it shares the data of.
+    sound->mReleasable = true;
+    sound->mFadeTarget = 100.0f;
+    sound->mPriorityKey = 0.0f;
+    sound->GetBuffer()->SetVolume(DSBVOLUME_MAX);
+    sound->GetBuffer()->SetPan(DSBPAN_CENTER);
     return sound;
 }
 

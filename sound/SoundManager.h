@@ -94,6 +94,9 @@ public:
 
 protected:
     SoundBuffer* CreateSoundBuffer(const char* name, DWORD flags, bool threeD, bool streamed, bool deferred);
+    // A new instance of the same kind sharing the sample data of source
+    // (no file read); null when the device refuses.
+    SoundBuffer* DuplicateBuffer(const SoundBuffer& source);
     bool StartBuffer(SoundBuffer* sound, float volume, bool loop);
     void DetectEax();
     // Every sound is about to be deleted: pointers to them must be dropped.

@@ -24,15 +24,8 @@ int SoundNameTable::Find(const char* name) const
 {
     if (!name || !*name)
         return -1;
-    int start = Hash(name);
-    int size = Size();
-    for (int i = 0; i < size; ++i)
-    {
-        int index = (start + i) % size;
-        if (mNames[index].Length() > 0 && mNames[index] == name)
-            return index;
-    }
-    return -1;
+    const auto found = mIndex.find(std::string_view(name));
+    return found != mIndex.end() ? found->second : -1;
 }
 
 int SoundNameTable::Insert(const char* name)
@@ -48,6 +41,7 @@ int SoundNameTable::Insert(const char* name)
         {
             mNames[index] = name;
             mLists[index].clear();
+            mIndex.emplace(name, index);
             return index;
         }
     }
@@ -60,4 +54,5 @@ void SoundNameTable::Clear()
         name = static_cast<const char*>(nullptr);
     for (SoundList& list : mLists)
         list.clear();
+    mIndex.clear();
 }

@@ -1,10 +1,15 @@
 // The sound manager's cache: a fixed-size open-addressing table from a
 // lower-cased sound name to the list of instances loaded under that name
-// (newest first). A name's entry is found by probing from its hash to the
-// end of the table and then from the start; an empty name marks a free entry.
+// (newest first). A name takes the first free entry probing from its hash to
+// the end of the table and then from the start; an empty name marks a free
+// entry. Names are found through an index beside the table in constant time.
 #pragma once
 
 #include <list>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/String.h"
@@ -38,4 +43,12 @@ public:
 private:
     std::vector<String> mNames;
     std::vector<SoundList> mLists;
+    // Looks names up without making a string of them.
+    struct NameHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    // Name to entry, for every entry in use.
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> mIndex;
 };

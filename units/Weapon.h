@@ -89,6 +89,8 @@ public:
     // The yaw error of a direction relative to the vehicle's heading and the
     // rotator's current yaw, each wrapped once into [-pi, pi].
     float YawError(const Vector3& direction);
+    // The same with the vehicle's heading and the rotator's yaw given.
+    static float YawError(const Vector3& direction, float vehicleHeading, float partHeading);
     // Fires at the vehicle's current target (messages 41 and 42).
     void Fire();
     // After a journal load: each restored vehicle without weapons adopts
@@ -169,15 +171,29 @@ public:
     Force* mPlatoonForce;
 
 private:
+    // The rotator's yaw and the elevator's pitch, read once per update.
+    struct PartAngles
+    {
+        float heading;
+        float pitch;
+    };
+
     // Takes the stored fields of a state just read.
     void CopyStoredFields(const Weapon& read);
 
     // Steps of Update.
     void UpdateFiringSound(Actor& vehicle);
-    void ChooseBearing(Actor& vehicle);
-    void AimAtTarget(Actor& vehicle);
-    void StepRotator(Actor& vehicle, float dt);
-    void StepElevator(Actor& vehicle, float dt);
+    void ChooseBearing(Actor& vehicle, const PartAngles& angles);
+    void AimAtTarget(Actor& vehicle, const PartAngles& angles);
+    // Each step starts from the part's current angle.
+    void StepRotator(Actor& vehicle, float dt, float current);
+    void StepElevator(Actor& vehicle, float dt, float current);
+    // SolveBallistic and EstimateFlightTime with the angles and the
+    // vehicle's heading already read.
+    bool Solve(const Vector3& r, const Vector3& v, bool direct, const PartAngles& angles, float vehicleHeading,
+               float& pitch, float& yaw);
+    float EstimateFlightTime(const Vector3& r, const Vector3& v, float angle, const PartAngles& angles,
+                             float vehicleHeading);
     bool RotatorMayMove() const;
     // False, with a panel line, when the vehicle has no model kit.
     bool HasKit(Actor& vehicle);

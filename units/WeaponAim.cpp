@@ -89,13 +89,17 @@ void Weapon::Update(float dt)
     UpdateFiringSound(*vehicle);
     if (!vehicle->mActive || vehicle->mDamageState == PhysicalObject::kDestroyed)
         return;
-    ChooseBearing(*vehicle);
+    // The parts' angles once per update: the aim and the steps read them
+    // until the rotator turns.
+    const PartAngles angles{GetPartHeading(), GetPartPitch()};
+    ChooseBearing(*vehicle, angles);
     while (mDesiredYaw > kPi)
         mDesiredYaw -= kTwoPi;
     while (mDesiredYaw < -kPi)
         mDesiredYaw += kTwoPi;
-    StepRotator(*vehicle, dt);
-    StepElevator(*vehicle, dt);
+    StepRotator(*vehicle, dt, angles.heading);
+    // A rotator that is also the elevator has just turned.
+    StepElevator(*vehicle, dt, mElevatorPart == mRotatorPart ? GetPartPitch() : angles.pitch);
 }
 
 float Weapon::FiringVolume()
@@ -128,10 +132,10 @@ void Weapon::UpdateFiringSound(Actor& vehicle)
     mFiringSoundBuffer = nullptr;
 }
 
-void Weapon::ChooseBearing(Actor& vehicle)
+void Weapon::ChooseBearing(Actor& vehicle, const PartAngles& angles)
 {
     if (vehicle.mTarget.IsEngageable()) {
-        AimAtTarget(vehicle);
+        AimAtTarget(vehicle, angles);
         return;
     }
     ObjectManager* objects = WorldObjects();
@@ -143,7 +147,7 @@ void Weapon::ChooseBearing(Actor& vehicle)
     mDesiredPitch = 0.0f;
 }
 
-void Weapon::AimAtTarget(Actor& vehicle)
+void Weapon::AimAtTarget(Actor& vehicle, const PartAngles& angles)
 {
     const Vector3 r = vehicle.mTarget.GetPosition() - vehicle.mPosition;
     Vector3 targetVelocity(0.0f, 0.0f, 0.0f);
@@ -155,7 +159,7 @@ void Weapon::AimAtTarget(Actor& vehicle)
     }
     const Vector3 v = targetVelocity - vehicle.GetWorldVelocity();
     const bool direct = vehicle.GetCategory() != kArtilleryCategory || mKind == kWeaponMachineGun;
-    SolveBallistic(r, v, direct, mDesiredPitch, mDesiredYaw);
+    Solve(r, v, direct, angles, vehicle.mHeading, mDesiredPitch, mDesiredYaw);
 }
 
 bool Weapon::RotatorMayMove() const
@@ -216,9 +220,8 @@ KitModel* Weapon::FindSlavedPart(Actor& vehicle, bool rotator)
     return slaved;
 }
 
-void Weapon::StepRotator(Actor& vehicle, float dt)
+void Weapon::StepRotator(Actor& vehicle, float dt, float current)
 {
-    float current = GetPartHeading();
     float result = 0.0f;
     const bool mayMove = RotatorMayMove() && mRotatorRate != 0.0f;
     if (mayMove) {
@@ -254,9 +257,8 @@ void Weapon::StepRotator(Actor& vehicle, float dt)
     mRotatorOnTarget = std::fabs(result - mDesiredYaw) < tolerance;
 }
 
-void Weapon::StepElevator(Actor& vehicle, float dt)
+void Weapon::StepElevator(Actor& vehicle, float dt, float current)
 {
-    float current = GetPartPitch();
     if ((!mMountedOnMainWeapon || mSlavedToMainWeapon) && mElevatorRate != 0.0f) {
         if (!HasKit(vehicle))
             return;
@@ -291,25 +293,47 @@ void Weapon::StepElevator(Actor& vehicle, float dt)
 float Weapon::YawError(const Vector3& direction)
 {
     const Actor* vehicle = GetOwner();
-    const float heading = vehicle != nullptr ? vehicle->mHeading : 0.0f;
-    const float relative = WrapOnce(std::atan2(direction.y, direction.x) - heading);
-    return WrapOnce(relative - GetPartHeading());
+    return YawError(direction, vehicle != nullptr ? vehicle->mHeading : 0.0f, GetPartHeading());
+}
+
+float Weapon::YawError(const Vector3& direction, float vehicleHeading, float partHeading)
+{
+    const float relative = WrapOnce(std::atan2(direction.y, direction.x) - vehicleHeading);
+    return WrapOnce(relative - partHeading);
 }
 
 float Weapon::EstimateFlightTime(const Vector3& r, const Vector3& v, float angle)
 {
+    const Actor* vehicle = GetOwner();
+    return EstimateFlightTime(r, v, angle, {GetPartHeading(), GetPartPitch()},
+                              vehicle != nullptr ? vehicle->mHeading : 0.0f);
+}
+
+float Weapon::EstimateFlightTime(const Vector3& r, const Vector3& v, float angle, const PartAngles& angles,
+                                 float vehicleHeading)
+{
     const float horizontal = kMuzzleSpeed * std::cos(angle);
-    const float pitchTime = std::fabs(angle - GetPartPitch()) * mElevatorRate;
-    const float t = r.Length() / horizontal + std::fabs(YawError(r)) * mRotatorRate + pitchTime;
+    const float pitchTime = std::fabs(angle - angles.pitch) * mElevatorRate;
+    const float t = r.Length() / horizontal + std::fabs(YawError(r, vehicleHeading, angles.heading)) * mRotatorRate +
+                    pitchTime;
     const Vector3 p = r + t * v;
-    return p.Length() / horizontal + std::fabs(YawError(p)) * mRotatorRate + pitchTime;
+    return p.Length() / horizontal + std::fabs(YawError(p, vehicleHeading, angles.heading)) * mRotatorRate +
+           pitchTime;
 }
 
 bool Weapon::SolveBallistic(const Vector3& r, const Vector3& v, bool direct, float& pitch, float& yaw)
 {
+    const Actor* vehicle = GetOwner();
+    return Solve(r, v, direct, {GetPartHeading(), GetPartPitch()}, vehicle != nullptr ? vehicle->mHeading : 0.0f,
+                 pitch, yaw);
+}
+
+bool Weapon::Solve(const Vector3& r, const Vector3& v, bool direct, const PartAngles& angles, float vehicleHeading,
+                   float& pitch, float& yaw)
+{
     const float g = PhysicalObject::kGravity;
     float a = r.z < 0.0f ? 0.0f : kPi / 4.0f;
-    const float t = EstimateFlightTime(r, v, a);
+    const float t = EstimateFlightTime(r, v, a, angles, vehicleHeading);
     const float zt = r.z + t * v.z;
     const float threshold = direct ? kPi / 32.0f : kPi / 4.0f;
     // A search on the angle with t kept from the first estimate.
@@ -325,9 +349,9 @@ bool Weapon::SolveBallistic(const Vector3& r, const Vector3& v, bool direct, flo
         else
             a += z >= zt ? step : -step;
     }
-    const float t2 = EstimateFlightTime(r, v, a);
+    const float t2 = EstimateFlightTime(r, v, a, angles, vehicleHeading);
     const Vector3 p = r + t2 * v;
     pitch = direct ? a / 2.0f : (a + kPi / 4.0f) / 2.0f;
-    yaw = YawError(p) + GetPartHeading();
+    yaw = YawError(p, vehicleHeading, angles.heading) + angles.heading;
     return std::fabs(drop(a) - zt) < kDropTolerance;
 }

@@ -52,7 +52,14 @@ Surface* MakePlainSurface(int32_t width, int32_t height)
 
 } // namespace
 
-BitmapFont::BitmapFont(Surface* bitmap)
+BitmapFont::Surfaces::~Surfaces()
+{
+    delete copy;
+    delete horizontal;
+    delete vertical;
+}
+
+BitmapFont::BitmapFont(Surface* bitmap) : mSurfaces(std::make_shared<Surfaces>())
 {
     if (bitmap == nullptr || bitmap->mSurface == nullptr || !bitmap->GetSurfaceDesc() || bitmap->mWidth <= 0 ||
         bitmap->mHeight <= 0)
@@ -65,17 +72,40 @@ BitmapFont::BitmapFont(Surface* bitmap)
         mCopy = nullptr;
         return;
     }
+    mSurfaces->copy = mCopy;
     mBitmapWidth = mCopy->mWidth;
     mBitmapHeight = mCopy->mHeight;
 }
 
 BitmapFont::~BitmapFont()
 {
-    delete mCopy;
-    delete mHorizontalScratch;
-    delete mVerticalScratch;
     if (mManager != nullptr)
         mManager->FontDestroyed(this);
+}
+
+BitmapFont* BitmapFont::Share() const
+{
+    auto* font = new BitmapFont(nullptr);
+    font->mSurfaces = mSurfaces;
+    font->mCopy = mCopy;
+    font->mHorizontalScratch = mHorizontalScratch;
+    font->mVerticalScratch = mVerticalScratch;
+    font->mReady = mReady;
+    font->mKeyColor = mKeyColor;
+    font->mBackgroundColor = mBackgroundColor;
+    font->mUseKey = mUseKey;
+    std::memcpy(font->mGlyphExtents, mGlyphExtents, sizeof(mGlyphExtents));
+    font->mCellWidth = mCellWidth;
+    font->mCellHeight = mCellHeight;
+    font->mFirst = mFirst;
+    font->mLast = mLast;
+    font->mWidestGlyph = mWidestGlyph;
+    font->mSpacing = mSpacing;
+    font->mBackgroundPixel = mBackgroundPixel;
+    font->mKeyPixel = mKeyPixel;
+    font->mBitmapWidth = mBitmapWidth;
+    font->mBitmapHeight = mBitmapHeight;
+    return font;
 }
 
 uint32_t BitmapFont::ToPixel(COLORREF color) const
@@ -157,10 +187,10 @@ bool BitmapFont::Init(int32_t cellWidth, int32_t cellHeight, int32_t first, int3
     if (useKey && !mCopy->SetTransparentValue(mKeyPixel))
         return false;
 
-    delete mHorizontalScratch;
-    delete mVerticalScratch;
-    mHorizontalScratch = MakePlainSurface(kScratchWidth, cellHeight);
-    mVerticalScratch = MakePlainSurface(cellWidth, kScratchHeight);
+    delete mSurfaces->horizontal;
+    delete mSurfaces->vertical;
+    mHorizontalScratch = mSurfaces->horizontal = MakePlainSurface(kScratchWidth, cellHeight);
+    mVerticalScratch = mSurfaces->vertical = MakePlainSurface(cellWidth, kScratchHeight);
     if (mHorizontalScratch == nullptr || mVerticalScratch == nullptr)
         return false;
     if (!FillScratch(keyColor))

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/win32/WinTypes.h"
 
@@ -27,6 +28,12 @@ public:
 
     BitmapFont(const BitmapFont&) = delete;
     BitmapFont& operator=(const BitmapFont&) = delete;
+
+    // A new font drawing from this one's picture copy and scratch surfaces
+    // (kept alive while either font lives), with its measurements and
+    // spacing copied; slot and manager are left unset. Init must not be
+    // called on either font afterwards.
+    BitmapFont* Share() const;
 
     bool Init(int32_t cellWidth, int32_t cellHeight, int32_t first, int32_t last, COLORREF keyColor,
               COLORREF backgroundColor, int32_t slot, bool useKey);
@@ -67,6 +74,19 @@ public:
     FontManager* mManager = nullptr;
 
 private:
+    // The picture copy and scratch surfaces, owned together by every font
+    // sharing them; the raw pointers above point into it.
+    struct Surfaces
+    {
+        Surfaces() = default;
+        Surfaces(const Surfaces&) = delete;
+        Surfaces& operator=(const Surfaces&) = delete;
+        ~Surfaces();
+        Surface* copy = nullptr;
+        Surface* horizontal = nullptr;
+        Surface* vertical = nullptr;
+    };
+
     bool FillScratch(COLORREF color);
     int32_t ComposeChar(char c, int32_t cursorX, int32_t cursorY, int32_t maxWidth, int32_t maxHeight);
     void ComposeCharVertical(char c, int32_t cursorX, int32_t cursorY, int32_t maxWidth, int32_t maxHeight);
@@ -80,4 +100,5 @@ private:
     // Size of the copied bitmap: nothing outside it is ever read.
     int32_t mBitmapWidth = 0;
     int32_t mBitmapHeight = 0;
+    std::shared_ptr<Surfaces> mSurfaces;
 };

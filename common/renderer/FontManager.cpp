@@ -41,6 +41,10 @@ FontManager::~FontManager()
     }
     for (BitmapFont* font : mLiveFonts)
         font->mManager = nullptr;
+    for (FontSlot& entry : mSlots) {
+        delete entry.mFace;
+        entry.mFace = nullptr;
+    }
 }
 
 BitmapFont* FontManager::Get(int32_t slot)
@@ -59,10 +63,13 @@ BitmapFont* FontManager::Get(int32_t slot)
         path.SetDirectory(mFontFolder);
         path.SetFileName(row.mFileName);
         entry.mSurface = gRenderer.LoadBitmapSurface(path, 0);
+        delete entry.mFace;
+        entry.mFace = new BitmapFont(entry.mSurface);
+        entry.mFace->Init(row.mCellWidth, row.mCellHeight, row.mFirst, row.mLast, kKeyColor, 0, slot, true);
+        entry.mFace->mSpacing = row.mSpacing;
     }
-    BitmapFont* font = new BitmapFont(entry.mSurface);
-    font->Init(row.mCellWidth, row.mCellHeight, row.mFirst, row.mLast, kKeyColor, 0, slot, true);
-    font->mSpacing = row.mSpacing;
+    BitmapFont* font = entry.mFace->Share();
+    font->mSlot = slot;
     font->mManager = this;
     mLiveFonts.insert(font);
     ++entry.mCount;
@@ -84,6 +91,8 @@ void FontManager::Release(int32_t slot)
         if (entry.mSurface != nullptr)
             gRenderer.ReleaseBitmapSurface(entry.mSurface);
         entry.mSurface = nullptr;
+        delete entry.mFace;
+        entry.mFace = nullptr;
     }
     if (entry.mCount < 0)
         entry.mCount = 0;
@@ -96,6 +105,8 @@ void FontManager::ReleaseAll()
         if (entry.mSurface != nullptr)
             gRenderer.ReleaseBitmapSurface(entry.mSurface);
         entry.mSurface = nullptr;
+        delete entry.mFace;
+        entry.mFace = nullptr;
     }
 }
 

@@ -1,7 +1,9 @@
 // The table of the game's bitmap fonts: 17 slots, each a font bitmap of the
 // font folder with its cell size and character range. Each slot's bitmap is
 // loaded once, when its first font is made, and handed back when its last
-// font is destroyed; every Get makes a new BitmapFont owned by the caller.
+// font is destroyed; every Get makes a new BitmapFont owned by the caller,
+// sharing the slot's prepared picture and scratch surfaces with the slot's
+// other fonts.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,9 @@ struct FontSlot
 {
     int32_t mCount = 0;
     Surface* mSurface = nullptr;
+    // The slot's prepared font that each Get shares; made with the bitmap
+    // and deleted with it.
+    BitmapFont* mFace = nullptr;
 };
 
 struct FontTableEntry

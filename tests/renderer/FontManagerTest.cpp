@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "FontTestSupport.h"
 #include "fixtures/ImageWriter.h"
 #include "common/renderer/BitmapFont.h"
@@ -91,7 +94,8 @@ TEST_F(FontManagerTest, FontsOfOneSlotShareTheBitmapUntilTheLastIsGone)
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);
-    EXPECT_NE(first->mCopy, second->mCopy);
+    // One prepared copy of the picture serves the whole slot.
+    EXPECT_EQ(first->mCopy, second->mCopy);
     EXPECT_EQ(mManager.mSlots[3].mCount, 2);
     Surface* bitmap = mManager.mSlots[3].mSurface;
     ASSERT_NE(bitmap, nullptr);
@@ -109,6 +113,57 @@ TEST_F(FontManagerTest, FontsOfOneSlotShareTheBitmapUntilTheLastIsGone)
     delete second;
     EXPECT_EQ(mManager.mSlots[3].mCount, 0);
     EXPECT_EQ(mManager.mSlots[3].mSurface, nullptr);
+}
+
+// Counts the pixels of one value.
+int CountValue(const std::vector<uint16_t>& pixels, uint16_t value)
+{
+    return static_cast<int>(std::count(pixels.begin(), pixels.end(), value));
+}
+
+TEST_F(FontManagerTest, FontsSharingASlotKeepTheirOwnSpacingAndColourAndOutliveEachOther)
+{
+    WriteFontBitmap(3);
+    BitmapFont* first = mManager.Get(3);
+    BitmapFont* second = mManager.Get(3);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    second->mSpacing = 4;
+    EXPECT_EQ(first->GetStringWidth("AA"), 3 + 1 + 3);
+    EXPECT_EQ(second->GetStringWidth("AA"), 3 + 4 + 3);
+
+    Surface a;
+    Surface b;
+    ASSERT_TRUE(MakeSurface(a, 40, 20));
+    ASSERT_TRUE(MakeSurface(b, 40, 20));
+    const auto blue = static_cast<uint16_t>(a.ColorToValue(0, 0, 255, 0));
+    const auto red = static_cast<uint16_t>(a.ColorToValue(255, 0, 0, 0));
+    const auto green = static_cast<uint16_t>(a.ColorToValue(0, 255, 0, 0));
+    ASSERT_TRUE(a.Fill(nullptr, blue));
+    ASSERT_TRUE(b.Fill(nullptr, blue));
+    // The scratch surfaces are shared: each draw colours only its own text.
+    EXPECT_EQ(first->DrawText("AA", 0, 0, 100, 100, &a, 0x0000FF), 7);
+    EXPECT_EQ(second->DrawText("AA", 0, 0, 100, 100, &b, 0x00FF00), 10);
+    // Two strokes of 3 columns by 13 rows each.
+    const std::vector<uint16_t> pa = ReadPixels(a);
+    const std::vector<uint16_t> pb = ReadPixels(b);
+    EXPECT_EQ(CountValue(pa, red), 78);
+    EXPECT_EQ(CountValue(pa, green), 0);
+    EXPECT_EQ(CountValue(pb, green), 78);
+    EXPECT_EQ(CountValue(pb, red), 0);
+    // The second stroke starts after the font's own spacing.
+    EXPECT_EQ(pa[static_cast<size_t>(5) * 40 + 4], red);
+    EXPECT_EQ(pb[static_cast<size_t>(5) * 40 + 4], blue);
+    EXPECT_EQ(pb[static_cast<size_t>(5) * 40 + 7], green);
+
+    // The first font gone, the second still draws from the shared copy.
+    delete first;
+    ASSERT_TRUE(b.Fill(nullptr, blue));
+    EXPECT_EQ(second->DrawText("A", 0, 0, 100, 100, &b, 0x0000FF), 3);
+    EXPECT_EQ(CountValue(ReadPixels(b), red), 39);
+    delete second;
+    EXPECT_EQ(mManager.mSlots[3].mCount, 0);
+    EXPECT_EQ(mManager.mSlots[3].mFace, nullptr);
 }
 
 TEST_F(FontManagerTest, AMissingFontFileGivesAFontThatDrawsNothing)

@@ -490,6 +490,48 @@ TEST(SoundNameTable, HashStaysInTheTableForAnyBytes)
     EXPECT_NE(small.Find("ab"), small.Find("ba"));
 }
 
+TEST_F(SoundManagerTest, ABusySoundIsCopiedFromTheOneInMemoryNotReadAgain)
+{
+    ZemvaraSoundManager& m = Start();
+    Sound3DBuffer* first = Make3D("boom.wav", Vector3(10.0f, 0.0f, 0.0f));
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(m.Play(first, 30.0f, false));
+    // Gone from the disk: a second instance can only come from memory.
+    std::filesystem::remove(mDir.Path() / "boom.wav");
+    SoundBuffer* second = m.CreateSound("BOOM.wav", 0, true, false, true);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(second->Is3D());
+    EXPECT_TRUE(second->mInUse);
+    EXPECT_FALSE(second->IsDataReleased());
+    EXPECT_EQ(second->GetSize(), first->GetSize());
+    EXPECT_EQ(second->GetName(), "boom.wav");
+    EXPECT_EQ(m.GetMemoryUsed(), 2 * static_cast<int64_t>(first->GetSize()));
+    // It starts at full volume, not at the level of the one it copies.
+    LONG level = -1;
+    ASSERT_NE(second->GetBuffer(), nullptr);
+    ASSERT_TRUE(SUCCEEDED(second->GetBuffer()->GetVolume(&level)));
+    EXPECT_EQ(level, DSBVOLUME_MAX);
+    static_cast<Sound3DBuffer*>(second)->SetPosition(Vector3(0.0f, 10.0f, 0.0f), true);
+    ASSERT_TRUE(m.Play(second, 100.0f, false));
+    EXPECT_TRUE(second->IsPlaying());
+    // A plain instance cannot share a 3D one's buffer and the file is gone.
+    EXPECT_EQ(m.CreateSound("boom.wav", 0, false, false, false), nullptr);
+
+    // An instance whose data was given back is no source either.
+    SoundBuffer* tone = m.CreateSound("tone.wav", 0, false, false, false);
+    ASSERT_NE(tone, nullptr);
+    ASSERT_TRUE(tone->Unload(false));
+    std::filesystem::remove(mDir.Path() / "tone.wav");
+    EXPECT_EQ(m.CreateSound("tone.wav", 0, false, false, false), nullptr);
+
+    // Finished, the two are handed out again before any new one is made.
+    mOutput.RenderSeconds(0.15);
+    m.Update(0.15f, false);
+    SoundBuffer* again = m.CreateSound("boom.wav", 0, true, false, true);
+    EXPECT_TRUE(again == first || again == second);
+}
+
 TEST_F(SoundManagerTest, PlayNamedPlaysOnceAndReapsTheInstance)
 {
     ZemvaraSoundManager& m = Start();

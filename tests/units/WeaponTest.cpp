@@ -298,6 +298,56 @@ TEST(WeaponTest, TurretTurnsAtItsRateAndReportsOnTarget)
     EXPECT_TRUE(weapon.mElevatorOnTarget);
 }
 
+// The update reads the rotator's and the elevator's angles once; its aim
+// must be exactly the solve that reads them itself, for separate parts and
+// for one part serving as both, with parts not kept at unit length.
+TEST(WeaponTest, UpdateAimsExactlyAsTheSolveReadingThePartsItself)
+{
+    struct Case
+    {
+        const char* elevator;
+        Vector3 target;
+        Vector3 targetVelocity;
+    };
+    const Case cases[] = {
+        {"Barrel", Vector3(120.0f, 340.0f, 6.0f), Vector3(4.0f, -2.0f, 0.0f)},
+        {"Barrel", Vector3(-300.0f, -80.0f, -12.0f), Vector3(0.0f, 7.0f, 0.5f)},
+        {"Turret", Vector3(250.0f, 60.0f, 3.0f), Vector3(-5.0f, 1.0f, 0.0f)},
+    };
+    for (const Case& c : cases) {
+        weapontest::World world;
+        GunKit kit({"Muzzle Tip"});
+        TestVehicle& vehicle = world.AddVehicle(Vector3(0, 0, 0), 1, &kit.mKit);
+        vehicle.mHeading = 0.4f;
+        vehicle.mOrientation = Quat(Vector3::kZAxis, 0.4f);
+        vehicle.mVelocity = Vector3(3.0f, 0.0f, 0.0f);
+        TestVehicle& enemy = world.AddVehicle(c.target, 2, nullptr);
+        enemy.mVelocity = c.targetVelocity;
+        fixtures::WeaponRecord record = fixtures::TankGunRecord();
+        record.elevator = c.elevator;
+        Weapon& weapon = world.AddWeapon(vehicle, record);
+        vehicle.SetTargetObject(enemy.mId);
+        // The first update finds the parts.
+        weapon.Update(0.1f);
+        for (int tick = 0; tick < 5; ++tick) {
+            // Turned a little off unit length, as normalising leaves them.
+            kit.mTurret->mOrientation = QuatMultiply(kit.mTurret->mOrientation, Quat(1e-4f, 0.0f, 0.0f, 1.0f));
+            const Vector3 r = enemy.mPosition - vehicle.mPosition;
+            const Vector3 v = enemy.GetWorldVelocity() - vehicle.GetWorldVelocity();
+            float pitch = 0.0f;
+            float yaw = 0.0f;
+            weapon.SolveBallistic(r, v, true, pitch, yaw);
+            while (yaw > kPi)
+                yaw -= kTwoPi;
+            while (yaw < -kPi)
+                yaw += kTwoPi;
+            weapon.Update(0.1f);
+            EXPECT_EQ(weapon.mDesiredPitch, pitch) << c.elevator << " tick " << tick;
+            EXPECT_EQ(weapon.mDesiredYaw, yaw) << c.elevator << " tick " << tick;
+        }
+    }
+}
+
 TEST(WeaponTest, FixedRotatorWithoutPartFollowsTheHull)
 {
     weapontest::World world;
