@@ -5,6 +5,7 @@
 // object manager). The application owns at most one journal manager.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <utility>
@@ -20,6 +21,13 @@ public:
     static constexpr const char* kRulesSection = "[RulesEngine]";
     static constexpr const char* kObserverSection = "[Observer]";
     static constexpr const char* kEnvironmentSection = "[EnvironInfo]";
+    // After the objects, what their own states leave out: the battle's game
+    // time, each weapon's id and the game time it last fired, each body's
+    // id and hit points. A load puts back the hit points and the journal's
+    // elapsed time; a journal without the section (written before it was
+    // kept) loads as before.
+    static constexpr const char* kBattleStateSection = "[BattleState]";
+    static constexpr int64_t kIdAndValueBytes = 8;
     // Longest section name read back.
     static constexpr int kMaxSectionName = 39;
     // Largest journal file read.
@@ -39,9 +47,9 @@ public:
     // otherwise false with one log line, and an older journal stays.
     bool Save(const char* fileName);
     // Reads the journal and replays it: the mission loads, the states are
-    // restored and the battle starts. False with one log line when the file
-    // cannot be opened, a section is missing or damaged (what was done
-    // before stays done) or the mission does not load.
+    // restored and the battle starts. False with one log line naming the section and the reason when
+    // the file cannot be opened, a section is missing or damaged (what was
+    // done before stays done) or the mission does not load.
     bool Load(const char* fileName);
 
     // The same on streams. Write is false when a section's owner is missing
@@ -63,6 +71,11 @@ public:
     std::vector<std::pair<float, int>> mRecorded;
 
 private:
+    void WriteBattleState(std::ostream& out) const;
+    // False (logged) when the section is there but damaged; its values are
+    // taken only when all were read.
+    static bool ReadBattleState(std::istream& in, float& gameTime);
+
     // A file's bytes on their way in or out, kept between calls.
     std::string mBuffer;
 };

@@ -13,10 +13,11 @@ class WorldChecksum
   public:
     // What a journal keeps and a load restores, of the current battle
     // (gGameApp): each object's id, class, force, position, heading,
-    // orientation, velocity and damage state, the order queues of platoons
-    // and vehicles, the script's globals, timers and clock, and the rules'
-    // forces, objectives and roster. Check times that a load sets back on
-    // purpose are left out. 0 when there is no world.
+    // orientation, velocity, damage state and hit points, the order queues
+    // of platoons and vehicles, the script's globals, timers and clock, and
+    // the rules' forces, objectives, losses, kills and roster. Check and
+    // firing times that a load sets back on purpose are left out. 0 when
+    // there is no world.
     static uint64_t OfJournal();
 
     // That, and what the journal leaves out but the next tick depends on:

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Clock.h"
 #include "fixtures/FakeCamera.h"
 #include "fixtures/JournalWorld.h"
 #include "fixtures/LogCapture.h"
@@ -259,6 +260,15 @@ TEST(JournalTest, AMissingSectionStopsTheLoadAndIsNamed)
         {"name without its NUL", saved.substr(0, saved.find('\0')), "Journal section [QVEFilename] expected", {}},
         {"rules part cut", saved.substr(0, saved.find("[RulesEngine]") + 16), "Journal section [RulesEngine] is damaged",
          loaded},
+        {"cut inside the object count", saved.substr(0, saved.find("[Number Of Objects]") + 20 + 2),
+         "Journal section [Number Of Objects] is damaged: the object count is cut short", started},
+        {"the last 2 bytes missing", saved.substr(0, saved.size() - 2), "Journal section [BattleState] is damaged",
+         started},
+        {"a journal of the first form without its last 2 bytes",
+         saved.substr(0, saved.find("[BattleState]") - 2),
+         "Journal section [Objects] is damaged: the id counters after the objects are cut short", started},
+        {"no battle state but other bytes", saved.substr(0, saved.find("[BattleState]")) + "[Battle]",
+         "Journal section [BattleState] expected", started},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,6 +278,83 @@ TEST(JournalTest, AMissingSectionStopsTheLoadAndIsNamed)
         EXPECT_EQ(log.Count(c.logged), 1) << log.Joined();
         EXPECT_EQ(Numbers(battle.mRouter->mRouted), c.sent);
         EXPECT_FALSE(battle.mWorld.Rules().mGameStarted);
+    }
+}
+
+// The load makes the mission's world again, which clears the objectives:
+// the journal's objectives come back all the same, the handlers the load
+// queued do not run again, and a journal of the first form (no form byte,
+// ending with the objects) still loads.
+TEST(JournalTest, ObjectivesComeBackFromTheJournal)
+{
+    std::string saved;
+    std::string firstForm;
+    {
+        Battle battle;
+        battle.Play();
+        battle.mWorld.mApp.mClock = new Clock;
+        battle.mWorld.mApp.mClock->mGameTime = 171.5f;
+        // The first form as it was written: no objectives (a load could
+        // never read them), no form byte, no count, no battle state.
+        battle.mWorld.Rules().ClearObjectives();
+        const std::string none = battle.Written();
+        const std::string rules = Section(none, "[RulesEngine]", "[Observer]");
+        std::ostringstream forces;
+        size_t existing = 0;
+        for (const Force* force : battle.mWorld.Rules().mForces)
+            if (force != nullptr) {
+                force->WriteJournal(forces);
+                ++existing;
+            }
+        // The objectives' count, then no losses and no kills for each force.
+        const size_t count = 4 + forces.str().size();
+        const size_t added = 4 + 8 * existing;
+        ASSERT_EQ(rules.substr(count, added), std::string(added, '\0'));
+        const std::string oldRules = rules.substr(1, count - 1) + rules.substr(count + added);
+        const size_t at = none.find("[RulesEngine]") + 14;
+        firstForm = none.substr(0, at) + oldRules + none.substr(at + rules.size());
+        firstForm = firstForm.substr(0, firstForm.find("[BattleState]"));
+
+        battle.mWorld.Rules().AddObjective("Key", 1, 1);
+        battle.mWorld.Rules().AddObjective("Added", 2, 8);
+        battle.mWorld.Rules().ObjectiveChanged(8, true);
+        saved = battle.Written();
+    }
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        size_t objectives;
+    };
+    const Case cases[] = {
+        {"this form", saved, 2},
+        {"the first form", firstForm, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Battle battle;
+        battle.mWorld.mApp.mClock = new Clock;
+        battle.mWorld.mApp.mClock->mGameTime = 3.0f;
+        // What the mission load leaves: no objectives, the world-created
+        // handler queued.
+        battle.mWorld.Rules().ClearObjectives();
+        battle.mWorld.Arb().mScriptVM.mPending.push_back(ScriptInvocation{});
+        CapturedLog log;
+        ASSERT_TRUE(battle.Read(c.bytes)) << log.Joined();
+        EXPECT_EQ(log.Count("Journal"), 0) << log.Joined();
+        EXPECT_TRUE(battle.mWorld.Arb().mScriptVM.mPending.empty());
+        RulesEngine& rules = battle.mWorld.Rules();
+        ASSERT_EQ(rules.mObjectives.size(), c.objectives);
+        EXPECT_EQ(battle.mWorld.Arb().mScriptVM.mObjectiveCounter, c.objectives == 0 ? 0 : 9);
+        if (c.objectives == 0)
+            continue;
+        EXPECT_TRUE(rules.mObjectives.at(8)->mDone);
+        EXPECT_FALSE(rules.mObjectives.at(1)->mDone);
+        EXPECT_STREQ(rules.mObjectives.at(8)->mText, "Added");
+        rules.mMission.mMissionFile = "ridge1.qve";
+        // The same up to the game time, which starts again at the load.
+        const std::string again = battle.Written();
+        EXPECT_EQ(again.substr(0, again.find("[BattleState]")), saved.substr(0, saved.find("[BattleState]")));
     }
 }
 
