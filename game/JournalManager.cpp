@@ -15,6 +15,8 @@
 #include "app/GameApp.h"
 #include "core/LogStream.h"
 #include "core/MathStream.h"
+#include "core/RandomGenerator.h"
+#include "core/SimpleRandom.h"
 #include "core/String.h"
 #include "game/Arbiter.h"
 #include "game/Force.h"
@@ -151,7 +153,58 @@ bool JournalManager::Write(std::ostream& out)
     if (!out.good())
         return false;
     WriteBattleState(out);
+    WriteGenerators(out);
     return out.good();
+}
+
+namespace {
+
+void WriteGenerator(std::ostream& out, const RandomGenerator::State& state)
+{
+    WriteStateUInt32(out, state.mSeed);
+    for (uint32_t word : state.mWords)
+        WriteStateUInt32(out, word);
+    WriteStateInt32(out, state.mIndex);
+}
+
+bool ReadGenerator(std::istream& in, RandomGenerator::State& state)
+{
+    if (!ReadStateUInt32(in, state.mSeed))
+        return false;
+    for (uint32_t& word : state.mWords)
+        if (!ReadStateUInt32(in, word))
+            return false;
+    return ReadStateInt32(in, state.mIndex) && state.mIndex >= 0 &&
+           state.mIndex < RandomGenerator::kStateWords;
+}
+
+} // namespace
+
+void JournalManager::WriteGenerators(std::ostream& out)
+{
+    const GameApp* app = gGameApp;
+    WriteSectionName(out, kGeneratorsSection);
+    WriteGenerator(out, app->mRandom != nullptr ? app->mRandom->GetState() : RandomGenerator::State{});
+    WriteGenerator(out, gStaticRandom.GetState());
+    WriteStateUInt32(out, SimpleRandom::SharedState());
+}
+
+bool JournalManager::ReadGenerators(std::istream& in, GeneratorStates& states, bool& found)
+{
+    found = false;
+    // Journals written before the generators were kept end here.
+    if (in.peek() == std::char_traits<char>::eof()) {
+        in.clear(in.rdstate() & ~std::ios::eofbit);
+        return true;
+    }
+    if (!ReadSectionName(in, kGeneratorsSection))
+        return false;
+    if (!ReadGenerator(in, states.mGame) || !ReadGenerator(in, states.mStatic))
+        return SectionDamaged(in, kGeneratorsSection, "a generator's state is cut short or bad");
+    if (!ReadStateUInt32(in, states.mShared))
+        return SectionDamaged(in, kGeneratorsSection, "the shared sequence's state is cut short");
+    found = true;
+    return true;
 }
 
 void JournalManager::WriteBattleState(std::ostream& out) const
@@ -208,12 +261,14 @@ bool JournalManager::ReadBattleState(std::istream& in, float& gameTime)
         if (!ReadStateUInt32(in, id) || !ReadStateInt32(in, points))
             return SectionDamaged(in, kBattleStateSection, "a body's hit points are cut short");
 
-    // The game time and the weapons' firing times are kept but not yet put
-    // back: the loaded battle's clock starts at 0, and a firing time from
-    // the saved clock would hold a weapon back that long.
+    // The firing times are on the saved clock, which the battle's start
+    // puts back (Read).
     ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
     if (objects == nullptr)
         return true;
+    for (const auto& [id, lastFire] : fireTimes)
+        if (auto* weapon = dynamic_cast<Weapon*>(objects->FindObject(id)))
+            weapon->mLastFireTime = lastFire;
     for (const auto& [id, points] : hitPoints) {
         auto* body = dynamic_cast<PhysicalObject*>(objects->FindObject(id));
         // Only what the object can hold: 0 up to its most.
@@ -313,6 +368,10 @@ bool JournalManager::Read(std::istream& in)
         if (slot == app->mRulesEngine->mLocalForce)
             app->mArbiter->mSelectedPlatoon = nullptr;
     }
+    GeneratorStates generators;
+    bool generatorsKept = false;
+    if (!ReadGenerators(in, generators, generatorsKept))
+        return false;
     // The generators start from what the journal restored, not from the
     // seed of the load: a resumed battle plays on alike whichever program
     // loads it.
@@ -322,7 +381,19 @@ bool JournalManager::Read(std::istream& in)
     MessageArg a1;
     MessageArg a2;
     app->mArbiter->SendToEverybody(kMsgGameStart, &a1, &a2);
-    // The journal's own elapsed time goes on from the saved one.
+    // The kept states go back after the start, which may draw: the loaded
+    // battle's next draws are those the saved one would have made.
+    if (generatorsKept) {
+        if (app->mRandom != nullptr)
+            app->mRandom->SetState(generators.mGame);
+        gStaticRandom.SetState(generators.mStatic);
+        SimpleRandom::SetSharedState(generators.mShared);
+    }
+    // The start sets the clock to 0; the loaded battle goes on from the
+    // saved time, which the report, the scripts, the spotting holds and the
+    // reloads read.
+    if (app->mClock != nullptr)
+        app->mClock->mGameTime = gameTime;
     mElapsedTime = gameTime;
     return true;
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/Clock.h"
+#include "core/RandomGenerator.h"
+#include "core/SimpleRandom.h"
 #include "fixtures/FakeCamera.h"
 #include "fixtures/JournalWorld.h"
 #include "fixtures/LogCapture.h"
@@ -152,6 +154,17 @@ std::string Without(const std::string& journal, const std::string& name, const s
     return journal.substr(0, start) + journal.substr(end);
 }
 
+// The journal with the index of the first generator kept (the
+// application's) set to the value.
+std::string WithGeneratorIndex(const std::string& journal, int32_t index)
+{
+    std::string bytes = journal;
+    const size_t at = bytes.find("[Generators]") + sizeof("[Generators]") + 4 * (1 + RandomGenerator::kStateWords);
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(static_cast<uint32_t>(index) >> (8 * i));
+    return bytes;
+}
+
 std::vector<int> Numbers(const std::vector<SeenMessage>& seen)
 {
     std::vector<int> numbers;
@@ -262,13 +275,19 @@ TEST(JournalTest, AMissingSectionStopsTheLoadAndIsNamed)
          loaded},
         {"cut inside the object count", saved.substr(0, saved.find("[Number Of Objects]") + 20 + 2),
          "Journal section [Number Of Objects] is damaged: the object count is cut short", started},
-        {"the last 2 bytes missing", saved.substr(0, saved.size() - 2), "Journal section [BattleState] is damaged",
+        {"the last 2 bytes missing", saved.substr(0, saved.size() - 2), "Journal section [Generators] is damaged",
          started},
+        {"a journal without the generators missing its last 2 bytes", saved.substr(0, saved.find("[Generators]") - 2),
+         "Journal section [BattleState] is damaged", started},
         {"a journal of the first form without its last 2 bytes",
          saved.substr(0, saved.find("[BattleState]") - 2),
          "Journal section [Objects] is damaged: the id counters after the objects are cut short", started},
         {"no battle state but other bytes", saved.substr(0, saved.find("[BattleState]")) + "[Battle]",
          "Journal section [BattleState] expected", started},
+        {"no generators but other bytes", saved.substr(0, saved.find("[Generators]")) + "[Gen]",
+         "Journal section [Generators] expected", started},
+        {"a generator's index outside its table", WithGeneratorIndex(saved, RandomGenerator::kStateWords),
+         "Journal section [Generators] is damaged: a generator's state is cut short or bad", started},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,10 +371,60 @@ TEST(JournalTest, ObjectivesComeBackFromTheJournal)
         EXPECT_FALSE(rules.mObjectives.at(1)->mDone);
         EXPECT_STREQ(rules.mObjectives.at(8)->mText, "Added");
         rules.mMission.mMissionFile = "ridge1.qve";
-        // The same up to the game time, which starts again at the load.
-        const std::string again = battle.Written();
-        EXPECT_EQ(again.substr(0, again.find("[BattleState]")), saved.substr(0, saved.find("[BattleState]")));
+        // The clock goes on from the saved time: saved again, the journal
+        // is the same to its last byte.
+        EXPECT_EQ(battle.mWorld.mApp.mClock->mGameTime, 171.5f);
+        EXPECT_EQ(battle.Written(), saved);
     }
+}
+
+// The generators go on from the saved states, so the loaded battle draws
+// what the saved one would have drawn next; a journal written before they
+// were kept seeds them from the restored world, the same whatever the
+// generators held before the load.
+TEST(JournalTest, ALoadedBattleDrawsOnAsTheSavedOneWould)
+{
+    std::string saved;
+    std::vector<uint32_t> next;
+    {
+        Battle battle;
+        battle.Play();
+        battle.mWorld.mApp.mRandom = new RandomGenerator(77);
+        gStaticRandom.Seed(78);
+        SimpleRandom::SetSharedState(79);
+        for (int i = 0; i < 100; ++i) {
+            battle.mWorld.mApp.mRandom->Next();
+            gStaticRandom.Next();
+            SimpleRandom::SetSharedState(SimpleRandom::SharedState() * 3u + 1u);
+        }
+        saved = battle.Written();
+        next = {battle.mWorld.mApp.mRandom->Next(), gStaticRandom.Next(), SimpleRandom::SharedState()};
+    }
+    const std::string withoutGenerators = saved.substr(0, saved.find("[Generators]"));
+    std::vector<uint32_t> seeded;
+    for (uint32_t before : {5u, 6u}) {
+        for (const std::string* bytes : std::vector<const std::string*>{&saved, &withoutGenerators}) {
+            const bool kept = bytes == &saved;
+            SCOPED_TRACE(std::string(kept ? "kept" : "not kept") + " with generators seeded " +
+                         std::to_string(before));
+            Battle battle;
+            battle.mWorld.mApp.mRandom = new RandomGenerator(before);
+            gStaticRandom.Seed(before);
+            SimpleRandom::SetSharedState(before);
+            CapturedLog log;
+            ASSERT_TRUE(battle.Read(*bytes)) << log.Joined();
+            const std::vector<uint32_t> drawn = {battle.mWorld.mApp.mRandom->Next(), gStaticRandom.Next(),
+                                                 SimpleRandom::SharedState()};
+            if (kept) {
+                EXPECT_EQ(drawn, next);
+            } else if (seeded.empty()) {
+                seeded = drawn;
+            } else {
+                EXPECT_EQ(drawn, seeded);
+            }
+        }
+    }
+    EXPECT_NE(seeded, next);
 }
 
 TEST(JournalTest, TheStoredMissionNameIsLookedUpAsAPlainName)

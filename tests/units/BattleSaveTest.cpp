@@ -2,7 +2,8 @@
 // thing happens to it (its script adds, completes or clears objectives, a
 // platoon is lost, vehicles are destroyed or damaged, a script timer runs),
 // it is saved, and a fresh world loads the journal: the same world checksum,
-// objectives, losses, selection, script timers and hit points.
+// objectives, losses, selection, script timers, hit points, clock and
+// reload times.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include "tools/sample_data/SampleData.h"
 #include "units/BundledBattle.h"
 #include "units/Unit.h"
+#include "units/Weapon.h"
 
 namespace battlesavetest {
 
@@ -70,6 +72,15 @@ std::vector<int> LossesAndKills(BundledBattle& battle)
         counts.push_back(f->mKills.mCount);
     }
     return counts;
+}
+
+// Each weapon's last firing time, in the object table's order.
+std::vector<float> FireTimes(BundledBattle& battle)
+{
+    std::vector<float> times;
+    for (const Weapon* weapon : battle.mWorld.All<Weapon>())
+        times.push_back(weapon->mLastFireTime);
+    return times;
 }
 
 Unit* Platoon(BundledBattle& battle, int force, int slot)
@@ -165,6 +176,8 @@ TEST_F(BattleSaveTest, ASavedBattleLoadsBackWhole)
         std::vector<int> losses;
         uint32_t selected = kNoObjectId;
         std::vector<ScriptTimer> timers;
+        float savedTime = 0.0f;
+        std::vector<float> fireTimes;
         {
             BundledBattle battle(mPath, new KitLibrary);
             ASSERT_TRUE(battle.mLoaded);
@@ -185,6 +198,8 @@ TEST_F(BattleSaveTest, ASavedBattleLoadsBackWhole)
             losses = LossesAndKills(battle);
             selected = battle.mWorld.Rules().GetForce(1)->mSelectedPlatoon;
             timers = battle.mWorld.Arb().mScriptVM.mTimers;
+            savedTime = battle.mWorld.mApp.mClock->mGameTime;
+            fireTimes = FireTimes(battle);
             JournalManager manager;
             ASSERT_TRUE(manager.Save(journal.c_str()));
         }
@@ -206,11 +221,18 @@ TEST_F(BattleSaveTest, ASavedBattleLoadsBackWhole)
             EXPECT_EQ(loadedTimers[i].mDue, timers[i].mDue) << i;
         }
 
+        // The clock, which the report shows, and the reloads go on from the
+        // saved ones.
+        EXPECT_EQ(loaded.mWorld.mApp.mClock->mGameTime, savedTime);
+        EXPECT_EQ(FireTimes(loaded), fireTimes);
+
         // The world-created handler does not run again: the objectives stay
         // those of the journal, and the next one the script adds is new.
         loaded.Play(1);
         EXPECT_EQ(Objectives(loaded.mWorld.Rules()), objectives);
         EXPECT_EQ(loaded.mWorld.Arb().mScriptVM.mObjectiveCounter, static_cast<int32_t>(objectives.size()));
+        loaded.Play(kPlayAfter - 1);
+        EXPECT_NEAR(loaded.mWorld.mApp.mClock->mGameTime, savedTime + 0.1f * kPlayAfter, 1e-3f);
     }
 }
 
