@@ -237,3 +237,46 @@ TEST_F(BattleSaveTest, ASavedBattleLoadsBackWhole)
 }
 
 } // namespace battlesavetest
+
+namespace battlesavetest {
+
+// Every bundled mission, saved a little way into its battle as a single
+// player's game, loads back with the same world, objectives and losses.
+// The scripts make their objectives when the world is created: river4
+// makes one for each of its four forces.
+TEST(BattleSaveMissionsTest, EveryBundledMissionLoadsBack)
+{
+    std::vector<missions::BundledMission> all(std::begin(missions::kBundledMissions),
+                                              std::end(missions::kBundledMissions));
+    all.insert(all.end(), std::begin(missions::kChinaCampaignMissions), std::end(missions::kChinaCampaignMissions));
+    all.push_back(missions::kFourForceMission);
+    for (const missions::BundledMission& mission : all) {
+        SCOPED_TRACE(mission.mName);
+        TempFolder folder("brannoch-save-");
+        CurrentFolderGuard current(folder.Path());
+        const std::string path = bundledtest::WriteInstalled(folder, mission);
+        const std::string journal = folder.Win("battle.jnl");
+        uint64_t saved = 0;
+        std::vector<ObjectiveState> objectives;
+        {
+            BundledBattle battle(path);
+            ASSERT_TRUE(battle.mLoaded);
+            battle.UseInstallFolder(folder.Win());
+            ASSERT_TRUE(battle.mWorld.Rules().SelectMission((std::string(mission.mName) + ".qve").c_str()));
+            battle.Play(kPlayAfter);
+            saved = WorldChecksum::OfJournal();
+            objectives = Objectives(battle.mWorld.Rules());
+            EXPECT_FALSE(objectives.empty());
+            JournalManager manager;
+            ASSERT_TRUE(manager.Save(journal.c_str()));
+        }
+        CapturedLog log;
+        BundledBattle loaded(path, folder.Win(), journal);
+        ASSERT_TRUE(loaded.mLoaded) << log.Joined();
+        EXPECT_EQ(log.Count("Journal"), 0) << log.Joined();
+        EXPECT_EQ(WorldChecksum::OfJournal(), saved);
+        EXPECT_EQ(Objectives(loaded.mWorld.Rules()), objectives);
+    }
+}
+
+} // namespace battlesavetest
