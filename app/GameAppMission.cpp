@@ -373,8 +373,13 @@ void GameApp::StartGame()
         mDisplay->UpdateCursorMode();
     if (mArbiter != nullptr)
         mArbiter->QueueEvent0();
-    if (mControlPanel != nullptr)
-        mControlPanel->SelectFirstPlatoon();
+    // A saved battle shows the platoon that was selected when it was saved.
+    if (mControlPanel != nullptr) {
+        if (mJournalLoadPending)
+            mControlPanel->RefreshSelection();
+        else
+            mControlPanel->SelectFirstPlatoon();
+    }
     if (!mJournalLoadPending && mArbiter != nullptr)
         mArbiter->FillForceRoster();
     if (mRulesEngine != nullptr) {

@@ -27,6 +27,27 @@ void RandomGenerator::Seed(uint32_t seed)
     mSeed = seed;
 }
 
+RandomGenerator::State RandomGenerator::GetState() const
+{
+    State state;
+    state.mSeed = mSeed;
+    for (int i = 0; i < kStateWords; ++i)
+        state.mWords[i] = mState[i];
+    state.mIndex = mIndex;
+    return state;
+}
+
+bool RandomGenerator::SetState(const State& state)
+{
+    if (state.mIndex < 0 || state.mIndex >= kStateWords)
+        return false;
+    mSeed = state.mSeed;
+    for (int i = 0; i < kStateWords; ++i)
+        mState[i] = state.mWords[i];
+    mIndex = state.mIndex;
+    return true;
+}
+
 uint32_t RandomGenerator::Next()
 {
     mIndex = (mIndex + 1) % kStateWords;

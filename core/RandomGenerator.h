@@ -32,6 +32,18 @@ public:
 
     static constexpr int kStateWords = 55;
 
+    // The whole state, kept by a saved battle: the seed, the lag table and
+    // the index of the last word drawn.
+    struct State
+    {
+        uint32_t mSeed = 0;
+        uint32_t mWords[kStateWords] = {};
+        int32_t mIndex = kStateWords - 1;
+    };
+    State GetState() const;
+    // False, and nothing changed, for an index outside the table.
+    bool SetState(const State& state);
+
 private:
     uint32_t mSeed = 0;
     uint32_t mState[kStateWords] = {};

@@ -52,6 +52,11 @@ uint32_t SimpleRandom::SharedState()
     return gSimpleRandomState;
 }
 
+void SimpleRandom::SetSharedState(uint32_t state)
+{
+    gSimpleRandomState = state;
+}
+
 float SimpleRandom::RandomUnitFloat()
 {
     return static_cast<float>(NextRaw()) * kInvRandMax;

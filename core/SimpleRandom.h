@@ -37,6 +37,9 @@ public:
     // The shared sequence's current state, for checks that two runs drew
     // alike; reading it draws nothing.
     static uint32_t SharedState();
+    // Puts the shared sequence back where SharedState read it (a saved
+    // battle's load); the kept seed stays.
+    static void SetSharedState(uint32_t state);
 
 private:
     uint32_t mSeed = 1;

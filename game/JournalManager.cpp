@@ -1,25 +1,39 @@
 #include "game/JournalManager.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <istream>
 #include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "app/Clock.h"
 #include "app/GameApp.h"
 #include "core/LogStream.h"
+#include "core/MathStream.h"
+#include "core/RandomGenerator.h"
+#include "core/SimpleRandom.h"
 #include "core/String.h"
 #include "game/Arbiter.h"
+#include "game/Force.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "game/RulesEngine.h"
+#include "game/RulesJournal.h"
 #include "game/ScenarioFileName.h"
 #include "game/WorldChecksum.h"
 #include "platform/win32/FileSystem.h"
 #include "terrain/Terrain.h"
+#include "units/Unit.h"
+#include "units/Weapon.h"
 #include "world/ObjectManager.h"
 #include "world/Observer.h"
+#include "world/PhysicalObject.h"
+#include "world/StateFields.h"
 
 namespace {
 
@@ -52,14 +66,17 @@ bool ReadSectionName(std::istream& in, const char* expected)
     }
     if (ended && name == expected)
         return true;
-    LogLine(std::string("Journal section ") + expected + " expected");
+    const char* found = ended ? "another name stands there"
+                        : in.eof() ? "the file ends"
+                                   : "the name is too long";
+    LogLine(std::string("Journal section ") + expected + " expected: " + found);
     in.setstate(std::ios::failbit);
     return false;
 }
 
-bool SectionDamaged(std::istream& in, const char* section)
+bool SectionDamaged(std::istream& in, const char* section, const char* reason)
 {
-    LogLine(std::string("Journal section ") + section + " is damaged");
+    LogLine(std::string("Journal section ") + section + " is damaged: " + reason);
     in.setstate(std::ios::failbit);
     return false;
 }
@@ -133,7 +150,132 @@ bool JournalManager::Write(std::ostream& out)
     if (!out)
         return false;
     app->mObjectManager->WriteJournal(out);
+    if (!out.good())
+        return false;
+    WriteBattleState(out);
+    WriteGenerators(out);
     return out.good();
+}
+
+namespace {
+
+void WriteGenerator(std::ostream& out, const RandomGenerator::State& state)
+{
+    WriteStateUInt32(out, state.mSeed);
+    for (uint32_t word : state.mWords)
+        WriteStateUInt32(out, word);
+    WriteStateInt32(out, state.mIndex);
+}
+
+bool ReadGenerator(std::istream& in, RandomGenerator::State& state)
+{
+    if (!ReadStateUInt32(in, state.mSeed))
+        return false;
+    for (uint32_t& word : state.mWords)
+        if (!ReadStateUInt32(in, word))
+            return false;
+    return ReadStateInt32(in, state.mIndex) && state.mIndex >= 0 &&
+           state.mIndex < RandomGenerator::kStateWords;
+}
+
+} // namespace
+
+void JournalManager::WriteGenerators(std::ostream& out)
+{
+    const GameApp* app = gGameApp;
+    WriteSectionName(out, kGeneratorsSection);
+    WriteGenerator(out, app->mRandom != nullptr ? app->mRandom->GetState() : RandomGenerator::State{});
+    WriteGenerator(out, gStaticRandom.GetState());
+    WriteStateUInt32(out, SimpleRandom::SharedState());
+}
+
+bool JournalManager::ReadGenerators(std::istream& in, GeneratorStates& states, bool& found)
+{
+    found = false;
+    // Journals written before the generators were kept end here.
+    if (in.peek() == std::char_traits<char>::eof()) {
+        in.clear(in.rdstate() & ~std::ios::eofbit);
+        return true;
+    }
+    if (!ReadSectionName(in, kGeneratorsSection))
+        return false;
+    if (!ReadGenerator(in, states.mGame) || !ReadGenerator(in, states.mStatic))
+        return SectionDamaged(in, kGeneratorsSection, "a generator's state is cut short or bad");
+    if (!ReadStateUInt32(in, states.mShared))
+        return SectionDamaged(in, kGeneratorsSection, "the shared sequence's state is cut short");
+    found = true;
+    return true;
+}
+
+void JournalManager::WriteBattleState(std::ostream& out) const
+{
+    const GameApp* app = gGameApp;
+    WriteSectionName(out, kBattleStateSection);
+    WriteFloatBinary(out, app->mClock != nullptr ? app->mClock->mGameTime : mElapsedTime);
+    std::vector<const Weapon*> weapons;
+    std::vector<const PhysicalObject*> bodies;
+    for (const GameObject* object : app->mObjectManager->GetAllObjects()) {
+        if (const auto* weapon = dynamic_cast<const Weapon*>(object))
+            weapons.push_back(weapon);
+        if (const auto* body = dynamic_cast<const PhysicalObject*>(object))
+            bodies.push_back(body);
+    }
+    WriteStateUInt32(out, static_cast<uint32_t>(weapons.size()));
+    for (const Weapon* weapon : weapons) {
+        WriteStateUInt32(out, weapon->mId);
+        WriteFloatBinary(out, weapon->mLastFireTime);
+    }
+    WriteStateUInt32(out, static_cast<uint32_t>(bodies.size()));
+    for (const PhysicalObject* body : bodies) {
+        WriteStateUInt32(out, body->mId);
+        WriteStateInt32(out, body->mHitPoints);
+    }
+}
+
+bool JournalManager::ReadBattleState(std::istream& in, float& gameTime)
+{
+    gameTime = 0.0f;
+    // Journals of the first form end with the objects.
+    if (in.peek() == std::char_traits<char>::eof()) {
+        in.clear(in.rdstate() & ~std::ios::eofbit);
+        return true;
+    }
+    if (!ReadSectionName(in, kBattleStateSection))
+        return false;
+    if (ReadFloatBinary(in, gameTime).fail() || !std::isfinite(gameTime) || gameTime < 0.0f)
+        return SectionDamaged(in, kBattleStateSection, "the game time is missing or not a time");
+    // Both lists are read whole before anything is taken.
+    uint32_t count = 0;
+    int64_t left = StateBytesLeft(in);
+    if (!ReadStateUInt32(in, count) || (left >= 0 && count > left / kIdAndValueBytes))
+        return SectionDamaged(in, kBattleStateSection, "the weapons' count is missing or too large");
+    std::vector<std::pair<uint32_t, float>> fireTimes(count);
+    for (auto& [id, lastFire] : fireTimes)
+        if (!ReadStateUInt32(in, id) || ReadFloatBinary(in, lastFire).fail() || !std::isfinite(lastFire))
+            return SectionDamaged(in, kBattleStateSection, "a weapon's time is cut short or not a time");
+    left = StateBytesLeft(in);
+    if (!ReadStateUInt32(in, count) || (left >= 0 && count > left / kIdAndValueBytes))
+        return SectionDamaged(in, kBattleStateSection, "the bodies' count is missing or too large");
+    std::vector<std::pair<uint32_t, int32_t>> hitPoints(count);
+    for (auto& [id, points] : hitPoints)
+        if (!ReadStateUInt32(in, id) || !ReadStateInt32(in, points))
+            return SectionDamaged(in, kBattleStateSection, "a body's hit points are cut short");
+
+    // The firing times are on the saved clock, which the battle's start
+    // puts back (Read).
+    ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    if (objects == nullptr)
+        return true;
+    for (const auto& [id, lastFire] : fireTimes)
+        if (auto* weapon = dynamic_cast<Weapon*>(objects->FindObject(id)))
+            weapon->mLastFireTime = lastFire;
+    for (const auto& [id, points] : hitPoints) {
+        auto* body = dynamic_cast<PhysicalObject*>(objects->FindObject(id));
+        // Only what the object can hold: 0 up to its most.
+        if (body != nullptr && body->mMaxHitPoints > 0)
+            body->mHitPoints = std::clamp(points, 0, body->mMaxHitPoints);
+    }
+    return true;
 }
 
 bool JournalManager::Read(std::istream& in)
@@ -148,11 +290,11 @@ bool JournalManager::Read(std::istream& in)
         return false;
     String storedName;
     if (!storedName.ReadString(in))
-        return SectionDamaged(in, kMissionSection);
+        return SectionDamaged(in, kMissionSection, "the mission's name is cut short or too long");
     // Only a plain name, looked up in the scenarios folder.
     const String missionFile = PlainFileName(storedName);
     if (missionFile.Length() == 0)
-        return SectionDamaged(in, kMissionSection);
+        return SectionDamaged(in, kMissionSection, "the mission's name names no file");
     app->mArbiter->SelectMission(missionFile);
     app->UnloadMission();
     for (int number : {kMsgLoadStart, kMsgLoadObjects, kMsgLoadTerrain}) {
@@ -164,15 +306,32 @@ bool JournalManager::Read(std::istream& in)
 
     if (!ReadSectionName(in, kArbiterSection))
         return false;
+    ScriptVM& script = app->mArbiter->mScriptVM;
+    if (!script.ReadState(in))
+        return SectionDamaged(in, kArbiterSection, "the script's state is cut short or bad");
     char fireEnabled = 0;
-    if (!app->mArbiter->mScriptVM.ReadState(in) || !in.get(fireEnabled))
-        return SectionDamaged(in, kArbiterSection);
+    if (!in.get(fireEnabled))
+        return SectionDamaged(in, kArbiterSection, "the fire flag is missing");
     app->mArbiter->mFireEnabled = fireEnabled != 0;
+    // What the load's world-created and vehicle-created handlers would do
+    // again, the journal holds as they left it.
+    script.mPending.clear();
 
     if (!ReadSectionName(in, kRulesSection))
         return false;
-    if (!app->mRulesEngine->ReadJournal(in))
-        return SectionDamaged(in, kRulesSection);
+    if (!app->mRulesEngine->ReadJournal(in)) {
+        const char* fault = rulesjournal::LastFault();
+        return SectionDamaged(in, kRulesSection, fault != nullptr ? fault : "it is bad");
+    }
+    // The script numbers objectives on from those it had made.
+    script.mObjectiveCounter = rulesjournal::NextObjectiveId(*app->mRulesEngine);
+    // The platoon list built by the post-load messages selects each human
+    // force's first platoon; the journal's selection stands.
+    uint32_t selected[RulesEngine::kForceSlots];
+    for (int slot = 0; slot < RulesEngine::kForceSlots; ++slot) {
+        const Force* force = app->mRulesEngine->GetForce(slot);
+        selected[slot] = force != nullptr ? force->mSelectedPlatoon : kNoObjectId;
+    }
     app->mArbiter->SendPostLoadMessages();
 
     if (!ReadSectionName(in, kObserverSection))
@@ -180,7 +339,7 @@ bool JournalManager::Read(std::istream& in)
     if (app->mObserver == nullptr)
         return OwnerMissing(kObserverSection, "camera object");
     if (!app->mObserver->LoadState(in))
-        return SectionDamaged(in, kObserverSection);
+        return SectionDamaged(in, kObserverSection, "the camera's state is cut short or bad");
 
     if (!ReadSectionName(in, kEnvironmentSection))
         return false;
@@ -189,9 +348,29 @@ bool JournalManager::Read(std::istream& in)
     if (app->mObjectManager == nullptr)
         return OwnerMissing(kEnvironmentSection, "world");
     if (!app->mTerrain->ReadEnvironInfo(in))
-        return SectionDamaged(in, kEnvironmentSection);
+        return SectionDamaged(in, kEnvironmentSection, "the environment is cut short or bad");
     // The object manager logs its own faults.
     if (!app->mObjectManager->ReadJournal(in))
+        return false;
+    float gameTime = 0.0f;
+    if (!ReadBattleState(in, gameTime))
+        return false;
+    for (int slot = 0; slot < RulesEngine::kForceSlots; ++slot) {
+        Force* force = app->mRulesEngine->GetForce(slot);
+        if (force == nullptr)
+            continue;
+        Unit* platoon = selected[slot] != kNoObjectId ? app->mObjectManager->FindUnit(selected[slot]) : nullptr;
+        if (platoon != nullptr) {
+            force->SelectPlatoon(platoon);
+            continue;
+        }
+        force->DeselectPlatoon();
+        if (slot == app->mRulesEngine->mLocalForce)
+            app->mArbiter->mSelectedPlatoon = nullptr;
+    }
+    GeneratorStates generators;
+    bool generatorsKept = false;
+    if (!ReadGenerators(in, generators, generatorsKept))
         return false;
     // The generators start from what the journal restored, not from the
     // seed of the load: a resumed battle plays on alike whichever program
@@ -202,6 +381,20 @@ bool JournalManager::Read(std::istream& in)
     MessageArg a1;
     MessageArg a2;
     app->mArbiter->SendToEverybody(kMsgGameStart, &a1, &a2);
+    // The kept states go back after the start, which may draw: the loaded
+    // battle's next draws are those the saved one would have made.
+    if (generatorsKept) {
+        if (app->mRandom != nullptr)
+            app->mRandom->SetState(generators.mGame);
+        gStaticRandom.SetState(generators.mStatic);
+        SimpleRandom::SetSharedState(generators.mShared);
+    }
+    // The start sets the clock to 0; the loaded battle goes on from the
+    // saved time, which the report, the scripts, the spotting holds and the
+    // reloads read.
+    if (app->mClock != nullptr)
+        app->mClock->mGameTime = gameTime;
+    mElapsedTime = gameTime;
     return true;
 }
 

@@ -5,10 +5,13 @@
 // object manager). The application owns at most one journal manager.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "core/RandomGenerator.h"
 
 class JournalManager
 {
@@ -20,6 +23,18 @@ public:
     static constexpr const char* kRulesSection = "[RulesEngine]";
     static constexpr const char* kObserverSection = "[Observer]";
     static constexpr const char* kEnvironmentSection = "[EnvironInfo]";
+    // After the objects, what their own states leave out: the battle's game
+    // time, each weapon's id and the game time it last fired, each body's
+    // id and hit points. A load puts all of them back, and the battle's
+    // clock goes on from the saved time; a journal without the section
+    // (written before it was kept) starts its clock at 0.
+    static constexpr const char* kBattleStateSection = "[BattleState]";
+    static constexpr int64_t kIdAndValueBytes = 8;
+    // Last, the states of the generators game logic draws from (the
+    // application's, the static one, the shared C-library-style sequence),
+    // so that a loaded battle draws on as the saved one would have. A
+    // journal without it seeds them from the restored world.
+    static constexpr const char* kGeneratorsSection = "[Generators]";
     // Longest section name read back.
     static constexpr int kMaxSectionName = 39;
     // Largest journal file read.
@@ -39,9 +54,9 @@ public:
     // otherwise false with one log line, and an older journal stays.
     bool Save(const char* fileName);
     // Reads the journal and replays it: the mission loads, the states are
-    // restored and the battle starts. False with one log line when the file
-    // cannot be opened, a section is missing or damaged (what was done
-    // before stays done) or the mission does not load.
+    // restored and the battle starts. False with one log line naming the section and the reason when
+    // the file cannot be opened, a section is missing or damaged (what was
+    // done before stays done) or the mission does not load.
     bool Load(const char* fileName);
 
     // The same on streams. Write is false when a section's owner is missing
@@ -62,7 +77,24 @@ public:
     // Recorded commands with their times.
     std::vector<std::pair<float, int>> mRecorded;
 
+    // The generators' states a journal keeps.
+    struct GeneratorStates
+    {
+        RandomGenerator::State mGame;
+        RandomGenerator::State mStatic;
+        uint32_t mShared = 0;
+    };
+
 private:
+    void WriteBattleState(std::ostream& out) const;
+    static void WriteGenerators(std::ostream& out);
+    // False (logged) when the section is there but damaged; found tells
+    // whether it was there.
+    static bool ReadGenerators(std::istream& in, GeneratorStates& states, bool& found);
+    // False (logged) when the section is there but damaged; its values are
+    // taken only when all were read.
+    static bool ReadBattleState(std::istream& in, float& gameTime);
+
     // A file's bytes on their way in or out, kept between calls.
     std::string mBuffer;
 };

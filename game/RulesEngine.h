@@ -119,10 +119,12 @@ public:
     String LookupString(const char* key) const;
 
     // ---- journal ----
-    // The rules engine's part of the journal: the mission, the decided and
-    // fog flags, the existing forces, the objectives' done states by id,
-    // the roster and "NoVictory". Reading goes into the existing forces and
-    // objectives and stops with false at the first short or bad field.
+    // The rules engine's part of the journal (forms: game/RulesJournal.h):
+    // the mission, the decided and fog flags, the existing forces, every
+    // objective, the forces' losses and kills, the roster and "NoVictory".
+    // Reading goes into the existing forces, makes the objectives again and
+    // stops with false at the first short or bad field
+    // (rulesjournal::LastFault says why).
     void WriteJournal(std::ostream& out) const;
     bool ReadJournal(std::istream& in);
     // Picks the quote of the loading screen from the text folder's

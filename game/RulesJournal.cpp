@@ -1,8 +1,13 @@
 // The rules engine's and the forces' parts of the game journal.
+#include "game/RulesJournal.h"
+
+#include <cstdint>
 #include <cstring>
 #include <istream>
 #include <ostream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/GameApp.h"
 #include "game/Force.h"
@@ -16,6 +21,9 @@
 namespace {
 
 constexpr size_t kMaxJournalName = 1023;
+
+// Why the last ReadJournal refused its input.
+const char* gLastFault = nullptr;
 
 void WriteFloat(std::ostream& out, float value)
 {
@@ -55,6 +63,77 @@ std::string BaseName(const std::string& name)
     return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
+// The second form's objectives: taken only when all were read; the
+// objectives the load made give way.
+bool ReadObjectives(std::istream& in, RulesEngine& rules)
+{
+    uint32_t count = 0;
+    // An objective is at least an id, a force, a text's count and a flag.
+    constexpr int64_t kMinObjectiveBytes = 4 + 4 + 4 + 1;
+    const int64_t left = StateBytesLeft(in);
+    if (!ReadStateUInt32(in, count) || (left >= 0 && count > left / kMinObjectiveBytes))
+        return false;
+    struct Read
+    {
+        int32_t id = -1;
+        int32_t force = 0;
+        String text;
+        bool done = false;
+    };
+    std::vector<Read> read(count);
+    std::set<int32_t> ids;
+    for (Read& objective : read) {
+        if (!ReadStateInt32(in, objective.id) || !ReadStateInt32(in, objective.force) ||
+            !objective.text.ReadString(in) || !ReadStateFlag(in, objective.done))
+            return false;
+        if (objective.force < 0 || objective.force >= RulesEngine::kForceSlots || !ids.insert(objective.id).second)
+            return false;
+    }
+    // Taken only whole: the objectives the load made give way.
+    rules.ClearObjectives();
+    for (Read& objective : read) {
+        Objective*& entry = rules.mObjectives[objective.id];
+        entry = new Objective;
+        entry->mId = objective.id;
+        entry->mText = objective.text;
+        entry->mDone = objective.done;
+        rules.mForceObjectives[objective.force].push_back(entry);
+    }
+    return true;
+}
+
+// The existing forces' losses and kills, taken only when all were read.
+bool ReadLossesAndKills(std::istream& in, RulesEngine& rules)
+{
+    constexpr int64_t kRecordBytes = 8;
+    std::vector<std::vector<KillRecord>> read;
+    for (const Force* force : rules.mForces) {
+        if (force == nullptr)
+            continue;
+        for (int list = 0; list < 2; ++list) {
+            uint32_t count = 0;
+            const int64_t left = StateBytesLeft(in);
+            if (!ReadStateUInt32(in, count) || (left >= 0 && count > left / kRecordBytes))
+                return false;
+            std::vector<KillRecord>& records = read.emplace_back(count);
+            for (KillRecord& record : records)
+                if (!ReadStateUInt32(in, record.mVictim) || !ReadStateUInt32(in, record.mKiller))
+                    return false;
+        }
+    }
+    size_t next = 0;
+    for (Force* force : rules.mForces) {
+        if (force == nullptr)
+            continue;
+        force->ClearLossesAndKills();
+        for (const KillRecord& record : read[next++])
+            force->AddLoss(record.mVictim, record.mKiller);
+        for (const KillRecord& record : read[next++])
+            force->AddKill(record.mVictim, record.mKiller);
+    }
+    return true;
+}
+
 } // namespace
 
 void Force::WriteJournal(std::ostream& out) const
@@ -89,6 +168,8 @@ bool Force::ReadJournal(std::istream& in)
 
 void RulesEngine::WriteJournal(std::ostream& out) const
 {
+    // The form byte: 0 and 1 open the first form with the mission flag.
+    out.put(static_cast<char>(rulesjournal::kForm));
     if (mMission.AreFilesPresent()) {
         WriteStateFlag(out, true);
         const char* name = mMission.mIndexFile;
@@ -101,8 +182,32 @@ void RulesEngine::WriteJournal(std::ostream& out) const
     for (const Force* force : mForces)
         if (force != nullptr)
             force->WriteJournal(out);
-    for (const auto& [id, objective] : mObjectives)
-        WriteStateFlag(out, objective->mDone);
+    // Every objective with its force, in each force's order: the load
+    // makes them again, whatever the script had added by then.
+    uint32_t count = 0;
+    for (const std::vector<Objective*>& list : mForceObjectives)
+        count += static_cast<uint32_t>(list.size());
+    WriteStateUInt32(out, count);
+    for (int force = 0; force < kForceSlots; ++force) {
+        for (const Objective* objective : mForceObjectives[force]) {
+            WriteStateInt32(out, objective->mId);
+            WriteStateInt32(out, force);
+            objective->mText.WriteString(out);
+            WriteStateFlag(out, objective->mDone);
+        }
+    }
+    // Each existing force's losses and kills, for the report.
+    for (const Force* force : mForces) {
+        if (force == nullptr)
+            continue;
+        for (const DynamicArray<KillRecord*>* records : {&force->mLosses, &force->mKills}) {
+            WriteStateUInt32(out, static_cast<uint32_t>(records->mCount));
+            for (const KillRecord* record : *records) {
+                WriteStateUInt32(out, record->mVictim);
+                WriteStateUInt32(out, record->mKiller);
+            }
+        }
+    }
     if (mRoster != nullptr)
         mRoster->Write(out);
     WriteStateFlag(out, mVictoryCheckOff);
@@ -110,26 +215,64 @@ void RulesEngine::WriteJournal(std::ostream& out) const
 
 bool RulesEngine::ReadJournal(std::istream& in)
 {
+    gLastFault = nullptr;
+    const auto refuse = [](const char* reason) {
+        gLastFault = reason;
+        return false;
+    };
+    // The first form begins with the mission flag (0 or 1) and has one
+    // done byte per objective the load already made.
+    const int first = in.peek();
+    if (first == std::char_traits<char>::eof())
+        return refuse("it is empty");
+    const bool firstForm = first == 0 || first == 1;
+    if (!firstForm) {
+        in.get();
+        if (first != rulesjournal::kForm)
+            return refuse("its form is unknown");
+    }
     bool hasMission = false;
     if (!ReadStateFlag(in, hasMission))
-        return false;
+        return refuse("the mission flag is missing");
     if (hasMission) {
         std::string name;
         if (!ReadZeroEndedName(in, name))
-            return false;
+            return refuse("the mission's index file name is cut short");
         SelectMission(BaseName(name).c_str());
     } else {
         mMission.Clear();
     }
     if (!ReadStateFlag(in, mMissionDecided) || !ReadStateFlag(in, mFogOfWar))
-        return false;
+        return refuse("the mission's flags are cut short");
     for (Force* force : mForces)
         if (force != nullptr && !force->ReadJournal(in))
-            return false;
-    for (auto& [id, objective] : mObjectives)
-        if (!ReadStateFlag(in, objective->mDone))
-            return false;
+            return refuse("a force's record is short or bad");
+    if (firstForm) {
+        for (auto& [id, objective] : mObjectives)
+            if (!ReadStateFlag(in, objective->mDone))
+                return refuse("the objectives' states are cut short");
+    } else {
+        if (!ReadObjectives(in, *this))
+            return refuse("the objectives are short or bad");
+        if (!ReadLossesAndKills(in, *this))
+            return refuse("the losses and kills are short or bad");
+    }
     if (mRoster != nullptr && !mRoster->Read(in))
-        return false;
-    return ReadStateFlag(in, mVictoryCheckOff);
+        return refuse("the roster is short or bad");
+    if (!ReadStateFlag(in, mVictoryCheckOff))
+        return refuse("the last flag is missing");
+    return true;
+}
+
+const char* rulesjournal::LastFault()
+{
+    return gLastFault;
+}
+
+int32_t rulesjournal::NextObjectiveId(const RulesEngine& rules)
+{
+    if (rules.mObjectives.empty())
+        return 0;
+    const int32_t last = rules.mObjectives.rbegin()->first;
+    return last < INT32_MAX ? last + 1 : last;
 }

@@ -195,11 +195,12 @@ bool ScriptVM::ReadState(std::istream& in)
         gLogStream.Flush();
         return false;
     }
-    for (int32_t i = 0; i < count; ++i) {
-        ScriptTimer timer;
+    // The journal's timers take the place of any the load started.
+    std::vector<ScriptTimer> timers(static_cast<size_t>(count));
+    for (ScriptTimer& timer : timers) {
         if (!ReadStateInt32(in, timer.mId) || !ReadStateInt32(in, timer.mMilliseconds) || !readFloat(timer.mDue))
             return false;
-        mTimers.push_back(timer);
     }
+    mTimers = std::move(timers);
     return ReadStateInt32(in, mNextTimerId) && readFloat(mPeriodAccumulator) && readFloat(mScriptClock);
 }

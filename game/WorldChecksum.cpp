@@ -101,6 +101,7 @@ void AddObject(HashingBuffer& hash, std::ostream& out, GameObject& object)
     if (const auto* physical = dynamic_cast<const PhysicalObject*>(&object)) {
         hash.Add(physical->mVelocity);
         hash.Add(static_cast<uint32_t>(physical->mDamageState));
+        hash.Add(static_cast<uint32_t>(physical->mHitPoints));
     }
     if (const auto* platoon = dynamic_cast<const Unit*>(&object))
         AddQueue(hash, out, platoon->mOrderController.get());

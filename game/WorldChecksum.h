@@ -13,15 +13,16 @@ class WorldChecksum
   public:
     // What a journal keeps and a load restores, of the current battle
     // (gGameApp): each object's id, class, force, position, heading,
-    // orientation, velocity and damage state, the order queues of platoons
-    // and vehicles, the script's globals, timers and clock, and the rules'
-    // forces, objectives and roster. Check times that a load sets back on
-    // purpose are left out. 0 when there is no world.
+    // orientation, velocity, damage state and hit points, the order queues
+    // of platoons and vehicles, the script's globals, timers and clock, and
+    // the rules' forces, objectives, losses, kills and roster. Check times
+    // that a load sets back on purpose are left out, and so are the game
+    // time, the weapons' firing times and the generators. 0 when there is
+    // no world.
     static uint64_t OfJournal();
 
-    // That, and what the journal leaves out but the next tick depends on:
-    // the game time and the states of the generators that game logic draws
-    // from (the application's, the static one and the shared C-library-style
-    // sequence).
+    // That, and the game time and the states of the generators that game
+    // logic draws from (the application's, the static one and the shared
+    // C-library-style sequence), which the next tick depends on.
     static uint64_t OfBattle();
 };

@@ -5,6 +5,7 @@
 #include "app/AppAccess.h"
 #include "app/GameApp.h"
 #include "app/InputHandler.h"
+#include "core/LogStream.h"
 #include "game/Campaign.h"
 #include "game/JournalManager.h"
 #include "game/RulesEngine.h"
@@ -24,6 +25,8 @@ constexpr int kTextAbortHost = 0;
 constexpr int kTextSaved = 1;
 constexpr int kTextAbortClient = 4;
 constexpr int kModeOneButton = 1;
+// The pop-up texts hold none for a save that failed.
+constexpr const char* kNotSavedText = "The battle could not be saved. The last saved game is kept.";
 constexpr int kModeAlternative = 2;
 
 UIManager* GameUI()
@@ -138,10 +141,17 @@ void ActionDialog::OpenDialog(VComponent* dialog)
 
 void ActionDialog::OnSave()
 {
-    SaveGame();
+    // Said to be saved only when the file was written; a failed save has
+    // left the older one in place.
+    const bool saved = SaveGame();
     SetPopupReason(kPopupSaved);
-    if (UIManager* ui = GameUI())
+    UIManager* ui = GameUI();
+    if (ui == nullptr)
+        return;
+    if (saved)
         ui->ShowPopup(true, kTextSaved, kModeOneButton);
+    else
+        ui->ShowPopupText(true, kNotSavedText, kModeOneButton);
 }
 
 void ActionDialog::OnAbort()
@@ -185,10 +195,17 @@ String ActionDialog::SavePath()
 
 bool ActionDialog::SaveGame()
 {
-    if (!SinglePlayer() || gGameApp == nullptr || gGameApp->mJournalManager == nullptr)
+    if (!SinglePlayer() || gGameApp == nullptr || gGameApp->mJournalManager == nullptr) {
+        gLogStream << "Battle not saved: not a single-player battle\n";
+        gLogStream.Flush();
         return false;
+    }
     const String path = SavePath();
-    if (path.Length() == 0)
+    if (path.Length() == 0) {
+        gLogStream << "Battle not saved: no campaign save folder or no mission\n";
+        gLogStream.Flush();
         return false;
+    }
+    // The journal manager logs its own failure.
     return gGameApp->mJournalManager->Save(path);
 }

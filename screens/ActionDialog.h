@@ -20,8 +20,8 @@ public:
     bool OnChar(const UIMessage& msg) override;
 
     // Writes the battle's journal to "<mission base name>.Sav" in the
-    // current campaign's folder; single player only. False when nothing
-    // was written.
+    // current campaign's folder; single player only. False, with a log
+    // line, when nothing was written (an older save stays as it was).
     static bool SaveGame();
     // That path, empty when there is no campaign folder or mission.
     static String SavePath();

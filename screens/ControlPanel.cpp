@@ -200,6 +200,9 @@ void ControlPanel::ShowPlatoon(Unit* platoon)
 
 void ControlPanel::RefreshSelection()
 {
+    for (PlatoonSelectors* strip : {mStripAH, mStripIP})
+        if (strip != nullptr)
+            strip->UpdateAllPlatoonButtons();
     Unit* shown = battle::ShownPlatoon();
     ShowPlatoon(shown);
     if (shown != nullptr) {

@@ -54,7 +54,8 @@ public:
     // Marks the platoon's selector button and shows it in the platoon panel;
     // always syncs the lists and the action buttons.
     void ShowPlatoon(Unit* platoon);
-    // Re-shows the platoon the arbiter has selected (strip A-H or I-P).
+    // Re-shows the platoon the arbiter has selected (strip A-H or I-P),
+    // after greying the letters of platoons without a live vehicle.
     virtual void RefreshSelection();
     // Sets the lists to the local force's selected platoon, disabled without one.
     void SyncDropDowns();

@@ -74,6 +74,15 @@ void PlatoonSelectors::UpdatePlatoonButton(GameObject* object)
         button->mAlive = platoon->CountLiveVehicles() > 0;
 }
 
+void PlatoonSelectors::UpdateAllPlatoonButtons()
+{
+    Force* force = LocalForce();
+    if (force == nullptr)
+        return;
+    for (int slot = 0; slot < Force::kPlatoonSlots; ++slot)
+        UpdatePlatoonButton(force->GetPlatoon(slot));
+}
+
 bool PlatoonSelectors::HandleMessage(const UIMessage& msg)
 {
     if (msg.type == kUIPressed && msg.sender != nullptr && msg.sender->mName.Length() == 1)

@@ -32,6 +32,10 @@ public:
     // Marks the letter of a platoon of the local force alive or dead;
     // anything else is ignored.
     void UpdatePlatoonButton(GameObject* object);
+    // The same for every platoon of the local force, from what they hold
+    // now: a loaded battle's platoons were made alive and lost their
+    // vehicles without a message.
+    void UpdateAllPlatoonButtons();
     // The first letter whose platoon index is the index, null when none.
     PlatoonSelectorBtn* FindButton(int platoonIndex) const;
 

@@ -2,7 +2,9 @@
 // a layer) and its two game-journal sections.
 #include "world/ObjectManager.h"
 
+#include <algorithm>
 #include <string>
+#include <unordered_set>
 
 #include "core/LogStream.h"
 #include "core/String.h"
@@ -12,6 +14,7 @@
 #include "terrain/QVEFile.h"
 #include "units/Weapon.h"
 #include "world/GameObject.h"
+#include "world/Observer.h"
 #include "world/PickIndex.h"
 #include "world/StateFields.h"
 #include "world/TemplateFields.h"
@@ -55,9 +58,13 @@ bool ReadJournalName(std::istream& in, std::string& name)
 bool ReadSection(std::istream& in, const char* expected)
 {
     std::string name;
-    if (ReadJournalName(in, name) && name == expected)
+    const bool ended = ReadJournalName(in, name);
+    if (ended && name == expected)
         return true;
-    LogLine(std::string("Journal section ") + expected + " expected");
+    const char* found = ended ? "another name stands there"
+                        : in.eof() ? "the file ends"
+                                   : "the name is too long";
+    LogLine(std::string("Journal section ") + expected + " expected: " + found);
     in.setstate(std::ios::failbit);
     return false;
 }
@@ -183,24 +190,60 @@ std::ostream& ObjectManager::WriteJournal(std::ostream& out)
 
 std::istream& ObjectManager::ReadJournal(std::istream& in)
 {
+    const auto refuse = [&in](const char* section, const std::string& reason) -> std::istream& {
+        LogLine(std::string("Journal section ") + section + " is damaged: " + reason);
+        in.setstate(std::ios::failbit);
+        return in;
+    };
     uint32_t count = 0;
     if (!ReadSection(in, kObjectCountSection))
         return in;
-    if (!ReadStateUInt32(in, count) || !ReadSection(in, kObjectsSection))
+    if (!ReadStateUInt32(in, count))
+        return refuse(kObjectCountSection, "the object count is cut short");
+    if (!ReadSection(in, kObjectsSection))
         return in;
-    if (CountExceeds(count, StateBytesLeft(in), kMinJournalRecord)) {
-        LogLine("Journal object count " + ToText(count) + " larger than the rest of the journal");
-        in.setstate(std::ios::failbit);
-        return in;
-    }
+    if (CountExceeds(count, StateBytesLeft(in), kMinJournalRecord))
+        return refuse(kObjectCountSection,
+                      "the object count " + ToText(count) + " is larger than the rest of the journal");
+    // What the mission load made and the journal does not hold was gone
+    // when the battle was saved.
+    std::unordered_set<uint32_t> loaded;
+    for (const GameObject* object : mObjects.Values())
+        loaded.insert(object->mId);
     RestoredObjects restored;
     bool complete = true;
     for (uint32_t i = 0; i < count && complete; ++i)
         complete = ReadJournalObject(in, restored);
     RegisterRestored(restored);
-    if (complete) {
-        ReadStateUInt32(in, mNextSharedId);
-        ReadStateUInt32(in, mNextLocalId);
+    // A record that stopped the reading has logged why.
+    if (!complete)
+        return in;
+    uint32_t nextShared = 0;
+    uint32_t nextLocal = 0;
+    if (!ReadStateUInt32(in, nextShared) || !ReadStateUInt32(in, nextLocal))
+        return refuse(kObjectsSection, "the id counters after the objects are cut short");
+    mNextSharedId = nextShared;
+    mNextLocalId = nextLocal;
+    for (const auto& [id, object] : restored.mById)
+        loaded.erase(id);
+    for (uint32_t id : loaded) {
+        GameObject* object = FindObject(id);
+        // Local ids are given out afresh on every machine and load; the
+        // camera object is the application's.
+        if (object == nullptr || IsLocalObjectId(id) || object == WorldCamera())
+            continue;
+        // Queued as a deletion at the end of a tick; a wreck is inactive
+        // already.
+        if (!DeleteObject(object) &&
+            std::find(mPendingDeletion.begin(), mPendingDeletion.end(), object) == mPendingDeletion.end())
+            mPendingDeletion.push_back(object);
+    }
+    // Deleted now, not at the end of the next tick: the loaded world is the
+    // saved one. A destructor may queue more objects; they go too.
+    while (!mPendingDeletion.empty()) {
+        GameObject* object = mPendingDeletion.front();
+        mPendingDeletion.pop_front();
+        delete object;
     }
     return in;
 }
@@ -210,11 +253,13 @@ bool ObjectManager::ReadJournalObject(std::istream& in, RestoredObjects& restore
     std::string name;
     uint32_t id = 0;
     int32_t force = 0;
-    if (!ReadJournalName(in, name) || !ReadStateUInt32(in, id) || !ReadStateInt32(in, force)) {
-        LogLine("Journal object record cut short");
+    const auto damaged = [&in](const std::string& reason) {
+        LogLine(std::string("Journal section ") + kObjectsSection + " is damaged: " + reason);
         in.setstate(std::ios::failbit);
         return false;
-    }
+    };
+    if (!ReadJournalName(in, name) || !ReadStateUInt32(in, id) || !ReadStateInt32(in, force))
+        return damaged("an object's record is cut short");
     GameObject* existing = FindObject(id);
     if (existing == nullptr) {
         const auto found = restored.mById.find(id);
@@ -226,32 +271,29 @@ bool ObjectManager::ReadJournalObject(std::istream& in, RestoredObjects& restore
         // The tables keep the object under the id it was read under.
         existing->mId = id;
         NotePickBoundsChanged(*existing);
-        if (!loaded || stateId != id) {
-            LogLine("Journal state of object " + name + " #" + ToText(id) + " is damaged");
-            in.setstate(std::ios::failbit);
-            return false;
-        }
+        if (!loaded || stateId != id)
+            return damaged("the state of object " + name + " #" + ToText(id) + " is bad");
+        // Every id read, also of objects already registered.
+        restored.mById.emplace(id, existing);
         return true;
     }
     const GameObject* objectTemplate = FindTemplate(String(name.c_str()));
     if (objectTemplate == nullptr) {
-        LogLine("Unknown parent name: " + name);
+        LogLine("Journal section " + std::string(kObjectsSection) + " stops: Unknown parent name: " + name);
         in.clear();
         return false;
     }
     GameObject* object = objectTemplate->Clone();
     if (object == nullptr) {
-        LogLine("Can't create object " + name);
+        LogLine("Journal section " + std::string(kObjectsSection) + " stops: Can't create object " + name);
         in.clear();
         return false;
     }
     object->mForce = force;
     object->OpenResourceFiles();
     if (!object->LoadState(in) || object->mId != id) {
-        LogLine("Journal state of object " + name + " #" + ToText(id) + " is damaged");
         delete object;
-        in.setstate(std::ios::failbit);
-        return false;
+        return damaged("the state of object " + name + " #" + ToText(id) + " is bad");
     }
     NoteId(id);
     restored.mInOrder.push_back(object);

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/Clock.h"
+#include "core/RandomGenerator.h"
+#include "core/SimpleRandom.h"
 #include "fixtures/FakeCamera.h"
 #include "fixtures/JournalWorld.h"
 #include "fixtures/LogCapture.h"
@@ -151,6 +154,17 @@ std::string Without(const std::string& journal, const std::string& name, const s
     return journal.substr(0, start) + journal.substr(end);
 }
 
+// The journal with the index of the first generator kept (the
+// application's) set to the value.
+std::string WithGeneratorIndex(const std::string& journal, int32_t index)
+{
+    std::string bytes = journal;
+    const size_t at = bytes.find("[Generators]") + sizeof("[Generators]") + 4 * (1 + RandomGenerator::kStateWords);
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(static_cast<uint32_t>(index) >> (8 * i));
+    return bytes;
+}
+
 std::vector<int> Numbers(const std::vector<SeenMessage>& seen)
 {
     std::vector<int> numbers;
@@ -259,6 +273,21 @@ TEST(JournalTest, AMissingSectionStopsTheLoadAndIsNamed)
         {"name without its NUL", saved.substr(0, saved.find('\0')), "Journal section [QVEFilename] expected", {}},
         {"rules part cut", saved.substr(0, saved.find("[RulesEngine]") + 16), "Journal section [RulesEngine] is damaged",
          loaded},
+        {"cut inside the object count", saved.substr(0, saved.find("[Number Of Objects]") + 20 + 2),
+         "Journal section [Number Of Objects] is damaged: the object count is cut short", started},
+        {"the last 2 bytes missing", saved.substr(0, saved.size() - 2), "Journal section [Generators] is damaged",
+         started},
+        {"a journal without the generators missing its last 2 bytes", saved.substr(0, saved.find("[Generators]") - 2),
+         "Journal section [BattleState] is damaged", started},
+        {"a journal of the first form without its last 2 bytes",
+         saved.substr(0, saved.find("[BattleState]") - 2),
+         "Journal section [Objects] is damaged: the id counters after the objects are cut short", started},
+        {"no battle state but other bytes", saved.substr(0, saved.find("[BattleState]")) + "[Battle]",
+         "Journal section [BattleState] expected", started},
+        {"no generators but other bytes", saved.substr(0, saved.find("[Generators]")) + "[Gen]",
+         "Journal section [Generators] expected", started},
+        {"a generator's index outside its table", WithGeneratorIndex(saved, RandomGenerator::kStateWords),
+         "Journal section [Generators] is damaged: a generator's state is cut short or bad", started},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,6 +298,133 @@ TEST(JournalTest, AMissingSectionStopsTheLoadAndIsNamed)
         EXPECT_EQ(Numbers(battle.mRouter->mRouted), c.sent);
         EXPECT_FALSE(battle.mWorld.Rules().mGameStarted);
     }
+}
+
+// The load makes the mission's world again, which clears the objectives:
+// the journal's objectives come back all the same, the handlers the load
+// queued do not run again, and a journal of the first form (no form byte,
+// ending with the objects) still loads.
+TEST(JournalTest, ObjectivesComeBackFromTheJournal)
+{
+    std::string saved;
+    std::string firstForm;
+    {
+        Battle battle;
+        battle.Play();
+        battle.mWorld.mApp.mClock = new Clock;
+        battle.mWorld.mApp.mClock->mGameTime = 171.5f;
+        // The first form as it was written: no objectives (a load could
+        // never read them), no form byte, no count, no battle state.
+        battle.mWorld.Rules().ClearObjectives();
+        const std::string none = battle.Written();
+        const std::string rules = Section(none, "[RulesEngine]", "[Observer]");
+        std::ostringstream forces;
+        size_t existing = 0;
+        for (const Force* force : battle.mWorld.Rules().mForces)
+            if (force != nullptr) {
+                force->WriteJournal(forces);
+                ++existing;
+            }
+        // The objectives' count, then no losses and no kills for each force.
+        const size_t count = 4 + forces.str().size();
+        const size_t added = 4 + 8 * existing;
+        ASSERT_EQ(rules.substr(count, added), std::string(added, '\0'));
+        const std::string oldRules = rules.substr(1, count - 1) + rules.substr(count + added);
+        const size_t at = none.find("[RulesEngine]") + 14;
+        firstForm = none.substr(0, at) + oldRules + none.substr(at + rules.size());
+        firstForm = firstForm.substr(0, firstForm.find("[BattleState]"));
+
+        battle.mWorld.Rules().AddObjective("Key", 1, 1);
+        battle.mWorld.Rules().AddObjective("Added", 2, 8);
+        battle.mWorld.Rules().ObjectiveChanged(8, true);
+        saved = battle.Written();
+    }
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        size_t objectives;
+    };
+    const Case cases[] = {
+        {"this form", saved, 2},
+        {"the first form", firstForm, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Battle battle;
+        battle.mWorld.mApp.mClock = new Clock;
+        battle.mWorld.mApp.mClock->mGameTime = 3.0f;
+        // What the mission load leaves: no objectives, the world-created
+        // handler queued.
+        battle.mWorld.Rules().ClearObjectives();
+        battle.mWorld.Arb().mScriptVM.mPending.push_back(ScriptInvocation{});
+        CapturedLog log;
+        ASSERT_TRUE(battle.Read(c.bytes)) << log.Joined();
+        EXPECT_EQ(log.Count("Journal"), 0) << log.Joined();
+        EXPECT_TRUE(battle.mWorld.Arb().mScriptVM.mPending.empty());
+        RulesEngine& rules = battle.mWorld.Rules();
+        ASSERT_EQ(rules.mObjectives.size(), c.objectives);
+        EXPECT_EQ(battle.mWorld.Arb().mScriptVM.mObjectiveCounter, c.objectives == 0 ? 0 : 9);
+        if (c.objectives == 0)
+            continue;
+        EXPECT_TRUE(rules.mObjectives.at(8)->mDone);
+        EXPECT_FALSE(rules.mObjectives.at(1)->mDone);
+        EXPECT_STREQ(rules.mObjectives.at(8)->mText, "Added");
+        rules.mMission.mMissionFile = "ridge1.qve";
+        // The clock goes on from the saved time: saved again, the journal
+        // is the same to its last byte.
+        EXPECT_EQ(battle.mWorld.mApp.mClock->mGameTime, 171.5f);
+        EXPECT_EQ(battle.Written(), saved);
+    }
+}
+
+// The generators go on from the saved states, so the loaded battle draws
+// what the saved one would have drawn next; a journal written before they
+// were kept seeds them from the restored world, the same whatever the
+// generators held before the load.
+TEST(JournalTest, ALoadedBattleDrawsOnAsTheSavedOneWould)
+{
+    std::string saved;
+    std::vector<uint32_t> next;
+    {
+        Battle battle;
+        battle.Play();
+        battle.mWorld.mApp.mRandom = new RandomGenerator(77);
+        gStaticRandom.Seed(78);
+        SimpleRandom::SetSharedState(79);
+        for (int i = 0; i < 100; ++i) {
+            battle.mWorld.mApp.mRandom->Next();
+            gStaticRandom.Next();
+            SimpleRandom::SetSharedState(SimpleRandom::SharedState() * 3u + 1u);
+        }
+        saved = battle.Written();
+        next = {battle.mWorld.mApp.mRandom->Next(), gStaticRandom.Next(), SimpleRandom::SharedState()};
+    }
+    const std::string withoutGenerators = saved.substr(0, saved.find("[Generators]"));
+    std::vector<uint32_t> seeded;
+    for (uint32_t before : {5u, 6u}) {
+        for (const std::string* bytes : std::vector<const std::string*>{&saved, &withoutGenerators}) {
+            const bool kept = bytes == &saved;
+            SCOPED_TRACE(std::string(kept ? "kept" : "not kept") + " with generators seeded " +
+                         std::to_string(before));
+            Battle battle;
+            battle.mWorld.mApp.mRandom = new RandomGenerator(before);
+            gStaticRandom.Seed(before);
+            SimpleRandom::SetSharedState(before);
+            CapturedLog log;
+            ASSERT_TRUE(battle.Read(*bytes)) << log.Joined();
+            const std::vector<uint32_t> drawn = {battle.mWorld.mApp.mRandom->Next(), gStaticRandom.Next(),
+                                                 SimpleRandom::SharedState()};
+            if (kept) {
+                EXPECT_EQ(drawn, next);
+            } else if (seeded.empty()) {
+                seeded = drawn;
+            } else {
+                EXPECT_EQ(drawn, seeded);
+            }
+        }
+    }
+    EXPECT_NE(seeded, next);
 }
 
 TEST(JournalTest, TheStoredMissionNameIsLookedUpAsAPlainName)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "game/GameMessages.h"
 #include "game/GameTestWorld.h"
 #include "game/Objective.h"
+#include "game/RulesJournal.h"
 
 namespace {
 
@@ -65,10 +67,13 @@ TEST_F(RulesJournalTest, RoundTripIsByteIdentical)
     rules.mVictoryCheckOff = true;
     rules.mRoster->mRows[1].mPlatoons[3].mVehicleName[2] = "Tank";
     rules.mRoster->mRows[1].mVehicleTotal = 9;
+    rules.GetForce(1)->AddLoss(5, 6);
+    rules.GetForce(2)->AddKill(7, 8);
+    rules.GetForce(2)->AddKill(9, 10);
     const std::string bytes = Written(rules);
-    // Byte 0 (no mission files), decided, fog, then force 0's name.
-    ASSERT_GE(bytes.size(), 3u);
-    EXPECT_EQ(bytes.substr(0, 3), std::string("\0\1\1", 3));
+    // The form, byte 0 (no mission files), decided, fog, then force 0's name.
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\2\0\1\1", 4));
 
     // Into a second engine prepared the same way.
     RulesEngine copy;
@@ -85,6 +90,10 @@ TEST_F(RulesJournalTest, RoundTripIsByteIdentical)
     EXPECT_TRUE(copy.mObjectives[20]->mDone);
     EXPECT_FALSE(copy.mObjectives[10]->mDone);
     EXPECT_TRUE(copy.mVictoryCheckOff);
+    ASSERT_EQ(copy.GetForce(1)->mLosses.mCount, 1);
+    EXPECT_EQ(copy.GetForce(1)->mLosses.mData[0]->mKiller, 6u);
+    ASSERT_EQ(copy.GetForce(2)->mKills.mCount, 2);
+    EXPECT_EQ(copy.GetForce(2)->mKills.mData[1]->mVictim, 9u);
 
     // A cut anywhere fails.
     for (size_t cut = 0; cut < bytes.size(); cut += 97) {
@@ -92,6 +101,144 @@ TEST_F(RulesJournalTest, RoundTripIsByteIdentical)
         EXPECT_FALSE(copy.ReadJournal(shortIn)) << cut;
     }
     gRulesEngine = saved;
+}
+
+// The load makes the mission's world afresh, which clears the objectives:
+// the journal's objectives come back whatever the loading engine holds.
+TEST_F(RulesJournalTest, TheObjectivesComeBackWhateverTheLoadHolds)
+{
+    RulesEngine& rules = mWorld.Rules();
+    Prepare(rules);
+    rules.AddObjective("Later", 2, 40);
+    rules.ObjectiveChanged(10, true);
+    rules.ObjectiveChanged(40, true);
+    const std::string bytes = Written(rules);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void(RulesEngine&)> load; // what the loading engine holds
+    };
+    const Case cases[] = {
+        {"none", [](RulesEngine& copy) { copy.ClearObjectives(); }},
+        {"the mission's first ones", [](RulesEngine& copy) { copy.AddObjective("Key", 1, 30); }},
+        {"others", [](RulesEngine& copy) {
+             copy.AddObjective("Other", 3, 5);
+             copy.AddObjective("Other", 1, 10);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RulesEngine copy;
+        RulesEngine* saved = gRulesEngine;
+        gRulesEngine = &copy;
+        copy.SetSessionMode(kSessionSinglePlayer, false);
+        copy.ResetForces(2);
+        copy.CreateForce(1, 1, "Force", false);
+        copy.CreateForce(2, 2, "Force", true);
+        copy.ClearObjectives();
+        c.load(copy);
+        std::istringstream in(bytes);
+        EXPECT_TRUE(copy.ReadJournal(in));
+        EXPECT_EQ(Written(copy), bytes);
+        ASSERT_EQ(copy.mObjectives.size(), 4u);
+        EXPECT_TRUE(copy.mObjectives[10]->mDone);
+        EXPECT_TRUE(copy.mObjectives[40]->mDone);
+        EXPECT_FALSE(copy.mObjectives[30]->mDone);
+        EXPECT_STREQ(copy.mObjectives[40]->mText, "Later");
+        ASSERT_EQ(copy.mForceObjectives[2].size(), 2u);
+        EXPECT_EQ(copy.mForceObjectives[2][1]->mId, 40);
+        EXPECT_EQ(rulesjournal::NextObjectiveId(copy), 41);
+        gRulesEngine = saved;
+    }
+}
+
+TEST_F(RulesJournalTest, DamagedObjectivesAreRefusedWithTheReason)
+{
+    RulesEngine& rules = mWorld.Rules();
+    Prepare(rules);
+    const std::string bytes = Written(rules);
+    // The objectives follow the forces: their count is the first 3 in the
+    // bytes after force 2's record.
+    std::ostringstream forces;
+    for (const Force* force : rules.mForces)
+        if (force != nullptr)
+            force->WriteJournal(forces);
+    const size_t count = 4 + forces.str().size();
+    ASSERT_EQ(bytes[count], 3);
+    const size_t firstForce = count + 4 + 4;
+    ASSERT_EQ(bytes[firstForce], 1);
+
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    std::string unknownForm = bytes;
+    unknownForm[0] = 9;
+    std::string badForce = bytes;
+    badForce[firstForce] = 5;
+    std::string hugeCount = bytes;
+    hugeCount[count + 3] = 0x7F;
+    std::string sameId = bytes;
+    // The second objective takes the first one's id.
+    std::ostringstream text;
+    rules.mObjectives[30]->mText.WriteString(text);
+    const size_t second = firstForce + 4 + text.str().size() + 1;
+    sameId.replace(second, 4, bytes.substr(count + 4, 4));
+    const Case cases[] = {
+        {"empty", "", "it is empty"},
+        {"an unknown form", unknownForm, "its form is unknown"},
+        {"a force outside 0..4", badForce, "the objectives are short or bad"},
+        {"a count beyond the bytes", hugeCount, "the objectives are short or bad"},
+        {"two objectives of one id", sameId, "the objectives are short or bad"},
+        {"cut inside the objectives", bytes.substr(0, second + 2), "the objectives are short or bad"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RulesEngine copy;
+        RulesEngine* saved = gRulesEngine;
+        gRulesEngine = &copy;
+        copy.SetSessionMode(kSessionSinglePlayer, false);
+        Prepare(copy);
+        std::istringstream in(c.bytes);
+        EXPECT_FALSE(copy.ReadJournal(in));
+        const char* fault = rulesjournal::LastFault();
+        ASSERT_NE(fault, nullptr);
+        EXPECT_STREQ(fault, c.reason);
+        // The objectives of the load stay until a whole list was read.
+        EXPECT_EQ(copy.mObjectives.size(), 3u);
+        gRulesEngine = saved;
+    }
+}
+
+// A journal of the first form (no form byte, one done byte per objective
+// that exists at the load) is still read.
+TEST_F(RulesJournalTest, TheFirstFormIsStillRead)
+{
+    RulesEngine& rules = mWorld.Rules();
+    Prepare(rules);
+    rules.ObjectiveChanged(20, true);
+    std::string first("\0\1\0", 3);
+    std::ostringstream rest;
+    for (const Force* force : rules.mForces)
+        if (force != nullptr)
+            force->WriteJournal(rest);
+    first += rest.str();
+    first += std::string("\0\1\0", 3); // ids 10, 20, 30
+    std::ostringstream roster;
+    rules.mRoster->Write(roster);
+    first += roster.str();
+    first += '\1';
+
+    rules.ObjectiveChanged(20, false);
+    std::istringstream in(first);
+    EXPECT_TRUE(rules.ReadJournal(in));
+    EXPECT_TRUE(rules.mObjectives[20]->mDone);
+    EXPECT_FALSE(rules.mObjectives[10]->mDone);
+    EXPECT_FALSE(rules.mFogOfWar);
+    EXPECT_TRUE(rules.mVictoryCheckOff);
 }
 
 TEST_F(RulesJournalTest, LongForceNamesAreCut)

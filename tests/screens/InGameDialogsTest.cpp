@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "BattlePanelsTestWorld.h"
+#include "fixtures/FakeCamera.h"
+#include "fixtures/LogCapture.h"
+#include "fixtures/TempFolder.h"
 #include "game/Campaign.h"
+#include "game/JournalManager.h"
 #include "game/Objective.h"
 #include "screens/ActionDialog.h"
 #include "screens/MissionEndDialog.h"
 #include "screens/ObjectivesDialog.h"
 #include "screens/OptionsDialog.h"
 #include "screens/UIManager.h"
+#include "terrain/Terrain.h"
 #include "ui/VButton.h"
 #include "ui/VSlider.h"
 #include "ui/VStaticText.h"
@@ -274,6 +281,64 @@ TEST_F(InGameDialogsTest, SavePathUsesTheMissionsBaseNameInTheCampaignFolder)
     rules.mSessionMode = kSessionNetworked;
     rules.mMission.mMissionFile = "ridge1.qve";
     EXPECT_FALSE(ActionDialog::SaveGame());
+}
+
+} // namespace
+
+namespace {
+
+// "Save" says the battle has been saved only when the file was written;
+// every other way it says that it could not be, and an older save stays.
+TEST_F(InGameDialogsTest, SaveSaysSavedOnlyWhenTheFileWasWritten)
+{
+    TempFolder folder;
+    folder.Write("Alpha/ridge1.Sav", "older save");
+    fixtures::FakeCamera camera;
+    Terrain terrain;
+    GameApp& app = mWorld.mWorld.mApp;
+    app.mObserver = &camera;
+    app.mTerrain = &terrain;
+    app.mJournalManager = new JournalManager;
+    RulesEngine& rules = mWorld.mWorld.Rules();
+    rules.mMission.mMissionFile = "ridge1.qve";
+    UIManager& ui = mWorld.mWorld.Screens();
+
+    struct Case
+    {
+        const char* name;
+        bool campaign;
+        std::string saveFolder;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"no campaign", false, "", false},
+        {"a campaign without a save folder", true, "", false},
+        {"a save folder that is not there", true, folder.Win("Gone"), false},
+        {"the campaign's save folder", true, folder.Win("Alpha"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete rules.mCampaign;
+        rules.mCampaign = nullptr;
+        if (c.campaign) {
+            rules.mCampaign = new Campaign(String(""));
+            rules.mCampaign->mSaveFolder = c.saveFolder.c_str();
+        }
+        CapturedLog log;
+        mMenu->Show(true);
+        Activate(*mMenu, "SaveBtn");
+        if (c.saved) {
+            EXPECT_STREQ(ui.GetPopupText(), "text 1");
+            EXPECT_NE(folder.Read("Alpha/ridge1.Sav"), "older save");
+        } else {
+            EXPECT_STREQ(ui.GetPopupText(), "The battle could not be saved. The last saved game is kept.");
+            EXPECT_EQ(folder.Read("Alpha/ridge1.Sav"), "older save");
+            EXPECT_EQ(log.Get().size(), 1u) << log.Joined();
+        }
+        EXPECT_EQ(ui.GetPopupMode(), 1);
+    }
+    app.mObserver = nullptr;
+    app.mTerrain = nullptr;
 }
 
 } // namespace

@@ -141,6 +141,29 @@ TEST_F(PlatoonSelectorsTest, DeadLetterGreysAndForeignPlatoonsAreIgnored)
     EXPECT_FALSE(mLetters[0]->mAlive);
 }
 
+// A loaded battle makes its platoons alive, then takes their vehicles'
+// damage from the journal without a message: the letters are marked again
+// from what each platoon holds.
+TEST_F(PlatoonSelectorsTest, EveryLetterIsMarkedAgainFromItsPlatoon)
+{
+    Unit& lost = mWorld.AddPlatoon(500, 1, 2);
+    Unit& live = mWorld.AddPlatoon(501, 1, 2);
+    // Force 2's first platoon has index 0 as well, and a live vehicle.
+    mWorld.AddPlatoon(502, 2, 2);
+    for (Unit* platoon : {&lost, &live})
+        mStrip->UpdatePlatoonButton(platoon);
+    ASSERT_TRUE(mLetters[0]->mAlive);
+    ASSERT_TRUE(mLetters[1]->mAlive);
+    for (Actor* vehicle : lost.mVehicles)
+        if (vehicle != nullptr)
+            vehicle->mDamageState = PhysicalObject::kDestroyed;
+    live.mVehicles[0]->mDamageState = PhysicalObject::kDestroyed;
+    mStrip->UpdateAllPlatoonButtons();
+    EXPECT_FALSE(mLetters[0]->mAlive);
+    EXPECT_EQ(mLetters[0]->LabelColor(), mLetters[0]->mDisabledColor);
+    EXPECT_TRUE(mLetters[1]->mAlive);
+}
+
 TEST_F(PlatoonSelectorsTest, DropTable)
 {
     struct Case

@@ -338,12 +338,13 @@ TEST_F(BundledReplayTest, AJournalSavedHalfWayLoadsIntoAFreshWorldThatPlaysOnToT
     }
 
     // Plays on until the script decides it as it decided the uninterrupted
-    // fight. A load starts the game time, the reloads and the spotting
-    // checks afresh and draws from generators seeded from the journal, so
-    // the resumed fight need not end on the very tick.
+    // fight: the clock, the reloads and the generators go on from the
+    // saved ones, so the resumed fight is the saved one and ends on the
+    // same tick (only the spotting and acquisition cycles, which a load
+    // runs at once, start afresh).
     const int ticks = resumed.PlayToTheEnd(kFightWithin);
     EXPECT_EQ(resumed.Result(), result) << "after " << ticks << " ticks";
-    std::printf("uninterrupted fight decided at tick %d, resumed at %d\n", endTick, kSaveAfter + ticks);
+    EXPECT_EQ(kSaveAfter + ticks, endTick) << "the tick the resumed fight was decided on";
     EXPECT_EQ(log.Count("Journal"), 0) << log.Joined();
 }
 

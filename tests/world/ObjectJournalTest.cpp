@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -133,6 +134,40 @@ TEST_F(ObjectJournalTest, ARegisteredObjectTakesTheStateInsteadOfACopy)
     EXPECT_EQ(mWorld.Objects().mNextSharedId, 100u);
 }
 
+// The mission load makes every object of the mission; those the journal
+// does not hold were gone when the battle was saved and go again, unless
+// their ids are local (given out afresh by each load) or the read stopped.
+TEST_F(ObjectJournalTest, ObjectsTheJournalDoesNotHoldAreDeleted)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::vector<uint32_t> left;
+    };
+    const Case cases[] = {
+        {"a whole journal", Sections(1, Record("Marker", 7, 4, 7)), {0x80000002u, 7}},
+        {"a journal that stopped", Sections(2, Record("Marker", 7, 4, 7) + Record("Ghost", 9, 1, 9)),
+         {0x80000002u, 7, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gametest::World world;
+        AddTemplates(world.Objects());
+        const GameObject* marker = world.Objects().FindTemplate("Marker");
+        for (uint32_t id : {7u, 8u, 0x80000002u})
+            ASSERT_NE(world.Objects().CreateFromTemplate(marker, 0, nullptr, id), nullptr);
+        std::istringstream in(c.bytes);
+        world.Objects().ReadJournal(in);
+        std::vector<uint32_t> left;
+        for (const GameObject* object : world.Objects().GetAllObjects())
+            left.push_back(object->mId);
+        std::sort(left.begin(), left.end(), [](uint32_t a, uint32_t b) { return (a ^ 0x80000000u) < (b ^ 0x80000000u); });
+        EXPECT_EQ(left, c.left);
+        EXPECT_TRUE(world.Objects().mPendingDeletion.empty());
+    }
+}
+
 TEST_F(ObjectJournalTest, DamagedJournalsStopWithOneLineAndKeepWhatCameBefore)
 {
     struct Case
@@ -150,18 +185,24 @@ TEST_F(ObjectJournalTest, DamagedJournalsStopWithOneLineAndKeepWhatCameBefore)
         {"unknown template", Sections(3, good + Record("Ghost", 4, 1, 4) + Record("Marker", 5, 1, 5)), 1, true,
          "Unknown parent name: Ghost"},
         {"wrong marker", Sections(2, good + Record("Marker", 4, 1, 4, false)), 1, false,
-         "Journal state of object Marker #4 is damaged"},
+         "Journal section [Objects] is damaged: the state of object Marker #4 is bad"},
         {"state of another id", Sections(2, good + Record("Marker", 4, 1, 9)), 1, false,
-         "Journal state of object Marker #4 is damaged"},
-        {"name without its NUL", Sections(2, good + longName), 1, false, "Journal object record cut short"},
+         "Journal section [Objects] is damaged: the state of object Marker #4 is bad"},
+        {"name without its NUL", Sections(2, good + longName), 1, false, "Journal section [Objects] is damaged: an object's record is cut short"},
         {"first section misnamed", Sections(1, good, "[Number Of Things]"), 0, false,
-         "Journal section [Number Of Objects] expected"},
+         "Journal section [Number Of Objects] expected: another name stands there"},
         {"second section misnamed", Sections(1, good, "[Number Of Objects]", "[Object]"), 0, false,
-         "Journal section [Objects] expected"},
+         "Journal section [Objects] expected: another name stands there"},
         {"count of 2^32-1", Sections(0xFFFFFFFFu, good), 0, false,
-         "Journal object count 4294967295 larger than the rest of the journal"},
+         "Journal section [Number Of Objects] is damaged: the object count 4294967295 is larger than the rest of "
+         "the journal"},
         {"count one too many", Sections(3, good + Record("Marker", 4, 1, 4)), 0, false,
-         "Journal object count 3 larger than the rest of the journal"},
+         "Journal section [Number Of Objects] is damaged: the object count 3 is larger than the rest of the "
+         "journal"},
+        {"cut inside the count", Sections(1, good).substr(0, 22), 0, false,
+         "Journal section [Number Of Objects] is damaged: the object count is cut short"},
+        {"counters cut short", Sections(1, good).substr(0, Sections(1, good).size() - 2), 1, false,
+         "Journal section [Objects] is damaged: the id counters after the objects are cut short"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,27 @@
+// The rules engine's part of the game journal (RulesEngine::WriteJournal and
+// RulesEngine::ReadJournal). WriteJournal writes the second form: a form
+// byte, the mission, the decided and fog flags, the existing forces, every
+// objective (id, force, text, done state) in each force's order, the
+// existing forces' losses and kills, the roster and "NoVictory". The first
+// form (no form byte, one done byte for each objective that exists at the
+// load, no losses or kills) is still read. Reading the second form makes
+// the objectives again, whatever the load made.
+#pragma once
+
+#include <cstdint>
+
+class RulesEngine;
+
+namespace rulesjournal {
+
+inline constexpr int kForm = 2;
+
+// Why the last RulesEngine::ReadJournal returned false; null after one
+// that succeeded.
+const char* LastFault();
+
+// The id after the highest objective's, 0 without objectives: the script
+// numbers its objectives from 0 in the order it adds them.
+int32_t NextObjectiveId(const RulesEngine& rules);
+
+} // namespace rulesjournal

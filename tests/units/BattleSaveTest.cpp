@@ -1,0 +1,282 @@
+// A saved battle comes back whole: the bundled ridge1 battle is played, one
+// thing happens to it (its script adds, completes or clears objectives, a
+// platoon is lost, vehicles are destroyed or damaged, a script timer runs),
+// it is saved, and a fresh world loads the journal: the same world checksum,
+// objectives, losses, selection, script timers, hit points, clock and
+// reload times.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/renderer/KitLibrary.h"
+#include "fixtures/LogCapture.h"
+#include "fixtures/TempFolder.h"
+#include "game/Force.h"
+#include "game/GameMessages.h"
+#include "game/JournalManager.h"
+#include "game/Objective.h"
+#include "game/RulesEngine.h"
+#include "game/WorldChecksum.h"
+#include "tools/missions/BundledMissions.h"
+#include "tools/sample_data/SampleData.h"
+#include "units/BundledBattle.h"
+#include "units/Unit.h"
+#include "units/Weapon.h"
+
+namespace battlesavetest {
+
+using bundledtest::BundledBattle;
+
+constexpr int kPlayBefore = 100; // ticks of a tenth of a second
+constexpr int kPlayAfter = 50;
+
+struct ObjectiveState
+{
+    int32_t id;
+    int force;
+    std::string text;
+    bool done;
+    bool operator==(const ObjectiveState&) const = default;
+};
+
+std::vector<ObjectiveState> Objectives(const RulesEngine& rules)
+{
+    std::vector<ObjectiveState> states;
+    for (int force = 0; force < RulesEngine::kForceSlots; ++force)
+        for (const Objective* objective : rules.mForceObjectives[force])
+            states.push_back({objective->mId, force, static_cast<const char*>(objective->mText), objective->mDone});
+    return states;
+}
+
+// Each platoon's live vehicles, by force and slot.
+std::vector<int> LiveVehicles(BundledBattle& battle)
+{
+    std::vector<int> live;
+    for (int force : {1, 2})
+        for (int slot = 0; slot < Force::kPlatoonSlots; ++slot)
+            if (const Unit* platoon = battle.mWorld.Rules().GetForce(force)->GetPlatoon(slot))
+                live.push_back(platoon->CountLiveVehicles());
+    return live;
+}
+
+// Each force's losses and kills, as the report counts them.
+std::vector<int> LossesAndKills(BundledBattle& battle)
+{
+    std::vector<int> counts;
+    for (int force : {1, 2}) {
+        const Force* f = battle.mWorld.Rules().GetForce(force);
+        counts.push_back(f->mLosses.mCount);
+        counts.push_back(f->mKills.mCount);
+    }
+    return counts;
+}
+
+// Each weapon's last firing time, in the object table's order.
+std::vector<float> FireTimes(BundledBattle& battle)
+{
+    std::vector<float> times;
+    for (const Weapon* weapon : battle.mWorld.All<Weapon>())
+        times.push_back(weapon->mLastFireTime);
+    return times;
+}
+
+Unit* Platoon(BundledBattle& battle, int force, int slot)
+{
+    return battle.mWorld.Rules().GetForce(force)->GetPlatoon(slot);
+}
+
+// What the script's AddObjective action does.
+void ScriptAddsObjective(BundledBattle& battle, const char* key, int force)
+{
+    ScriptVM& vm = battle.mWorld.Arb().mScriptVM;
+    battle.mWorld.Arb().AddObjective(key, force, vm.mObjectiveCounter);
+    ++vm.mObjectiveCounter;
+}
+
+// Damage beyond a vehicle's hit points destroys it.
+void Damage(BundledBattle& battle, PhysicalObject* vehicle, uint32_t points)
+{
+    ASSERT_NE(vehicle, nullptr);
+    MessageArg amount(points);
+    MessageArg none;
+    battle.mWorld.Arb().SendToObject(vehicle, kMsgDamage, &amount, &none);
+}
+
+class BattleSaveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sampledata::WriteVehicles(mFolder.Path()));
+        mPath = bundledtest::WriteInstalled(mFolder, missions::kBundledMissions[0]);
+    }
+
+    TempFolder mFolder{"brannoch-save-"};
+    CurrentFolderGuard mCurrent{mFolder.Path()};
+    std::string mPath;
+};
+
+TEST_F(BattleSaveTest, ASavedBattleLoadsBackWhole)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(BundledBattle&)> happen;
+        int destroyed = 0; // vehicles the change destroys
+    };
+    const std::vector<Case> cases = {
+        {"nothing more happened", [](BundledBattle&) {}},
+        {"the script added objectives",
+         [](BundledBattle& battle) {
+             ScriptAddsObjective(battle, "OBJ_HOLD_BRIDGE", 1);
+             ScriptAddsObjective(battle, "OBJ_RETREAT", 2);
+         }},
+        {"the script completed objectives",
+         [](BundledBattle& battle) {
+             ScriptAddsObjective(battle, "OBJ_HOLD_BRIDGE", 1);
+             battle.mWorld.Arb().SetObjectiveState(1, 1);
+             battle.mWorld.Arb().SetObjectiveState(0, 1);
+         }},
+        {"the script failed an objective it had completed",
+         [](BundledBattle& battle) {
+             ScriptAddsObjective(battle, "OBJ_HOLD_BRIDGE", 1);
+             battle.mWorld.Arb().SetObjectiveState(1, 1);
+             battle.mWorld.Arb().SetObjectiveState(1, 0);
+         }},
+        {"a platoon was lost and another selected",
+         [](BundledBattle& battle) {
+             Unit* lost = Platoon(battle, 1, 0);
+             ASSERT_NE(lost, nullptr);
+             for (int slot = 0; slot < Unit::kVehicleSlots; ++slot)
+                 if (lost->GetVehicle(slot) != nullptr)
+                     Damage(battle, lost->GetVehicle(slot), 100000);
+             battle.mWorld.Rules().GetForce(1)->SelectPlatoon(Platoon(battle, 1, 2));
+         },
+         3},
+        {"vehicles were destroyed and damaged",
+         [](BundledBattle& battle) {
+             Damage(battle, Platoon(battle, 1, 1)->GetVehicle(0), 100000);
+             Damage(battle, Platoon(battle, 1, 1)->GetVehicle(1), 7);
+             Damage(battle, Platoon(battle, 2, 0)->GetVehicle(0), 100000);
+         },
+         2},
+        {"a script timer was half-way",
+         [](BundledBattle& battle) { battle.mWorld.Arb().mScriptVM.StartTimer(2 * kPlayAfter * 100); }},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string journal = mFolder.Win("battle.jnl");
+        uint64_t saved = 0;
+        std::vector<ObjectiveState> objectives;
+        std::vector<int> live;
+        std::vector<int> losses;
+        uint32_t selected = kNoObjectId;
+        std::vector<ScriptTimer> timers;
+        float savedTime = 0.0f;
+        std::vector<float> fireTimes;
+        {
+            BundledBattle battle(mPath, new KitLibrary);
+            ASSERT_TRUE(battle.mLoaded);
+            battle.UseInstallFolder(mFolder.Win());
+            ASSERT_TRUE(battle.mWorld.Rules().SelectMission("ridge1.qve"));
+            ASSERT_TRUE(battle.StartTheFight(mFolder.Path()));
+            battle.Play(kPlayBefore);
+            const std::vector<int> before = LiveVehicles(battle);
+            c.happen(battle);
+            battle.Play(kPlayAfter);
+            saved = WorldChecksum::OfJournal();
+            objectives = Objectives(battle.mWorld.Rules());
+            live = LiveVehicles(battle);
+            int lost = 0;
+            for (size_t i = 0; i < live.size(); ++i)
+                lost += before[i] - live[i];
+            ASSERT_EQ(lost, c.destroyed);
+            losses = LossesAndKills(battle);
+            selected = battle.mWorld.Rules().GetForce(1)->mSelectedPlatoon;
+            timers = battle.mWorld.Arb().mScriptVM.mTimers;
+            savedTime = battle.mWorld.mApp.mClock->mGameTime;
+            fireTimes = FireTimes(battle);
+            JournalManager manager;
+            ASSERT_TRUE(manager.Save(journal.c_str()));
+        }
+
+        CapturedLog log;
+        BundledBattle loaded(mPath, mFolder.Win(), journal, new KitLibrary, BundledBattle::kSeed + 7);
+        ASSERT_TRUE(loaded.mLoaded) << log.Joined();
+        ASSERT_TRUE(loaded.UseMap(mFolder.Path(), BundledBattle::FlatMap()));
+        EXPECT_EQ(log.Count("Journal"), 0) << log.Joined();
+        EXPECT_EQ(WorldChecksum::OfJournal(), saved);
+        EXPECT_EQ(Objectives(loaded.mWorld.Rules()), objectives);
+        EXPECT_EQ(LiveVehicles(loaded), live);
+        EXPECT_EQ(LossesAndKills(loaded), losses);
+        EXPECT_EQ(loaded.mWorld.Rules().GetForce(1)->mSelectedPlatoon, selected);
+        const std::vector<ScriptTimer>& loadedTimers = loaded.mWorld.Arb().mScriptVM.mTimers;
+        ASSERT_EQ(loadedTimers.size(), timers.size());
+        for (size_t i = 0; i < timers.size(); ++i) {
+            EXPECT_EQ(loadedTimers[i].mId, timers[i].mId) << i;
+            EXPECT_EQ(loadedTimers[i].mDue, timers[i].mDue) << i;
+        }
+
+        // The clock, which the report shows, and the reloads go on from the
+        // saved ones.
+        EXPECT_EQ(loaded.mWorld.mApp.mClock->mGameTime, savedTime);
+        EXPECT_EQ(FireTimes(loaded), fireTimes);
+
+        // The world-created handler does not run again: the objectives stay
+        // those of the journal, and the next one the script adds is new.
+        loaded.Play(1);
+        EXPECT_EQ(Objectives(loaded.mWorld.Rules()), objectives);
+        EXPECT_EQ(loaded.mWorld.Arb().mScriptVM.mObjectiveCounter, static_cast<int32_t>(objectives.size()));
+        loaded.Play(kPlayAfter - 1);
+        EXPECT_NEAR(loaded.mWorld.mApp.mClock->mGameTime, savedTime + 0.1f * kPlayAfter, 1e-3f);
+    }
+}
+
+} // namespace battlesavetest
+
+namespace battlesavetest {
+
+// Every bundled mission, saved a little way into its battle as a single
+// player's game, loads back with the same world, objectives and losses.
+// The scripts make their objectives when the world is created: river4
+// makes one for each of its four forces.
+TEST(BattleSaveMissionsTest, EveryBundledMissionLoadsBack)
+{
+    std::vector<missions::BundledMission> all(std::begin(missions::kBundledMissions),
+                                              std::end(missions::kBundledMissions));
+    all.insert(all.end(), std::begin(missions::kChinaCampaignMissions), std::end(missions::kChinaCampaignMissions));
+    all.push_back(missions::kFourForceMission);
+    for (const missions::BundledMission& mission : all) {
+        SCOPED_TRACE(mission.mName);
+        TempFolder folder("brannoch-save-");
+        CurrentFolderGuard current(folder.Path());
+        const std::string path = bundledtest::WriteInstalled(folder, mission);
+        const std::string journal = folder.Win("battle.jnl");
+        uint64_t saved = 0;
+        std::vector<ObjectiveState> objectives;
+        {
+            BundledBattle battle(path);
+            ASSERT_TRUE(battle.mLoaded);
+            battle.UseInstallFolder(folder.Win());
+            ASSERT_TRUE(battle.mWorld.Rules().SelectMission((std::string(mission.mName) + ".qve").c_str()));
+            battle.Play(kPlayAfter);
+            saved = WorldChecksum::OfJournal();
+            objectives = Objectives(battle.mWorld.Rules());
+            EXPECT_FALSE(objectives.empty());
+            JournalManager manager;
+            ASSERT_TRUE(manager.Save(journal.c_str()));
+        }
+        CapturedLog log;
+        BundledBattle loaded(path, folder.Win(), journal);
+        ASSERT_TRUE(loaded.mLoaded) << log.Joined();
+        EXPECT_EQ(log.Count("Journal"), 0) << log.Joined();
+        EXPECT_EQ(WorldChecksum::OfJournal(), saved);
+        EXPECT_EQ(Objectives(loaded.mWorld.Rules()), objectives);
+    }
+}
+
+} // namespace battlesavetest
