@@ -213,7 +213,7 @@ float Actor::SpeedLimitFor(int32_t ground, float maxSpeed, float commanderFactor
     return limit;
 }
 
-int32_t Actor::GetMotionState() const
+MotionState Actor::GetMotionState() const
 {
     const float length = mDriveVector.x * mDriveVector.x + mDriveVector.y * mDriveVector.y +
                          mDriveVector.z * mDriveVector.z;
@@ -232,11 +232,11 @@ void Actor::Update(float dt)
     PhysicalObject::Update(dt);
     UpdateWeapons(dt);
 
-    const int32_t state = GetMotionState();
+    const MotionState state = GetMotionState();
     UpdatePlatoonConcealment();
     if (mConcealmentDelay != 0.0f && mMotionState == kMotionIdle)
         mConcealmentDelay = std::max(0.0f, mConcealmentDelay - dt);
-    const int32_t before = mMotionState;
+    const MotionState before = mMotionState;
     if (state != mMotionState) {
         mMotionState = state;
         if (Unit* platoon = FindPlatoon()) {
