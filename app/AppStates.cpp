@@ -126,12 +126,14 @@ void GameApp::SetState(AppState state)
         mInputHandler = nullptr;
         handler = new (std::nothrow) ShellInputHandler;
         break;
-    default:
+    case kStateBattle:
         install(RenderTacticalScene, RenderBattleOverlay);
         delete mInputHandler;
         mInputHandler = nullptr;
         handler = new (std::nothrow) GameInputHandler;
         break;
+    case kStateQuit: // taken above
+        return;
     }
 
     mInputHandler = handler;
@@ -160,7 +162,7 @@ void GameApp::Update()
     case kStateBattle:
         present = UpdateBattle(dt);
         break;
-    default:
+    case kStateQuit:
         break;
     }
     if (!present)
@@ -210,7 +212,9 @@ bool GameApp::UpdateMovie(float)
         if (mDisplay != nullptr)
             mDisplay->mShowCursor = true;
         return true;
-    default:
+    case kStateShell:
+    case kStateBattle:
+    case kStateQuit:
         break;
     }
     ReplaceScreenSwitcher(ScreenSwitcher::kMainMenu);

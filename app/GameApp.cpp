@@ -69,20 +69,6 @@ bool IsNumberSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The text after the first '=' at or after the position, cut at its first
-// blank; false when there is no '='.
-bool TextAfterEquals(const char* from, std::string& text)
-{
-    const char* equals = std::strchr(from, '=');
-    if (equals == nullptr)
-        return false;
-    text = equals + 1;
-    const size_t blank = text.find(' ');
-    if (blank != std::string::npos)
-        text.resize(blank);
-    return true;
-}
-
 void LogLine(const char* text)
 {
     gLogStream << text << "\n";
@@ -455,36 +441,7 @@ bool GameApp::Shutdown()
 
 bool GameApp::ParseCommandLine(char* commandLine)
 {
-    for (char* p = commandLine; *p != '\0'; ++p) {
-        if (*p >= 'A' && *p <= 'Z')
-            *p = static_cast<char>(*p - 'A' + 'a');
-    }
-
-    if (std::strstr(commandLine, kWordWindow) != nullptr)
-        mFlags &= ~kAppFullScreen;
-    else
-        mFlags |= kAppFullScreen;
-    if (std::strstr(commandLine, kWordSoftware) != nullptr)
-        mFlags |= kAppSoftwareRenderer;
-    else
-        mFlags &= ~kAppSoftwareRenderer;
-
-    if (std::strstr(commandLine, kWordQuickBattle) != nullptr)
-        mStartMode = kStartQuickBattle;
-    if (std::strstr(commandLine, kWordServer) != nullptr)
-        mStartMode = kStartServer;
-
-    if (const char* client = std::strstr(commandLine, kWordClient)) {
-        std::string address;
-        if (TextAfterEquals(client, address))
-            ParseServerAddress(address.c_str());
-    }
-
-    if (const char* mission = std::strstr(commandLine, kWordMissionFile)) {
-        std::string name;
-        if (TextAfterEquals(mission, name))
-            mMissionFile = name.c_str();
-    }
+    ApplyStartWords(*this, commandLine);
     return true;
 }
 

@@ -112,9 +112,12 @@ public:
     bool Shutdown();
 
     // Lower-cases the line in place and records the display mode, the
-    // renderer, the start mode, the server address and the mission file.
-    // Always true.
+    // renderer, the start mode, the server address and the mission file,
+    // by the start words of app/StartWords.h. Always true.
     bool ParseCommandLine(char* commandLine);
+    // The address after "-client=": with a host, the client start, and the
+    // server address when host and port are sound.
+    void ParseServerAddress(const char* text);
     // The "-client" and "-server" starts: a networked session, then the
     // connection to mServerAddress or the opened lobby. False when that
     // fails; the start then ends with error text 2 or 3.
@@ -343,7 +346,6 @@ private:
     bool CountDownBattleEnd(float dt);
     // Sends one load message to everybody; false when the load failed.
     bool SendLoadMessage(int number, const char* missionFile);
-    void ParseServerAddress(const char* text);
 };
 
 // The application object, which exists for the whole run.

@@ -200,7 +200,7 @@ void DeployBridgeOrder::NextWaypoint()
     }
     mLayerId = layer->mId;
     SendStation(layer, mStartPoint);
-    mWorkState = kToStart;
+    SetWorkState(kToStart, "layer sent to the bridge start");
 }
 
 void DeployBridgeOrder::Update(float dt)
@@ -240,13 +240,13 @@ void DeployBridgeOrder::UpdateToStart(Actor* layer)
     if (!IsHeadingClose(layer->mHeading, mBridgeHeading, kHeadingTolerance))
         return;
     SendArm(layer, 1, 1);
-    mWorkState = kLaying;
+    SetWorkState(kLaying, "layer at the start, facing across");
 }
 
 void DeployBridgeOrder::UpdateLaying(Actor* layer)
 {
     if (!IsAlive(layer)) {
-        mWorkState = kToStart;
+        SetWorkState(kToStart, "layer lost while laying");
         return;
     }
     if (IsBridgeArmMoving(layer))
@@ -261,7 +261,7 @@ void DeployBridgeOrder::UpdateLaying(Actor* layer)
         return;
     UpdateVehicleTargets(false);
     mReturnPoint = StationOf(layer);
-    mWorkState = kReturning;
+    SetWorkState(kReturning, "bridge laid");
 }
 
 void DeployBridgeOrder::UpdateReturning(Actor* layer)
@@ -269,10 +269,28 @@ void DeployBridgeOrder::UpdateReturning(Actor* layer)
     if (layer == nullptr || PlanarDistanceSquared(Planar(layer->mPosition), mReturnPoint) >= kReturnReach * kReturnReach)
         return;
     Complete();
-    mWorkState = kFinished;
+    SetWorkState(kFinished, "layer back in the formation");
     Unit* unit = GetUnit();
     if (unit != nullptr && IsLocalPlayerForce(unit->mForce))
         PlayDoneVoice();
+}
+
+void DeployBridgeOrder::SetWorkState(WorkState next, const char* why)
+{
+    LogWorkStateChange("DeployBridgeOrder", mUnitId, WorkStateName(mWorkState), WorkStateName(next), why);
+    mWorkState = next;
+}
+
+const char* DeployBridgeOrder::WorkStateName(WorkState state)
+{
+    switch (state) {
+    case kApproach: return "approach";
+    case kToStart: return "to-start";
+    case kLaying: return "laying";
+    case kReturning: return "returning";
+    case kFinished: return "finished";
+    }
+    return "unknown";
 }
 
 void DeployBridgeOrder::PlayDoneVoice()

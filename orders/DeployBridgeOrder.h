@@ -62,6 +62,9 @@ public:
     Vector2 mBridgeEnd{0.0f, 0.0f};
 
 private:
+    // Every change of the work state after the order is made or read.
+    void SetWorkState(WorkState next, const char* why);
+    static const char* WorkStateName(WorkState state);
     // A stored work state in range and finite points and heading.
     bool IsStoredWorkValid(uint32_t state) const;
     void UpdateToStart(Actor* layer);

@@ -87,7 +87,7 @@ void MineWorkOrder::NextWaypoint()
     }
     mVehicleId = vehicle->mId;
     SendStation(vehicle, mSite);
-    mWorkState = kToSite;
+    SetWorkState(kToSite, "vehicle sent to the site");
 }
 
 void MineWorkOrder::Update(float dt)
@@ -121,13 +121,13 @@ void MineWorkOrder::UpdateToSite(Actor* vehicle)
     if (PlanarDistanceSquared(Planar(vehicle->mPosition), mSite) >= kReach * kReach)
         return;
     mWorkEnd = GameTime() + kWorkTime;
-    mWorkState = kWorking;
+    SetWorkState(kWorking, "vehicle at the site");
 }
 
 void MineWorkOrder::UpdateWorking(Actor* vehicle)
 {
     if (!IsAlive(vehicle)) {
-        mWorkState = kToSite;
+        SetWorkState(kToSite, "vehicle lost at work");
         return;
     }
     if (GameTime() > mWorkEnd) {
@@ -136,7 +136,7 @@ void MineWorkOrder::UpdateWorking(Actor* vehicle)
         Terrain* terrain = WorldTerrain();
         UpdateVehicleTargets(terrain != nullptr && terrain->FindBridgeAt(vehicle->mPosition) != nullptr);
         mWanderPoint = StationOf(vehicle);
-        mWorkState = kReturning;
+        SetWorkState(kReturning, "work time over");
         return;
     }
     if (PlanarDistanceSquared(Planar(vehicle->mPosition), mWanderPoint) < kReach * kReach) {
@@ -156,10 +156,29 @@ void MineWorkOrder::UpdateReturning(Actor* vehicle)
         return;
     if (PlanarDistanceSquared(Planar(vehicle->mPosition), mWanderPoint) < kReach * kReach) {
         Complete();
-        mWorkState = kFinished;
+        SetWorkState(kFinished, "vehicle back in the formation");
     } else if (CallsBack()) {
         SendStation(vehicle, mWanderPoint);
     }
+}
+
+void MineWorkOrder::SetWorkState(WorkState next, const char* why)
+{
+    const char* order = mType == kOrderClearMines ? "ClearMinesOrder" : "PlaceMinesOrder";
+    LogWorkStateChange(order, mUnitId, WorkStateName(mWorkState), WorkStateName(next), why);
+    mWorkState = next;
+}
+
+const char* MineWorkOrder::WorkStateName(WorkState state)
+{
+    switch (state) {
+    case kApproach: return "approach";
+    case kToSite: return "to-site";
+    case kWorking: return "working";
+    case kReturning: return "returning";
+    case kFinished: return "finished";
+    }
+    return "unknown";
 }
 
 void MineWorkOrder::Complete()

@@ -69,6 +69,9 @@ protected:
     void WriteWorkText(std::ostream& out) const;
 
 private:
+    // Every change of the work state after the order is made or read.
+    void SetWorkState(WorkState next, const char* why);
+    static const char* WorkStateName(WorkState state);
     void UpdateToSite(Actor* vehicle);
     void UpdateWorking(Actor* vehicle);
     void UpdateReturning(Actor* vehicle);

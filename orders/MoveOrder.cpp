@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Angles.h"
+#include "core/Distance.h"
 #include "core/Geometry.h"
 #include "core/MathConstants.h"
 #include "core/Quat.h"
@@ -25,25 +27,9 @@ constexpr float kSame = 0.0001f;
 constexpr int64_t kRoutePointBytes = 12;
 constexpr int64_t kRoutePointChars = 6;
 
-float DistanceSquared(const Vector2& a, const Vector2& b)
-{
-    const float dx = a.x - b.x;
-    const float dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
-
 bool Differs(const Vector2& a, const Vector2& b)
 {
     return std::fabs(a.x - b.x) > kSame || std::fabs(a.y - b.y) > kSame;
-}
-
-// Into [-pi, pi]; a value that is not finite becomes 0 rather than loop.
-float WrapTurn(float turn)
-{
-    if (!std::isfinite(turn))
-        return 0.0f;
-    turn = std::remainder(turn, 2.0f * kPi);
-    return turn;
 }
 
 bool IsLive(const Actor* vehicle)
@@ -398,7 +384,10 @@ void MoveOrder::Update(float dt)
     } else {
         desired = std::atan2(tick.target.y - tick.position.y, tick.target.x - tick.position.x);
     }
+    // A turn that is not finite turns nothing.
     tick.turn = WrapTurn(desired - tick.heading);
+    if (!std::isfinite(tick.turn))
+        tick.turn = 0.0f;
     if (!MeasureStragglers(tick) || !ChooseSpeed(tick))
         return;
     AdvanceUnit(tick.position, tick.turn, tick.target, dt, tick.speed, tick.heading);

@@ -19,16 +19,6 @@
 #include "world/StateFields.h"
 #include "world/WorldAccess.h"
 
-float WrapTurn(float angle)
-{
-    if (!std::isfinite(angle))
-        return angle;
-    // Whole turns at once, so a huge angle costs no long loop.
-    if (angle > kPi || angle < -kPi)
-        angle = std::remainder(angle, 2.0f * kPi);
-    return angle;
-}
-
 float MoveToLocationOrder::HeadingFromDegrees(float degrees)
 {
     float heading = (degrees + 90.0f) * kPi / 180.0f - kPi;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/Angles.h"
 #include "core/Vector2.h"
 #include "orders/MoveOrder.h"
 
@@ -129,7 +130,3 @@ BehaviorStep ComputeBehaviorStep(Unit* unit, const Vector2& position, const Vect
 // may replace the turn (toward or away from the target, minus heading).
 void AdvanceWithBehavior(Unit* unit, Vector2& position, float& turn, const Vector2& target, float dt, float speed,
                          float heading, const BehaviorLimit& limit);
-
-// The angle brought into [-pi, pi] by whole turns; a value that is not
-// finite comes back unchanged.
-float WrapTurn(float angle);

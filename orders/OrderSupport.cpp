@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/LogStream.h"
 #include "core/RandomGenerator.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
@@ -65,6 +66,12 @@ void SetVoiceDigit(std::string& name, char digit)
     constexpr size_t kDigitFromEnd = 5; // "#.wav"
     if (name.size() >= kDigitFromEnd)
         name[name.size() - kDigitFromEnd] = digit;
+}
+
+void LogWorkStateChange(const char* order, uint32_t unitId, const char* from, const char* to, const char* why)
+{
+    gLogStream << order << ": platoon " << unitId << " work " << from << " -> " << to << " (" << why << ")\n";
+    gLogStream.Flush();
 }
 
 void PlayOrderVoice(const std::string& name)

@@ -22,6 +22,11 @@ void SendOrderFinished(uint32_t unitId);
 // variable 7) with the platoon's id and force index, when it has one.
 void QueueFinishedOrderScript(const Unit* unit);
 
+// One line for a change of an order's work state: the order, its platoon,
+// the old and the new state and why. Verbose; the log has no levels yet, so
+// the line goes out as any other.
+void LogWorkStateChange(const char* order, uint32_t unitId, const char* from, const char* to, const char* why);
+
 // Whether the force is the local player's.
 bool IsLocalPlayerForce(int force);
 // The voice prefix of the local force: "ca_" for side 2, else "va_".

@@ -4,6 +4,7 @@
 
 #include "app/Clock.h"
 #include "app/GameApp.h"
+#include "core/Distance.h"
 #include "core/LogStream.h"
 #include "core/MathStream.h"
 #include "game/Arbiter.h"
@@ -30,12 +31,6 @@ constexpr uint16_t kFiredOnBit = 0x8000;
 float GameTime()
 {
     return gGameApp != nullptr && gGameApp->mClock != nullptr ? gGameApp->mClock->mGameTime : 0.0f;
-}
-
-float DistanceSquared(const Vector3& a, const Vector3& b)
-{
-    const Vector3 d = a - b;
-    return d.x * d.x + d.y * d.y + d.z * d.z;
 }
 
 } // namespace

@@ -163,7 +163,7 @@ void RetrieveBridgeOrder::NextWaypoint()
     }
     mLayerId = layer->mId;
     SendStation(layer, mWorkPoint);
-    mWorkState = kToEnd;
+    SetWorkState(kToEnd, "layer sent to the bridge end");
 }
 
 void RetrieveBridgeOrder::Update(float dt)
@@ -185,7 +185,7 @@ void RetrieveBridgeOrder::Update(float dt)
     case kReturning:
         if (layer != nullptr && PlanarDistanceSquared(Planar(layer->mPosition), mWorkPoint) < kReturnReach * kReturnReach) {
             Complete();
-            mWorkState = kFinished;
+            SetWorkState(kFinished, "layer back in the formation");
         }
         return;
     case kFinished:
@@ -216,7 +216,7 @@ void RetrieveBridgeOrder::UpdateToEnd(Actor* layer)
     folded.SetFloat(0.0f);
     MessageArg restart(1);
     SendOrderMessage(bridge, kMsgBridgeExtent, &folded, &restart);
-    mWorkState = kTakingUp;
+    SetWorkState(kTakingUp, "layer on the end, facing along");
 }
 
 void RetrieveBridgeOrder::UpdateTakingUp(Actor* layer)
@@ -233,18 +233,37 @@ void RetrieveBridgeOrder::UpdateTakingUp(Actor* layer)
         SendOrderMessage(layer, kMsgRetrieveBridgeAt, &id, &none);
         return;
     }
-    mWorkState = kArmFolding;
+    SetWorkState(kArmFolding, "bridge taken up or gone");
 }
 
 void RetrieveBridgeOrder::UpdateArmFolding(Actor* layer)
 {
     if (!IsAlive(layer)) {
-        mWorkState = kToEnd;
+        SetWorkState(kToEnd, "layer lost while folding");
         return;
     }
     if (IsBridgeArmMoving(layer))
         return;
     UpdateVehicleTargets(false);
     mWorkPoint = StationOf(layer);
-    mWorkState = kReturning;
+    SetWorkState(kReturning, "arm folded");
+}
+
+void RetrieveBridgeOrder::SetWorkState(WorkState next, const char* why)
+{
+    LogWorkStateChange("RetrieveBridgeOrder", mUnitId, WorkStateName(mWorkState), WorkStateName(next), why);
+    mWorkState = next;
+}
+
+const char* RetrieveBridgeOrder::WorkStateName(WorkState state)
+{
+    switch (state) {
+    case kApproach: return "approach";
+    case kToEnd: return "to-end";
+    case kTakingUp: return "taking-up";
+    case kArmFolding: return "arm-folding";
+    case kReturning: return "returning";
+    case kFinished: return "finished";
+    }
+    return "unknown";
 }

@@ -54,6 +54,9 @@ public:
     uint32_t mBridgeId = 0xFFFFFFFFu;
 
 private:
+    // Every change of the work state after the order is made or read.
+    void SetWorkState(WorkState next, const char* why);
+    static const char* WorkStateName(WorkState state);
     // The direction the layer faces on the bridge end: the path's
     // second-last segment, or its last with fewer than three points.
     float ApproachHeading() const;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/GameApp.h"
+#include "core/Distance.h"
 #include "core/MathConstants.h"
 #include "core/RBTree.h"
 #include "game/Arbiter.h"
@@ -28,12 +29,6 @@ constexpr float kRadarReachSquared = 1500.0f * 1500.0f;
 constexpr float kRadarBonus = 1.5f;
 constexpr float kSpecialtyBonus = 1.3f;
 constexpr uint32_t kSlotBits = 0x1F;
-
-float DistanceSquared(const Vector3& a, const Vector3& b)
-{
-    const Vector3 d = a - b;
-    return d.x * d.x + d.y * d.y + d.z * d.z;
-}
 
 // The object's force's known-flag of a bridge (forces 1-4).
 void SetBridgeKnown(GameObject& object, const Force* force, bool known)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Distance.h"
 #include "core/FastSqrt.h"
 #include "core/Geometry.h"
 #include "core/LogStream.h"
@@ -71,12 +72,6 @@ void WriteContainmentInfo(std::ostream& out, const ContainmentInfo& info)
 }
 
 namespace {
-
-float FastDistance(const Vector2& a, const Vector2& b)
-{
-    const Vector2 d = b - a;
-    return FastSqrt(d.x * d.x + d.y * d.y);
-}
 
 Vector2 Unit(const Vector2& v)
 {

@@ -2,17 +2,12 @@
 
 #include <algorithm>
 
+#include "core/Distance.h"
 #include "core/FastSqrt.h"
 #include "terrain/PathSearch.h"
 #include "world/Bridge.h"
 
 namespace {
-
-float FastDistance(const Vector2& a, const Vector2& b)
-{
-    const Vector2 d = b - a;
-    return FastSqrt(d.x * d.x + d.y * d.y);
-}
 
 const Vector2& EndOf(const Bridge& bridge, int32_t end)
 {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "core/Distance.h"
 #include "core/Geometry.h"
 #include "core/LogStream.h"
 #include "terrain/PathSearch.h"
@@ -18,12 +19,6 @@ namespace {
 bool IsFinite(const Vector2& p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y);
-}
-
-float DistanceSquared(const Vector2& a, const Vector2& b)
-{
-    const Vector2 d = b - a;
-    return d.x * d.x + d.y * d.y;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/Distance.h"
 #include "core/FastSqrt.h"
 #include "core/LogStream.h"
 
@@ -21,12 +22,6 @@ float ExactDistance(const Vector2& a, const Vector2& b)
 {
     const Vector2 d = b - a;
     return std::sqrt(d.x * d.x + d.y * d.y);
-}
-
-float DistanceSquared(const Vector2& a, const Vector2& b)
-{
-    const Vector2 d = b - a;
-    return d.x * d.x + d.y * d.y;
 }
 
 

@@ -163,8 +163,8 @@ void Actor::WriteOwnFields(std::ostream& out, bool text)
         }
         WriteStateLine(out, "");
         WriteStateFloatLine(out, mSpeedLimit);
-        WriteStateLine(out, mPreviousMotionState);
-        WriteStateLine(out, mMotionState);
+        WriteStateLine(out, static_cast<int32_t>(mPreviousMotionState));
+        WriteStateLine(out, static_cast<int32_t>(mMotionState));
         WriteStateLine(out, mPointCost);
         WriteStateLine(out, mSide);
         WriteStateLine(out, mJamming ? 1 : 0);
@@ -237,8 +237,8 @@ bool Actor::ReadOwnFields(std::istream& in, bool text)
         return false;
     }
     mSpeedLimit = f.speedLimit;
-    mPreviousMotionState = f.previous;
-    mMotionState = f.motion;
+    mPreviousMotionState = static_cast<MotionState>(f.previous);
+    mMotionState = static_cast<MotionState>(f.motion);
     mPointCost = f.pointCost;
     mSide = f.side;
     mJamming = f.jamming;

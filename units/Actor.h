@@ -35,11 +35,16 @@ inline constexpr uint32_t kAbilityElectronicWarfare = 0x10;
 inline constexpr uint32_t kAbilityCategory7 = 0x20;
 inline constexpr uint32_t kAbilityArtillery = 0x40;
 
-// Motion states of a vehicle (Actor::mMotionState).
-inline constexpr int32_t kMotionIdle = 0;
-inline constexpr int32_t kMotionStarting = 1;
-inline constexpr int32_t kMotionStopping = 2;
-inline constexpr int32_t kMotionMoving = 3;
+// Motion states of a vehicle (Actor::mMotionState); numbered as stored. A
+// stored state is read as it stands, so a state outside these can occur and
+// the engine sounds skip it.
+enum MotionState : int32_t
+{
+    kMotionIdle = 0,
+    kMotionStarting = 1,
+    kMotionStopping = 2,
+    kMotionMoving = 3,
+};
 
 // Ground classes under a vehicle (Actor::mGround).
 inline constexpr int32_t kGroundOpen = 0;
@@ -141,7 +146,7 @@ public:
 
     // The motion state from the drive vector and the previous state:
     // starting and stopping each last two ticks.
-    virtual int32_t GetMotionState() const;
+    virtual MotionState GetMotionState() const;
     // Controls the kinds give meaning to; nothing here.
     virtual void SetSteering(float) {}
     virtual void SetThrottle(float) {}
@@ -206,8 +211,8 @@ public:
     float mDesiredHeading = 0.0f;
     Vector3 mDriveVector{0.0f, 0.0f, 0.0f};
     // The motion state of the tick before and of this tick (kMotion...).
-    int32_t mPreviousMotionState = kMotionIdle;
-    int32_t mMotionState = kMotionIdle;
+    MotionState mPreviousMotionState = kMotionIdle;
+    MotionState mMotionState = kMotionIdle;
     // Idle, speed-up, slow-down and moving sound file names.
     String mEngineSoundNames[4];
     SoundBuffer* mEngineSound = nullptr;

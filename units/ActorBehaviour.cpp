@@ -2,7 +2,6 @@
 // the engine sounds, the messages, the radar dish and the debug overlay.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "app/Display.h"
 #include "app/GameApp.h"
@@ -11,6 +10,7 @@
 #include "common/renderer/ModelKit.h"
 #include "common/renderer/Renderer.h"
 #include "core/LogStream.h"
+#include "core/MathConstants.h"
 #include "game/Arbiter.h"
 #include "game/CommanderList.h"
 #include "game/CommanderProfile.h"
@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr float kHalfPi = std::numbers::pi_v<float> * 0.5f;
 constexpr float kSteepestUphill = 0.9f * kHalfPi;
 constexpr float kEngineVolume = 0.75f;
 constexpr float kIdleVolume = 0.67f;
@@ -213,7 +212,7 @@ float Actor::SpeedLimitFor(int32_t ground, float maxSpeed, float commanderFactor
     return limit;
 }
 
-int32_t Actor::GetMotionState() const
+MotionState Actor::GetMotionState() const
 {
     const float length = mDriveVector.x * mDriveVector.x + mDriveVector.y * mDriveVector.y +
                          mDriveVector.z * mDriveVector.z;
@@ -232,11 +231,11 @@ void Actor::Update(float dt)
     PhysicalObject::Update(dt);
     UpdateWeapons(dt);
 
-    const int32_t state = GetMotionState();
+    const MotionState state = GetMotionState();
     UpdatePlatoonConcealment();
     if (mConcealmentDelay != 0.0f && mMotionState == kMotionIdle)
         mConcealmentDelay = std::max(0.0f, mConcealmentDelay - dt);
-    const int32_t before = mMotionState;
+    const MotionState before = mMotionState;
     if (state != mMotionState) {
         mMotionState = state;
         if (Unit* platoon = FindPlatoon()) {
@@ -566,7 +565,7 @@ void Actor::OnConcealment(int number, const MessageArg* a1)
 void Actor::Move(float dt)
 {
     if ((mAbilities & kAbilityElectronicWarfare) && mRadarDishPart != nullptr) {
-        mRadarDishPart->mOrientation *= Quat(Vector3(0.0f, 0.0f, 1.0f), std::numbers::pi_v<float> * dt);
+        mRadarDishPart->mOrientation *= Quat(Vector3(0.0f, 0.0f, 1.0f), kPi * dt);
         mRadarDishPart->mOrientation.Normalize();
     }
     PhysicalObject::Move(dt);
@@ -595,7 +594,7 @@ int Actor::DrawConcealmentRing(ModelKit& kit, const Vector3& base, float pieces,
 {
     Quat turn;
     turn.SetFromTo(Vector3(0.0f, 0.0f, 1.0f), mOrientation.Rotate(Vector3(0.0f, 0.0f, 1.0f)));
-    const Quat step(Vector3(0.0f, 0.0f, 1.0f), std::numbers::pi_v<float> * 0.25f);
+    const Quat step(Vector3(0.0f, 0.0f, 1.0f), kPi * 0.25f);
     int drawn = 0;
     // At most a full ring, whatever the count says.
     for (float counter = std::min(pieces, kConcealmentPieces); counter > 0.0f; counter -= 1.0f) {

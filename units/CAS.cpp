@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "core/Distance.h"
 #include "core/LogStream.h"
 #include "core/Quat.h"
 #include "core/RandomGenerator.h"
@@ -32,12 +33,6 @@ void EdgeFeet(const Vector3& point, float width, float height, Vector3 (&feet)[4
     feet[1] = Vector3(0.0f, point.y, 0.0f);
     feet[2] = Vector3(point.x, height, 0.0f);
     feet[3] = Vector3(width, point.y, 0.0f);
-}
-
-float DistanceSquared(const Vector3& a, const Vector3& b)
-{
-    const Vector3 d = a - b;
-    return d.x * d.x + d.y * d.y + d.z * d.z;
 }
 
 bool RunsBattleHere()

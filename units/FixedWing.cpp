@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/GameApp.h"
+#include "core/MathConstants.h"
 #include "core/MathStream.h"
 #include "core/Matrix3.h"
 #include "core/Quat.h"
@@ -20,8 +21,6 @@
 #include "world/WorldAccess.h"
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 float Clamp01(float value)
 {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 
+#include "core/MathConstants.h"
 #include "core/Vector3.h"
 
 class Actor;
@@ -17,8 +18,6 @@ class ModelKit;
 class ShadowSprite;
 
 namespace grounddrive {
-
-inline constexpr float kPi = 3.14159265f;
 
 // One wrap into [-pi, pi]: above pi minus 2 pi, below -pi plus 2 pi.
 float WrapOnce(float angle);

@@ -65,10 +65,10 @@ PlatoonEngineSound::~PlatoonEngineSound()
     Release();
 }
 
-int PlatoonEngineSound::PickMotionState(int starting, int stopping, int moving, int idle)
+MotionState PlatoonEngineSound::PickMotionState(int starting, int stopping, int moving, int idle)
 {
     const int counts[4] = {starting, stopping, moving, idle};
-    const int states[4] = {kMotionStarting, kMotionStopping, kMotionMoving, kMotionIdle};
+    const MotionState states[4] = {kMotionStarting, kMotionStopping, kMotionMoving, kMotionIdle};
     for (int i = 0; i < 4; ++i)
         if (counts[i] >= 3)
             return states[i];
@@ -187,9 +187,9 @@ void PlatoonEngineSound::Choose(Actor* const (&vehicles)[kVehicleSlots], const V
         return;
     }
 
-    int state = PickMotionState(current[kMotionStarting], current[kMotionStopping], current[kMotionMoving],
-                                current[kMotionIdle]);
-    const int before = PickMotionState(previous[kMotionStarting], previous[kMotionStopping],
+    MotionState state = PickMotionState(current[kMotionStarting], current[kMotionStopping],
+                                        current[kMotionMoving], current[kMotionIdle]);
+    const MotionState before = PickMotionState(previous[kMotionStarting], previous[kMotionStopping],
                                        previous[kMotionMoving], previous[kMotionIdle]);
     if (state == kMotionIdle && before == kMotionMoving)
         state = kMotionStopping;
@@ -210,8 +210,11 @@ void PlatoonEngineSound::Choose(Actor* const (&vehicles)[kVehicleSlots], const V
         SetRamp(*sounds, names[kSlowDownSound], before == kMotionStopping);
         mRampTimeLeft = mRampSound != nullptr ? mRampSound->GetDuration() : 0.0f;
         break;
-    default:
-        SetLoop(*sounds, names[state == kMotionIdle ? kIdleSound : kMovingSound]);
+    case kMotionIdle:
+        SetLoop(*sounds, names[kIdleSound]);
+        break;
+    case kMotionMoving:
+        SetLoop(*sounds, names[kMovingSound]);
         break;
     }
 

@@ -7,9 +7,13 @@
 // each tick.
 #pragma once
 
+#include <cstdint>
+
 #include "core/Vector3.h"
 
 class Actor;
+// units/Actor.h
+enum MotionState : int32_t;
 class SoundBuffer;
 class ZemvaraSoundManager;
 
@@ -52,7 +56,7 @@ public:
     // The state most vehicles are in: the first of 1, 2, 3, 0 with a count
     // of 3 or more, else the first of them with 2, else the first of 1, 2,
     // 3 with 1, else 0.
-    static int PickMotionState(int starting, int stopping, int moving, int idle);
+    static MotionState PickMotionState(int starting, int stopping, int moving, int idle);
     // The set for the running vehicles of each kind: helicopters win, then
     // tracked and wheeled alone, then both; kNoSet for none.
     static SoundSet ChooseSet(int wheeled, int tracked, int rotary);

@@ -5,6 +5,7 @@
 
 #include "common/renderer/KitModel.h"
 #include "common/renderer/ModelKit.h"
+#include "core/MathConstants.h"
 #include "core/MathStream.h"
 #include "core/Matrix3.h"
 #include "core/Quat.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 const Vector3 kYAxis(0.0f, 1.0f, 0.0f);
 const Vector3 kZAxis(0.0f, 0.0f, 1.0f);
 // Lift that holds the aircraft against gravity (3.0 x 9.8).

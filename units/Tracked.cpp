@@ -94,7 +94,7 @@ void Tracked::Update(float dt)
 
 void Tracked::SetSteering(float steering)
 {
-    mSteering = std::fmax(-grounddrive::kPi, std::fmin(grounddrive::kPi, steering));
+    mSteering = std::fmax(-kPi, std::fmin(kPi, steering));
     TrackedDrive();
 }
 
@@ -122,7 +122,7 @@ void Tracked::TrackedDrive()
 
     // Ahead, or behind a hull that already faces the desired way: drive
     // (forwards or backwards). Otherwise the vehicle turns on the spot.
-    if (std::fabs(angles.toDrive) < 0.25f * grounddrive::kPi || angles.reversing) {
+    if (std::fabs(angles.toDrive) < 0.25f * kPi || angles.reversing) {
         Vector3 acceleration = mWorldToBody.Rotate(error);
         acceleration.y *= 0.25f;
         acceleration.z = 0.0f;

@@ -180,6 +180,30 @@ private:
     int ContactBit(uint32_t vehicleId) const;
     bool IsLocalForce() const;
     void SendReportPositions();
+    // HandleMessage's answers, one per kind or group of kinds; each returns
+    // what the platoon itself owned of the message.
+    int OnOrderMessage(int number, MessageArg* a1, MessageArg* a2);
+    int PassToController(int number, MessageArg* a1, MessageArg* a2);
+    void OnSetHeading(const MessageArg* a1);
+    int OnUnitsLoaded();
+    void OnSetActive(int number, MessageArg* a1, MessageArg* a2);
+    int OnEnemySpotted(int number, MessageArg* a1, MessageArg* a2);
+    int OnEnemyLost(const MessageArg* a1, const MessageArg* a2);
+    int OnTargetOrder(int number, MessageArg* a1, MessageArg* a2);
+    int OnMoveOrder(int number, MessageArg* a1, MessageArg* a2);
+    void OnElectronicWarfare(int number, MessageArg* a1, MessageArg* a2);
+    int OnConcealment(int number, MessageArg* a1, MessageArg* a2);
+    void OnSetHeight();
+    void OnSetFormation(const MessageArg* a1);
+    void OnSetROE(const MessageArg* a1);
+    int OnMoveVehicleToPlatoon(const MessageArg* a1, const MessageArg* a2);
+    int OnAddVehicle(const MessageArg* a1);
+    int OnRemoveVehicle(const MessageArg* a1);
+    int OnSwapVehicles(const MessageArg* a1, const MessageArg* a2);
+    void OnSetupAddVehicle(const MessageArg* a2);
+    void OnSetupRemoveVehicle(const MessageArg* a2);
+    void OnSetupLock(const MessageArg* a1);
+    void OnSetCommander(const MessageArg* a1);
     void ApplyConcealment(int number, MessageArg* a1, MessageArg* a2, int& own);
     void TransferVehicle(uint32_t vehicleId, uint32_t platoonId, int& own);
     void SwitchSetup(bool toFirst);

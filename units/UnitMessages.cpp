@@ -320,51 +320,42 @@ int Unit::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
 {
     int own = 0;
     switch (number) {
-    case kMsgSetHeading: {
-        float heading = a1 != nullptr && a1->GetType() == kArgFloat ? a1->GetFloat() : NAN;
-        if (WrapHeading(heading)) {
-            mHeading = heading;
-            SendReportPositions();
-        }
-        break;
+    case kMsgSetHeading: OnSetHeading(a1); break;
+    case kMsgWorldLoaded: CreateOrderController(); break;
+    case kMsgUnitsLoaded: own = OnUnitsLoaded(); break;
+    case kMsgSetActive: OnSetActive(number, a1, a2); break;
+    case kMsgEnemySpotted: own = OnEnemySpotted(number, a1, a2); break;
+    case kMsgEnemyLost: own = OnEnemyLost(a1, a2); break;
+    case kMsgOrderSetRadar:
+    case kMsgOrderSetJamming:
+    case kMsgOrderSetEWMode: OnElectronicWarfare(number, a1, a2); break;
+    case kMsgOrderCamo:
+    case kMsgOrderFortify: own = OnConcealment(number, a1, a2); break;
+    case kMsgOrderSetHeight: OnSetHeight(); break;
+    case kMsgSetFormation: OnSetFormation(a1); break;
+    case kMsgSetROE: OnSetROE(a1); break;
+    case kMsgMoveVehicleToPlatoon: own = OnMoveVehicleToPlatoon(a1, a2); break;
+    case kMsgAddVehicle: own = OnAddVehicle(a1); break;
+    case kMsgRemoveVehicle: own = OnRemoveVehicle(a1); break;
+    case kMsgSwapVehicles: own = OnSwapVehicles(a1, a2); break;
+    case kMsgSetupAddVehicle: OnSetupAddVehicle(a2); break;
+    case kMsgSetupRemoveVehicle: OnSetupRemoveVehicle(a2); break;
+    case kMsgSetupLock: OnSetupLock(a1); break;
+    case kMsgSetupCommander:
+    case kMsgSetCommander: OnSetCommander(a1); break;
+    default: own = OnOrderMessage(number, a1, a2); break;
     }
-    case kMsgWorldLoaded:
-        CreateOrderController();
-        break;
-    case kMsgUnitsLoaded:
-        CreateVehicles();
-        own = 1;
-        break;
-    case kMsgSetActive:
-        if (IsInteger(a1))
-            for (Actor* vehicle : mVehicles)
-                if (vehicle != nullptr)
-                    vehicle->HandleMessage(number, a1, a2);
-        break;
-    case kMsgEnemySpotted:
-        if (IsInteger(a1) && IsInteger(a2)) {
-            if (mOrderController != nullptr && mOrderController->IsBound())
-                own = mOrderController->HandleMessage(number, a1, a2);
-            OnContactSpotted(a1->GetUnsigned(), a2->GetUnsigned());
-            own += 1;
-        }
-        break;
-    case kMsgEnemyLost:
-        if (IsInteger(a1) && IsInteger(a2)) {
-            OnContactLost(a1->GetUnsigned(), a2->GetUnsigned());
-            own = 1;
-        }
-        break;
+    return own + GameObject::HandleMessage(number, a1, a2);
+}
+
+// The orders the platoon's controller carries out; other kinds own nothing.
+int Unit::OnOrderMessage(int number, MessageArg* a1, MessageArg* a2)
+{
+    switch (number) {
     case kMsgOrderAttack:
     case kMsgAddTarget:
     case kMsgRemoveTarget:
-    case kMsgClearTargets:
-        if (mOrderController != nullptr && mOrderController->IsBound())
-            own = mOrderController->HandleMessage(number, a1, a2);
-        if (IsLocalForce())
-            if (Observer* camera = WorldCamera())
-                Send(camera, number, a1 != nullptr ? *a1 : MessageArg(), a2 != nullptr ? *a2 : MessageArg());
-        break;
+    case kMsgClearTargets: return OnTargetOrder(number, a1, a2);
     case kMsgOrderMove:
     case kMsgOrderRally:
     case kMsgOrderPatrol:
@@ -375,104 +366,187 @@ int Unit::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
     case kMsgMoveLocation:
     case kMsgMoveRoam:
     case kMsgMoveFollow:
-    case kMsgMovePatrol:
-        if (mCamouflaged)
-            Send(this, kMsgOrderCamo, MessageArg(0));
-        if (mFortified)
-            Send(this, kMsgOrderFortify, MessageArg(0));
-        if (mOrderController != nullptr && mOrderController->IsBound())
-            own = mOrderController->HandleMessage(number, a1, a2);
-        break;
+    case kMsgMovePatrol: return OnMoveOrder(number, a1, a2);
     case kMsgOrderFinished:
     case kMsgOrderCancel:
     case kMsgSetBehavior:
     case kMsgRequestArtillery:
     case kMsgTargetChanged:
-    case kMsgResetTarget:
-        if (mOrderController != nullptr && mOrderController->IsBound())
-            own = mOrderController->HandleMessage(number, a1, a2);
-        break;
-    case kMsgOrderSetRadar:
-    case kMsgOrderSetJamming:
-    case kMsgOrderSetEWMode:
-        for (Actor* vehicle : mVehicles)
-            if (vehicle != nullptr && vehicle->mActive)
-                vehicle->HandleMessage(number, a1, a2);
-        if (IsLocalForce())
-            PlayElectronicWarfareVoice();
-        break;
-    case kMsgOrderCamo:
-    case kMsgOrderFortify:
-        if (IsInteger(a1))
-            ApplyConcealment(number, a1, a2, own);
-        break;
-    case kMsgOrderSetHeight:
-        mHighAltitude = !mHighAltitude;
-        mHeightReached = false;
-        if (IsLocalForce())
-            PlayHeightOrderVoice();
-        break;
-    case kMsgSetFormation:
-        if (IsInteger(a1) && a1->GetInt() >= 1 && a1->GetInt() <= 4) {
-            mFormation = a1->GetInt();
-            SendReportPositions();
-        }
-        break;
-    case kMsgSetROE:
-        if (IsInteger(a1) && a1->GetInt() >= kRoeFreeFire && a1->GetInt() <= kRoeHoldFire) {
-            mRulesOfEngagement = a1->GetInt();
-            if (mRulesOfEngagement == kRoeReturnFire)
-                ClearContacts();
-        }
-        break;
-    case kMsgMoveVehicleToPlatoon:
-        if (IsInteger(a1) && IsInteger(a2))
-            TransferVehicle(a1->GetUnsigned(), a2->GetUnsigned(), own);
-        break;
-    case kMsgAddVehicle:
-        if (IsInteger(a1) && AddVehicle(a1->GetUnsigned())) {
-            UpdateEngineSounds(false);
-            own = 1;
-        }
-        break;
-    case kMsgRemoveVehicle:
-        if (IsInteger(a1) && RemoveVehicle(a1->GetUnsigned())) {
-            UpdateEngineSounds(false);
-            own = 1;
-        }
-        break;
-    case kMsgSwapVehicles:
-        if (IsInteger(a1) && IsInteger(a2))
-            own = SwapVehicleSlots(a1->GetInt(), a2->GetInt()) ? 1 : 0;
-        break;
-    case kMsgSetupAddVehicle:
-        if (const String* name = a2 != nullptr ? a2->GetString() : nullptr;
-            name != nullptr && mVehicleNames.size() < kVehicleSlots)
-            mVehicleNames.push_back(*name);
-        break;
-    case kMsgSetupRemoveVehicle:
-        if (const String* name = a2 != nullptr ? a2->GetString() : nullptr) {
-            for (auto it = mVehicleNames.begin(); it != mVehicleNames.end(); ++it) {
-                if (*it == *name) {
-                    mVehicleNames.erase(it);
-                    break;
-                }
-            }
-        }
-        break;
-    case kMsgSetupLock:
-        if (IsInteger(a1))
-            SwitchSetup(a1->GetInt() != 0);
-        break;
-    case kMsgSetupCommander:
-    case kMsgSetCommander:
-        if (IsInteger(a1) && a1->GetInt() >= 0 && a1->GetInt() < kCommanderCount)
-            mCommander = a1->GetInt();
-        break;
-    default:
-        break;
+    case kMsgResetTarget: return PassToController(number, a1, a2);
+    default: return 0;
     }
-    return own + GameObject::HandleMessage(number, a1, a2);
+}
+
+int Unit::PassToController(int number, MessageArg* a1, MessageArg* a2)
+{
+    if (mOrderController != nullptr && mOrderController->IsBound())
+        return mOrderController->HandleMessage(number, a1, a2);
+    return 0;
+}
+
+void Unit::OnSetHeading(const MessageArg* a1)
+{
+    float heading = a1 != nullptr && a1->GetType() == kArgFloat ? a1->GetFloat() : NAN;
+    if (WrapHeading(heading)) {
+        mHeading = heading;
+        SendReportPositions();
+    }
+}
+
+int Unit::OnUnitsLoaded()
+{
+    CreateVehicles();
+    return 1;
+}
+
+void Unit::OnSetActive(int number, MessageArg* a1, MessageArg* a2)
+{
+    if (IsInteger(a1))
+        for (Actor* vehicle : mVehicles)
+            if (vehicle != nullptr)
+                vehicle->HandleMessage(number, a1, a2);
+}
+
+int Unit::OnEnemySpotted(int number, MessageArg* a1, MessageArg* a2)
+{
+    if (!IsInteger(a1) || !IsInteger(a2))
+        return 0;
+    const int own = PassToController(number, a1, a2);
+    OnContactSpotted(a1->GetUnsigned(), a2->GetUnsigned());
+    return own + 1;
+}
+
+int Unit::OnEnemyLost(const MessageArg* a1, const MessageArg* a2)
+{
+    if (!IsInteger(a1) || !IsInteger(a2))
+        return 0;
+    OnContactLost(a1->GetUnsigned(), a2->GetUnsigned());
+    return 1;
+}
+
+// Target orders also reach the local player's camera.
+int Unit::OnTargetOrder(int number, MessageArg* a1, MessageArg* a2)
+{
+    const int own = PassToController(number, a1, a2);
+    if (IsLocalForce())
+        if (Observer* camera = WorldCamera())
+            Send(camera, number, a1 != nullptr ? *a1 : MessageArg(), a2 != nullptr ? *a2 : MessageArg());
+    return own;
+}
+
+// A move order first ends camouflage and fortification.
+int Unit::OnMoveOrder(int number, MessageArg* a1, MessageArg* a2)
+{
+    if (mCamouflaged)
+        Send(this, kMsgOrderCamo, MessageArg(0));
+    if (mFortified)
+        Send(this, kMsgOrderFortify, MessageArg(0));
+    return PassToController(number, a1, a2);
+}
+
+void Unit::OnElectronicWarfare(int number, MessageArg* a1, MessageArg* a2)
+{
+    for (Actor* vehicle : mVehicles)
+        if (vehicle != nullptr && vehicle->mActive)
+            vehicle->HandleMessage(number, a1, a2);
+    if (IsLocalForce())
+        PlayElectronicWarfareVoice();
+}
+
+int Unit::OnConcealment(int number, MessageArg* a1, MessageArg* a2)
+{
+    int own = 0;
+    if (IsInteger(a1))
+        ApplyConcealment(number, a1, a2, own);
+    return own;
+}
+
+void Unit::OnSetHeight()
+{
+    mHighAltitude = !mHighAltitude;
+    mHeightReached = false;
+    if (IsLocalForce())
+        PlayHeightOrderVoice();
+}
+
+void Unit::OnSetFormation(const MessageArg* a1)
+{
+    if (IsInteger(a1) && a1->GetInt() >= 1 && a1->GetInt() <= 4) {
+        mFormation = a1->GetInt();
+        SendReportPositions();
+    }
+}
+
+void Unit::OnSetROE(const MessageArg* a1)
+{
+    if (IsInteger(a1) && a1->GetInt() >= kRoeFreeFire && a1->GetInt() <= kRoeHoldFire) {
+        mRulesOfEngagement = a1->GetInt();
+        if (mRulesOfEngagement == kRoeReturnFire)
+            ClearContacts();
+    }
+}
+
+int Unit::OnMoveVehicleToPlatoon(const MessageArg* a1, const MessageArg* a2)
+{
+    int own = 0;
+    if (IsInteger(a1) && IsInteger(a2))
+        TransferVehicle(a1->GetUnsigned(), a2->GetUnsigned(), own);
+    return own;
+}
+
+int Unit::OnAddVehicle(const MessageArg* a1)
+{
+    if (!IsInteger(a1) || !AddVehicle(a1->GetUnsigned()))
+        return 0;
+    UpdateEngineSounds(false);
+    return 1;
+}
+
+int Unit::OnRemoveVehicle(const MessageArg* a1)
+{
+    if (!IsInteger(a1) || !RemoveVehicle(a1->GetUnsigned()))
+        return 0;
+    UpdateEngineSounds(false);
+    return 1;
+}
+
+int Unit::OnSwapVehicles(const MessageArg* a1, const MessageArg* a2)
+{
+    if (!IsInteger(a1) || !IsInteger(a2))
+        return 0;
+    return SwapVehicleSlots(a1->GetInt(), a2->GetInt()) ? 1 : 0;
+}
+
+void Unit::OnSetupAddVehicle(const MessageArg* a2)
+{
+    if (const String* name = a2 != nullptr ? a2->GetString() : nullptr;
+        name != nullptr && mVehicleNames.size() < kVehicleSlots)
+        mVehicleNames.push_back(*name);
+}
+
+void Unit::OnSetupRemoveVehicle(const MessageArg* a2)
+{
+    const String* name = a2 != nullptr ? a2->GetString() : nullptr;
+    if (name == nullptr)
+        return;
+    for (auto it = mVehicleNames.begin(); it != mVehicleNames.end(); ++it) {
+        if (*it == *name) {
+            mVehicleNames.erase(it);
+            return;
+        }
+    }
+}
+
+void Unit::OnSetupLock(const MessageArg* a1)
+{
+    if (IsInteger(a1))
+        SwitchSetup(a1->GetInt() != 0);
+}
+
+void Unit::OnSetCommander(const MessageArg* a1)
+{
+    if (IsInteger(a1) && a1->GetInt() >= 0 && a1->GetInt() < kCommanderCount)
+        mCommander = a1->GetInt();
 }
 
 bool Unit::IsMoveOrderValid(int message, const Vector2& point) const

@@ -2,6 +2,7 @@
 // them: after a load each restored weapon goes back to its vehicle.
 #include <vector>
 
+#include "core/Distance.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "units/Actor.h"
@@ -12,12 +13,6 @@ namespace {
 // A vehicle moves its weapons to its own position every tick; a journal
 // written between the two leaves them a tick's travel apart at most.
 constexpr float kRelinkDistanceSquared = 25.0f;
-
-float DistanceSquared(const Vector3& a, const Vector3& b)
-{
-    const Vector3 d = a - b;
-    return d.Dot(d);
-}
 
 // The unclaimed weapon of the template nearest the vehicle, or null.
 Weapon* FindStrayWeapon(const std::vector<Weapon*>& strays, const Actor& vehicle, const String& templateName)

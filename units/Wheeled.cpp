@@ -124,9 +124,9 @@ void Wheeled::WheeledDrive()
     // Always driven: a wheeled vehicle has no turn on the spot. It goes
     // slower while it still has to turn to the desired heading.
     Vector3 acceleration = mWorldToBody.Rotate(m - GetWorldVelocity());
-    if (offHeading >= 0.125f * grounddrive::kPi)
+    if (offHeading >= 0.125f * kPi)
         acceleration.x *= 0.5f;
-    const float compensation = offHeading < 0.25f * grounddrive::kPi ? 0.9f : 0.4f;
+    const float compensation = offHeading < 0.25f * kPi ? 0.9f : 0.4f;
     acceleration.x += 3.0f * compensation * mVelocity.x;
     acceleration.y *= 0.25f;
     acceleration.z = 0.0f;
@@ -183,7 +183,7 @@ void Wheeled::TurnWheels(float dt)
 {
     if (mModelKit == nullptr)
         return;
-    const float angle = grounddrive::kPi * mVelocity.x * dt * 0.25f;
+    const float angle = kPi * mVelocity.x * dt * 0.25f;
     for (int i = 0; i < kWheelCount; ++i) {
         // Missing wheels are looked for again on every step.
         if (mWheelParts[i] == nullptr)

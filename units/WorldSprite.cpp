@@ -8,13 +8,12 @@
 #include "common/renderer/Renderer.h"
 #include "common/renderer/RendererTrace.h"
 #include "core/LogStream.h"
+#include "core/MathConstants.h"
 #include "core/PathName.h"
 #include "core/Quat.h"
 #include "units/EffectBlending.h"
 
 namespace {
-
-constexpr float kHalfPi = 1.5707964f;
 
 // Reads the ".cxp" materials file beside a texture name.
 void ReadMaterialsBeside(const char* texture, bool logIt)

@@ -6,6 +6,7 @@
 
 #include "common/renderer/KitReader.h"
 #include "core/LogStream.h"
+#include "core/MathConstants.h"
 #include "core/MathStream.h"
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
@@ -22,13 +23,10 @@
 
 namespace {
 
-// 2 pi as the float the wrap loops use.
-constexpr float kTwoPi = 6.2831855f;
 // Beyond this magnitude the heading is reduced with fmod first, so the loops
 // below stay short for any finite value.
 constexpr float kLongWrap = 1000.0f;
 // Degrees to radians: pi x 1/180, with 1/180 as this float.
-constexpr float kPi = 3.14159265f;
 constexpr float kOneOver180 = 0.0055555557f;
 // Remaining lifetime below which an object deletes itself.
 constexpr float kLifetimeEnd = 0.001f;

@@ -54,7 +54,8 @@ struct ObjectClassEntry
 
 inline constexpr int kObjectClassCount = 40;
 
-// The forty classes in their fixed order, then {null, "TERMINATOR"}.
+// The forty classes in their fixed order, then {null, "TERMINATOR"}. The
+// rows live beside the classes, in units/ObjectClassTable.cpp.
 extern const ObjectClassEntry kObjectClassTable[kObjectClassCount + 1];
 
 // Walks the table up to the terminator and calls the factory of the first

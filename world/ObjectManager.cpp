@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/GameApp.h"
+#include "core/Distance.h"
 #include "core/String.h"
 #include "core/Vector3.h"
 #include "game/RulesEngine.h"
@@ -41,12 +42,6 @@ float DistanceSquaredXY(const Vector3& a, const Vector3& b)
     const float dx = a.x - b.x;
     const float dy = a.y - b.y;
     return dx * dx + dy * dy;
-}
-
-float DistanceSquared(const Vector3& a, const Vector3& b)
-{
-    const Vector3 d = a - b;
-    return d.Dot(d);
 }
 
 template <typename T>

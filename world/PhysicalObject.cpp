@@ -8,6 +8,7 @@
 #include "common/renderer/ModelKit.h"
 #include "common/renderer/Renderer.h"
 #include "core/LogStream.h"
+#include "core/MathConstants.h"
 #include "core/Transform.h"
 #include "platform/ddraw/D3D.h"
 #include "terrain/Terrain.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
 // 1/12 of the solid box's inertia, as this float.
 constexpr float kOneTwelfth = 0.083333336f;
 // A determinant at or below this leaves the inverse inertia the identity.

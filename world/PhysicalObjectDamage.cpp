@@ -8,6 +8,7 @@
 
 #include "app/GameApp.h"
 #include "app/Options.h"
+#include "core/MathConstants.h"
 #include "core/RandomGenerator.h"
 #include "game/Arbiter.h"
 #include "game/Force.h"
@@ -30,8 +31,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.2831855f;
 // Hit sectors: front, right, left, rear, top, bottom.
 constexpr int32_t kSectorFront = 0;
 constexpr int32_t kSectorRight = 1;

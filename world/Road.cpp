@@ -7,6 +7,7 @@
 #include "common/renderer/Color.h"
 #include "common/renderer/RenderStateCache.h"
 #include "common/renderer/Renderer.h"
+#include "core/Distance.h"
 #include "core/Transform.h"
 #include "platform/ddraw/D3D.h"
 #include "terrain/QVEFile.h"
@@ -21,12 +22,6 @@ namespace {
 // Mitres are cut only for bends whose factor lies in this open range.
 constexpr float kMitreLow = 1.2f;
 constexpr float kMitreHigh = 2.0f;
-
-float DistanceSquared(const Vector2& a, const Vector2& b)
-{
-    const Vector2 d = a - b;
-    return d.x * d.x + d.y * d.y;
-}
 
 struct Row
 {

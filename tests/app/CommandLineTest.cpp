@@ -165,4 +165,36 @@ TEST(StartWords, HelpListsEveryStartWord)
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 
+// main, --help and the game read one table: every row is a known word
+// whether it stands alone or inside a longer word, has its help line, and
+// counts in the game's line.
+TEST(StartWords, EveryRowIsKnownHelpedAndApplied)
+{
+    const std::string help = StartWordsHelp();
+    for (const StartWord& row : kStartWords) {
+        SCOPED_TRACE(row.mWord);
+        const std::string word = row.mWord;
+        const std::string form = row.mValue != nullptr ? word + "=" + row.mValue : word;
+        EXPECT_TRUE(UnknownStartWords({form, "x" + word + "x"}).empty());
+        EXPECT_NE(help.find("  " + form + " "), std::string::npos);
+        EXPECT_NE(help.find(row.mHelp), std::string::npos);
+
+        GameApp plain;
+        char empty[] = "";
+        plain.ParseCommandLine(empty);
+        GameApp asked;
+        std::string text = row.mValue != nullptr ? word + "=abc" : word;
+        std::vector<char> line(text.begin(), text.end());
+        line.push_back('\0');
+        asked.ParseCommandLine(line.data());
+        auto mission = [](const GameApp& app) {
+            const char* name = app.mMissionFile;
+            return std::string(name != nullptr ? name : "<none>");
+        };
+        const bool changed = asked.mFlags != plain.mFlags || asked.mStartMode != plain.mStartMode ||
+                             mission(asked) != mission(plain);
+        EXPECT_TRUE(changed);
+    }
+}
+
 } // namespace

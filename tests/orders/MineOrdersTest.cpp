@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "fixtures/LogCapture.h"
 #include "orders/ClearMinesOrder.h"
 #include "orders/PlaceMinesOrder.h"
 #include "units/Minefield.h"
@@ -139,6 +142,34 @@ TEST_F(MineOrdersTest, ALostVehicleIsReplacedAndTheThirtySecondsStartAgain)
     order.Update(0.1f); // nobody left: cancelled
     EXPECT_TRUE(order.IsDone());
     EXPECT_EQ(mWorld.ForceMessages(kMsgCreateMinefield), 0);
+}
+
+TEST_F(MineOrdersTest, EveryWorkStateChangeIsLoggedWithItsReason)
+{
+    Unit& platoon = MinePlatoon();
+    PlaceMinesOrder order(platoon.mId, mSite, 0.0f);
+    CapturedLog log;
+    ReachSite(order);
+    mVehicles[3]->mDamageState = PhysicalObject::kDestroyed;
+    order.Update(0.1f);
+    mWorld.SetTime(31.0f);
+    order.Update(0.1f);
+    mVehicles[1]->GoToStation();
+    order.Update(0.1f);
+
+    const std::string who = "PlaceMinesOrder: platoon " + std::to_string(platoon.mId) + " work ";
+    const std::vector<std::string> expected = {
+        who + "approach -> to-site (vehicle sent to the site)\n",
+        who + "to-site -> working (vehicle at the site)\n",
+        who + "working -> to-site (vehicle lost at work)\n",
+        who + "to-site -> to-site (vehicle sent to the site)\n",
+        who + "to-site -> working (vehicle at the site)\n",
+    };
+    std::vector<std::string> seen;
+    for (const std::string& line : log.Get())
+        if (line.find("MinesOrder: ") != std::string::npos)
+            seen.push_back(line);
+    EXPECT_EQ(seen, expected);
 }
 
 TEST_F(MineOrdersTest, ClearingTellsTheFieldAndCancelsWhenTheFieldIsGone)

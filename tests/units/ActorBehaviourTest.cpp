@@ -569,8 +569,8 @@ TEST(ActorBehaviourTest, EngineSoundsKeepOrReplaceByTheStateBefore)
         vehicle.mEngineSoundNames[i] = names[i];
     struct Step
     {
-        int32_t state;
-        int32_t previous;
+        MotionState state;
+        MotionState previous;
         bool loopKept;
         bool rampKept;
         const char* loopName;

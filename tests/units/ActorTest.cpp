@@ -244,8 +244,8 @@ TEST(ActorTest, BinaryStateMatchesTheRecordAndRoundTrips)
     // A vehicle without a controller writes a fresh controller's form; the
     // same values give the same bytes.
     vehicle.mSpeedLimit = 22.5f;
-    vehicle.mPreviousMotionState = 1;
-    vehicle.mMotionState = 3;
+    vehicle.mPreviousMotionState = kMotionStarting;
+    vehicle.mMotionState = kMotionMoving;
     vehicle.mPointCost = 120;
     vehicle.mSide = 2;
     vehicle.mJamming = true;
@@ -285,8 +285,8 @@ TEST(ActorTest, TextStateRoundTrips)
     MessageArg none;
     vehicle.HandleMessage(kMsgCreateWeapons, &none, &none);
     vehicle.mSpeedLimit = 7.5f;
-    vehicle.mPreviousMotionState = 2;
-    vehicle.mMotionState = 0;
+    vehicle.mPreviousMotionState = kMotionStopping;
+    vehicle.mMotionState = kMotionIdle;
     vehicle.mPointCost = -3;
     vehicle.mCamouflaged = true;
     vehicle.mConcealmentDelay = 0.25f;

@@ -141,7 +141,7 @@ TEST(MinefieldTest, ImmuneVehiclesAreNeverHit)
         const char* name;
         uint32_t classFlags;
         int force;
-        int32_t motion;
+        MotionState motion;
         int32_t category;
         bool destroyed;
     };

@@ -60,8 +60,8 @@ public:
     EngineVehicle(uint32_t classFlags, int32_t state, int32_t previous) : FakeActor(classFlags)
     {
         mActive = true;
-        mMotionState = state;
-        mPreviousMotionState = previous;
+        mMotionState = static_cast<MotionState>(state);
+        mPreviousMotionState = static_cast<MotionState>(previous);
     }
     void PlayEngineSounds() override { ++mOwnPlays; }
     void StopEngineSound() override { ++mOwnStops; }

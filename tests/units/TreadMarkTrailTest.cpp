@@ -37,8 +37,8 @@ TEST(TreadMarkTrailTest, WhenAPairStarts)
         const char* name;
         bool option;
         bool minimized;
-        int32_t previousMotion;
-        int32_t motion;
+        MotionState previousMotion;
+        MotionState motion;
         int32_t previousGround;
         int32_t ground;
         bool starts;

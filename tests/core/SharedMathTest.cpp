@@ -1,0 +1,119 @@
+// The math helpers that replaced file-local copies: each must give the very
+// floats every copy gave, or battles would no longer replay.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+
+#include "core/Angles.h"
+#include "core/Distance.h"
+#include "core/FastSqrt.h"
+#include "core/MathConstants.h"
+
+namespace {
+
+uint32_t FloatBits(float f)
+{
+    return std::bit_cast<uint32_t>(f);
+}
+
+TEST(SharedMath, PiConstantsAreTheFloatsTheLocalCopiesSpelledOut)
+{
+    struct Case
+    {
+        const char* name;
+        float shared;
+        float copy;
+    };
+    const Case cases[] = {
+        {"pi, eight digits", kPi, 3.14159265f},
+        {"pi, fourteen digits", kPi, 3.14159265358979f},
+        {"pi, std::numbers", kPi, std::numbers::pi_v<float>},
+        {"two pi, as a float literal", kTwoPi, 6.2831855f},
+        {"two pi, twice pi", kTwoPi, 2.0f * 3.14159265358979f},
+        {"half pi, as a float literal", kHalfPi, 1.5707964f},
+        {"half pi, std::numbers halved", kHalfPi, std::numbers::pi_v<float> * 0.5f},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FloatBits(c.shared), FloatBits(c.copy)) << c.name;
+}
+
+TEST(SharedMath, DistancesSumAsEveryLocalCopyDid)
+{
+    InitSqrtTables();
+    struct Case
+    {
+        const char* name;
+        Vector3 a;
+        Vector3 b;
+    };
+    const Case cases[] = {
+        {"same point", {1.5f, -2.0f, 3.0f}, {1.5f, -2.0f, 3.0f}},
+        {"unit steps", {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}},
+        {"map scale", {1234.567f, 8901.23f, 45.6f}, {-321.9f, 77.77f, 0.001f}},
+        {"tiny differences", {1000.0001f, 999.9999f, 0.5f}, {1000.0f, 1000.0f, 0.4999f}},
+        {"rounding order matters", {0.1f, 1e7f, 3.3f}, {0.7f, -1e7f, 1e-3f}},
+    };
+    for (const Case& c : cases) {
+        const Vector3 ab = c.a - c.b;
+        const Vector3 ba = c.b - c.a;
+        const float spaced = DistanceSquared(c.a, c.b);
+        EXPECT_EQ(FloatBits(spaced), FloatBits(ab.x * ab.x + ab.y * ab.y + ab.z * ab.z)) << c.name;
+        EXPECT_EQ(FloatBits(spaced), FloatBits(ab.Dot(ab))) << c.name;
+        EXPECT_EQ(FloatBits(spaced), FloatBits(DistanceSquared(c.b, c.a))) << c.name;
+
+        const Vector2 a2(c.a.x, c.a.y);
+        const Vector2 b2(c.b.x, c.b.y);
+        const float flat = DistanceSquared(a2, b2);
+        EXPECT_EQ(FloatBits(flat), FloatBits(ab.x * ab.x + ab.y * ab.y)) << c.name;
+        EXPECT_EQ(FloatBits(flat), FloatBits(ba.x * ba.x + ba.y * ba.y)) << c.name;
+        EXPECT_EQ(FloatBits(FastDistance(a2, b2)), FloatBits(FastSqrt(ba.x * ba.x + ba.y * ba.y))) << c.name;
+    }
+}
+
+// The two copies agreed on finite angles and split on the rest: one gave 0,
+// one gave the value back. The shared rule gives it back; the move order
+// turns it into no turn itself.
+TEST(SharedMath, WrapTurnKeepsNonFiniteAnglesAndWrapsFiniteOnesByWholeTurns)
+{
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        float angle;
+        float wrapped; // NaN: expects NaN
+    };
+    const Case cases[] = {
+        {"zero", 0.0f, 0.0f},
+        {"inside", 1.0f, 1.0f},
+        {"pi stays", kPi, kPi},
+        {"minus pi stays", -kPi, -kPi},
+        {"three halves", 1.5f * kPi, std::remainder(1.5f * kPi, 2.0f * kPi)},
+        {"minus three halves", -1.5f * kPi, std::remainder(-1.5f * kPi, 2.0f * kPi)},
+        {"many turns", 40.0f, std::remainder(40.0f, 2.0f * kPi)},
+        {"huge", 1e30f, std::remainder(1e30f, 2.0f * kPi)},
+        {"not a number", kNaN, kNaN},
+        {"infinity", kInf, kInf},
+        {"minus infinity", -kInf, -kInf},
+    };
+    for (const Case& c : cases) {
+        const float got = WrapTurn(c.angle);
+        if (std::isnan(c.wrapped)) {
+            EXPECT_TRUE(std::isnan(got)) << c.name;
+            continue;
+        }
+        EXPECT_EQ(FloatBits(got), FloatBits(c.wrapped)) << c.name;
+        if (std::isfinite(c.angle))
+            EXPECT_LE(std::fabs(got), kPi) << c.name;
+    }
+    // Every finite angle comes out as the copy that always took the
+    // remainder gave it.
+    for (float angle = -20.0f; angle <= 20.0f; angle += 0.01f)
+        ASSERT_EQ(FloatBits(WrapTurn(angle)), FloatBits(std::remainder(angle, 2.0f * kPi))) << angle;
+}
+
+} // namespace
