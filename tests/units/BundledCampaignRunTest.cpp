@@ -234,4 +234,80 @@ TEST_F(BundledCampaignRunTest, TheLastMissionsReinforcementsArriveOnTheirTimer)
     EXPECT_FALSE(objectives[0]->mDone);
 }
 
+// Every enemy platoon of the campaigns' missions starts inside the area the
+// small and strategic maps show (MapPanel::kBorder from every edge), where
+// the player can see and send platoons, and out of sight of every platoon
+// of force 1 (the keenest commander sees about 1,155 along the gun; see
+// tools/missions/BundledForces.h).
+TEST_F(BundledCampaignRunTest, EveryEnemyStartsInsideTheMapsAndOutOfSight)
+{
+    constexpr float kBorder = 1024.0f;
+    constexpr float kKeenestSight = 1155.0f;
+    std::vector<missions::BundledMission> all;
+    for (int i = 0; i < missions::kCampaignMissions; ++i) {
+        all.push_back(missions::kBundledMissions[i]);
+        all.push_back(missions::kChinaCampaignMissions[i]);
+    }
+    for (const missions::BundledMission& mission : all) {
+        SCOPED_TRACE(mission.mName);
+        BundledBattle battle(WriteBundled(mFolder, mission));
+        ASSERT_TRUE(battle.mLoaded);
+        const std::vector<Unit*> enemies = battle.PlacedPlatoons(2);
+        ASSERT_FALSE(enemies.empty());
+        for (const Unit* enemy : enemies) {
+            const Vector2 at(enemy->mPosition.x, enemy->mPosition.y);
+            EXPECT_GE(at.x, kBorder);
+            EXPECT_LE(at.x, sampledata::kSampleExtent - kBorder);
+            EXPECT_GE(at.y, kBorder);
+            EXPECT_LE(at.y, sampledata::kSampleExtent - kBorder);
+            for (const Unit* own : battle.PlacedPlatoons(1))
+                EXPECT_GT((Vector2(own->mPosition.x, own->mPosition.y) - at).Length(), kKeenestSight)
+                    << "enemy at " << at.x << "," << at.y << ", own at " << own->mPosition.x << ","
+                    << own->mPosition.y;
+        }
+    }
+}
+
+// Mission 3: force 2's patrol, then its reserves and scouts set out down
+// the road to the counter-attack point one after the other, each on its
+// own turn of the script's timer and none before it.
+TEST_F(BundledCampaignRunTest, TheLastMissionsEnemyComesDownTheRoadOnePlatoonAfterAnother)
+{
+    BundledBattle battle(WriteBundled(mFolder, missions::kBundledMissions[2]));
+    ASSERT_TRUE(battle.mLoaded);
+    ASSERT_TRUE(battle.UseMap(mFolder.Path(), BundledBattle::FlatMap()));
+    Force& enemy = *battle.mWorld.Rules().GetForce(2);
+    std::vector<Unit*> sent;
+    for (int i = 0; i < missions::kCounterAttacks; ++i) {
+        Unit* platoon = enemy.GetPlatoon(missions::kFirstCounterAttackSlot + i);
+        ASSERT_NE(platoon, nullptr) << i;
+        sent.push_back(platoon);
+    }
+    const Vector2 goal(missions::kCounterAttackTarget[0], missions::kCounterAttackTarget[1]);
+    int tick = 0;
+    for (int i = 0; i < missions::kCounterAttacks; ++i) {
+        SCOPED_TRACE("platoon " + std::to_string(i));
+        const float setOut = missions::kFirstCounterAttackSeconds + missions::kCounterAttackInterval * i;
+        const int before = static_cast<int>(setOut * 10.0f) - 10;
+        battle.Play(before - tick);
+        tick = before;
+        // A platoon struck down before its turn has nothing to send.
+        const bool live = sent[i]->CountLiveVehicles() > 0;
+        EXPECT_NE(sent[i]->GetCurrentOrderType(), kOrderMoveToLocation);
+        const float distance =
+            (Vector2(sent[i]->mPosition.x, sent[i]->mPosition.y) - goal).Length();
+        battle.Play(200); // the platoon forms up before it drives
+        tick += 200;
+        if (live || i == 0) {
+            EXPECT_GT(sent[i]->CountLiveVehicles(), 0);
+            EXPECT_EQ(sent[i]->GetCurrentOrderType(), kOrderMoveToLocation);
+        }
+        // The patrol, nearest the road, is on its way by then.
+        if (i == 0)
+            EXPECT_LT((Vector2(sent[i]->mPosition.x, sent[i]->mPosition.y) - goal).Length(), distance - 10.0f);
+        for (size_t later = i + 1; later < sent.size(); ++later)
+            EXPECT_NE(sent[later]->GetCurrentOrderType(), kOrderMoveToLocation) << later;
+    }
+}
+
 } // namespace bundledcampaignrun
