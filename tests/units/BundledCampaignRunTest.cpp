@@ -6,6 +6,7 @@
 
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/renderer/KitLibrary.h"
@@ -16,6 +17,7 @@
 #include "game/Sides.h"
 #include "game/Objective.h"
 #include "game/RulesEngine.h"
+#include "game/Router.h"
 #include "orders/Order.h"
 #include "terrain/ContainmentInfo.h"
 #include "tools/missions/BundledMissions.h"
@@ -268,14 +270,39 @@ TEST_F(BundledCampaignRunTest, EveryEnemyStartsInsideTheMapsAndOutOfSight)
     }
 }
 
+// The single player's router, counting the script's lines that contain a
+// text.
+class LineCounter : public Router
+{
+public:
+    explicit LineCounter(std::string text) : mText(std::move(text)) {}
+    bool Route(int kind, MessageArg* target, int number, MessageArg* a1, MessageArg* a2) override
+    {
+        if (number == kMsgScriptText && a1 != nullptr && a1->GetString() != nullptr &&
+            std::string(static_cast<const char*>(*a1->GetString())).find(mText) != std::string::npos)
+            ++mCount;
+        return Router::Route(kind, target, number, a1, a2);
+    }
+    int mCount = 0;
+
+private:
+    std::string mText;
+};
+
 // Mission 3: force 2's patrol, then its reserves and scouts set out down
 // the road to the counter-attack point one after the other, each on its
-// own turn of the script's timer and none before it.
+// own turn of the script's timer and none before it; the line that tells
+// the player comes only for a platoon that still has a vehicle (the air
+// strike destroys the first reserve before its turn).
 TEST_F(BundledCampaignRunTest, TheLastMissionsEnemyComesDownTheRoadOnePlatoonAfterAnother)
 {
     BundledBattle battle(WriteBundled(mFolder, missions::kBundledMissions[2]));
     ASSERT_TRUE(battle.mLoaded);
     ASSERT_TRUE(battle.UseMap(mFolder.Path(), BundledBattle::FlatMap()));
+    auto* lines = new LineCounter("coming down the road");
+    delete battle.mWorld.Arb().mRouter;
+    battle.mWorld.Arb().mRouter = lines;
+    int deadTurns = 0;
     Force& enemy = *battle.mWorld.Rules().GetForce(2);
     std::vector<Unit*> sent;
     for (int i = 0; i < missions::kCounterAttacks; ++i) {
@@ -293,6 +320,8 @@ TEST_F(BundledCampaignRunTest, TheLastMissionsEnemyComesDownTheRoadOnePlatoonAft
         tick = before;
         // A platoon struck down before its turn has nothing to send.
         const bool live = sent[i]->CountLiveVehicles() > 0;
+        deadTurns += live ? 0 : 1;
+        const int told = lines->mCount;
         EXPECT_NE(sent[i]->GetCurrentOrderType(), kOrderMoveToLocation);
         const float distance =
             (Vector2(sent[i]->mPosition.x, sent[i]->mPosition.y) - goal).Length();
@@ -305,9 +334,11 @@ TEST_F(BundledCampaignRunTest, TheLastMissionsEnemyComesDownTheRoadOnePlatoonAft
         // The patrol, nearest the road, is on its way by then.
         if (i == 0)
             EXPECT_LT((Vector2(sent[i]->mPosition.x, sent[i]->mPosition.y) - goal).Length(), distance - 10.0f);
+        EXPECT_EQ(lines->mCount, told + (live ? 1 : 0));
         for (size_t later = i + 1; later < sent.size(); ++later)
             EXPECT_NE(sent[later]->GetCurrentOrderType(), kOrderMoveToLocation) << later;
     }
+    EXPECT_GT(deadTurns, 0) << "no platoon was destroyed before its turn";
 }
 
 } // namespace bundledcampaignrun
