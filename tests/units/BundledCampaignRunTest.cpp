@@ -293,7 +293,8 @@ private:
 // the road to the counter-attack point one after the other, each on its
 // own turn of the script's timer and none before it; the line that tells
 // the player comes only for a platoon that still has a vehicle (the air
-// strike destroys the first reserve before its turn).
+// strike destroys the first reserve before its turn); a minute after the
+// last, force 2 pushes on west, so no battle stands still.
 TEST_F(BundledCampaignRunTest, TheLastMissionsEnemyComesDownTheRoadOnePlatoonAfterAnother)
 {
     BundledBattle battle(WriteBundled(mFolder, missions::kBundledMissions[2]));
@@ -339,6 +340,24 @@ TEST_F(BundledCampaignRunTest, TheLastMissionsEnemyComesDownTheRoadOnePlatoonAft
             EXPECT_NE(sent[later]->GetCurrentOrderType(), kOrderMoveToLocation) << later;
     }
     EXPECT_GT(deadTurns, 0) << "no platoon was destroyed before its turn";
+
+    // A minute after the last set out, force 2 pushes on west: its platoon
+    // that held the road, out of sight of force 1 until then, drives toward
+    // force 1's start.
+    Unit* road = enemy.GetPlatoon(0);
+    ASSERT_NE(road, nullptr);
+    const Vector2 west(missions::kPushTarget[0], missions::kPushTarget[1]);
+    const float lastOut = missions::kFirstCounterAttackSeconds +
+                          missions::kCounterAttackInterval * static_cast<float>(missions::kCounterAttacks - 1);
+    const int push = static_cast<int>((lastOut + missions::kPushDelaySeconds) * 10.0f);
+    battle.Play(push - 10 - tick);
+    ASSERT_GT(road->CountLiveVehicles(), 0);
+    EXPECT_NE(road->GetCurrentOrderType(), kOrderMoveToLocation);
+    const float before = (Vector2(road->mPosition.x, road->mPosition.y) - west).Length();
+    battle.Play(20);
+    EXPECT_EQ(road->GetCurrentOrderType(), kOrderMoveToLocation);
+    battle.Play(400); // the platoon forms up before it drives
+    EXPECT_LT((Vector2(road->mPosition.x, road->mPosition.y) - west).Length(), before - 10.0f);
 }
 
 } // namespace bundledcampaignrun

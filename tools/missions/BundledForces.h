@@ -198,12 +198,18 @@ inline constexpr const char* kScoutTemplate = "RadarScout";
 inline constexpr int kScoutsPerPlatoon = 3;
 // The point on the road the reinforcements drive to.
 inline constexpr uint32_t kReinforcementTargetId = 5003;
-inline constexpr std::array<float, 2> kReinforcementTarget{1600.0f, kRoadY};
+inline constexpr std::array<float, 2> kReinforcementTarget{1900.0f, kRoadY};
 inline constexpr int kReserveTanks = 2;
 // The point on the road force 2's platoons drive to, one at a time: its
 // patrol (slot 1) first, then the reserves and the scouts.
 inline constexpr uint32_t kCounterAttackTargetId = 5004;
 inline constexpr std::array<float, 2> kCounterAttackTarget{2400.0f, kRoadY};
+// Where force 2's platoons push on to a minute after the last set out: by
+// force 1's start, so that no battle stands still with both sides out of
+// each other's sight.
+inline constexpr uint32_t kPushTargetId = 5005;
+inline constexpr std::array<float, 2> kPushTarget{1150.0f, kRoadY};
+inline constexpr float kPushDelaySeconds = 60.0f;
 inline constexpr int32_t kFirstCounterAttackSlot = 1;
 inline constexpr int kCounterAttacks = 4;
 // When the last mission's air strike goes in, its platoons set out down the
@@ -306,7 +312,8 @@ inline void AppendBundledForces(fixtures::MissionWriter& body, int32_t& count, u
     }
     if (forces == MissionForces::kLarge) {
         for (const auto& [id, at] : {std::pair{kReinforcementTargetId, kReinforcementTarget},
-                                     std::pair{kCounterAttackTargetId, kCounterAttackTarget}}) {
+                                     std::pair{kCounterAttackTargetId, kCounterAttackTarget},
+                                     std::pair{kPushTargetId, kPushTarget}}) {
             fixtures::GameObjectRecord point = PlacedAt(at[0], at[1], 0.0f);
             point.id = id;
             body.InstanceHeader("KeyPoint");
