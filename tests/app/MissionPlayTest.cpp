@@ -5,8 +5,10 @@
 // on the small map, and left-click every enemy vehicle that the 3-D view
 // shows within gun range (tests/app/PlainStrategy.h). In none of the five
 // is a platoon of the player's lost before the first enemy vehicle shows in
-// the view. A seed won goes on to mission 2, played the same way, until
-// mission 2 is won once.
+// the view. A seed won goes on to mission 2, played the same way, and a
+// mission 2 won to mission 3 (its third tank platoon sent along the road
+// too), until mission 3 is won once. The same holds for every battle
+// played: no platoon of the player's is lost before an enemy vehicle shows.
 // No console word is typed.
 #include <gtest/gtest.h>
 
@@ -57,15 +59,47 @@ bool EnterFirstMission(ScriptedPlayer& player, const std::string& run, size_t& b
            player.Logged("JournalManager elapsed time", battleFrom);
 }
 
-TEST(MissionPlay, FirstMissionIsWonByAPlainStrategyWithFiveSeedsAndTheSecondAfterIt)
+// "Next Mission" on the report and "Enter Mission" on the briefing: the
+// next battle's first frame, logged after the returned offset; npos when a
+// step does not come.
+size_t EnterNextMission(ScriptedPlayer& player)
+{
+    size_t next = player.LogSize();
+    if (!player.Play({Click(Centre(fixtures::AARScreen(), "NextBtn"))}) ||
+        !player.Logged("ScreenSwitcher: showing MissionBrief", next))
+        return std::string::npos;
+    next = player.LogSize();
+    if (!player.Play({Click(Centre(fixtures::MissionBriefScreen(), "EnterMission"))}) ||
+        !player.Logged("JournalManager elapsed time", next, 60s))
+        return std::string::npos;
+    return next;
+}
+
+// The battle's line for the results, and the check that the enemy showed
+// in the view before any platoon of the player's was lost. (A platoon left
+// unselected may win its fight before the camera ever shows the enemy; on a
+// slow machine the view is sampled in fewer frames.)
+void Record(std::ostringstream& results, const std::string& what, const Outcome& outcome, ScriptedPlayer& player)
+{
+    results << what << ": " << (outcome.won ? "won" : "lost") << ", lost " << outcome.lost << ", killed "
+            << outcome.killed << "\n";
+    if (outcome.firstLoss != std::string::npos) {
+        EXPECT_NE(outcome.firstInView, std::string::npos) << what << ": a platoon was lost and no enemy was ever in view";
+        EXPECT_LT(outcome.firstInView, outcome.firstLoss) << what << ": " << player.Log().substr(outcome.firstLoss, 200);
+    }
+}
+
+TEST(MissionPlay, FirstMissionIsWonByAPlainStrategyWithFiveSeedsAndTheSecondAndThirdAfterIt)
 {
     ASSERT_TRUE(std::filesystem::exists(apptest::BinaryDir() + "/brannoch")) << "brannoch is not built";
     const unsigned seeds[] = {11, 23, 37, 41, 59};
     int won = 0;
     bool secondWon = false;
+    bool thirdWon = false;
     std::ostringstream results;
     for (unsigned seed : seeds) {
         SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::string label = "seed " + std::to_string(seed);
         ScriptedPlayer player;
         ASSERT_TRUE(player.DataWritten()) << "make_sample_data is not built or failed";
         player.SetEnvironment({{"BRANNOCH_BATTLE_SEED", std::to_string(seed)}});
@@ -76,31 +110,25 @@ TEST(MissionPlay, FirstMissionIsWonByAPlainStrategyWithFiveSeedsAndTheSecondAfte
         EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(player.Log()[seedLine + 21 + std::to_string(seed).size()])));
         const Outcome outcome = PlayBattle(player, from, RoadSends());
         ASSERT_TRUE(outcome.reported) << player.Log().substr(from);
-        results << "seed " << seed << ": " << (outcome.won ? "won" : "lost") << ", lost " << outcome.lost
-                << ", killed " << outcome.killed << "\n";
+        Record(results, label, outcome, player);
         won += outcome.won ? 1 : 0;
-        // The enemy shows in the view before any platoon of the player's is
-        // lost. (A platoon left unselected may win its fight before the
-        // camera ever shows the enemy; on a slow machine the view is
-        // sampled in fewer frames.)
-        if (outcome.firstLoss != std::string::npos) {
-            ASSERT_NE(outcome.firstInView, std::string::npos) << "a platoon was lost and no enemy was ever in view";
-            EXPECT_LT(outcome.firstInView, outcome.firstLoss) << player.Log().substr(outcome.firstLoss, 200);
-        }
-        // The campaign goes on after a win: mission 2, the same way, until
-        // it is won once.
-        if (outcome.won && !secondWon) {
-            size_t next = player.LogSize();
-            ASSERT_TRUE(player.Play({Click(Centre(fixtures::AARScreen(), "NextBtn"))}));
-            ASSERT_TRUE(player.Logged("ScreenSwitcher: showing MissionBrief", next)) << player.Log().substr(next);
-            next = player.LogSize();
-            ASSERT_TRUE(player.Play({Click(Centre(fixtures::MissionBriefScreen(), "EnterMission"))}));
-            ASSERT_TRUE(player.Logged("JournalManager elapsed time", next, 60s)) << player.Log().substr(next);
+        // The campaign goes on after a win, the same way: mission 2, and
+        // after it mission 3, until mission 3 is won once.
+        if (outcome.won && !thirdWon) {
+            const size_t next = EnterNextMission(player);
+            ASSERT_NE(next, std::string::npos) << player.Log().substr(from);
             const Outcome second = PlayBattle(player, next, RoadSends());
             ASSERT_TRUE(second.reported) << player.Log().substr(next);
-            results << "mission 2, seed " << seed << ": " << (second.won ? "won" : "lost") << ", lost " << second.lost
-                    << ", killed " << second.killed << "\n";
-            secondWon = second.won;
+            Record(results, "mission 2, " + label, second, player);
+            secondWon = secondWon || second.won;
+            if (second.won) {
+                const size_t last = EnterNextMission(player);
+                ASSERT_NE(last, std::string::npos) << player.Log().substr(next);
+                const Outcome third = PlayBattle(player, last, apptest::LastMissionSends());
+                ASSERT_TRUE(third.reported) << player.Log().substr(last);
+                Record(results, "mission 3, " + label, third, player);
+                thirdWon = third.won;
+            }
         }
         player.Stop();
         player.End(20s);
@@ -108,6 +136,7 @@ TEST(MissionPlay, FirstMissionIsWonByAPlainStrategyWithFiveSeedsAndTheSecondAfte
     std::printf("%s", results.str().c_str());
     EXPECT_GE(won, 4) << results.str();
     EXPECT_TRUE(secondWon) << results.str();
+    EXPECT_TRUE(thirdWon) << results.str();
 }
 
 } // namespace missionplaytest

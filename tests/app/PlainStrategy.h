@@ -188,4 +188,14 @@ inline std::vector<std::pair<char, Point>> RoadSends()
     return {{'B', OnSmallMap(enemy - 400.0f, missions::kRoadY)}, {'A', OnSmallMap(enemy - 200.0f, missions::kRoadY)}};
 }
 
+// The last mission's road points: its third tank platoon, C, drives to 200
+// behind B, then B and A as in the others.
+inline std::vector<std::pair<char, Point>> LastMissionSends()
+{
+    std::vector<std::pair<char, Point>> sends = RoadSends();
+    const float enemy = missions::kForce2PlatoonX[1];
+    sends.insert(sends.begin(), {'C', OnSmallMap(enemy - 600.0f, missions::kRoadY)});
+    return sends;
+}
+
 } // namespace apptest

@@ -178,12 +178,20 @@ TEST_F(Ridge1Test, GameStartSendsForceOnesPlatoonOfSlotOneToTheCompound)
     EXPECT_FLOAT_EQ(mSpy->mRouted[0].mA2.GetFloat(), 90.0f);
 }
 
+// The timer's line tells the player where mission 1's only enemy platoon
+// stands, as the briefing does: on the road, not dug in on a ridge.
 TEST_F(Ridge1Test, WhileBothFightOnlyTheTimersTextGoesOut)
 {
     AddPlatoon(10, 1, 1);
     AddPlatoon(20, 2, 1);
     Play(6.0f);
-    EXPECT_EQ(RoutedNumbers(), (std::vector<int>{kMsgScriptText}));
+    ASSERT_EQ(RoutedNumbers(), (std::vector<int>{kMsgScriptText}));
+    const String* text = mSpy->mRouted[0].mA1.GetString();
+    ASSERT_NE(text, nullptr);
+    const std::string line = static_cast<const char*>(*text);
+    EXPECT_NE(line.find("road"), std::string::npos) << line;
+    EXPECT_EQ(line.find("ridge"), std::string::npos) << line;
+    EXPECT_EQ(line.find("dug in"), std::string::npos) << line;
 }
 
 // The four-force map's file and script: forces 1 and 3 (United States)

@@ -6,6 +6,7 @@
 
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/renderer/KitLibrary.h"
@@ -16,6 +17,7 @@
 #include "game/Sides.h"
 #include "game/Objective.h"
 #include "game/RulesEngine.h"
+#include "game/Router.h"
 #include "orders/Order.h"
 #include "terrain/ContainmentInfo.h"
 #include "tools/missions/BundledMissions.h"
@@ -232,6 +234,130 @@ TEST_F(BundledCampaignRunTest, TheLastMissionsReinforcementsArriveOnTheirTimer)
     EXPECT_LT((Vector2(reinforcements->mPosition.x, reinforcements->mPosition.y) - goal).Length(), before - 10.0f);
     EXPECT_TRUE(objectives[1]->mDone);
     EXPECT_FALSE(objectives[0]->mDone);
+}
+
+// Every enemy platoon of the campaigns' missions starts inside the area the
+// small and strategic maps show (MapPanel::kBorder from every edge), where
+// the player can see and send platoons, and out of sight of every platoon
+// of force 1 (the keenest commander sees about 1,155 along the gun; see
+// tools/missions/BundledForces.h).
+TEST_F(BundledCampaignRunTest, EveryEnemyStartsInsideTheMapsAndOutOfSight)
+{
+    constexpr float kBorder = 1024.0f;
+    constexpr float kKeenestSight = 1155.0f;
+    std::vector<missions::BundledMission> all;
+    for (int i = 0; i < missions::kCampaignMissions; ++i) {
+        all.push_back(missions::kBundledMissions[i]);
+        all.push_back(missions::kChinaCampaignMissions[i]);
+    }
+    for (const missions::BundledMission& mission : all) {
+        SCOPED_TRACE(mission.mName);
+        BundledBattle battle(WriteBundled(mFolder, mission));
+        ASSERT_TRUE(battle.mLoaded);
+        const std::vector<Unit*> enemies = battle.PlacedPlatoons(2);
+        ASSERT_FALSE(enemies.empty());
+        for (const Unit* enemy : enemies) {
+            const Vector2 at(enemy->mPosition.x, enemy->mPosition.y);
+            EXPECT_GE(at.x, kBorder);
+            EXPECT_LE(at.x, sampledata::kSampleExtent - kBorder);
+            EXPECT_GE(at.y, kBorder);
+            EXPECT_LE(at.y, sampledata::kSampleExtent - kBorder);
+            for (const Unit* own : battle.PlacedPlatoons(1))
+                EXPECT_GT((Vector2(own->mPosition.x, own->mPosition.y) - at).Length(), kKeenestSight)
+                    << "enemy at " << at.x << "," << at.y << ", own at " << own->mPosition.x << ","
+                    << own->mPosition.y;
+        }
+    }
+}
+
+// The single player's router, counting the script's lines that contain a
+// text.
+class LineCounter : public Router
+{
+public:
+    explicit LineCounter(std::string text) : mText(std::move(text)) {}
+    bool Route(int kind, MessageArg* target, int number, MessageArg* a1, MessageArg* a2) override
+    {
+        if (number == kMsgScriptText && a1 != nullptr && a1->GetString() != nullptr &&
+            std::string(static_cast<const char*>(*a1->GetString())).find(mText) != std::string::npos)
+            ++mCount;
+        return Router::Route(kind, target, number, a1, a2);
+    }
+    int mCount = 0;
+
+private:
+    std::string mText;
+};
+
+// Mission 3: force 2's patrol, then its reserves and scouts set out down
+// the road to the counter-attack point one after the other, each on its
+// own turn of the script's timer and none before it; the line that tells
+// the player comes only for a platoon that still has a vehicle (the air
+// strike destroys the first reserve before its turn); a minute after the
+// last, force 2 pushes on west, so no battle stands still.
+TEST_F(BundledCampaignRunTest, TheLastMissionsEnemyComesDownTheRoadOnePlatoonAfterAnother)
+{
+    BundledBattle battle(WriteBundled(mFolder, missions::kBundledMissions[2]));
+    ASSERT_TRUE(battle.mLoaded);
+    ASSERT_TRUE(battle.UseMap(mFolder.Path(), BundledBattle::FlatMap()));
+    auto* lines = new LineCounter("coming down the road");
+    delete battle.mWorld.Arb().mRouter;
+    battle.mWorld.Arb().mRouter = lines;
+    int deadTurns = 0;
+    Force& enemy = *battle.mWorld.Rules().GetForce(2);
+    std::vector<Unit*> sent;
+    for (int i = 0; i < missions::kCounterAttacks; ++i) {
+        Unit* platoon = enemy.GetPlatoon(missions::kFirstCounterAttackSlot + i);
+        ASSERT_NE(platoon, nullptr) << i;
+        sent.push_back(platoon);
+    }
+    const Vector2 goal(missions::kCounterAttackTarget[0], missions::kCounterAttackTarget[1]);
+    int tick = 0;
+    for (int i = 0; i < missions::kCounterAttacks; ++i) {
+        SCOPED_TRACE("platoon " + std::to_string(i));
+        const float setOut = missions::kFirstCounterAttackSeconds + missions::kCounterAttackInterval * i;
+        const int before = static_cast<int>(setOut * 10.0f) - 10;
+        battle.Play(before - tick);
+        tick = before;
+        // A platoon struck down before its turn has nothing to send.
+        const bool live = sent[i]->CountLiveVehicles() > 0;
+        deadTurns += live ? 0 : 1;
+        const int told = lines->mCount;
+        EXPECT_NE(sent[i]->GetCurrentOrderType(), kOrderMoveToLocation);
+        const float distance =
+            (Vector2(sent[i]->mPosition.x, sent[i]->mPosition.y) - goal).Length();
+        battle.Play(200); // the platoon forms up before it drives
+        tick += 200;
+        if (live || i == 0) {
+            EXPECT_GT(sent[i]->CountLiveVehicles(), 0);
+            EXPECT_EQ(sent[i]->GetCurrentOrderType(), kOrderMoveToLocation);
+        }
+        // The patrol, nearest the road, is on its way by then.
+        if (i == 0)
+            EXPECT_LT((Vector2(sent[i]->mPosition.x, sent[i]->mPosition.y) - goal).Length(), distance - 10.0f);
+        EXPECT_EQ(lines->mCount, told + (live ? 1 : 0));
+        for (size_t later = i + 1; later < sent.size(); ++later)
+            EXPECT_NE(sent[later]->GetCurrentOrderType(), kOrderMoveToLocation) << later;
+    }
+    EXPECT_GT(deadTurns, 0) << "no platoon was destroyed before its turn";
+
+    // A minute after the last set out, force 2 pushes on west: its platoon
+    // that held the road, out of sight of force 1 until then, drives toward
+    // force 1's start.
+    Unit* road = enemy.GetPlatoon(0);
+    ASSERT_NE(road, nullptr);
+    const Vector2 west(missions::kPushTarget[0], missions::kPushTarget[1]);
+    const float lastOut = missions::kFirstCounterAttackSeconds +
+                          missions::kCounterAttackInterval * static_cast<float>(missions::kCounterAttacks - 1);
+    const int push = static_cast<int>((lastOut + missions::kPushDelaySeconds) * 10.0f);
+    battle.Play(push - 10 - tick);
+    ASSERT_GT(road->CountLiveVehicles(), 0);
+    EXPECT_NE(road->GetCurrentOrderType(), kOrderMoveToLocation);
+    const float before = (Vector2(road->mPosition.x, road->mPosition.y) - west).Length();
+    battle.Play(20);
+    EXPECT_EQ(road->GetCurrentOrderType(), kOrderMoveToLocation);
+    battle.Play(400); // the platoon forms up before it drives
+    EXPECT_LT((Vector2(road->mPosition.x, road->mPosition.y) - west).Length(), before - 10.0f);
 }
 
 } // namespace bundledcampaignrun

@@ -2,7 +2,7 @@
 // templates and the "Platoon" template of the templates section, and, in
 // the scenery layer, platoons of both sides facing each other on the road
 // (the campaign's first mission adds force 1's bridgelayer and leaves force
-// 2 one platoon; its last adds platoons on both banks and force 1's
+// 2 one platoon; its last adds force 2's reserves west of the river and force 1's
 // reinforcements), a force-2 minefield across the road to force 1's east, a
 // force-1 close air support of two strikes, and the key path and key points
 // the mission scripts send platoons along and to; and the two more forces of
@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixtures/MissionWriter.h"
@@ -178,32 +179,53 @@ inline constexpr std::array<float, 2> kBridgeSiteAt{3060.0f, 3900.0f};
 inline constexpr int32_t kBridgelayerSlot = 2;
 
 // The last mission adds, on force 1's side, a third tank platoon (slot 2),
-// the bridgelayer (slot 3) and a reinforcement platoon in the south-west
-// corner (slot 4), which the script hides at the start and brings in on its
-// timer; on force 2's side, two platoons dug in on the eastern ridge (slots
-// 2 and 3) and a platoon of radar scouts on the far bank by the ford (slot 4).
+// the bridgelayer (slot 3, behind the start: the enemy's patrol passes the
+// bridge site) and a reinforcement platoon in the south-west (slot 4),
+// which the script hides at the start and brings in on its timer; on force
+// 2's side, two platoons in reserve on the west bank, one by the bridge
+// (slot 2) and one by the narrow stretch (slot 3), two tanks each, and a
+// platoon of radar scouts north of them (slot 4); the script sends its
+// patrol (slot 1) and then these down the road one after the other. Every
+// enemy stands inside the maps' area and out of sight of force 1's start.
 inline constexpr std::array<float, 2> kThirdPlatoonAt{1150.0f, 2450.0f};
-inline constexpr std::array<float, 2> kReinforcementsAt{400.0f, 500.0f};
+inline constexpr std::array<float, 2> kLastBridgelayersAt{1150.0f, 1900.0f};
+inline constexpr std::array<float, 2> kReinforcementsAt{1400.0f, 1300.0f};
 inline constexpr int32_t kReinforcementSlot = 4;
 inline constexpr int kReinforcementTanks = 4;
-inline constexpr std::array<std::array<float, 2>, 2> kRidgePlatoonsAt{{{4150.0f, 2600.0f}, {4350.0f, 3300.0f}}};
-inline constexpr std::array<float, 2> kScoutsAt{3700.0f, 4500.0f};
+inline constexpr std::array<std::array<float, 2>, 2> kReservePlatoonsAt{{{2950.0f, 1900.0f}, {2850.0f, 3000.0f}}};
+inline constexpr std::array<float, 2> kScoutsAt{2650.0f, 3600.0f};
 inline constexpr const char* kScoutTemplate = "RadarScout";
 inline constexpr int kScoutsPerPlatoon = 3;
 // The point on the road the reinforcements drive to.
 inline constexpr uint32_t kReinforcementTargetId = 5003;
-inline constexpr std::array<float, 2> kReinforcementTarget{1000.0f, kRoadY};
-// When the last mission's air strike goes in and its reinforcements
+inline constexpr std::array<float, 2> kReinforcementTarget{1900.0f, kRoadY};
+inline constexpr int kReserveTanks = 2;
+// The point on the road force 2's platoons drive to, one at a time: its
+// patrol (slot 1) first, then the reserves and the scouts.
+inline constexpr uint32_t kCounterAttackTargetId = 5004;
+inline constexpr std::array<float, 2> kCounterAttackTarget{2400.0f, kRoadY};
+// Where force 2's platoons push on to a minute after the last set out: by
+// force 1's start, so that no battle stands still with both sides out of
+// each other's sight.
+inline constexpr uint32_t kPushTargetId = 5005;
+inline constexpr std::array<float, 2> kPushTarget{1150.0f, kRoadY};
+inline constexpr float kPushDelaySeconds = 60.0f;
+inline constexpr int32_t kFirstCounterAttackSlot = 1;
+inline constexpr int kCounterAttacks = 4;
+// When the last mission's air strike goes in, its platoons set out down the
+// road (the first, then one more each interval) and its reinforcements
 // arrive, in seconds.
 inline constexpr float kLastStrikeSeconds = 30.0f;
+inline constexpr float kFirstCounterAttackSeconds = 45.0f;
+inline constexpr float kCounterAttackInterval = 35.0f;
 inline constexpr float kReinforcementSeconds = 60.0f;
 
 // Force 1's bridgelayer platoon, as the first and last missions place it.
 inline void AppendBridgelayers(fixtures::MissionWriter& body, int32_t& count, uint32_t& nextId,
-                               const char* bridgelayer = kBridgelayerTemplate)
+                               const char* bridgelayer = kBridgelayerTemplate,
+                               const std::array<float, 2>& at = kBridgelayersAt)
 {
-    AppendPlatoon(body, count, nextId, kBridgelayersAt[0], kBridgelayersAt[1], 0.0f, 1, bridgelayer,
-                  kBridgelayersPerPlatoon);
+    AppendPlatoon(body, count, nextId, at[0], at[1], 0.0f, 1, bridgelayer, kBridgelayersPerPlatoon);
 }
 
 // The placed forces, appended to a layer's instances; count grows by the
@@ -224,12 +246,12 @@ inline void AppendBundledForces(fixtures::MissionWriter& body, int32_t& count, u
     if (forces == MissionForces::kLarge) {
         AppendPlatoon(body, count, nextId, kReinforcementsAt[0], kReinforcementsAt[1], 45.0f, 1,
                       kind(kTankTemplate, 1), kReinforcementTanks);
-        AppendBridgelayers(body, count, nextId, kind(kBridgelayerTemplate, 1));
+        AppendBridgelayers(body, count, nextId, kind(kBridgelayerTemplate, 1), kLastBridgelayersAt);
         AppendTankPlatoon(body, count, nextId, kThirdPlatoonAt[0], kThirdPlatoonAt[1], 0.0f, 1, kind(kTankTemplate, 1));
         AppendPlatoon(body, count, nextId, kScoutsAt[0], kScoutsAt[1], 180.0f, 2, kind(kScoutTemplate, 2),
                       kScoutsPerPlatoon);
-        for (auto it = kRidgePlatoonsAt.rbegin(); it != kRidgePlatoonsAt.rend(); ++it)
-            AppendTankPlatoon(body, count, nextId, (*it)[0], (*it)[1], 180.0f, 2, kind(kTankTemplate, 2));
+        for (auto it = kReservePlatoonsAt.rbegin(); it != kReservePlatoonsAt.rend(); ++it)
+            AppendPlatoon(body, count, nextId, (*it)[0], (*it)[1], 180.0f, 2, kind(kTankTemplate, 2), kReserveTanks);
     }
     if (forces == MissionForces::kFirst)
         AppendBridgelayers(body, count, nextId, kind(kBridgelayerTemplate, 1));
@@ -289,11 +311,15 @@ inline void AppendBundledForces(fixtures::MissionWriter& body, int32_t& count, u
         ++count;
     }
     if (forces == MissionForces::kLarge) {
-        fixtures::GameObjectRecord point = PlacedAt(kReinforcementTarget[0], kReinforcementTarget[1], 0.0f);
-        point.id = kReinforcementTargetId;
-        body.InstanceHeader("KeyPoint");
-        body.GameObjectData(point);
-        ++count;
+        for (const auto& [id, at] : {std::pair{kReinforcementTargetId, kReinforcementTarget},
+                                     std::pair{kCounterAttackTargetId, kCounterAttackTarget},
+                                     std::pair{kPushTargetId, kPushTarget}}) {
+            fixtures::GameObjectRecord point = PlacedAt(at[0], at[1], 0.0f);
+            point.id = id;
+            body.InstanceHeader("KeyPoint");
+            body.GameObjectData(point);
+            ++count;
+        }
     }
 }
 
