@@ -1,8 +1,9 @@
 // Reads arbitrary bytes as a campaign's scenario list (up to the first NUL)
 // and its status file (the rest) the way the game takes a campaign up: the
 // list, the status numbers, then the rules engine selecting the current
-// scenario, and asks what the report and the campaign's end test ask. The
-// campaign has no save folder, so nothing is written.
+// scenario, asks what the report and the campaign's end test ask, and moves
+// on to the next scenario. The campaign has no save folder, so nothing is
+// written.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,9 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     campaign->ParseCampaignStatus(text + statusAt, size - statusAt);
     campaign->GetCompletedCount();
     campaign->GetScenario(campaign->mCurrent);
-    campaign->GetScenario(campaign->mCurrent + 1);
     // The rules engine owns the campaign from here.
     scope.mRules.SetCampaign(campaign);
+    scope.mRules.SelectScenario(campaign->mCurrent);
+    // A won battle moves the campaign on (the status may hold the largest number).
+    campaign->AdvanceScenario();
     scope.mRules.SelectScenario(campaign->mCurrent);
     return 0;
 }

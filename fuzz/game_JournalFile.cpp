@@ -4,35 +4,18 @@
 // script globals, a camera object, a terrain, two objects with a 16-byte
 // payload and a physical template). A journal that loads is written again,
 // and what was written must load back.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 
 #include "QuietLog.h"
+#include "Scratch.h"
 #include "game/JournalManager.h"
 #include "tests/fixtures/JournalWorld.h"
 #include "world/PhysicalObject.h"
 
 namespace {
-
-const std::string& FilePath()
-{
-    static const std::string path = [] {
-        char pattern[] = "/tmp/brannoch-fuzz-journal-XXXXXX";
-        const int fd = ::mkstemp(pattern);
-        if (fd < 0)
-            std::abort();
-        ::close(fd);
-        static const std::string made = pattern;
-        std::atexit([] { std::remove(made.c_str()); });
-        return made;
-    }();
-    return path;
-}
 
 void AddPhysicalTemplate(fixtures::JournalWorld& world)
 {
@@ -47,12 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzzing::QuietLog();
 
-    const std::string& path = FilePath();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
+    static const std::string path = fuzzing::MakeScratchFile("journal");
+    if (!fuzzing::WriteInput(path, data, size))
         return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
 
     std::string written;
     {

@@ -1,14 +1,12 @@
 // Writes arbitrary bytes as a headless run's input script and pumps it into a
 // window once per line and once more, draining the window's messages as it
 // goes ("frames" and "sleep" hold the lines after them as in a run).
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "QuietLog.h"
+#include "Scratch.h"
 #include "platform/headless/InputScript.h"
 #include "platform/win32/Window.h"
 
@@ -38,21 +36,6 @@ HWND Window()
     return window;
 }
 
-const std::string& FilePath()
-{
-    static const std::string path = [] {
-        char pattern[] = "/tmp/brannoch-fuzz-input-XXXXXX";
-        const int fd = ::mkstemp(pattern);
-        if (fd < 0)
-            std::abort();
-        ::close(fd);
-        static const std::string made = pattern;
-        std::atexit([] { std::remove(made.c_str()); });
-        return made;
-    }();
-    return path;
-}
-
 void Drain()
 {
     MSG msg;
@@ -66,12 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzzing::QuietLog();
     const HWND window = Window();
-    const std::string& path = FilePath();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
+    static const std::string path = fuzzing::MakeScratchFile("input");
+    if (!fuzzing::WriteInput(path, data, size))
         return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
 
     InputScript script(path);
     size_t lines = 1;

@@ -4,42 +4,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
+#include "Scratch.h"
 #include "platform/win32/Profile.h"
 #include "platform/win32/ProfileDocument.h"
 #include "platform/win32/Registry.h"
 
 namespace {
 
-std::string gFolder;
-
-void RemoveFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(gFolder, ignored);
-}
-
 const std::string& Folder()
 {
-    if (gFolder.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "profile-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        gFolder = pattern;
-        std::atexit(RemoveFolder);
+    static const std::string folder = [] {
         setenv("BRANNOCH_QUIET_DEBUG", "1", 1);
-    }
-    return gFolder;
-}
-
-void Write(const std::string& path, const uint8_t* data, size_t size)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        return fuzzing::MakeScratchFolder("profile").string();
+    }();
+    return folder;
 }
 
 } // namespace
@@ -47,7 +27,7 @@ void Write(const std::string& path, const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string ini = Folder() + "/fuzz.ini";
-    Write(ini, data, size);
+    fuzzing::WriteInput(ini, data, size);
 
     char buffer[64];
     GetPrivateProfileStringA("Brannoch", "PlayerName", "x", buffer, sizeof buffer, ini.c_str());
@@ -84,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     const std::string registry = Folder() + "/registry";
-    Write(registry, data, size);
+    fuzzing::WriteInput(registry, data, size);
     setenv("BRANNOCH_REGISTRY", registry.c_str(), 1);
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Corvane Entertainment\\Brannoch", 0, KEY_READ, &key) ==

@@ -1,27 +1,17 @@
 // Feeds arbitrary bytes to the WAVE reader: it must refuse or read them
 // without crashing, over-reading or allocating from a trusted size.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
+#include "Scratch.h"
 #include "sound/WaveFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = [] {
-        char templ[] = "/tmp/wavefuzz_XXXXXX";
-        const int fd = mkstemp(templ);
-        if (fd >= 0)
-            close(fd);
-        return std::string(templ);
-    }();
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr)
+    static const std::string path = fuzzing::MakeScratchFile("wave");
+    if (!fuzzing::WriteInput(path, data, size))
         return 0;
-    std::fwrite(data, 1, size, out);
-    std::fclose(out);
 
     WaveFile wave;
     WAVEFORMATEX format{};

@@ -6,13 +6,12 @@
 // everywhere without reading outside its view.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "QuietLog.h"
+#include "Scratch.h"
 #include "terrain/QuadrantFile.h"
 
 namespace {
@@ -43,16 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzzing::QuietLog();
 
-    char path[] = "/tmp/brannoch-fuzz-quadrants-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0)
-        return 0;
+    static const std::string path = fuzzing::MakeScratchFile("quadrants");
     const std::vector<uint8_t> file = BuildFile(data, size);
-    const bool written = write(fd, file.data(), file.size()) == static_cast<ssize_t>(file.size());
-    close(fd);
-    if (written) {
+    if (fuzzing::WriteInput(path, file.data(), file.size())) {
         QuadrantFile quadrants;
-        if (quadrants.Open(path)) {
+        if (quadrants.Open(path.c_str())) {
             const float size = 1024.0f * static_cast<float>(quadrants.GetQuadrantsPerRow());
             for (float x : {-5000.0f, 0.0f, 511.5f, size, size + 7.0f, 1e30f})
                 for (float y : {-1e30f, 0.0f, 1024.0f, size}) {
@@ -68,6 +62,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                             __builtin_trap();
         }
     }
-    std::remove(path);
     return 0;
 }

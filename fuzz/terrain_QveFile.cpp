@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <unistd.h>
 
+#include "Scratch.h"
 #include "platform/win32/DebugOutput.h"
 #include "terrain/QVEFile.h"
 #include "terrain/Terrain.h"
@@ -22,11 +22,7 @@ namespace {
 // Made once: the folder with the maps, which becomes the current folder.
 bool PrepareFolder()
 {
-    char pattern[] = "/tmp/brannoch-fuzz-qve-XXXXXX";
-    const char* folder = mkdtemp(pattern);
-    if (folder == nullptr)
-        return false;
-    const std::filesystem::path root(folder);
+    const std::filesystem::path root = fuzzing::MakeScratchFolder("qve");
     std::filesystem::create_directories(root / "terrain");
     fixtures::QuadrantWriter map(3, 3);
     map.SetWorldHeights([](int32_t c, int32_t r) { return static_cast<uint8_t>((c * 3 + r * 5) % 200); });
@@ -36,11 +32,6 @@ bool PrepareFolder()
     map.Write(root / "terrain" / "Map.tgf");
     map.WriteTwin(root / "terrain" / "Twin.tgz", 200000);
     std::filesystem::current_path(root);
-    static const std::filesystem::path kept = root;
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(kept, ec);
-    });
     return true;
 }
 

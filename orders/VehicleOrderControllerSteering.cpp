@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr float kPathPointArrival = 8.0f;
 // Avoidance: look-ahead (s), candidate reach (bounding radii), lateral
 // clearance (sum of bounding radii), braking threshold (top speeds), the
 // factor beside a vehicle going the same way, and the station-taken reach.

@@ -33,7 +33,6 @@ constexpr float kBorderTotal = 2048.0f;
 constexpr float kMapWidthShare = 0.65f;
 constexpr float kInsetMapSize = 287.7f;
 constexpr float kFullMapSize = 256.0f;
-constexpr float kFullModeLineLift = 100.0f;
 constexpr float kLineLift = 0.5f;
 constexpr float kAmbientShade = 0.2f;
 constexpr float kDarkGrey = 100.0f;

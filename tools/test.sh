@@ -6,20 +6,30 @@
 # clash with its neighbours' (build with -DBRANNOCH_UNITY_TESTS=ON to check).
 # The libraries are shared, so the programs do not each carry a copy of the
 # instrumented game: the build takes under 400 MB of disk instead of 5 GB.
-# The fuzz targets are built with clang and run briefly (tools/fuzz.sh).
+# The fuzz targets are built with clang against the same libraries and each
+# run briefly (tools/fuzz.sh --libraries).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/deps.sh
 brannoch_install_deps
 jobs=$(nproc)
+# The libFuzzer targets run over their corpora below, which replays every
+# seed under the sanitizers: the replay program is then left out
+# (BRANNOCH_CI_FUZZ=0 skips the libFuzzer targets and keeps it).
+fuzzing=${BRANNOCH_CI_FUZZ:-1}
+replay=ON
+[ "$fuzzing" = 0 ] || replay=OFF
 cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=CI -DBRANNOCH_ASAN=ON -DBRANNOCH_TEST_SHARDS=4 -DBRANNOCH_UNITY_TESTS=ON \
-  -DBRANNOCH_SHARED_LIBS=ON
+  -DBRANNOCH_SHARED_LIBS=ON -DBRANNOCH_FUZZ_REPLAY=$replay
 cmake --build build-ci -j "$jobs"
-# The libFuzzer targets need clang: a build of their own, each run briefly
-# (BRANNOCH_CI_FUZZ=1 turns them on).
-if [ "${BRANNOCH_CI_FUZZ:-0}" != 0 ]; then
-  bash tools/fuzz.sh build-ci-fuzz
+# Only the targets are compiled (with clang) and linked against the libraries
+# just built, then each runs over its corpus and a few hundred inputs more.
+# A failure there is reported after the tests.
+fuzz=0
+if [ "$fuzzing" != 0 ]; then
+  bash tools/fuzz.sh --libraries build-ci || fuzz=$?
 fi
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 ctest --test-dir build-ci --output-on-failure -j "$jobs"
+[ "$fuzz" -eq 0 ] || { echo "The fuzz targets failed (see above)." >&2; exit "$fuzz"; }
