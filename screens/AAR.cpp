@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "app/AppAccess.h"
@@ -359,7 +360,8 @@ void AAR::Replay()
 
 void AAR::Next()
 {
-    if (gRulesEngine == nullptr)
+    // A damaged status file can leave the index at its largest value.
+    if (gRulesEngine == nullptr || gRulesEngine->mScenarioIndex == std::numeric_limits<int32_t>::max())
         return;
     gRulesEngine->mReplayingScenario = false;
     gRulesEngine->SelectScenario(gRulesEngine->mScenarioIndex + 1);

@@ -148,6 +148,21 @@ TEST_F(AARTest, ACampaignAdvancesOnceAcrossAReplay)
     EXPECT_EQ(mWorld.Switcher().mCurrentIndex, ScreenSwitcher::kMissionBrief);
 }
 
+// A damaged status file can leave the scenario index at its largest value:
+// "Next" then stays where it is instead of overflowing.
+TEST_F(AARTest, NextFromTheLargestScenarioIndexStaysPut)
+{
+    ASSERT_NE(mScreen, nullptr);
+    mWorld.MakeCampaign(3, 0, 0);
+    SetResult(1);
+    ShowReport();
+    const int before = mWorld.Switcher().mCurrentIndex;
+    mWorld.Rules().mScenarioIndex = std::numeric_limits<int32_t>::max();
+    Activate("NextBtn");
+    EXPECT_EQ(mWorld.Rules().mScenarioIndex, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(mWorld.Switcher().mCurrentIndex, before);
+}
+
 TEST_F(AARTest, ReplayBringsBackCommandersLostInThisScenario)
 {
     ASSERT_NE(mScreen, nullptr);
