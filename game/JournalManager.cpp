@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/GameApp.h"
+#include "core/LogLevel.h"
 #include "core/LogStream.h"
 #include "core/String.h"
 #include "game/Arbiter.h"
@@ -254,6 +255,9 @@ bool JournalManager::Load(const char* fileName)
 void JournalManager::AdvanceTime(float dt)
 {
     mElapsedTime += dt;
+    // Called every battle frame: at the default level it would fill the log.
+    if (!IsLogVerbose())
+        return;
     gLogStream << "JournalManager elapsed time = " << mElapsedTime << " ( " << dt << " )\n";
     gLogStream.Flush();
 }

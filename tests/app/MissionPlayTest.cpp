@@ -54,7 +54,7 @@ bool EnterFirstMission(ScriptedPlayer& player, const std::string& run, size_t& b
         return false;
     battleFrom = player.LogSize();
     return player.Play({Click(Centre(fixtures::MissionBriefScreen(), "EnterMission"))}) &&
-           player.Logged("JournalManager elapsed time", battleFrom);
+           player.Logged("Battle: first frame of", battleFrom);
 }
 
 TEST(MissionPlay, FirstMissionIsWonByAPlainStrategyWithFiveSeedsAndTheSecondAfterIt)
@@ -95,7 +95,7 @@ TEST(MissionPlay, FirstMissionIsWonByAPlainStrategyWithFiveSeedsAndTheSecondAfte
             ASSERT_TRUE(player.Logged("ScreenSwitcher: showing MissionBrief", next)) << player.Log().substr(next);
             next = player.LogSize();
             ASSERT_TRUE(player.Play({Click(Centre(fixtures::MissionBriefScreen(), "EnterMission"))}));
-            ASSERT_TRUE(player.Logged("JournalManager elapsed time", next, 60s)) << player.Log().substr(next);
+            ASSERT_TRUE(player.Logged("Battle: first frame of", next, 60s)) << player.Log().substr(next);
             const Outcome second = PlayBattle(player, next, RoadSends());
             ASSERT_TRUE(second.reported) << player.Log().substr(next);
             results << "mission 2, seed " << seed << ": " << (second.won ? "won" : "lost") << ", lost " << second.lost
