@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <poll.h>
 #include <signal.h>
 
 #include <map>
@@ -24,6 +25,7 @@ struct X11Watch
 {
     bool installed = false;
     bool connectionLost = false;
+    int connectionFd = -1;
     XErrorHandler previousErrorHandler = nullptr;
     std::map<unsigned long, WatchedWindow> windows; // by X window id
 };
@@ -53,7 +55,7 @@ int OnXIOError(Display*)
 {
     X11Watch& watch = Watch();
     if (!watch.connectionLost)
-        OutputDebugStringA("Windowing: the connection to the X server was lost\n");
+        OutputDebugStringA("Windowing: WARNING: the connection to the X server was lost\n");
     watch.connectionLost = true;
     for (auto& entry : watch.windows)
         entry.second.lost = true;
@@ -84,6 +86,7 @@ void WatchX11Window(SDL_Window* native, HWND window)
         watch.previousErrorHandler = XSetErrorHandler(OnXError);
         XSetIOErrorHandler(OnXIOError);
         XSetIOErrorExitHandler(info.info.x11.display, OnXIOErrorExit, nullptr);
+        watch.connectionFd = ConnectionNumber(info.info.x11.display);
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
     watch.windows[info.info.x11.window] = WatchedWindow{window, false, false};
@@ -131,6 +134,24 @@ std::vector<HWND> TakeLostX11Windows()
     }
 #endif
     return lost;
+}
+
+bool WaitForX11Input(int milliseconds)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const X11Watch& watch = Watch();
+    if (!watch.installed || watch.connectionFd < 0)
+        return false;
+    if (!watch.connectionLost) {
+        pollfd wait{watch.connectionFd, POLLIN, 0};
+        // A signal ends the wait early, as SDL's own wait does.
+        ::poll(&wait, 1, milliseconds < 0 ? 0 : milliseconds);
+    }
+    return true;
+#else
+    (void)milliseconds;
+    return false;
+#endif
 }
 
 bool IsX11ConnectionLost()

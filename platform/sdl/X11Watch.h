@@ -33,3 +33,9 @@ std::vector<HWND> TakeLostX11Windows();
 // anything with its windows any more (some of its calls would wait forever
 // for a reply).
 bool IsX11ConnectionLost();
+// Waits up to the time for input on the X connection, without reading it
+// (SDL_PollEvent reads it later, asking XPending first). SDL's own wait
+// reads with XNextEvent, which follows a null event queue when the server
+// goes away during the wait. False when no X window is watched: the caller
+// waits through SDL.
+bool WaitForX11Input(int milliseconds);
