@@ -220,8 +220,14 @@ void SdlBackend::RaiseNative(HWND window)
 void SdlBackend::PumpEvents()
 {
     SDL_Event event;
-    while (!IsX11ConnectionLost() && SDL_PollEvent(&event) == 1)
-        Translate(event);
+    bool more = true;
+    while (more && !IsX11ConnectionLost()) {
+        // A connection lost while SDL reads ends the reading here.
+        if (!RunX11Guarded([&] { more = SDL_PollEvent(&event) == 1; }))
+            break;
+        if (more)
+            Translate(event);
+    }
     // A window lost to the X server is closed as if its user closed it.
     for (HWND lost : TakeLostX11Windows()) {
         PlatformInputEvent input;
@@ -241,8 +247,7 @@ void SdlBackend::WaitForEvents(int milliseconds)
     // events), then the wait is a poll of the connection: SDL's own wait
     // would read the next event with XNextEvent, which crashes when the
     // server goes away just then.
-    SDL_PumpEvents();
-    if (IsX11ConnectionLost() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+    if (!RunX11Guarded([] { SDL_PumpEvents(); }) || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
         return;
     if (!WaitForX11Input(milliseconds))
         SDL_WaitEventTimeout(nullptr, milliseconds);

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <csetjmp>
 #include <map>
 
 #include "platform/win32/DebugOutput.h"
@@ -50,6 +51,9 @@ int OnXError(Display* display, XErrorEvent* error)
     return watch.previousErrorHandler != nullptr ? watch.previousErrorHandler(display, error) : 0;
 }
 
+// The return point of the X call now running under RunX11Call, if any.
+jmp_buf* gEscape = nullptr;
+
 // Called when the connection breaks; Xlib then calls the exit handler.
 int OnXIOError(Display*)
 {
@@ -59,6 +63,10 @@ int OnXIOError(Display*)
     watch.connectionLost = true;
     for (auto& entry : watch.windows)
         entry.second.lost = true;
+    // Only C frames of SDL, Xlib and xcb lie between here and the return
+    // point; the connection is never used again.
+    if (gEscape != nullptr)
+        std::longjmp(*gEscape, 1);
     return 0;
 }
 
@@ -134,6 +142,27 @@ std::vector<HWND> TakeLostX11Windows()
     }
 #endif
     return lost;
+}
+
+bool RunX11Call(void (*call)(void* data), void* data)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (Watch().connectionLost)
+        return false;
+    jmp_buf escape;
+    jmp_buf* const outer = gEscape;
+    if (setjmp(escape) != 0) {
+        gEscape = outer;
+        return false;
+    }
+    gEscape = &escape;
+    call(data);
+    gEscape = outer;
+    return true;
+#else
+    call(data);
+    return true;
+#endif
 }
 
 bool WaitForX11Input(int milliseconds)
