@@ -55,6 +55,18 @@
 
 namespace {
 
+// Whether the current battle has presented a frame yet; cleared as a battle
+// begins. One log line marks that frame, so a run can be followed from its
+// log at every level.
+bool gBattleFrameShown = false;
+
+void LogFirstBattleFrame(const RulesEngine* rules)
+{
+    const char* mission = rules != nullptr ? static_cast<const char*>(rules->mMission.mMissionFile) : nullptr;
+    gLogStream << "Battle: first frame of \"" << (mission != nullptr ? mission : "") << "\"\n";
+    gLogStream.Flush();
+}
+
 void LogLine(const char* text)
 {
     gLogStream << text << "\n";
@@ -98,6 +110,8 @@ void GameApp::SetState(AppState state)
         mState = kStateQuit;
         return;
     }
+    if (state == kStateBattle && mState != kStateBattle)
+        gBattleFrameShown = false;
     // The states' render callbacks and input handlers need the renderer;
     // without its main camera nothing changes.
     if (mMainCamera == nullptr)
@@ -170,8 +184,13 @@ void GameApp::Update()
 
     if (mSoundManager != nullptr)
         mSoundManager->Update(mClock->mRealStep, true);
-    if (!mMinimized && mDisplay != nullptr)
+    if (!mMinimized && mDisplay != nullptr) {
         mDisplay->Present();
+        if (mState == kStateBattle && !gBattleFrameShown) {
+            gBattleFrameShown = true;
+            LogFirstBattleFrame(mRulesEngine);
+        }
+    }
 }
 
 bool GameApp::UpdateMovie(float)

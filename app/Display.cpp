@@ -23,6 +23,7 @@
 #include "core/DirectoryCache.h"
 #include "core/LogStream.h"
 #include "core/PathName.h"
+#include "platform/win32/ErrorText.h"
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Window.h"
@@ -154,12 +155,13 @@ bool Display::InitializeWindow(HINSTANCE instance, int)
     mWindow = CreateWindowExA(0, kProductName, kProductName, style, rect.left, rect.top, rect.right - rect.left,
                               rect.bottom - rect.top, nullptr, nullptr, instance, nullptr);
     if (mWindow == nullptr) {
+        // The system's text of the error rather than its number.
         const DWORD error = GetLastError();
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(error));
-        gLogStream << "CreateWindow() failed with error = " << static_cast<unsigned long>(error) << "(0x" << hex
-                   << ")"
-                   << "\n";
+        char text[256] = {};
+        DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, 0, text, sizeof text, nullptr);
+        while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == '.'))
+            text[--length] = '\0';
+        gLogStream << "CreateWindow() failed: " << text << "\n";
         gLogStream.Flush();
         const std::string display = GetDisplayFailure();
         if (!display.empty())

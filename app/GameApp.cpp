@@ -18,6 +18,7 @@
 #include "app/RegistryAccess.h"
 #include "app/StartWords.h"
 #include "core/FastSqrt.h"
+#include "core/LogLevel.h"
 #include "core/LogStream.h"
 #include "core/Parser.h"
 #include "core/RandomGenerator.h"
@@ -217,6 +218,7 @@ bool GameApp::CreateOptions(HINSTANCE, int)
     }
     if (mOptions->mUseHardware == 0)
         mFlags |= kAppSoftwareRenderer;
+    SetLogLevel(mOptions->mLoggingLevel);
     return true;
 }
 

@@ -28,9 +28,11 @@ bool OpenKey(const char* key, HKEY* handle)
 }
 
 // Stores the default after a query found no value; false when that fails.
+// A value not stored yet is what every first start meets: not a failure.
 bool StoreDefault(HKEY handle, const char* name, DWORD type, const BYTE* data, DWORD size)
 {
-    LogLine("RegQueryValueEx() failed...  setting default value");
+    gLogStream << "Registry: no value \"" << (name ? name : "") << "\" stored yet, setting default value\n";
+    gLogStream.Flush();
     if (RegSetValueExA(handle, name, 0, type, data, size) != static_cast<LSTATUS>(ERROR_SUCCESS)) {
         LogLine("RegSetValueEx() failed.");
         return false;

@@ -2,6 +2,7 @@
 
 #include "platform/win32/DebugOutput.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -61,6 +62,9 @@ void LogStream::Flush()
     // and the stream accepts text again for the next line.
     const std::streamsize used = mBuf.Used();
     mLineBuffer[used] = '\0';
+    // Paths are built Windows-style throughout; the log shows them as this
+    // system spells them.
+    std::replace(mLineBuffer, mLineBuffer + used, '\\', '/');
 
     if (mFileOpen && mFile.good()) {
         const char* start = mLineBuffer;

@@ -13,6 +13,7 @@
 
 #include "app/Clock.h"
 #include "app/GameApp.h"
+#include "core/LogLevel.h"
 #include "core/LogStream.h"
 #include "core/MathStream.h"
 #include "core/RandomGenerator.h"
@@ -447,6 +448,9 @@ bool JournalManager::Load(const char* fileName)
 void JournalManager::AdvanceTime(float dt)
 {
     mElapsedTime += dt;
+    // Called every battle frame: at the default level it would fill the log.
+    if (!IsLogVerbose())
+        return;
     gLogStream << "JournalManager elapsed time = " << mElapsedTime << " ( " << dt << " )\n";
     gLogStream.Flush();
 }

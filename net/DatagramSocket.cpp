@@ -1,6 +1,7 @@
 #include "net/DatagramSocket.h"
 
 #include "core/LogStream.h"
+#include "platform/winsock/WinSockErrorText.h"
 #include "net/DatagramFrameReader.h"
 #include "net/DatagramFrameWriter.h"
 
@@ -8,9 +9,10 @@
 
 namespace {
 
+// The error as the system words it: "bind() error (address already in use)".
 void LogError(const char* text, int code)
 {
-    gLogStream << text << code << "\n";
+    gLogStream << text << "(" << WSAErrorText(code) << ")\n";
     gLogStream.Flush();
 }
 
@@ -78,7 +80,8 @@ bool DatagramSocket::Open(const NetworkAddress& local)
         return false;
     }
     if (bind(mHandle, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == SOCKET_ERROR) {
-        gLogStream << "Farwatch: UDP bind() error " << WSAGetLastError() << " binding to " << local << "\n";
+        gLogStream << "Farwatch: UDP bind() error (" << WSAErrorText(WSAGetLastError()) << ") binding to " << local
+                   << "\n";
         gLogStream.Flush();
         CloseHandle();
         return false;

@@ -4,14 +4,16 @@
 #include "net/StreamFrameReader.h"
 #include "net/StreamFrameWriter.h"
 #include "platform/winsock/MonotonicTime.h"
+#include "platform/winsock/WinSockErrorText.h"
 
 #include <cstring>
 
 namespace {
 
+// The error as the system words it: "bind() error (address already in use)".
 void LogError(const char* text, int code)
 {
-    gLogStream << text << code << "\n";
+    gLogStream << text << "(" << WSAErrorText(code) << ")\n";
     gLogStream.Flush();
 }
 

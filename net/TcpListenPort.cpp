@@ -1,6 +1,7 @@
 #include "net/TcpListenPort.h"
 
 #include "core/LogStream.h"
+#include "platform/winsock/WinSockErrorText.h"
 #include "net/StreamSocket.h"
 
 #include <cstring>
@@ -8,9 +9,10 @@
 
 namespace {
 
+// The error as the system words it: "bind() error (address already in use)".
 void LogError(const char* text, int code)
 {
-    gLogStream << text << code << "\n";
+    gLogStream << text << "(" << WSAErrorText(code) << ")\n";
     gLogStream.Flush();
 }
 

@@ -306,9 +306,15 @@ void StrategicView::BuildMesh()
     float height = 0.0f;
     if (terrain == nullptr || !terrain->GetWorldSize(width, height))
         return;
-    if (width == 6144.0f)
-        mGridInterval = 6;
-    else if (width != 8192.0f)
+    // One grid band per quadrant of the playable area: 6144 units give 6,
+    // 8192 give 4, the 5120 of the bundled map 8. A width whose quadrants do
+    // not share the mesh's columns evenly keeps the default.
+    const float playable = (width - kBorderTotal) / QuadrantFile::kQuadrantSize;
+    const int bands = static_cast<int>(playable);
+    if (playable >= 1.0f && playable <= static_cast<float>(mColumns - 1) && static_cast<float>(bands) == playable &&
+        (mColumns - 1) % bands == 0)
+        mGridInterval = (mColumns - 1) / bands;
+    else
         LogLine("WARNING: Unexpected map size, using default grid interval.");
     // A map with no playable area, or no display to size the map by, gets
     // no mesh: every mapping would divide by zero.

@@ -10,9 +10,14 @@ brannoch_packages=(
 )
 
 brannoch_install_deps() {
-  local missing=()
+  local missing=() name want ok state
+  local -A installed=()
+  # One query for the whole list: a start with everything in place stays quick.
+  while read -r name want ok state; do
+    [ "$ok" = ok ] && [ "$state" = installed ] && installed[$name]=1
+  done < <(dpkg-query -W -f='${Package} ${Status}\n' "${brannoch_packages[@]}" 2>/dev/null || true)
   for p in "${brannoch_packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    [ -n "${installed[$p]:-}" ] || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=""

@@ -49,6 +49,11 @@ void QuietSoundLibrary()
     static std::once_flag once;
     std::call_once(once, [] {
         setenv("ALSOFT_LOGLEVEL", "0", 0);
+        // The JACK back end is left out unless the user names the back ends:
+        // probing it starts a thread in the JACK library that now and then
+        // crashes the program at start (no JACK server running). The other
+        // back ends (PipeWire, PulseAudio, ALSA) still reach a JACK setup.
+        setenv("ALSOFT_DRIVERS", "-jack,", 0);
         snd_lib_error_set_handler(DropAlsaMessage);
     });
 }

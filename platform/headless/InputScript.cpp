@@ -5,11 +5,11 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 
-#include "platform/win32/DebugOutput.h"
 
 namespace {
 
@@ -22,9 +22,11 @@ uint64_t SteadyMilliseconds()
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// Each line taken is reported on standard error, whatever the debugger
+// output shows there: whoever drives the program waits for these lines.
 void Say(const std::string& text)
 {
-    OutputDebugStringA(("Input script: " + text + "\n").c_str());
+    std::fputs(("Input script: " + text + "\n").c_str(), stderr);
 }
 
 // A whole decimal or 0x number in [low, high].

@@ -7,8 +7,8 @@
 //   text <rest of the line>            one character per byte
 //   frames N                           the next lines wait N further pumps
 //   sleep MS                           the next lines wait MS milliseconds
-// Coordinates are client coordinates. Each line taken is written to the
-// debug output as "Input script: <line>"; a line that cannot be read as
+// Coordinates are client coordinates. Each line taken is written to
+// standard error as "Input script: <line>"; a line that cannot be read as
 // "Input script: cannot read <line>" and is skipped.
 #pragma once
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/sdl/X11Watch.h"
 #include "platform/win32/Window.h"
 
 namespace {
@@ -97,10 +98,25 @@ SDL_Window* NativeWindow(HWND window)
     return static_cast<SDL_Window*>(GetNativeWindow(window));
 }
 
+bool ShowFrame(HWND window, const PresentImage& image, int clientWidth, int clientHeight, int offsetX,
+               int offsetY);
+
 } // namespace
 
 bool PresentFrame(HWND window, const PresentImage& image, int clientWidth, int clientHeight, int offsetX,
                   int offsetY)
+{
+    // A connection lost while the frame goes out ends the call here.
+    bool shown = false;
+    if (!RunX11Guarded([&] { shown = ShowFrame(window, image, clientWidth, clientHeight, offsetX, offsetY); }))
+        return false;
+    return shown;
+}
+
+namespace {
+
+bool ShowFrame(HWND window, const PresentImage& image, int clientWidth, int clientHeight, int offsetX,
+               int offsetY)
 {
     gFrameCount.fetch_add(1, std::memory_order_relaxed);
     SDL_Window* native = NativeWindow(window);
@@ -154,6 +170,8 @@ bool PresentFrame(HWND window, const PresentImage& image, int clientWidth, int c
     SDL_RenderPresent(p->renderer);
     return true;
 }
+
+} // namespace
 
 bool PresentSetFullScreen(HWND window, bool fullScreen, int width, int height)
 {

@@ -11,6 +11,78 @@
 #include "platform/win32/CodePage.h"
 #include "platform/win32/DebugOutput.h"
 
+namespace {
+
+SDL_Window* WindowSdl(Uint32 id)
+{
+    return IsX11ConnectionLost() ? nullptr : SDL_GetWindowFromID(id);
+}
+
+bool IsResizable(SDL_Window* native)
+{
+    return native == nullptr || (SDL_GetWindowFlags(native) & SDL_WINDOW_RESIZABLE) != 0;
+}
+
+// The picture's size when the window shows it scaled: Present.cpp gives the
+// renderer the client area's size as its logical size, and SDL then reports
+// mouse motion and buttons in the picture's pixels. False when the window
+// shows the picture at its own size.
+bool PictureScaled(SDL_Window* native, SDL_Renderer*& renderer, int& width, int& height)
+{
+    renderer = native != nullptr ? SDL_GetRenderer(native) : nullptr;
+    if (renderer == nullptr)
+        return false;
+    SDL_RenderGetLogicalSize(renderer, &width, &height);
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GetWindowSize(native, &windowWidth, &windowHeight);
+    return width > 0 && height > 0 && (width != windowWidth || height != windowHeight);
+}
+
+// A pointer over the bars beside a scaled picture of another shape is held
+// at the picture's edge, where edge scrolling still sees it.
+void HoldInsidePicture(SDL_Window* native, int& x, int& y)
+{
+    SDL_Renderer* renderer = nullptr;
+    int width = 0;
+    int height = 0;
+    if (!PictureScaled(native, renderer, width, height))
+        return;
+    x = std::clamp(x, 0, width - 1);
+    y = std::clamp(y, 0, height - 1);
+}
+
+// Window pixels to picture pixels, for positions SDL does not convert.
+void WindowToPicture(SDL_Window* native, int& x, int& y)
+{
+    SDL_Renderer* renderer = nullptr;
+    int width = 0;
+    int height = 0;
+    if (!PictureScaled(native, renderer, width, height))
+        return;
+    float px = 0.0f;
+    float py = 0.0f;
+    SDL_RenderWindowToLogical(renderer, x, y, &px, &py);
+    x = std::clamp(static_cast<int>(px), 0, width - 1);
+    y = std::clamp(static_cast<int>(py), 0, height - 1);
+}
+
+void PictureToWindow(SDL_Window* native, int& x, int& y)
+{
+    SDL_Renderer* renderer = nullptr;
+    int width = 0;
+    int height = 0;
+    if (!PictureScaled(native, renderer, width, height))
+        return;
+    int wx = 0;
+    int wy = 0;
+    SDL_RenderLogicalToWindow(renderer, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
+    x = wx;
+    y = wy;
+}
+
+} // namespace
+
 bool SdlBackend::Start(std::string* failure)
 {
     // The windowing layer handles SIGINT and SIGTERM itself.
@@ -148,8 +220,14 @@ void SdlBackend::RaiseNative(HWND window)
 void SdlBackend::PumpEvents()
 {
     SDL_Event event;
-    while (!IsX11ConnectionLost() && SDL_PollEvent(&event) == 1)
-        Translate(event);
+    bool more = true;
+    while (more && !IsX11ConnectionLost()) {
+        // A connection lost while SDL reads ends the reading here.
+        if (!RunX11Guarded([&] { more = SDL_PollEvent(&event) == 1; }))
+            break;
+        if (more)
+            Translate(event);
+    }
     // A window lost to the X server is closed as if its user closed it.
     for (HWND lost : TakeLostX11Windows()) {
         PlatformInputEvent input;
@@ -165,7 +243,14 @@ void SdlBackend::WaitForEvents(int milliseconds)
         SDL_Delay(static_cast<Uint32>(std::max(milliseconds, 0)));
         return;
     }
-    SDL_WaitEventTimeout(nullptr, milliseconds);
+    // On X the events already sent are read first (XPending, then the
+    // events), then the wait is a poll of the connection: SDL's own wait
+    // would read the next event with XNextEvent, which crashes when the
+    // server goes away just then.
+    if (!RunX11Guarded([] { SDL_PumpEvents(); }) || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+        return;
+    if (!WaitForX11Input(milliseconds))
+        SDL_WaitEventTimeout(nullptr, milliseconds);
 }
 
 void SdlBackend::Translate(const SDL_Event& event)
@@ -203,6 +288,7 @@ void SdlBackend::Translate(const SDL_Event& event)
         input.window = WindowForId(event.motion.windowID);
         input.x = event.motion.x;
         input.y = event.motion.y;
+        HoldInsidePicture(WindowSdl(event.motion.windowID), input.x, input.y);
         DeliverInputEvent(input);
         return;
     case SDL_MOUSEBUTTONDOWN:
@@ -218,6 +304,7 @@ void SdlBackend::Translate(const SDL_Event& event)
         input.window = WindowForId(event.button.windowID);
         input.x = event.button.x;
         input.y = event.button.y;
+        HoldInsidePicture(WindowSdl(event.button.windowID), input.x, input.y);
         input.clicks = event.button.clicks;
         DeliverInputEvent(input);
         return;
@@ -230,6 +317,7 @@ void SdlBackend::Translate(const SDL_Event& event)
         input.kind = PlatformInputEvent::kMouseWheel;
         input.window = WindowForId(event.wheel.windowID);
         SDL_GetMouseState(&input.x, &input.y);
+        WindowToPicture(WindowSdl(event.wheel.windowID), input.x, input.y);
         input.wheelDelta = notches * WHEEL_DELTA;
         DeliverInputEvent(input);
         return;
@@ -245,6 +333,13 @@ void SdlBackend::Translate(const SDL_Event& event)
             input.y = event.window.data2;
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // A window made without a sizing frame keeps its client size when
+            // the window manager resizes it anyway: the picture is scaled to
+            // the window (see PictureScaled) and only needs painting again.
+            if (!IsResizable(WindowSdl(event.window.windowID))) {
+                input.kind = PlatformInputEvent::kWindowExposed;
+                break;
+            }
             input.kind = PlatformInputEvent::kWindowResized;
             input.width = event.window.data1;
             input.height = event.window.data2;
@@ -335,8 +430,10 @@ int SdlBackend::ShowMessageBox(const char* text, const char* caption, UINT type)
 
 void SdlBackend::WarpCursor(HWND window, int clientX, int clientY, int screenX, int screenY)
 {
-    if (SDL_Window* native = Lookup(window))
+    if (SDL_Window* native = Lookup(window)) {
+        PictureToWindow(native, clientX, clientY);
         SDL_WarpMouseInWindow(native, clientX, clientY);
+    }
     else if (!IsX11ConnectionLost())
         SDL_WarpMouseGlobal(screenX, screenY);
 }

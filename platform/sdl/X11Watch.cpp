@@ -3,8 +3,10 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <poll.h>
 #include <signal.h>
 
+#include <csetjmp>
 #include <map>
 
 #include "platform/win32/DebugOutput.h"
@@ -24,6 +26,7 @@ struct X11Watch
 {
     bool installed = false;
     bool connectionLost = false;
+    int connectionFd = -1;
     XErrorHandler previousErrorHandler = nullptr;
     std::map<unsigned long, WatchedWindow> windows; // by X window id
 };
@@ -48,15 +51,22 @@ int OnXError(Display* display, XErrorEvent* error)
     return watch.previousErrorHandler != nullptr ? watch.previousErrorHandler(display, error) : 0;
 }
 
+// The return point of the X call now running under RunX11Call, if any.
+jmp_buf* gEscape = nullptr;
+
 // Called when the connection breaks; Xlib then calls the exit handler.
 int OnXIOError(Display*)
 {
     X11Watch& watch = Watch();
     if (!watch.connectionLost)
-        OutputDebugStringA("Windowing: the connection to the X server was lost\n");
+        OutputDebugStringA("Windowing: WARNING: the connection to the X server was lost\n");
     watch.connectionLost = true;
     for (auto& entry : watch.windows)
         entry.second.lost = true;
+    // Only C frames of SDL, Xlib and xcb lie between here and the return
+    // point; the connection is never used again.
+    if (gEscape != nullptr)
+        std::longjmp(*gEscape, 1);
     return 0;
 }
 
@@ -84,6 +94,7 @@ void WatchX11Window(SDL_Window* native, HWND window)
         watch.previousErrorHandler = XSetErrorHandler(OnXError);
         XSetIOErrorHandler(OnXIOError);
         XSetIOErrorExitHandler(info.info.x11.display, OnXIOErrorExit, nullptr);
+        watch.connectionFd = ConnectionNumber(info.info.x11.display);
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
     watch.windows[info.info.x11.window] = WatchedWindow{window, false, false};
@@ -131,6 +142,45 @@ std::vector<HWND> TakeLostX11Windows()
     }
 #endif
     return lost;
+}
+
+bool RunX11Call(void (*call)(void* data), void* data)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (Watch().connectionLost)
+        return false;
+    jmp_buf escape;
+    jmp_buf* const outer = gEscape;
+    if (setjmp(escape) != 0) {
+        gEscape = outer;
+        return false;
+    }
+    gEscape = &escape;
+    call(data);
+    gEscape = outer;
+    return true;
+#else
+    call(data);
+    return true;
+#endif
+}
+
+bool WaitForX11Input(int milliseconds)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const X11Watch& watch = Watch();
+    if (!watch.installed || watch.connectionFd < 0)
+        return false;
+    if (!watch.connectionLost) {
+        pollfd wait{watch.connectionFd, POLLIN, 0};
+        // A signal ends the wait early, as SDL's own wait does.
+        ::poll(&wait, 1, milliseconds < 0 ? 0 : milliseconds);
+    }
+    return true;
+#else
+    (void)milliseconds;
+    return false;
+#endif
 }
 
 bool IsX11ConnectionLost()

@@ -33,3 +33,20 @@ std::vector<HWND> TakeLostX11Windows();
 // anything with its windows any more (some of its calls would wait forever
 // for a reply).
 bool IsX11ConnectionLost();
+// Runs the call so that a connection lost inside it comes back here instead
+// of returning into Xlib: Xlib and SDL, going on after the loss, read a
+// reply that never came (a null event, "too much data requested") and
+// crash. False when the connection was lost during the call; nothing may
+// then use the connection again.
+bool RunX11Call(void (*call)(void* data), void* data);
+template <class Call>
+bool RunX11Guarded(Call&& call)
+{
+    return RunX11Call([](void* data) { (*static_cast<Call*>(data))(); }, &call);
+}
+// Waits up to the time for input on the X connection, without reading it
+// (SDL_PollEvent reads it later, asking XPending first). SDL's own wait
+// reads with XNextEvent, which follows a null event queue when the server
+// goes away during the wait. False when no X window is watched: the caller
+// waits through SDL.
+bool WaitForX11Input(int milliseconds);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <cstring>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -75,7 +76,7 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES /*security*/, DWORD
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0) {
         const int error = errno;
-        OutputDebugStringA(("SingleInstance: cannot open " + path + "\n").c_str());
+        OutputDebugStringA(("SingleInstance: cannot open " + path + " (" + std::strerror(error) + ")\n").c_str());
         SetLastErrorFromErrno(error);
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #include "platform/winsock/NameLookup.h"
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -117,6 +118,15 @@ int MapErrno(int e)
 }
 
 int Fail() { return -MapErrno(errno); }
+
+// The errno values MapErrno knows, each before any that maps to the same
+// Winsock number and reads less plainly.
+constexpr int kKnownErrnos[] = {
+    EINTR, EBADF, EACCES, EPERM, EFAULT, EINVAL, EMFILE, ENFILE, EWOULDBLOCK, EALREADY, ENOTSOCK, EDESTADDRREQ,
+    EMSGSIZE, EPROTOTYPE, ENOPROTOOPT, EPROTONOSUPPORT, EOPNOTSUPP, EAFNOSUPPORT, EADDRINUSE, EADDRNOTAVAIL,
+    ENETDOWN, ENETUNREACH, ENETRESET, ECONNABORTED, ECONNRESET, EPIPE, ENOBUFS, ENOMEM, EISCONN, ENOTCONN,
+    ESHUTDOWN, ETIMEDOUT, ECONNREFUSED, EHOSTDOWN, EHOSTUNREACH,
+};
 
 sockaddr_in ToSockaddr(const Endpoint& e)
 {
@@ -539,6 +549,30 @@ int LookupAddress(uint32_t address, std::string& name)
         return -kWsaHostNotFound;
     name = host;
     return 0;
+}
+
+std::string ErrorText(int wsaError)
+{
+    std::string text;
+    for (int e : kKnownErrnos) {
+        if (MapErrno(e) == wsaError) {
+            text = std::strerror(e);
+            break;
+        }
+    }
+    if (text.empty()) {
+        switch (wsaError) {
+        case kWsaHostNotFound: text = "host not found"; break;
+        case kWsaTryAgain: text = "temporary failure in name resolution"; break;
+        case kWsaNoRecovery: text = "non-recoverable failure in name resolution"; break;
+        default: return "error " + std::to_string(wsaError);
+        }
+    }
+    // Read inside a sentence: "address already in use".
+    if (text.size() > 1 && std::isupper(static_cast<unsigned char>(text[0])) &&
+        !std::isupper(static_cast<unsigned char>(text[1])))
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
 }
 
 } // namespace PosixSockets

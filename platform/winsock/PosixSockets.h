@@ -34,6 +34,9 @@ int Receive(int fd, char* data, int length, int flags);
 int SendTo(int fd, const char* data, int length, int flags, const Endpoint& remote);
 int ReceiveFrom(int fd, char* data, int length, int flags, Endpoint& sender);
 
+// The system's text of a Winsock error number ("address already in use").
+std::string ErrorText(int wsaError);
+
 int HostName(char* name, int length);
 // IPv4 addresses of a name or dotted text; a negative error when none.
 int LookupName(const char* name, std::vector<uint32_t>& addresses);

@@ -1,6 +1,7 @@
 #include "platform/winsock/WinSock.h"
 
 #include "platform/winsock/PosixSockets.h"
+#include "platform/winsock/WinSockErrorText.h"
 
 #include <cstdio>
 #include <cstring>
@@ -115,6 +116,11 @@ int WSAGetLastError()
 void WSASetLastError(int error)
 {
     tLastError = error;
+}
+
+std::string WSAErrorText(int error)
+{
+    return PosixSockets::ErrorText(error);
 }
 
 SOCKET socket(int af, int type, int protocol)

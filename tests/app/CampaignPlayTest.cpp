@@ -91,7 +91,7 @@ TEST(CampaignPlay, MissionOneIsWonThroughTheWindowAndMissionTwoOpens)
     from = player.LogSize();
     ASSERT_TRUE(player.Play({Click(Centre(fixtures::ForcePlacementScreen(), "EnterMission"))}));
     // The battle's first frame.
-    ASSERT_TRUE(player.Logged("JournalManager elapsed time", from)) << player.Log();
+    ASSERT_TRUE(player.Logged("Battle: first frame of", from)) << player.Log();
 
     // Platoon A, selected at the start, moves: M and a click on the road
     // ahead.
@@ -184,10 +184,21 @@ TEST(CampaignPlay, ChinaCampaignPlaysChinaThroughTheWindowToTheSecondBriefing)
 
     size_t from = player.LogSize();
     ASSERT_TRUE(player.Play({Click(Centre(fixtures::MissionBriefScreen(), "EnterMission"))}));
-    ASSERT_TRUE(player.Logged("JournalManager elapsed time", from)) << player.Log().substr(from);
+    ASSERT_TRUE(player.Logged("Battle: first frame of", from)) << player.Log().substr(from);
     EXPECT_NE(player.Log().find("GameApp: the battle starts; local force 1, side 2 (China)", from),
               std::string::npos)
         << player.Log().substr(from);
+    // At the default level the battle's frames leave one line, naming the
+    // mission file, and nothing every frame.
+    {
+        const std::string battle = player.Log().substr(from);
+        const size_t first = battle.find("Battle: first frame of \"");
+        ASSERT_NE(first, std::string::npos) << battle;
+        const std::string line = battle.substr(first, battle.find("\r\n", first) - first);
+        EXPECT_TRUE(line.size() > 5 && line.compare(line.size() - 5, 5, ".qve\"") == 0) << line;
+        EXPECT_EQ(battle.find("Battle: first frame of", first + 1), std::string::npos) << battle;
+        EXPECT_EQ(battle.find("JournalManager elapsed time"), std::string::npos) << battle;
+    }
 
     // The console's "GameOverMan" wins for the local force.
     from = player.LogSize();

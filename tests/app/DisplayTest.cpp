@@ -103,7 +103,7 @@ TEST_F(DisplayTest, WindowThatCannotBeMadeFailsTheStart)
     UnregisterClassA(kProductName, nullptr);
     apptest::LogCapture log;
     EXPECT_FALSE(StartDisplay());
-    EXPECT_TRUE(log.Contains("CreateWindow() failed with error = 1407(0x57f)")) << log.Joined();
+    EXPECT_TRUE(log.Contains("CreateWindow() failed: Cannot find window class\n")) << log.Joined();
     EXPECT_TRUE(log.Contains("InitializeWindow() failed."));
 }
 

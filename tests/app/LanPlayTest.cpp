@@ -320,7 +320,7 @@ TEST(LanPlay, FourMachinesPlayOneBattleToTheSameEnd)
     // In battle each player sends its platoon to the middle of the map, so
     // that states flow; every client then holds what the host sent.
     for (const auto& machine : machines)
-        ASSERT_TRUE(machine->Logged("JournalManager elapsed time")) << logs();
+        ASSERT_TRUE(machine->Logged("Battle: first frame of")) << logs();
     for (const auto& machine : machines)
         machine->Send({Click(BattleMapCentre(), "rclick")});
     for (size_t i = 1; i < machines.size(); ++i)

@@ -56,7 +56,7 @@ bool EnterFirstMission(ScriptedPlayer& player, const std::string& run, size_t& b
         return false;
     battleFrom = player.LogSize();
     return player.Play({Click(Centre(fixtures::MissionBriefScreen(), "EnterMission"))}) &&
-           player.Logged("JournalManager elapsed time", battleFrom);
+           player.Logged("Battle: first frame of", battleFrom);
 }
 
 // "Next Mission" on the report and "Enter Mission" on the briefing: the
@@ -70,7 +70,7 @@ size_t EnterNextMission(ScriptedPlayer& player)
         return std::string::npos;
     next = player.LogSize();
     if (!player.Play({Click(Centre(fixtures::MissionBriefScreen(), "EnterMission"))}) ||
-        !player.Logged("JournalManager elapsed time", next, 60s))
+        !player.Logged("Battle: first frame of", next, 60s))
         return std::string::npos;
     return next;
 }

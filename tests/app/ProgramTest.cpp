@@ -82,7 +82,10 @@ TEST_F(ProgramTest, RunLogsWritesTheOptionsAndEndsWithZeroOnTerminate)
 
     const std::string log = apptest::ReadFile(mData / "Debug.txt");
     // A first run creates the registry's language value.
-    EXPECT_NE(log.find("RegQueryValueEx() failed...  setting default value\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Registry: no value \"Language\" stored yet, setting default value\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("failed"), std::string::npos) << log;
+    // A start with nothing wrong says nothing on standard error; the log has it all.
+    EXPECT_EQ(apptest::ReadFile(mDir.Path() / "stderr.txt"), "");
     EXPECT_NE(log.find("GameApp: start-up complete\r\n"), std::string::npos) << log;
 
     EXPECT_EQ(apptest::ReadFile(mData / "Brannoch.ini"),

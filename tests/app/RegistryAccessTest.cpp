@@ -53,7 +53,7 @@ TEST_F(RegistryAccessTest, MissingNumberIsCreatedWithTheDefaultOnce)
         EXPECT_TRUE(RegistryAccess::GetNumber(kKey, "Language", language, 0));
         EXPECT_EQ(language, 0);
         ASSERT_EQ(log.Get().size(), 1u);
-        EXPECT_EQ(log.Get()[0], "RegQueryValueEx() failed...  setting default value\n");
+        EXPECT_EQ(log.Get()[0], "Registry: no value \"Language\" stored yet, setting default value\n");
     }
     DWORD type = 0;
     std::string bytes;

@@ -416,6 +416,12 @@ TEST_F(SampleDataTest, TheToolDrawsTheSameDataEveryTime)
     }
 }
 
+TEST_F(SampleDataTest, OptionsFileIsOwnerOnly)
+{
+    const fs::perms mode = fs::status(Data() / "Brannoch.ini").permissions();
+    EXPECT_EQ(mode & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(SampleDataTest, StrategicSymbolsLoadThroughTheDisplaysFolders)
 {
     apptest::CurrentFolderGuard inData(Data());

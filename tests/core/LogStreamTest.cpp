@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/LogLevel.h"
 #include "platform/win32/DebugOutput.h"
+#include "platform/win32/DebugOutputFilter.h"
 
 namespace {
 
@@ -109,6 +111,67 @@ TEST_F(LogStreamTest, OverlongLineIsCutAndLoggingResumes)
     EXPECT_EQ(ReadAll(file), expected);
     ASSERT_EQ(gDebugLines.size(), 3u);
     EXPECT_EQ(gDebugLines[1].size(), 4095u);
+}
+
+TEST_F(LogStreamTest, WindowsStylePathsAreShownWithSlashesEverywhere)
+{
+    LogStream log(mBuffer, sizeof mBuffer);
+    const auto file = (mDir / "Debug.txt").string();
+    log.Open(file.c_str());
+    log << "Reading QVE file " << "\\tmp\\data\\scenarios\\ridge1.qve" << "\n";
+    log.Flush();
+    log << "reading terrain from .\\terrain\\Sample.tgf\n";
+    log.Flush();
+    EXPECT_EQ(ReadAll(file), "Reading QVE file /tmp/data/scenarios/ridge1.qve\r\n"
+                             "reading terrain from ./terrain/Sample.tgf\r\n");
+    ASSERT_EQ(gDebugLines.size(), 2u);
+    EXPECT_EQ(gDebugLines[0], "Reading QVE file /tmp/data/scenarios/ridge1.qve\n");
+    EXPECT_EQ(gDebugLines[1], "reading terrain from ./terrain/Sample.tgf\n");
+}
+
+TEST(LogLevelTest, VerboseBeginsAtOne)
+{
+    const int old = GetLogLevel();
+    struct Case
+    {
+        int level;
+        bool verbose;
+    };
+    for (const Case c : {Case{0, false}, Case{1, true}, Case{44, true}, Case{255, true}}) {
+        SetLogLevel(c.level);
+        EXPECT_EQ(IsLogVerbose(), c.verbose) << c.level;
+    }
+    SetLogLevel(old);
+}
+
+TEST(DebugOutputTest, OnlyWarningsAndErrorsCountAsTrouble)
+{
+    struct Case
+    {
+        const char* line;
+        bool trouble;
+    };
+    const Case cases[] = {
+        {"[ERROR] Ignoring force slot 5\n", true},
+        {"WARNING: Unexpected map size, using default grid interval.\n", true},
+        {"CreateWindow() failed: Cannot find window class\n", true},
+        {"HuffmanUnpackFile: unable to open [x.tgf]\n", true},
+        {"LoadLayout: cannot open zemvara.rsf\n", true},
+        {"*** couldn't read QVE signature!\n", true},
+        {"Farwatch: refused data port of client 2\n", true},
+        {"WorldSprite::Initialize. Material: smoke was not found!\n", true},
+        {"JournalManager elapsed time = 1.05 ( 0.05 )\n", false},
+        {"Deleting sound 19 -- name vm_mtu.wav\n", false},
+        {"GameApp: start-up complete\n", false},
+        {"Battle: first frame of \"ridge1.qve\"\n", false},
+        {"Registry: no value \"Language\" stored yet, setting default value\n", false},
+        {"EAX Support not available\n", false},
+        {"AAR: lost; vehicles lost 3 of 6\n", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsWarningOrErrorLine(c.line), c.trouble) << c.line;
+    EXPECT_FALSE(IsWarningOrErrorLine(nullptr));
 }
 
 TEST_F(LogStreamTest, EmptyFlushSendsEmptyText)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/Clock.h"
+#include "core/LogLevel.h"
 #include "core/RandomGenerator.h"
 #include "core/SimpleRandom.h"
 #include "fixtures/FakeCamera.h"
@@ -522,14 +523,45 @@ TEST(JournalTest, AFailedSaveKeepsTheOlderJournal)
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "missing"));
 }
 
-TEST(JournalTest, AdvanceTimeLogsTheElapsedTimeAndTheStep)
+// Sets the log's level for one test and puts the old one back.
+class JournalLogLevel
 {
-    JournalManager journal;
-    journal.AdvanceTime(1.0f);
-    CapturedLog log;
-    journal.AdvanceTime(0.05f);
-    EXPECT_EQ(log.Get(), std::vector<std::string>{"JournalManager elapsed time = 1.05 ( 0.05 )\n"});
-    EXPECT_FLOAT_EQ(journal.mElapsedTime, 1.05f);
+public:
+    explicit JournalLogLevel(int level) : mOld(GetLogLevel()) { SetLogLevel(level); }
+    ~JournalLogLevel() { SetLogLevel(mOld); }
+    JournalLogLevel(const JournalLogLevel&) = delete;
+    JournalLogLevel& operator=(const JournalLogLevel&) = delete;
+
+private:
+    int mOld;
+};
+
+TEST(JournalTest, AdvanceTimeLogsTheElapsedTimeAndTheStepOnlyAtAVerboseLevel)
+{
+    struct Case
+    {
+        const char* name;
+        int level;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"default level", 0, false},
+        {"verbose", kLogVerbose, true},
+        {"highest", 255, true},
+    };
+    for (const Case& c : cases) {
+        JournalLogLevel level(c.level);
+        JournalManager journal;
+        journal.AdvanceTime(1.0f);
+        CapturedLog log;
+        journal.AdvanceTime(0.05f);
+        const std::vector<std::string> expected =
+            c.logged ? std::vector<std::string>{"JournalManager elapsed time = 1.05 ( 0.05 )\n"}
+                     : std::vector<std::string>{};
+        EXPECT_EQ(log.Get(), expected) << c.name;
+        // The time runs on whether or not it is logged.
+        EXPECT_FLOAT_EQ(journal.mElapsedTime, 1.05f) << c.name;
+    }
 }
 
 TEST(JournalTest, OnlyARecordingJournalKeepsCommandsAndNeverEightOrNine)
@@ -575,6 +607,7 @@ TEST(JournalTest, TheShellLoadsARequestedJournalAndAdvancesItsTimeInBattle)
 
     app.mState = kStateBattle;
     app.mJournalManager->mElapsedTime = 1.0f;
+    JournalLogLevel verbose(kLogVerbose);
     CapturedLog log;
     EXPECT_TRUE(app.UpdateBattle(0.05f));
     EXPECT_EQ(log.Count("JournalManager elapsed time = 1.05 ( 0.05 )\n"), 1);

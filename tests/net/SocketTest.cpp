@@ -254,7 +254,7 @@ TEST(DatagramSocket, BindFailureNamesTheAddress)
     nettest::LogRecorder log;
     DatagramSocket second(Udp(first.LocalAddress().Port()), 1024, 1024);
     EXPECT_FALSE(second.IsValid());
-    EXPECT_TRUE(log.Contains("Farwatch: UDP bind() error 10048 binding to UDP address of 127.0.0.1 Port"));
+    EXPECT_TRUE(log.Contains("Farwatch: UDP bind() error (address already in use) binding to UDP address of 127.0.0.1 Port"));
 }
 
 TEST(DatagramSocket, DatagramsThatDoNotFitWaitInsteadOfBeingCut)

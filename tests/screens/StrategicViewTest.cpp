@@ -218,7 +218,11 @@ TEST(StrategicViewTest, MeshSizeAndGridIntervalFollowTheMapWidth)
     const Case cases[] = {
         {"8192 units", 8, 4, false},
         {"6144 units", 6, 6, false},
-        {"5120 units", 5, 4, true},
+        // One band per playable quadrant, as the two sizes above have.
+        {"5120 units (the bundled map)", 5, 8, false},
+        {"4096 units", 4, 12, false},
+        // Five playable quadrants cannot share the 24 columns.
+        {"7168 units", 7, 4, true},
     };
     for (const Case& c : cases) {
         CapturedLog log;

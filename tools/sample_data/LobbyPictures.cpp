@@ -3,6 +3,7 @@
 // panel's player buttons, the two pictures the force creation screen shows
 // when planning is unavailable, the names of the eight unit categories, and
 // an options file whose address book starts with this machine.
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -121,10 +122,19 @@ bool WriteLobbyData(const std::filesystem::path& root)
     ok = WriteBmp(shell / "China-PlanningUnavailable.bmp",
                   DrawPlanningUnavailable(Rgb{150, 50, 40}, "Chinese forces take the mission's own units")) &&
          ok;
-    // A player's own settings survive a rerun of the tool.
+    // A player's own settings survive a rerun of the tool. The options may
+    // hold a password: owner-only, as the game writes them.
     const std::filesystem::path options = root / "Brannoch.ini";
     if (!std::filesystem::exists(options))
         ok = WriteText(options, kOptions) && ok;
+    std::error_code error;
+    std::filesystem::permissions(options, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace, error);
+    if (error) {
+        std::fprintf(stderr, "make_sample_data: cannot make %s owner-only: %s\n", options.string().c_str(),
+                     error.message().c_str());
+        ok = false;
+    }
     return ok;
 }
 
