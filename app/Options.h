@@ -26,7 +26,7 @@ public:
     static constexpr const char* kFileName = "\\Brannoch.ini";
     static constexpr const char* kDefaultPlayerName = "Captain Doe";
     static constexpr const char* kDefaultGameName = "BRANNOCH";
-    static constexpr const char* kDefaultTempPath = ".\\Temp\\";
+    static constexpr const char* kDefaultTempPath = "./Temp/";
     static constexpr const char* kDefaultLastIPAddr = "127.0.0.1";
 
     // Reads the file in the folder (Windows spelling, no trailing backslash).
