@@ -1,9 +1,18 @@
 #include "game/LoadFault.h"
 
+#include <algorithm>
+
 #include "app/GameApp.h"
 #include "game/RulesEngine.h"
 
 namespace {
+
+// Paths are built Windows-style; the player reads them as this system spells them.
+std::string Shown(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
 
 std::string& Kept()
 {
@@ -21,7 +30,7 @@ const std::string& GetLoadFault()
 void SetLoadFault(const std::string& reason)
 {
     if (Kept().empty())
-        Kept() = reason;
+        Kept() = Shown(reason);
 }
 
 void ClearLoadFault()
@@ -39,8 +48,8 @@ std::string DescribeFailedStart(const GameApp& app)
     if (!mission.mValid) {
         if (app.mMissionFile.Length() == 0)
             return "No mission is selected.";
-        return std::string("The mission index file of ") + static_cast<const char*>(app.mMissionFile) +
-               " cannot be read.";
+        return Shown(std::string("The mission index file of ") + static_cast<const char*>(app.mMissionFile) +
+                     " cannot be read.");
     }
-    return std::string("Mission ") + static_cast<const char*>(mission.mMissionFile) + " cannot be loaded.";
+    return Shown(std::string("Mission ") + static_cast<const char*>(mission.mMissionFile) + " cannot be loaded.");
 }

@@ -851,6 +851,7 @@ TEST_F(MissionLoadTest, AMissionThatCannotLoadSaysWhyAndEndsInTheMainMenu)
         ASSERT_EQ(ShownBoxes::Texts().size(), 1u) << log.Joined();
         for (const std::string& part : c.shown)
             EXPECT_NE(ShownBoxes::Texts()[0].find(part), std::string::npos) << ShownBoxes::Texts()[0];
+        EXPECT_EQ(ShownBoxes::Texts()[0].find('\\'), std::string::npos) << ShownBoxes::Texts()[0];
         EXPECT_EQ(log.Count("[LOAD FAULT] " + ShownBoxes::Texts()[0]), 1) << log.Joined();
     }
 }

@@ -107,8 +107,9 @@ TEST(SharedMath, WrapTurnKeepsNonFiniteAnglesAndWrapsFiniteOnesByWholeTurns)
             continue;
         }
         EXPECT_EQ(FloatBits(got), FloatBits(c.wrapped)) << c.name;
-        if (std::isfinite(c.angle))
+        if (std::isfinite(c.angle)) {
             EXPECT_LE(std::fabs(got), kPi) << c.name;
+        }
     }
     // Every finite angle comes out as the copy that always took the
     // remainder gave it.

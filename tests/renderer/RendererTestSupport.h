@@ -11,6 +11,7 @@
 
 #include "common/renderer/Renderer.h"
 #include "common/renderer/RendererTrace.h"
+#include "fixtures/LogCapture.h"
 #include "platform/ddraw/DDrawSettings.h"
 #include "platform/ddraw/FaultInjector.h"
 #include "platform/ddraw/ObjectRegistry.h"
@@ -52,8 +53,9 @@ inline void RecordTrace(const char* text, HRESULT result)
 
 inline bool HasLogLine(const std::string& text)
 {
+    const std::string logged = AsLogged(text);
     for (const std::string& line : LogLines())
-        if (line == text)
+        if (line == logged)
             return true;
     return false;
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "fixtures/ImageWriter.h"
+#include "fixtures/LogCapture.h"
 #include "common/renderer/BitmapFont.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/SurfaceCache.h"
@@ -414,8 +415,9 @@ std::vector<std::string>& LogLines()
 
 bool HasLogLine(const std::string& fragment)
 {
+    const std::string logged = AsLogged(fragment);
     for (const std::string& line : LogLines())
-        if (line.find(fragment) != std::string::npos)
+        if (line.find(logged) != std::string::npos)
             return true;
     return false;
 }

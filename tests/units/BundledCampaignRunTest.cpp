@@ -333,8 +333,9 @@ TEST_F(BundledCampaignRunTest, TheLastMissionsEnemyComesDownTheRoadOnePlatoonAft
             EXPECT_EQ(sent[i]->GetCurrentOrderType(), kOrderMoveToLocation);
         }
         // The patrol, nearest the road, is on its way by then.
-        if (i == 0)
+        if (i == 0) {
             EXPECT_LT((Vector2(sent[i]->mPosition.x, sent[i]->mPosition.y) - goal).Length(), distance - 10.0f);
+        }
         EXPECT_EQ(lines->mCount, told + (live ? 1 : 0));
         for (size_t later = i + 1; later < sent.size(); ++later)
             EXPECT_NE(sent[later]->GetCurrentOrderType(), kOrderMoveToLocation) << later;

@@ -72,8 +72,9 @@ TEST_F(BundledMissionRunTest, TwoPlatoonsASideFaceEachOtherAlongTheRoad)
         ASSERT_EQ(placed.size(), 2u);
         for (Unit* platoon : placed) {
             // Force 1's slot 1 starts beside the road, its slot 0 on it.
-            if (force == 2 || platoon == battle.mWorld.Rules().GetForce(1)->GetPlatoon(0))
+            if (force == 2 || platoon == battle.mWorld.Rules().GetForce(1)->GetPlatoon(0)) {
                 EXPECT_NEAR(platoon->mPosition.y, missions::kRoadY, 0.01f);
+            }
             EXPECT_EQ(platoon->GetVehicleCount(), static_cast<uint32_t>(missions::kTanksPerPlatoon));
             EXPECT_EQ(platoon->CountLiveVehicles(), missions::kTanksPerPlatoon);
             EXPECT_TRUE(platoon->mVehicleNames.empty());
@@ -234,8 +235,9 @@ TEST_F(BundledMissionRunTest, ObjectivesAndCommandersStandOnceTheWorldIsMade)
         // with platoons may be a player's.
         const int players = c.scenario >= 0 ? 1 : c.forces;
         for (int force = 1; force <= players; ++force) {
-            if (!battle.PlacedPlatoons(force).empty())
+            if (!battle.PlacedPlatoons(force).empty()) {
                 EXPECT_FALSE(battle.mWorld.Rules().mForceObjectives[static_cast<size_t>(force)].empty()) << force;
+            }
         }
         if (c.scenario < 0)
             continue;

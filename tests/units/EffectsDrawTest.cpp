@@ -245,8 +245,9 @@ TEST_F(EffectsDrawTest, SoftwareRasteriserShowsDecalsAndHardShadows)
     EXPECT_LT(shadowCover, decalCover / 2);
     const std::vector<uint16_t> image = Image();
     for (uint16_t p : image)
-        if (p != image.front())
+        if (p != image.front()) {
             ASSERT_EQ(p, 0x2104u) << "a shadow texel of 40, 40, 40 (read as 4-4-4-4)";
+        }
     // Sprites that face the camera show there too.
     WorldSprite sprite;
     ASSERT_TRUE(sprite.Initialize("atlas.tga", Vector3(20, 20, 20), false, 0, 0));
