@@ -360,18 +360,19 @@ SoundBuffer* SoundManager::CreateSound(const char* name, DWORD flags, bool three
     return sound;
 }
 
+SoundBuffer* SoundManager::NewPlainOr3DBuffer(bool threeD) const
+{
+    if (!threeD)
+        return new SoundBuffer();
+    auto* sound3D = new Sound3DBuffer();
+    sound3D->SetAxisSwap(mAxisSwap);
+    sound3D->SetFacing(mAxisSwap ? Vector3(1.0f, 0.0f, 0.0f) : Vector3(0.0f, 0.0f, 1.0f));
+    return sound3D;
+}
+
 SoundBuffer* SoundManager::DuplicateBuffer(const SoundBuffer& source)
 {
-    SoundBuffer* sound = nullptr;
-    if (source.Is3D())
-    {
-        auto* sound3D = new Sound3DBuffer();
-        sound3D->SetAxisSwap(mAxisSwap);
-        sound3D->SetFacing(mAxisSwap ? Vector3(1.0f, 0.0f, 0.0f) : Vector3(0.0f, 0.0f, 1.0f));
-        sound = sound3D;
-    }
-    else
-        sound = new SoundBuffer();
+    SoundBuffer* sound = NewPlainOr3DBuffer(source.Is3D());
     if (!sound->Duplicate(source))
     {
         delete sound;
@@ -393,18 +394,7 @@ SoundBuffer* SoundManager::CreateSoundBuffer(const char* name, DWORD flags, bool
     if (!mNameTable)
         mNameTable = std::make_unique<SoundNameTable>(kDefaultTableSize);
     // A stream has no place in space: streamed wins over threeD.
-    SoundBuffer* sound = nullptr;
-    if (streamed)
-        sound = new StreamingSoundBuffer();
-    else if (threeD)
-    {
-        auto* sound3D = new Sound3DBuffer();
-        sound3D->SetAxisSwap(mAxisSwap);
-        sound3D->SetFacing(mAxisSwap ? Vector3(1.0f, 0.0f, 0.0f) : Vector3(0.0f, 0.0f, 1.0f));
-        sound = sound3D;
-    }
-    else
-        sound = new SoundBuffer();
+    SoundBuffer* sound = streamed ? new StreamingSoundBuffer() : NewPlainOr3DBuffer(threeD);
 
     if (!sound->Load(name, mUseSoundFolder ? mSoundFolder : nullptr, mDirectSound, deferred, flags))
     {

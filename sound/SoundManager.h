@@ -97,6 +97,8 @@ protected:
     // A new instance of the same kind sharing the sample data of source
     // (no file read); null when the device refuses.
     SoundBuffer* DuplicateBuffer(const SoundBuffer& source);
+    // An empty buffer of either kind, a 3-D one facing as the listener's axes say.
+    SoundBuffer* NewPlainOr3DBuffer(bool threeD) const;
     bool StartBuffer(SoundBuffer* sound, float volume, bool loop);
     void DetectEax();
     // Every sound is about to be deleted: pointers to them must be dropped.
