@@ -3,8 +3,8 @@
 #include "world/ObjectManager.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
-#include <unordered_set>
 
 #include "core/LogStream.h"
 #include "core/String.h"
@@ -206,8 +206,9 @@ std::istream& ObjectManager::ReadJournal(std::istream& in)
         return refuse(kObjectCountSection,
                       "the object count " + ToText(count) + " is larger than the rest of the journal");
     // What the mission load made and the journal does not hold was gone
-    // when the battle was saved.
-    std::unordered_set<uint32_t> loaded;
+    // when the battle was saved. Ordered, so the deletions (and what their
+    // destructors queue) come in the same order on every machine.
+    std::set<uint32_t> loaded;
     for (const GameObject* object : mObjects.Values())
         loaded.insert(object->mId);
     RestoredObjects restored;

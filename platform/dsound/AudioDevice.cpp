@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <numbers>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -238,7 +239,7 @@ StereoLaw& Law()
     return law;
 }
 
-constexpr double kLawPi = 3.14159265358979323846;
+constexpr double kLawPi = std::numbers::pi;
 
 // Plays a looping 1 kHz tone on a private loopback context from each grid
 // direction and measures both channels; the current context is put back.
