@@ -62,12 +62,12 @@ Canvas DrawInProgressBar()
 
 // The looks of the chat panel's player buttons, one 120 x 30 frame each,
 // top to bottom as a button picks them (normal, highlighted, pressed,
-// disabled): a pale plate with a lamp at the left, green for a player who
+// disabled): a mid-tone plate with a lamp at the left, green for a player who
 // is ready (or has the chosen mission), amber for one placed but not ready
 // (or with the files only), red for one not placed (or without the
 // mission), unlit for an empty seat. The name is drawn over the middle in
 // its force's colour (dark blue, red, or white with a black shadow for a
-// player without a force): a pale plate carries all of them.
+// player without a force): a mid-tone plate carries all of them.
 Canvas DrawPlayerButtons()
 {
     constexpr int kWidth = 120;
@@ -76,7 +76,7 @@ Canvas DrawPlayerButtons()
     Canvas canvas(kWidth, 4 * kFrame);
     for (int frame = 0; frame < 4; ++frame) {
         const int top = frame * kFrame;
-        const Rgb plate = frame == 3 ? Rgb{150, 150, 140} : Rgb{214, 208, 188};
+        const Rgb plate = frame == 3 ? Rgb{128, 128, 120} : Rgb{172, 166, 146};
         canvas.FillRect(0, top, kWidth, top + kFrame, Rgb{14, 16, 12});
         canvas.FillRect(1, top + 1, kWidth - 1, top + kFrame - 1, plate);
         canvas.FillRect(1, top + 1, kWidth - 1, top + 2, Mix(plate, kWhite, 0.2));
