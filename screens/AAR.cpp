@@ -108,35 +108,30 @@ const String& AAR::GetClassName() const
     return kTypeAAR;
 }
 
-VComponent* AAR::Named(const char* name) const
-{
-    return MissionBriefPage::FindBelow(*this, name);
-}
-
 void AAR::FinishLoad()
 {
     VComponent::FinishLoad();
-    mAtoHLost = dynamic_cast<VContainer*>(Named("AtoHLost"));
-    mItoPLost = dynamic_cast<VContainer*>(Named("ItoPLost"));
-    mAtoHKilled = dynamic_cast<VContainer*>(Named("AtoHKilled"));
-    mItoPKilled = dynamic_cast<VContainer*>(Named("ItoPKilled"));
+    mAtoHLost = FindBelow<VContainer>("AtoHLost");
+    mItoPLost = FindBelow<VContainer>("ItoPLost");
+    mAtoHKilled = FindBelow<VContainer>("AtoHKilled");
+    mItoPKilled = FindBelow<VContainer>("ItoPKilled");
     for (VContainer* group : {mAtoHLost, mItoPLost, mAtoHKilled, mItoPKilled}) {
         if (group != nullptr)
             group->mForwardToParent = true;
     }
-    mLostToggle = dynamic_cast<VButton*>(Named("PlatoonToggleLostA"));
-    mKilledToggle = dynamic_cast<VButton*>(Named("PlatoonToggleKilledA"));
+    mLostToggle = FindBelow<VButton>("PlatoonToggleLostA");
+    mKilledToggle = FindBelow<VButton>("PlatoonToggleKilledA");
     MissionBriefPage::SetButtonOn(mLostToggle, true);
     MissionBriefPage::SetButtonOn(mKilledToggle, true);
-    mCommanderLost = Named("CommanderLost");
-    mCommanderKilled = Named("CommanderKilled");
+    mCommanderLost = FindBelow("CommanderLost");
+    mCommanderKilled = FindBelow("CommanderKilled");
     for (int i = 0; i < kTankSlots; ++i) {
-        mTankLost[i] = Named(kTankLostNames[i]);
-        mTankKilled[i] = Named(kTankKilledNames[i]);
-        mLostMarks[i] = Named(("LostMark" + std::to_string(i + 1)).c_str());
-        mKilledMarks[i] = Named(("KilledMark" + std::to_string(i + 1)).c_str());
+        mTankLost[i] = FindBelow(kTankLostNames[i]);
+        mTankKilled[i] = FindBelow(kTankKilledNames[i]);
+        mLostMarks[i] = FindBelow(("LostMark" + std::to_string(i + 1)).c_str());
+        mKilledMarks[i] = FindBelow(("KilledMark" + std::to_string(i + 1)).c_str());
     }
-    mComIncTextBtn = dynamic_cast<VButton*>(Named("ComIncTextBtn"));
+    mComIncTextBtn = FindBelow<VButton>("ComIncTextBtn");
     mObjectives.FindChildren(*this);
 }
 
@@ -157,17 +152,19 @@ void AAR::Show(bool on)
     if (!on)
         return;
     const Clock* clock = gGameApp != nullptr ? gGameApp->mClock : nullptr;
-    LoadScreen::SetLabel(Named("TimeText"), String(FormatBattleTime(clock != nullptr ? clock->mGameTime : 0.0f).c_str()));
+    LoadScreen::SetLabel(FindBelow("TimeText"),
+                         String(FormatBattleTime(clock != nullptr ? clock->mGameTime : 0.0f).c_str()));
     Campaign* campaign = CurrentCampaign();
     if (gRulesEngine != nullptr)
-        LoadScreen::SetLabel(Named("MapName"), campaign != nullptr
-                                                   ? campaign->GetScenario(gRulesEngine->mScenarioIndex).mBriefingText[0]
-                                                   : gRulesEngine->mMission.GetDisplayName());
+        LoadScreen::SetLabel(FindBelow("MapName"),
+                             campaign != nullptr
+                                 ? campaign->GetScenario(gRulesEngine->mScenarioIndex).mBriefingText[0]
+                                 : gRulesEngine->mMission.GetDisplayName());
     // The player's flag goes on top.
-    VComponent* flagUs = Named("FlagUs");
-    VComponent* flagCh = Named("FlagCh");
-    VComponent* flagTop = Named("FlagTop");
-    VComponent* flagBottom = Named("FlagBottom");
+    VComponent* flagUs = FindBelow("FlagUs");
+    VComponent* flagCh = FindBelow("FlagCh");
+    VComponent* flagTop = FindBelow("FlagTop");
+    VComponent* flagBottom = FindBelow("FlagBottom");
     const bool china = gRulesEngine != nullptr && gRulesEngine->GetLocalForceSide() == kSideChina;
     if (china && flagUs != nullptr && flagCh != nullptr && flagTop != nullptr && flagBottom != nullptr) {
         flagUs->MoveTo(flagUs->mX, flagBottom->mY);
@@ -190,12 +187,12 @@ void AAR::ShowResult()
     const Campaign* campaign = CurrentCampaign();
     mWon = local != nullptr && local->mResult == Force::kWon;
     mCampaignDone = false;
-    ShowIf(Named("WonBanner"), mWon);
-    ShowIf(Named("SuccessText"), mWon);
-    ShowIf(Named("LostBanner"), !mWon);
-    ShowIf(Named("FailureText"), !mWon);
-    VComponent* next = Named("NextBtn");
-    VComponent* replay = Named("ReplayBtn");
+    ShowIf(FindBelow("WonBanner"), mWon);
+    ShowIf(FindBelow("SuccessText"), mWon);
+    ShowIf(FindBelow("LostBanner"), !mWon);
+    ShowIf(FindBelow("FailureText"), !mWon);
+    VComponent* next = FindBelow("NextBtn");
+    VComponent* replay = FindBelow("ReplayBtn");
     if (campaign == nullptr) {
         EnableIf(next, false);
         EnableIf(replay, false);
@@ -265,10 +262,10 @@ void AAR::ShowCounts()
     const int32_t killed = mRoster->GetEnemyVehiclesLost(local->mTeam);
     const int32_t enemy = mRoster->GetEnemyVehicleTotal(local->mTeam);
     const auto decimal = [](int32_t value) { return String(std::to_string(value).c_str()); };
-    LoadScreen::SetLabel(Named("NumberLostText"), decimal(lost));
-    LoadScreen::SetLabel(Named("LostTotalText"), decimal(own));
-    LoadScreen::SetLabel(Named("NumberKilledText"), decimal(killed));
-    LoadScreen::SetLabel(Named("KilledTotalText"), decimal(enemy));
+    LoadScreen::SetLabel(FindBelow("NumberLostText"), decimal(lost));
+    LoadScreen::SetLabel(FindBelow("LostTotalText"), decimal(own));
+    LoadScreen::SetLabel(FindBelow("NumberKilledText"), decimal(killed));
+    LoadScreen::SetLabel(FindBelow("KilledTotalText"), decimal(enemy));
     gLogStream << "AAR: " << (mWon ? "won" : "lost") << "; vehicles lost " << lost << " of " << own << ", killed "
                << killed << " of " << enemy << "\n";
     gLogStream.Flush();
@@ -279,7 +276,7 @@ void AAR::ShowLostPlatoon(int slot)
     if (slot < 0 || slot >= kPlatoonSlots || mRoster == nullptr || gRulesEngine == nullptr)
         return;
     const CommanderList* list = gRulesEngine->GetCommanderList(mOwnRow);
-    VComponent* mark = Named("CommanderKIAText");
+    VComponent* mark = FindBelow("CommanderKIAText");
     if (list != nullptr) {
         const CommanderProfile& profile = list->GetProfile(mRoster->GetCommanderIndex(mOwnRow, slot));
         ShowPicture(mCommanderLost, profile.mText2);

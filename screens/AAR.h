@@ -81,7 +81,6 @@ public:
     bool mCampaignDone;
 
 private:
-    VComponent* Named(const char* name) const;
     void ShowResult();
     void AdvanceCampaign();
     void ShowCounts();

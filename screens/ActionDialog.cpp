@@ -80,11 +80,11 @@ const String& ActionDialog::GetClassName() const
 void ActionDialog::FinishLoad()
 {
     VComponent::FinishLoad();
-    mResumeBtn = dynamic_cast<VButton*>(Child("ResumeBtn"));
-    mSaveBtn = dynamic_cast<VButton*>(Child("SaveBtn"));
-    mAbortBtn = dynamic_cast<VButton*>(Child("AbortBtn"));
-    mOptionsBtn = dynamic_cast<VButton*>(Child("OptionsBtn"));
-    mObjectivesBtn = dynamic_cast<VButton*>(Child("ObjectivesBtn"));
+    mResumeBtn = Find<VButton>("ResumeBtn");
+    mSaveBtn = Find<VButton>("SaveBtn");
+    mAbortBtn = Find<VButton>("AbortBtn");
+    mOptionsBtn = Find<VButton>("OptionsBtn");
+    mObjectivesBtn = Find<VButton>("ObjectivesBtn");
 }
 
 void ActionDialog::Show(bool on)

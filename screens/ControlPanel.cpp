@@ -43,11 +43,6 @@ constexpr int kBackquote = 0x60;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int kStripSize = 8;
 
-template <typename T> T* FindAs(const VContainer& panel, const char* name)
-{
-    return dynamic_cast<T*>(panel.FindChild(name));
-}
-
 // Shows the I-P strip (second) or the A-H strip, only when both exist.
 void ShowStripPair(PlatoonSelectors* stripAH, PlatoonSelectors* stripIP, bool second)
 {
@@ -91,12 +86,12 @@ bool ControlPanel::IsCommandLineShown() const
 
 void ControlPanel::BindChildren()
 {
-    mCommandLine = FindAs<VTextComponent>(*this, "Command");
-    mMapPanel = FindAs<MapPanel>(*this, "MapPanel");
-    mStripAH = FindAs<PlatoonSelectors>(*this, "AThroughH");
-    mStripIP = FindAs<PlatoonSelectors>(*this, "IThroughP");
-    mPlatoonPanel = FindAs<PlatoonPanel>(*this, "Platoon");
-    mPlatoonActions = FindAs<PlatoonActions>(*this, "PlatoonActions");
+    mCommandLine = Find<VTextComponent>("Command");
+    mMapPanel = Find<MapPanel>("MapPanel");
+    mStripAH = Find<PlatoonSelectors>("AThroughH");
+    mStripIP = Find<PlatoonSelectors>("IThroughP");
+    mPlatoonPanel = Find<PlatoonPanel>("Platoon");
+    mPlatoonActions = Find<PlatoonActions>("PlatoonActions");
     if (mMapPanel != nullptr) {
         Surface* picture = nullptr;
         if (gRulesEngine != nullptr) {
@@ -107,11 +102,11 @@ void ControlPanel::BindChildren()
         }
         mMapPanel->SetMapPicture(picture);
     }
-    mRoeDropDown = FindAs<ActionDropDown>(*this, "RoeDD");
-    mFormationDropDown = FindAs<ActionDropDown>(*this, "FormationDD");
-    mViewButton = FindAs<StratTacBtn>(*this, "Strat");
-    mNextStripButton = FindAs<VButton>(*this, "NextPlatoon");
-    mPrevStripButton = FindAs<VButton>(*this, "PrevPlatoon");
+    mRoeDropDown = Find<ActionDropDown>("RoeDD");
+    mFormationDropDown = Find<ActionDropDown>("FormationDD");
+    mViewButton = Find<StratTacBtn>("Strat");
+    mNextStripButton = Find<VButton>("NextPlatoon");
+    mPrevStripButton = Find<VButton>("PrevPlatoon");
     SyncDropDowns();
     UpdateActionButtons();
 }

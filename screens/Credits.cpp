@@ -30,7 +30,7 @@ void CreditsPage::FinishLoad()
 {
     VComponent::FinishLoad();
     // Each page shows its own tab pressed.
-    if (auto* own = dynamic_cast<VButton*>(FindChild(kTabButtonNames[mPage])))
+    if (auto* own = Find<VButton>(kTabButtonNames[mPage]))
         own->SetOn(true);
 }
 

@@ -52,10 +52,10 @@ const String& DialogOkPopup::GetClassName() const
 void DialogOkPopup::FinishLoad()
 {
     InGameDialog::FinishLoad();
-    mOkBtn = dynamic_cast<VButton*>(FindChild("OkBtn"));
-    mOkBtn2 = dynamic_cast<VButton*>(FindChild("OkBtn2"));
-    mCancelBtn = dynamic_cast<VButton*>(FindChild("CancelBtn"));
-    mDialogText = dynamic_cast<VTextBtnBox*>(FindChild("DialogText"));
+    mOkBtn = Find<VButton>("OkBtn");
+    mOkBtn2 = Find<VButton>("OkBtn2");
+    mCancelBtn = Find<VButton>("CancelBtn");
+    mDialogText = Find<VTextBtnBox>("DialogText");
     if (mOkBtn != nullptr) {
         mOkText = mOkBtn->mText;
         mOkText2 = mOkBtn->mText2;

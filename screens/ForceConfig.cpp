@@ -68,11 +68,6 @@ int LocalSide()
     return gRulesEngine != nullptr ? gRulesEngine->GetLocalForceSide() : 0;
 }
 
-VComponent* Find(const VContainer& page, const char* name)
-{
-    return MissionBriefPage::FindBelow(page, name);
-}
-
 } // namespace
 
 ForceConfig::ForceConfig()
@@ -94,22 +89,22 @@ const String& ForceConfig::GetClassName() const
 void ForceConfig::FinishLoad()
 {
     VComponent::FinishLoad();
-    MissionBriefPage::SetButtonOn(Find(*this, "ForceConfigBtn"), true);
-    mCommanderBar = Find(*this, "CommanderBar");
-    if (auto* bar = dynamic_cast<VContainer*>(mCommanderBar)) {
+    MissionBriefPage::SetButtonOn(FindBelow("ForceConfigBtn"), true);
+    mCommanderBar = FindBelow<VContainer>("CommanderBar");
+    if (VContainer* bar = mCommanderBar) {
         bar->mForwardToParent = true;
-        mSpecialtyType = Find(*bar, "SpecialtyType");
-        mMovementStat = Find(*bar, "MovementStat");
-        mCombatStat = Find(*bar, "CombatStat");
-        mDetectionStat = Find(*bar, "DetectionStat");
-        mNameText = Find(*bar, "NameText");
-        mCommanderDescription = Find(*bar, "CommanderDescription");
+        mSpecialtyType = bar->FindBelow("SpecialtyType");
+        mMovementStat = bar->FindBelow("MovementStat");
+        mCombatStat = bar->FindBelow("CombatStat");
+        mDetectionStat = bar->FindBelow("DetectionStat");
+        mNameText = bar->FindBelow("NameText");
+        mCommanderDescription = bar->FindBelow("CommanderDescription");
     }
-    if (auto* vehicleBar = dynamic_cast<VContainer*>(Find(*this, "VehicleBar"))) {
+    if (auto* vehicleBar = FindBelow<VContainer>("VehicleBar")) {
         vehicleBar->mForwardToParent = true;
-        mVehicleText = Find(*vehicleBar, "VehicleText");
+        mVehicleText = vehicleBar->FindBelow("VehicleText");
     }
-    mVehicleDescription = dynamic_cast<VTextBtnBox*>(Find(*this, "VehicleDescriptionText"));
+    mVehicleDescription = FindBelow<VTextBtnBox>("VehicleDescriptionText");
     mPage.FindChildren(*this);
     mBar.FindChildren(*this);
 }
@@ -250,8 +245,8 @@ void ForceConfig::ShowCommander()
     LoadScreen::SetLabel(mDetectionStat, RatingText(profile.mRating3));
     const int branch = profile.mBranch >= 0 && profile.mBranch < kSpecialtyCount - 1 ? profile.mBranch
                                                                                     : kSpecialtyCount - 1;
-    const auto* bar = dynamic_cast<const VContainer*>(mCommanderBar);
-    const VComponent* specialty = bar != nullptr ? Find(*bar, kSpecialtyNames[branch]) : nullptr;
+    const VComponent* specialty =
+        mCommanderBar != nullptr ? mCommanderBar->FindBelow(kSpecialtyNames[branch]) : nullptr;
     if (specialty != nullptr)
         LoadScreen::SetLabel(mSpecialtyType, specialty->mHelpText);
 }

@@ -76,7 +76,7 @@ public:
     Force* mForce;
     Unit* mPlatoon;
     ForceConfigPlatoonBar mBar;
-    VComponent* mCommanderBar;
+    VContainer* mCommanderBar;
     VComponent* mSpecialtyType;
     VComponent* mMovementStat;
     VComponent* mCombatStat;

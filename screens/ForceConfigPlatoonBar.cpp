@@ -35,20 +35,20 @@ bool IsToggleName(const String& name)
 
 void ForceConfigPlatoonBar::FindChildren(const VContainer& page)
 {
-    mPlatoonBar = MissionBriefPage::FindBelow(page, "PlatoonBar");
-    mAtoH = MissionBriefPage::FindBelow(page, "AtoH");
-    mItoP = MissionBriefPage::FindBelow(page, "ItoP");
-    mCommanderFace = MissionBriefPage::FindBelow(page, "CommanderFace");
+    mPlatoonBar = page.FindBelow("PlatoonBar");
+    mAtoH = page.FindBelow("AtoH");
+    mItoP = page.FindBelow("ItoP");
+    mCommanderFace = page.FindBelow("CommanderFace");
     ForwardToParent(mPlatoonBar);
     ForwardToParent(mAtoH);
     ForwardToParent(mItoP);
     for (int i = 0; i < kPlatoonSlots; ++i) {
         const std::string name = std::string("PlatoonToggle") + static_cast<char>('A' + i);
-        mToggles[i] = dynamic_cast<VButton*>(MissionBriefPage::FindBelow(page, name.c_str()));
+        mToggles[i] = page.FindBelow<VButton>(name.c_str());
     }
     for (int i = 0; i < kTankSlots; ++i) {
         const std::string name = "Tank" + std::to_string(i + 1);
-        mTanks[i] = dynamic_cast<VButton*>(MissionBriefPage::FindBelow(page, name.c_str()));
+        mTanks[i] = page.FindBelow<VButton>(name.c_str());
     }
     mCurrentToggle = mToggles[0];
     MissionBriefPage::SetButtonOn(mCurrentToggle, true);

@@ -43,7 +43,7 @@ const String& ForcePlacement::GetClassName() const
 void ForcePlacement::FinishLoad()
 {
     VComponent::FinishLoad();
-    MissionBriefPage::SetButtonOn(MissionBriefPage::FindBelow(*this, "ForcePlacementBtn"), true);
+    MissionBriefPage::SetButtonOn(FindBelow("ForcePlacementBtn"), true);
     mPage.FindChildren(*this);
     mBar.FindChildren(*this);
 }

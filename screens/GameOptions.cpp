@@ -241,24 +241,9 @@ int GameOptions::ParsePort(const String& text)
     return value >= 1 && value <= 65535 ? value : -1;
 }
 
-VSlider* GameOptions::Slider(const char* name) const
-{
-    return dynamic_cast<VSlider*>(const_cast<GameOptions*>(this)->FindChild(name));
-}
-
-VButton* GameOptions::Button(const char* name) const
-{
-    return dynamic_cast<VButton*>(const_cast<GameOptions*>(this)->FindChild(name));
-}
-
-VTextComponent* GameOptions::Entry(const char* name) const
-{
-    return dynamic_cast<VTextComponent*>(const_cast<GameOptions*>(this)->FindChild(name));
-}
-
 void GameOptions::SetToggle(const char* name, bool on)
 {
-    if (VButton* button = Button(name))
+    if (VButton* button = Find<VButton>(name))
         button->SetOn(on);
 }
 
@@ -269,29 +254,29 @@ void GameOptions::SetNumberText(const char* name, int value)
 
 void GameOptions::SetSliderAndNumber(const char* slider, const char* number, int position)
 {
-    SetSliderQuietly(Slider(slider), position);
+    SetSliderQuietly(Find<VSlider>(slider), position);
     SetNumberText(number, position);
 }
 
 void GameOptions::SetEntryText(const char* name, const String& text)
 {
-    if (VTextComponent* entry = Entry(name))
+    if (VTextComponent* entry = Find<VTextComponent>(name))
         entry->SetText(text);
 }
 
 void GameOptions::FinishLoad()
 {
     VComponent::FinishLoad();
-    mScenarioList = dynamic_cast<VTextBtnBox*>(FindChild("ScenarioList"));
-    mPlayerNameEntry = Entry("PlayerNameEntry");
-    mHostAddressDD = dynamic_cast<VDropDownListBox*>(FindChild("HostAddressDD"));
+    mScenarioList = Find<VTextBtnBox>("ScenarioList");
+    mPlayerNameEntry = Find<VTextComponent>("PlayerNameEntry");
+    mHostAddressDD = Find<VDropDownListBox>("HostAddressDD");
     mGreyRez = FindChild("GreyRez");
     for (const EntryRow& row : kEntries) {
-        if (VTextComponent* entry = Entry(row.mName))
+        if (VTextComponent* entry = Find<VTextComponent>(row.mName))
             entry->mNotifyKeys = true;
     }
     // The password is drawn masked and never copied to the clipboard.
-    if (VTextComponent* password = Entry("ServerPasswordEntry"))
+    if (VTextComponent* password = Find<VTextComponent>("ServerPasswordEntry"))
         password->SetMasked(true);
 
     Options* options = AppOptions();
@@ -347,7 +332,7 @@ void GameOptions::ShowSliders(const Options& options)
             position = Tenths(options.mUISoundVolume);
             break;
         case SliderKind::kGamma: {
-            VSlider* slider = Slider(row.mName);
+            VSlider* slider = Find<VSlider>(row.mName);
             position = GammaToPosition(options.mGamma, slider != nullptr ? slider->mMax : 0);
             break;
         }
@@ -379,7 +364,7 @@ void GameOptions::SetResolutionControls(Options& options)
     const int width = display != nullptr ? display->mRequestedWidth : options.mScreenWidth;
     const bool sixForty = width == 640;
     SetToggle("SixForty", sixForty);
-    VButton* eightHundred = Button("EightHundred");
+    VButton* eightHundred = Find<VButton>("EightHundred");
     if (software) {
         if (eightHundred != nullptr) {
             eightHundred->SetOn(false);
@@ -615,7 +600,7 @@ bool GameOptions::OnToggle(VButton& button, Options& options)
 void GameOptions::OnHardwareToggled(bool on, Options& options)
 {
     options.mUseHardware = on ? 1 : 0;
-    VButton* eightHundred = Button("EightHundred");
+    VButton* eightHundred = Find<VButton>("EightHundred");
     if (on) {
         if (eightHundred != nullptr)
             eightHundred->Enable(true);
@@ -734,7 +719,7 @@ void GameOptions::ResetToDefaults()
     ShowSliders(*options);
     ShowEntries(*options);
     SetToggle("SixForty", true);
-    if (VButton* eightHundred = Button("EightHundred")) {
+    if (VButton* eightHundred = Find<VButton>("EightHundred")) {
         eightHundred->Enable(true);
         eightHundred->SetOn(false);
     }

@@ -108,8 +108,4 @@ private:
     void OnEntryChanged(VComponent* sender);
     // Both the options and the display's requested mode.
     static void SetScreenMode(Options& options, int width, int height);
-
-    VSlider* Slider(const char* name) const;
-    VButton* Button(const char* name) const;
-    VTextComponent* Entry(const char* name) const;
 };

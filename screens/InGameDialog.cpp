@@ -70,8 +70,3 @@ bool InGameDialog::HideOnEscape(const UIMessage& msg)
     Show(false);
     return true;
 }
-
-VComponent* InGameDialog::Child(const char* name) const
-{
-    return FindChild(name);
-}

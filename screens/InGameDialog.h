@@ -25,8 +25,4 @@ public:
     static bool IsNetworked();
     // No screen switcher: the battle runs.
     static bool InBattle();
-
-protected:
-    // The direct child of that name, null when absent.
-    VComponent* Child(const char* name) const;
 };

@@ -38,13 +38,13 @@ const String& JoiningMPGame::GetClassName() const
 
 VContainer* JoiningMPGame::PasswordDialog() const
 {
-    return dynamic_cast<VContainer*>(FindChild("PasswordDialog"));
+    return Find<VContainer>("PasswordDialog");
 }
 
 VTextComponent* JoiningMPGame::PasswordEntry() const
 {
     VContainer* dialog = PasswordDialog();
-    return dialog != nullptr ? dynamic_cast<VTextComponent*>(dialog->FindChild("PassEntry")) : nullptr;
+    return dialog != nullptr ? dialog->Find<VTextComponent>("PassEntry") : nullptr;
 }
 
 void JoiningMPGame::FinishLoad()

@@ -74,7 +74,7 @@ void LoadScreen::FinishLoad()
     mLoadingText = FindChild("LoadingText");
     mScreenNameText = FindChild("ScreenNameText");
     mStatusBar = FindChild("StatusBar");
-    mQuoteText = dynamic_cast<VTextBtnBox*>(FindChild("QuoteText"));
+    mQuoteText = Find<VTextBtnBox>("QuoteText");
     mQuoteName = FindChild("QuoteName");
 }
 

@@ -88,32 +88,27 @@ const String& MPAAR::GetClassName() const
     return kTypeMPAAR;
 }
 
-VComponent* MPAAR::Named(const char* name) const
-{
-    return MissionBriefPage::FindBelow(*this, name);
-}
-
 void MPAAR::FinishLoad()
 {
     VComponent::FinishLoad();
-    mContinueBtn = dynamic_cast<VButton*>(Named("ContinueBtn"));
-    mDisconnectBtn = dynamic_cast<VButton*>(Named("DisconnectBtn"));
-    mChat = Named("Chat");
+    mContinueBtn = FindBelow<VButton>("ContinueBtn");
+    mDisconnectBtn = FindBelow<VButton>("DisconnectBtn");
+    mChat = FindBelow("Chat");
     // The chat panel's messages reach the report too.
     if (auto* chat = dynamic_cast<VContainer*>(mChat))
         chat->mForwardToParent = true;
-    mPlayerName = Named("PlayerName");
-    mPlayerNameText = Named("PlayerNameText");
+    mPlayerName = FindBelow("PlayerName");
+    mPlayerNameText = FindBelow("PlayerNameText");
     for (int i = 0; i < kPlayerButtons; ++i)
-        mSelectPlayer[i] = dynamic_cast<VButton*>(Named(kSelectPlayerNames[i]));
+        mSelectPlayer[i] = FindBelow<VButton>(kSelectPlayerNames[i]);
     mBar.FindChildren(*this);
     for (int j = 0; j < kShownObjectives; ++j) {
-        mObjComplete[j] = dynamic_cast<VButton*>(Named(kCompleteNames[j]));
-        mObjInc[j] = dynamic_cast<VButton*>(Named(kIncompleteNames[j]));
+        mObjComplete[j] = FindBelow<VButton>(kCompleteNames[j]);
+        mObjInc[j] = FindBelow<VButton>(kIncompleteNames[j]);
     }
-    mObjectiveText = dynamic_cast<VTextBtnBox*>(Named("ObjectiveText"));
-    mFlagUs = Named("FlagUs");
-    mFlagCh = Named("FlagCh");
+    mObjectiveText = FindBelow<VTextBtnBox>("ObjectiveText");
+    mFlagUs = FindBelow("FlagUs");
+    mFlagCh = FindBelow("FlagCh");
 }
 
 void MPAAR::Show(bool on)
@@ -136,9 +131,10 @@ void MPAAR::Show(bool on)
         return;
     RulesEngine& rules = *gRulesEngine;
     mPlayerForce = rules.GetForce(rules.mLocalForce);
-    LoadScreen::SetLabel(Named("MapName"), SafeLabel(rules.mMission.GetDisplayName(), safetext::kMaxLineBytes));
+    LoadScreen::SetLabel(FindBelow("MapName"),
+                         SafeLabel(rules.mMission.GetDisplayName(), safetext::kMaxLineBytes));
     const Clock* clock = gGameApp != nullptr ? gGameApp->mClock : nullptr;
-    LoadScreen::SetLabel(Named("TimeText"),
+    LoadScreen::SetLabel(FindBelow("TimeText"),
                          String(AAR::FormatBattleTime(clock != nullptr ? clock->mGameTime : 0.0f).c_str()));
     mRoster = rules.mRoster.get();
     ShowResult();
@@ -155,10 +151,10 @@ void MPAAR::Show(bool on)
 void MPAAR::ShowResult()
 {
     const bool won = mPlayerForce != nullptr && mPlayerForce->mResult == Force::kWon;
-    ShowWidget(Named("WonBanner"), won);
-    ShowWidget(Named("SuccessText"), won);
-    ShowWidget(Named("LostBanner"), !won);
-    ShowWidget(Named("FailureText"), !won);
+    ShowWidget(FindBelow("WonBanner"), won);
+    ShowWidget(FindBelow("SuccessText"), won);
+    ShowWidget(FindBelow("LostBanner"), !won);
+    ShowWidget(FindBelow("FailureText"), !won);
     // Every machine logs every force's result, so the machines can be
     // compared after a network game.
     gLogStream << "MPAAR: " << (won ? "won" : "lost") << "; results";
@@ -214,10 +210,10 @@ void MPAAR::ShowForce(int force)
 
 void MPAAR::ShowTallies(const Force& force)
 {
-    LoadScreen::SetLabel(Named("NumberLostText"), Decimal(mRoster->GetForceVehiclesLost(&force)));
-    LoadScreen::SetLabel(Named("LostTotalText"), Decimal(mRoster->GetForceVehicleTotal(&force)));
-    LoadScreen::SetLabel(Named("NumberKilledText"), Decimal(mRoster->GetEnemyVehiclesLost(force.mTeam)));
-    LoadScreen::SetLabel(Named("KilledTotalText"), Decimal(mRoster->GetEnemyVehicleTotal(force.mTeam)));
+    LoadScreen::SetLabel(FindBelow("NumberLostText"), Decimal(mRoster->GetForceVehiclesLost(&force)));
+    LoadScreen::SetLabel(FindBelow("LostTotalText"), Decimal(mRoster->GetForceVehicleTotal(&force)));
+    LoadScreen::SetLabel(FindBelow("NumberKilledText"), Decimal(mRoster->GetEnemyVehiclesLost(force.mTeam)));
+    LoadScreen::SetLabel(FindBelow("KilledTotalText"), Decimal(mRoster->GetEnemyVehicleTotal(force.mTeam)));
 }
 
 VButton* MPAAR::ObjectiveButton(int j) const

@@ -69,7 +69,6 @@ public:
     Objective* mObjectives[kShownObjectives];
 
 private:
-    VComponent* Named(const char* name) const;
     void ShowResult();
     void ShowPlayerButtons();
     void ShowTallies(const Force& force);

@@ -90,9 +90,9 @@ void MPChatComponent::FinishLoad()
 {
     VComponent::FinishLoad();
     for (int i = 0; i < kPlayerButtons; ++i)
-        mPlayerButtons[i] = dynamic_cast<VButton*>(FindChild(kPlayerButtonNames[i]));
-    mDisplay = dynamic_cast<VTextBtnBox*>(FindChild("MPChatDisplay"));
-    mEntry = dynamic_cast<VTextComponent*>(FindChild("MPChatEntry"));
+        mPlayerButtons[i] = Find<VButton>(kPlayerButtonNames[i]);
+    mDisplay = Find<VTextBtnBox>("MPChatDisplay");
+    mEntry = Find<VTextComponent>("MPChatEntry");
     if (mEntry != nullptr)
         mEntry->mNotifyKeys = true;
     RefreshAllPlayerButtons();

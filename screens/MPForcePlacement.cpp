@@ -50,11 +50,11 @@ const String& MPForcePlacement::GetClassName() const
 void MPForcePlacement::FinishLoad()
 {
     VComponent::FinishLoad();
-    mReadyBtn = dynamic_cast<VButton*>(MissionBriefPage::FindBelow(*this, "ReadyBtn"));
-    mQuitBtn = dynamic_cast<VButton*>(MissionBriefPage::FindBelow(*this, "QuitBtn"));
-    mChat = MissionBriefPage::FindBelow(*this, "Chat");
-    mTimeLeft = MissionBriefPage::FindBelow(*this, "TimeLeftTimeText");
-    MissionBriefPage::SetButtonOn(MissionBriefPage::FindBelow(*this, "ForcePlacementBtn"), true);
+    mReadyBtn = FindBelow<VButton>("ReadyBtn");
+    mQuitBtn = FindBelow<VButton>("QuitBtn");
+    mChat = FindBelow("Chat");
+    mTimeLeft = FindBelow("TimeLeftTimeText");
+    MissionBriefPage::SetButtonOn(FindBelow("ForcePlacementBtn"), true);
     // The bar forwards its containers' messages and presses "PlatoonToggleA".
     mBar.FindChildren(*this);
     ShowPlatoonRow(true);

@@ -55,15 +55,15 @@ void MPGameInfo::FinishLoad()
 {
     VComponent::FinishLoad();
     for (int i = 0; i < kShownObjectives; ++i)
-        mObjectiveButtons[i] = dynamic_cast<VButton*>(FindChild(kObjectiveButtonNames[i]));
-    mObjectiveText = dynamic_cast<VTextBtnBox*>(FindChild("ObjectiveText"));
-    mReadyBtn = dynamic_cast<VButton*>(FindChild("ReadyBtn"));
-    mQuitBtn = dynamic_cast<VButton*>(FindChild("QuitBtn"));
+        mObjectiveButtons[i] = Find<VButton>(kObjectiveButtonNames[i]);
+    mObjectiveText = Find<VTextBtnBox>("ObjectiveText");
+    mReadyBtn = Find<VButton>("ReadyBtn");
+    mQuitBtn = Find<VButton>("QuitBtn");
     mMapText = FindChild("MapText");
     mGameTimeLimitText = FindChild("GameTimeLimitText");
     mChat = FindChild("Chat");
     mTimeLeftTimeText = FindChild("TimeLeftTimeText");
-    if (auto* own = dynamic_cast<VButton*>(FindChild("GameInfoBtn")))
+    if (auto* own = Find<VButton>("GameInfoBtn"))
         own->SetOn(true);
 }
 

@@ -15,12 +15,6 @@ namespace {
 constexpr intptr_t kKeyEscape = 27;
 constexpr intptr_t kKeyF12 = 123;
 
-template <typename T>
-T* ChildAs(const VContainer& parent, const char* name)
-{
-    return dynamic_cast<T*>(parent.FindChild(name));
-}
-
 // The current screen of the front end takes the wheel and key roles.
 void RolesToCurrentScreen()
 {
@@ -51,16 +45,16 @@ const String& MPServerDialog::GetClassName() const
 void MPServerDialog::FinishLoad()
 {
     InGameDialog::FinishLoad();
-    mLockServerBtn = ChildAs<VButton>(*this, "LockServerBtn");
-    mMaxPlayerBtn[0] = ChildAs<VButton>(*this, "MaxPlayerBtn2");
-    mMaxPlayerBtn[1] = ChildAs<VButton>(*this, "MaxPlayerBtn3");
-    mMaxPlayerBtn[2] = ChildAs<VButton>(*this, "MaxPlayerBtn4");
-    mRemoveBtn = ChildAs<VButton>(*this, "RemoveBtn");
-    mInactiveBtn = ChildAs<VButton>(*this, "InactiveBtn");
-    mOkBtn = ChildAs<VButton>(*this, "OkBtn");
-    mCancelBtn = ChildAs<VButton>(*this, "CancelBtn");
-    mRemovePlayerBox = ChildAs<VTextBtnBox>(*this, "RemovePlayerBox");
-    mPasswordEntry = ChildAs<VTextComponent>(*this, "PasswordEntry");
+    mLockServerBtn = Find<VButton>("LockServerBtn");
+    mMaxPlayerBtn[0] = Find<VButton>("MaxPlayerBtn2");
+    mMaxPlayerBtn[1] = Find<VButton>("MaxPlayerBtn3");
+    mMaxPlayerBtn[2] = Find<VButton>("MaxPlayerBtn4");
+    mRemoveBtn = Find<VButton>("RemoveBtn");
+    mInactiveBtn = Find<VButton>("InactiveBtn");
+    mOkBtn = Find<VButton>("OkBtn");
+    mCancelBtn = Find<VButton>("CancelBtn");
+    mRemovePlayerBox = Find<VTextBtnBox>("RemovePlayerBox");
+    mPasswordEntry = Find<VTextComponent>("PasswordEntry");
     // A password: drawn masked, never copied or cut to the clipboard.
     if (mPasswordEntry != nullptr)
         mPasswordEntry->SetMasked(true);

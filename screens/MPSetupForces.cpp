@@ -123,41 +123,39 @@ bool MPSetupForces::ParseKeyword(const String& line, int memberIndex, int reserv
 
 void MPSetupForces::FindChildren()
 {
-    auto find = [this](const char* name) { return MissionBriefPage::FindBelow(*this, name); };
-    auto button = [&find](const char* name) { return dynamic_cast<VButton*>(find(name)); };
-    mReadyBtn = button("ReadyBtn");
-    mQuitBtn = button("QuitBtn");
-    mTimeLeft = find("TimeLeftTimeText");
-    mChat = find("Chat");
-    mStatsBar = find("CommanderStatsBar");
-    mSpecialtyStat = find("SpecialtyStatText");
-    mCombatStat = find("CombatStatText");
-    mMoveStat = find("MoveStatText");
-    mDetectStat = find("DetectStatText");
-    mStructure = find("ForceStructureControl");
-    mAddUnit = find("AddUnit");
-    mRemoveUnit = find("RemoveUnit");
+    mReadyBtn = FindBelow<VButton>("ReadyBtn");
+    mQuitBtn = FindBelow<VButton>("QuitBtn");
+    mTimeLeft = FindBelow("TimeLeftTimeText");
+    mChat = FindBelow("Chat");
+    mStatsBar = FindBelow("CommanderStatsBar");
+    mSpecialtyStat = FindBelow("SpecialtyStatText");
+    mCombatStat = FindBelow("CombatStatText");
+    mMoveStat = FindBelow("MoveStatText");
+    mDetectStat = FindBelow("DetectStatText");
+    mStructure = FindBelow("ForceStructureControl");
+    mAddUnit = FindBelow("AddUnit");
+    mRemoveUnit = FindBelow("RemoveUnit");
     for (int i = 0; i < kCatalogueRows; ++i)
-        mCostTexts[i] = find(("NumUnitText" + std::to_string(i + 1)).c_str());
-    mPlatoonText = find("PlatoonText");
-    mUnitText = find("UnitText");
-    mPointsText = find("PointsRemText");
-    mPlatoonBox = dynamic_cast<VTextBtnBox*>(find("PlatoonTextContainer"));
-    mUnitBox = dynamic_cast<VTextBtnBox*>(find("UnitTextContainer"));
-    mDefaultUnits = button("DefaultunitsBtn");
-    mDefaultText = find("Defaulttext");
-    mCasBox = find("CasBox");
-    mCasDown = find("CasDown");
-    mCasAmount = find("CASamount");
-    mCasCost = find("CAScost");
-    mPlanningInvalid = find("PlanningInvalidControl");
+        mCostTexts[i] = FindBelow(("NumUnitText" + std::to_string(i + 1)).c_str());
+    mPlatoonText = FindBelow("PlatoonText");
+    mUnitText = FindBelow("UnitText");
+    mPointsText = FindBelow("PointsRemText");
+    mPlatoonBox = FindBelow<VTextBtnBox>("PlatoonTextContainer");
+    mUnitBox = FindBelow<VTextBtnBox>("UnitTextContainer");
+    mDefaultUnits = FindBelow<VButton>("DefaultunitsBtn");
+    mDefaultText = FindBelow("Defaulttext");
+    mCasBox = FindBelow("CasBox");
+    mCasDown = FindBelow("CasDown");
+    mCasAmount = FindBelow("CASamount");
+    mCasCost = FindBelow("CAScost");
+    mPlanningInvalid = FindBelow("PlanningInvalidControl");
 }
 
 void MPSetupForces::FinishLoad()
 {
     VComponent::FinishLoad();
     FindChildren();
-    MissionBriefPage::SetButtonOn(MissionBriefPage::FindBelow(*this, "ForceCreationBtn"), true);
+    MissionBriefPage::SetButtonOn(FindBelow("ForceCreationBtn"), true);
     for (VComponent* container : {mStatsBar, mStructure, mCasBox})
         if (auto* c = dynamic_cast<VContainer*>(container))
             c->mForwardToParent = true;
@@ -475,7 +473,7 @@ void MPSetupForces::ShowCommander(int commander)
     const int branch =
         profile.mBranch >= 0 && profile.mBranch < kSpecialtyCount - 1 ? profile.mBranch : kSpecialtyCount - 1;
     const auto* bar = dynamic_cast<const VContainer*>(mStatsBar);
-    const VComponent* specialty = bar != nullptr ? MissionBriefPage::FindBelow(*bar, kSpecialtyNames[branch]) : nullptr;
+    const VComponent* specialty = bar != nullptr ? bar->FindBelow(kSpecialtyNames[branch]) : nullptr;
     if (specialty != nullptr)
         LoadScreen::SetLabel(mSpecialtyStat, specialty->mHelpText);
 }

@@ -23,7 +23,7 @@ namespace {
 template <typename T>
 T* ChildAs(const VContainer* parent, const std::string& name)
 {
-    return parent != nullptr ? dynamic_cast<T*>(parent->FindChild(name.c_str())) : nullptr;
+    return parent != nullptr ? parent->Find<T>(name.c_str()) : nullptr;
 }
 
 int SelectedIndex(const VComponent* sender)

@@ -158,7 +158,7 @@ void PlayerDropDowns::Find(const VContainer& screen)
 {
     for (int i = 0; i < kSlots; ++i) {
         const std::string name = "PlayerAss" + std::to_string(i + 1) + "DD";
-        mDropDowns[i] = dynamic_cast<VDropDownListBox*>(screen.FindChild(name.c_str()));
+        mDropDowns[i] = screen.Find<VDropDownListBox>(name.c_str());
     }
 }
 

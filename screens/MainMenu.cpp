@@ -44,7 +44,7 @@ const String& MainMenu::GetClassName() const
 void MainMenu::FinishLoad()
 {
     VComponent::FinishLoad();
-    auto* version = dynamic_cast<VStaticText*>(FindChild("VersionNum"));
+    auto* version = Find<VStaticText>("VersionNum");
     if (version == nullptr || gRulesEngine == nullptr)
         return;
     version->SetText(String(("v" + gRulesEngine->mGameVersion.ToString()).c_str()));

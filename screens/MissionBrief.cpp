@@ -18,7 +18,7 @@ const String& MissionBrief::GetClassName() const
 void MissionBrief::FinishLoad()
 {
     VComponent::FinishLoad();
-    MissionBriefPage::SetButtonOn(MissionBriefPage::FindBelow(*this, "MissionBriefBtn"), true);
+    MissionBriefPage::SetButtonOn(FindBelow("MissionBriefBtn"), true);
     mPage.FindChildren(*this);
     mObjectives.FindChildren(*this);
 }

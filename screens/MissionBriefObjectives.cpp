@@ -14,8 +14,8 @@ const char* const MissionBriefObjectives::kButtonNames[kShown] = {"ObjBtn1", "Ob
 void MissionBriefObjectives::FindChildren(const VContainer& screen)
 {
     for (int i = 0; i < kShown; ++i)
-        mButtons[i] = dynamic_cast<VButton*>(MissionBriefPage::FindBelow(screen, kButtonNames[i]));
-    mText = dynamic_cast<VTextBtnBox*>(MissionBriefPage::FindBelow(screen, "ObjectiveText"));
+        mButtons[i] = screen.FindBelow<VButton>(kButtonNames[i]);
+    mText = screen.FindBelow<VTextBtnBox>("ObjectiveText");
 }
 
 void MissionBriefObjectives::Refresh()

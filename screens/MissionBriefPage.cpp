@@ -38,15 +38,15 @@ MissionBriefPage::~MissionBriefPage()
 
 void MissionBriefPage::FindChildren(const VContainer& page)
 {
-    mSpokenText = dynamic_cast<VTextBtnBox*>(FindBelow(page, "SpokenText"));
-    mFaceUS = FindBelow(page, "SpeakersFaceUS");
-    mFaceChina = FindBelow(page, "SpeakersFaceChina");
+    mSpokenText = page.FindBelow<VTextBtnBox>("SpokenText");
+    mFaceUS = page.FindBelow("SpeakersFaceUS");
+    mFaceChina = page.FindBelow("SpeakersFaceChina");
 }
 
 void MissionBriefPage::ShowOfficer(const VContainer& page)
 {
-    VComponent* nameUS = FindBelow(page, "OfficerNameUS");
-    VComponent* nameChina = FindBelow(page, "OfficerNameChina");
+    VComponent* nameUS = page.FindBelow("OfficerNameUS");
+    VComponent* nameChina = page.FindBelow("OfficerNameChina");
     if (nameUS == nullptr || nameChina == nullptr || mFaceUS == nullptr || mFaceChina == nullptr)
         return;
     const bool us = gRulesEngine != nullptr && gRulesEngine->GetLocalForceSide() == kSideUS;
@@ -212,22 +212,6 @@ bool MissionBriefPage::OnChar(const UIMessage& msg, int tabScreen)
         return false;
     SwitchTo(msg.param1 == kTab ? tabScreen : ScreenSwitcher::kMainMenu);
     return true;
-}
-
-VComponent* MissionBriefPage::FindBelow(const VContainer& page, const char* name)
-{
-    for (int i = 0; i < page.ChildCount(); ++i) {
-        VComponent* child = page.GetChild(i);
-        if (child == nullptr)
-            continue;
-        if (child->mName == name)
-            return child;
-        if (const auto* container = dynamic_cast<const VContainer*>(child)) {
-            if (VComponent* found = FindBelow(*container, name))
-                return found;
-        }
-    }
-    return nullptr;
 }
 
 void MissionBriefPage::SetButtonOn(VComponent* button, bool on)

@@ -1,8 +1,7 @@
 // What the three pre-mission pages of a campaign scenario (briefing, force
 // configuration, force placement) share: the officer of the player's side
-// with the spoken text and its recording, the page buttons, the selected
-// scenario's texts and look-ups of named widgets anywhere below a page. Each
-// page holds one and forwards its calls.
+// with the spoken text and its recording, the page buttons and the selected
+// scenario's texts. Each page holds one and forwards its calls.
 #pragma once
 
 #include "core/String.h"
@@ -83,9 +82,6 @@ public:
     // Tab shows the next page of the ring, Escape the main menu; other
     // characters are refused.
     static bool OnChar(const UIMessage& msg, int tabScreen);
-    // Depth-first search below the page (the page itself excluded) for the
-    // first widget of that name; null when there is none.
-    static VComponent* FindBelow(const VContainer& page, const char* name);
     static void SetButtonOn(VComponent* button, bool on);
 
     SoundBuffer* mSpeech = nullptr;

@@ -32,8 +32,8 @@ const String& MissionEndDialog::GetClassName() const
 void MissionEndDialog::FinishLoad()
 {
     VComponent::FinishLoad();
-    mWonText = Child("WonText");
-    mLostText = Child("LostText");
+    mWonText = FindChild("WonText");
+    mLostText = FindChild("LostText");
     mWonCaption = LabelText(mWonText);
     mLostCaption = LabelText(mLostText);
 }

@@ -34,7 +34,7 @@ void MultiplayerClient::FinishLoad()
     mMapText = FindChild("MapText");
     mClientPlayersText = FindChild("ClientPlayersText");
     mClientMapSizeText = FindChild("ClientMapSizeText");
-    mClientChooseCommandersBtn = dynamic_cast<VButton*>(FindChild("ClientChooseCommandersBtn"));
+    mClientChooseCommandersBtn = Find<VButton>("ClientChooseCommandersBtn");
     mClientBriefTimeText = FindChild("ClientBriefTimeText");
     mClientGameTimeText = FindChild("ClientGameTimeText");
     mClientGameTypeText = FindChild("ClientGameTypeText");

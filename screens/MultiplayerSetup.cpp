@@ -169,7 +169,7 @@ void MultiplayerSetup::FinishLoad()
     mGameTypeName = FindChild("GameTypeName");
     mAddressName = FindChild("AddressName");
     mIpText = FindChild("IpText");
-    mAvailableGamesList = dynamic_cast<VTextBtnBox*>(FindChild("AvailableGamesList"));
+    mAvailableGamesList = Find<VTextBtnBox>("AvailableGamesList");
     mLockedLock = FindChild("LockedLock");
     mUnlockedLock = FindChild("UnlockedLock");
     mGameInProgressBar = FindChild("GameInProgressBar");
@@ -182,14 +182,14 @@ void MultiplayerSetup::FinishLoad()
         mPlayerNames[i] = FindChild(kPlayerNameLabels[i]);
         mLocationNames[i] = FindChild(kLocationNameLabels[i]);
     }
-    mIpContainer = dynamic_cast<VContainer*>(FindChild("IPContainer"));
+    mIpContainer = Find<VContainer>("IPContainer");
     if (mIpContainer != nullptr) {
         for (int i = 0; i < kAddressRows; ++i) {
-            mAddressRows[i] = dynamic_cast<VTextComponent*>(mIpContainer->FindChild(kAddressRowNames[i]));
+            mAddressRows[i] = mIpContainer->Find<VTextComponent>(kAddressRowNames[i]);
             if (mAddressRows[i] != nullptr)
                 mAddressRows[i]->mNotifyKeys = true;
         }
-        mAddressSlider = dynamic_cast<VSlider*>(mIpContainer->FindChild("AddressSlider"));
+        mAddressSlider = mIpContainer->Find<VSlider>("AddressSlider");
         mIpContainer->mForwardToParent = true;
     }
     ShowIf(mServerVersionNum, false);

@@ -19,11 +19,11 @@ const String& ObjectivesDialog::GetClassName() const
 void ObjectivesDialog::FinishLoad()
 {
     VComponent::FinishLoad();
-    mOkBtn = dynamic_cast<VButton*>(Child("OkBtn"));
-    mObjectivesTitle = Child("ObjectivesText");
+    mOkBtn = Find<VButton>("OkBtn");
+    mObjectivesTitle = FindChild("ObjectivesText");
     for (int i = 0; i < kShownObjectives; ++i)
-        mObjectiveButtons[i] = dynamic_cast<VButton*>(Child(MissionBriefObjectives::kButtonNames[i]));
-    mObjectiveText = dynamic_cast<VTextBtnBox*>(Child("ObjectiveText"));
+        mObjectiveButtons[i] = Find<VButton>(MissionBriefObjectives::kButtonNames[i]);
+    mObjectiveText = Find<VTextBtnBox>("ObjectiveText");
 }
 
 void ObjectivesDialog::FillTexts()

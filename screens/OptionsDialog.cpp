@@ -55,9 +55,9 @@ void OptionsDialog::Show(bool on)
 
 void OptionsDialog::LoadControls(Options& options)
 {
-    if (auto* clouds = dynamic_cast<VButton*>(Child("CloudBtn")))
+    if (auto* clouds = Find<VButton>("CloudBtn"))
         clouds->SetOn(options.mCloudsOn);
-    if (auto* fog = dynamic_cast<VButton*>(Child("FogBtn")))
+    if (auto* fog = Find<VButton>("FogBtn"))
         fog->SetOn(options.mFogOn);
     const struct
     {
@@ -70,7 +70,7 @@ void OptionsDialog::LoadControls(Options& options)
         {"ScreenSizeSlider", options.mScreenSize},
     };
     for (const auto& row : sliders) {
-        if (auto* slider = dynamic_cast<VSlider*>(Child(row.mName))) {
+        if (auto* slider = Find<VSlider>(row.mName)) {
             slider->SetValue(row.mValue);
             slider->Reanchor(true);
         }

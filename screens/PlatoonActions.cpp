@@ -53,7 +53,7 @@ bool PlatoonActions::IssuesAtOnce(int code)
 VButton* PlatoonActions::GetActionButton(int code) const
 {
     const char* name = ActionButtonName(code);
-    return name != nullptr ? dynamic_cast<VButton*>(FindChild(name)) : nullptr;
+    return name != nullptr ? Find<VButton>(name) : nullptr;
 }
 
 bool PlatoonActions::HandleMessage(const UIMessage& msg)

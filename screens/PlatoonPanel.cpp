@@ -47,10 +47,10 @@ bool PlatoonPanel::SetDefaultAttributes()
 void PlatoonPanel::FinishLoad()
 {
     VComponent::FinishLoad();
-    mFace = dynamic_cast<CommanderFace*>(FindChild("Face"));
+    mFace = Find<CommanderFace>("Face");
     for (int slot = 0; slot < kSlots; ++slot) {
-        mVehicleButtons[slot] = dynamic_cast<VehicleBtn*>(FindChild(kIconNames[slot]));
-        mHealthButtons[slot] = dynamic_cast<HealthBtn*>(FindChild(kHealthNames[slot]));
+        mVehicleButtons[slot] = Find<VehicleBtn>(kIconNames[slot]);
+        mHealthButtons[slot] = Find<HealthBtn>(kHealthNames[slot]);
     }
     Clear();
 }

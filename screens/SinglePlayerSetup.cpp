@@ -125,27 +125,27 @@ const String& SinglePlayerSetup::GetClassName() const
 void SinglePlayerSetup::FinishLoad()
 {
     VComponent::FinishLoad();
-    mNewCampaignBtn = dynamic_cast<VButton*>(FindChild("New Campaign"));
-    mResumeCampaignBtn = dynamic_cast<VButton*>(FindChild("Resume Campaign"));
-    mDeleteCampaignBtn = dynamic_cast<VButton*>(FindChild("Delete Campaign"));
-    mMissionBriefingBtn = dynamic_cast<VButton*>(FindChild("Mission Briefing"));
-    mCampaignInfo = dynamic_cast<VContainer*>(FindChild("CampaignInfo"));
-    mNewCampaign = dynamic_cast<VContainer*>(FindChild("NewCampaign"));
+    mNewCampaignBtn = Find<VButton>("New Campaign");
+    mResumeCampaignBtn = Find<VButton>("Resume Campaign");
+    mDeleteCampaignBtn = Find<VButton>("Delete Campaign");
+    mMissionBriefingBtn = Find<VButton>("Mission Briefing");
+    mCampaignInfo = Find<VContainer>("CampaignInfo");
+    mNewCampaign = Find<VContainer>("NewCampaign");
     if (mCampaignInfo != nullptr) {
         mCampaignInfo->mForwardToParent = true;
         mDisabledSurface = mCampaignInfo->FindChild("DisabledSurface");
         mAllUSChina = mCampaignInfo->FindChild("AllUSChina");
         mCampDiff = mCampaignInfo->FindChild("CampDiff");
-        mCurrMission = dynamic_cast<VTextBtnBox*>(mCampaignInfo->FindChild("CurrMission"));
-        mAvailCamps = dynamic_cast<VTextBtnBox*>(mCampaignInfo->FindChild("AvailCamps"));
+        mCurrMission = mCampaignInfo->Find<VTextBtnBox>("CurrMission");
+        mAvailCamps = mCampaignInfo->Find<VTextBtnBox>("AvailCamps");
     }
     if (mNewCampaign != nullptr) {
         mNewCampaign->mForwardToParent = true;
-        mCampNameEntry = dynamic_cast<VTextComponent*>(mNewCampaign->FindChild("CampNameEntry"));
-        mUSAll = dynamic_cast<VButton*>(mNewCampaign->FindChild("USAll"));
-        mChinaAll = dynamic_cast<VButton*>(mNewCampaign->FindChild("ChinaAll"));
-        mOk = dynamic_cast<VButton*>(mNewCampaign->FindChild("Ok"));
-        mCancel = dynamic_cast<VButton*>(mNewCampaign->FindChild("Cancel"));
+        mCampNameEntry = mNewCampaign->Find<VTextComponent>("CampNameEntry");
+        mUSAll = mNewCampaign->Find<VButton>("USAll");
+        mChinaAll = mNewCampaign->Find<VButton>("ChinaAll");
+        mOk = mNewCampaign->Find<VButton>("Ok");
+        mCancel = mNewCampaign->Find<VButton>("Cancel");
         mFlagUs = mNewCampaign->FindChild("FlagUs");
         mFlagCh = mNewCampaign->FindChild("FlagCh");
     }

@@ -21,7 +21,7 @@ void UIManager::EnterBattleInterface()
     if (gGameApp->mDisplay != nullptr)
         root->SetSize(gGameApp->mDisplay->mWidth, gGameApp->mDisplay->mHeight);
     // A layout without a control panel gives a battle without one.
-    auto* panel = dynamic_cast<ControlPanel*>(root->FindChild(kTypeControlPanel));
+    auto* panel = root->FindOptional<ControlPanel>(kTypeControlPanel);
     gGameApp->mControlPanel = panel;
     if (panel != nullptr) {
         panel->BindChildren();

@@ -1,5 +1,9 @@
 #include "ui/VContainer.h"
 
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 
@@ -22,6 +26,16 @@ struct ReadDepthGuard
     ReadDepthGuard() { ++gReadDepth; }
     ~ReadDepthGuard() { --gReadDepth; }
 };
+
+// A class's readable name ("VButton", not its mangled form).
+std::string ReadableTypeName(const std::type_info& type)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled != nullptr ? demangled : type.name();
+    std::free(demangled);
+    return name;
+}
 
 } // namespace
 
@@ -358,6 +372,40 @@ VComponent* VContainer::FindChild(const String& name) const
 VComponent* VContainer::FindChild(const char* name) const
 {
     return FindChild(String(name));
+}
+
+VComponent* VContainer::FindBelow(const char* name) const
+{
+    for (int i = 0; i < mChildren.mCount; ++i) {
+        VComponent* child = mChildren.mData[i];
+        if (child == nullptr)
+            continue;
+        if (child->mName == name)
+            return child;
+        if (const auto* container = dynamic_cast<const VContainer*>(child)) {
+            if (VComponent* found = container->FindBelow(name))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+void VContainer::ReportLookup(const char* name, const std::type_info& wanted, const VComponent* found) const
+{
+    const std::string wantedName = ReadableTypeName(wanted);
+    std::string key = std::string(name != nullptr ? name : "") + ":" + wantedName;
+    if (std::find(mReportedLookups.begin(), mReportedLookups.end(), key) != mReportedLookups.end())
+        return;
+    mReportedLookups.push_back(std::move(key));
+    const char* ownName = mName;
+    gLogStream << ReadableTypeName(typeid(*this)) << " \"" << (ownName != nullptr ? ownName : "") << "\": ";
+    if (found == nullptr)
+        gLogStream << "missing widget \"" << (name != nullptr ? name : "") << "\" (wanted " << wantedName
+                   << ")\n";
+    else
+        gLogStream << "widget \"" << name << "\" is a " << ReadableTypeName(typeid(*found)) << ", not a "
+                   << wantedName << "\n";
+    gLogStream.Flush();
 }
 
 int VContainer::GetKind() const

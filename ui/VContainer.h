@@ -3,6 +3,10 @@
 // order (z-order).
 #pragma once
 
+#include <string>
+#include <typeinfo>
+#include <vector>
+
 #include "core/DynamicArray.h"
 #include "ui/VComponent.h"
 
@@ -56,6 +60,33 @@ public:
     // the last child; null when none.
     VComponent* FindChild(const String& name) const;
     VComponent* FindChild(const char* name) const;
+    // The first component of that name in a depth-first walk of the
+    // subtree (children in creation order, each before its own children);
+    // null when none.
+    VComponent* FindBelow(const char* name) const;
+
+    // Typed look-ups for the controls a screen binds by name. Find searches
+    // the direct children (as FindChild), FindBelow the whole subtree. When
+    // the name is missing or names another type, the result is null and the
+    // container logs one line naming the widget and the wanted type, once per
+    // name and type, so a look-up repeated every frame does not flood the log.
+    // FindOptional is Find for children a layout may leave out: a missing
+    // one is null without a line, a wrong type still logs.
+    template <class T>
+    T* Find(const char* name) const
+    {
+        return Checked<T>(FindChild(name), name, true);
+    }
+    template <class T>
+    T* FindBelow(const char* name) const
+    {
+        return Checked<T>(FindBelow(name), name, true);
+    }
+    template <class T>
+    T* FindOptional(const char* name) const
+    {
+        return Checked<T>(FindChild(name), name, false);
+    }
 
     int ChildCount() const { return mChildren.mCount; }
     VComponent* GetChild(int index) const;
@@ -80,6 +111,20 @@ protected:
     void ResetZOrder();
 
 private:
+    template <class T>
+    T* Checked(VComponent* found, const char* name, bool required) const
+    {
+        T* typed = dynamic_cast<T*>(found);
+        if (typed == nullptr && (found != nullptr || required))
+            ReportLookup(name, typeid(T), found);
+        return typed;
+    }
+    // One log line for a failed typed look-up, the first time that name and
+    // type fail in this container.
+    void ReportLookup(const char* name, const std::type_info& wanted, const VComponent* found) const;
+
+    // "name:type" of the failed look-ups already logged.
+    mutable std::vector<std::string> mReportedLookups;
     static RECT sInvalidated;
     // Containers that forward characters to their parent are offered the
     // same character again by that parent; this breaks the circle.

@@ -32,9 +32,9 @@ void VDropDownListBox::FinishLoad()
 {
     VComponent::FinishLoad();
     SetAttribute(kAttrEnabled, true);
-    mTextArea = dynamic_cast<VButton*>(FindChild("TextAreaBtn"));
-    mArrowButton = dynamic_cast<VButton*>(FindChild("DDArrowButton"));
-    mList = dynamic_cast<VTextBtnBox*>(FindChild("DDBox"));
+    mTextArea = Find<VButton>("TextAreaBtn");
+    mArrowButton = Find<VButton>("DDArrowButton");
+    mList = Find<VTextBtnBox>("DDBox");
     mGraphic = FindChild("DDGraphic");
     if (mList) {
         mList->Show(mListOpen);

@@ -91,9 +91,9 @@ void VSlider::FinishLoad()
     if (!mThumb)
         mThumb = FindChild("Thumb");
     if (!mPrevious)
-        mPrevious = dynamic_cast<VButton*>(FindChild("Previous"));
+        mPrevious = FindOptional<VButton>("Previous");
     if (!mNext)
-        mNext = dynamic_cast<VButton*>(FindChild("Next"));
+        mNext = FindOptional<VButton>("Next");
     const bool vertical = IsVertical();
     int arrow = 0;
     if (mHasArrows) {
@@ -335,8 +335,8 @@ void VSlider::Read(Parser& parser)
     mColor1 = LayoutDump::ReadColor(parser);
     mColor2 = LayoutDump::ReadColor(parser);
     mThumb = FindChild("Thumb");
-    mPrevious = dynamic_cast<VButton*>(FindChild("Previous"));
-    mNext = dynamic_cast<VButton*>(FindChild("Next"));
+    mPrevious = FindOptional<VButton>("Previous");
+    mNext = FindOptional<VButton>("Next");
     SetFraction(value);
     FinishLoad();
 }

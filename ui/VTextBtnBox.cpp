@@ -54,7 +54,7 @@ bool VTextBtnBox::SetDefaultAttributes()
 void VTextBtnBox::FinishLoad()
 {
     VComponent::FinishLoad();
-    mSlider = dynamic_cast<VSlider*>(FindChild("TextSlider"));
+    mSlider = FindOptional<VSlider>("TextSlider");
     mRowCount = 0;
     for (int i = 0; i < ChildCount(); ++i) {
         VButton* button = dynamic_cast<VButton*>(GetChild(i));

@@ -326,6 +326,28 @@ TEST_F(SampleDataTest, BattleLayoutsHoldThePanelTheLoadingPictureAndThePopup)
     }
 }
 
+// Each control a screen binds by name is in the bundled layouts with the
+// class the screen wants: loading the front end and binding both sides'
+// control panels logs no failed look-up.
+TEST_F(SampleDataTest, EveryControlTheScreensBindIsInTheLayoutsWithItsClass)
+{
+    apptest::CurrentFolderGuard inData(Data());
+    apptest::LogCapture log;
+    ASSERT_NE(LoadFrontEnd(), nullptr);
+    for (const char* file : {"ChinaInterface.rsf", "USInterface.rsf"}) {
+        UIManager* ui = TheDisplay().mUIManager;
+        ui->DeleteRoot();
+        ASSERT_TRUE(ui->LoadLayout(String((DataWin() + "\\" + file).c_str()))) << file;
+        auto* root = dynamic_cast<VContainer*>(ui->mRoot);
+        ASSERT_NE(root, nullptr) << file;
+        auto* panel = root->Find<ControlPanel>("ControlPanel");
+        ASSERT_NE(panel, nullptr) << file;
+        panel->BindChildren();
+    }
+    EXPECT_EQ(log.Count("missing widget"), 0) << log.Joined();
+    EXPECT_EQ(log.Count(", not a "), 0) << log.Joined();
+}
+
 TEST_F(SampleDataTest, FrontEndLayoutShowsThePictureAndItsCaption)
 {
     apptest::CurrentFolderGuard inData(Data());

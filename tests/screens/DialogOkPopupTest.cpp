@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/Clock.h"
+#include "fixtures/LogCapture.h"
 #include "screens/ScreenBaseSupport.h"
+#include "ui/VStaticText.h"
 
 namespace {
 
@@ -187,6 +189,32 @@ TEST_F(PopupTest, BattlePausesOnlyOutsideNetworkedGamesAndOnlyOnce)
     EXPECT_EQ(mApp.mPauseCount, 0);
     EXPECT_FALSE(mApp.mPaused);
     gRulesEngine = nullptr;
+}
+
+TEST_F(PopupTest, ALayoutWithAWrongOrMissingControlBindsTheRestAndSaysWhich)
+{
+    CapturedLog log;
+    DialogOkPopup popup;
+    popup.mName = "RootDialog";
+    auto* notAButton = new VStaticText();
+    notAButton->mName = "OkBtn";
+    popup.AddChild(notAButton);
+    auto* cancel = new VButton();
+    cancel->mName = "CancelBtn";
+    popup.AddChild(cancel);
+    popup.FinishLoad();
+
+    EXPECT_EQ(popup.mOkBtn, nullptr);
+    EXPECT_EQ(popup.mCancelBtn, cancel);
+    EXPECT_EQ(log.Count("DialogOkPopup \"RootDialog\": widget \"OkBtn\" is a VStaticText, not a VButton"), 1)
+        << log.Joined();
+    EXPECT_EQ(log.Count("missing widget \"OkBtn2\" (wanted VButton)"), 1) << log.Joined();
+    EXPECT_EQ(log.Count("missing widget \"DialogText\" (wanted VTextBtnBox)"), 1) << log.Joined();
+    // Every mode still arranges the buttons it has.
+    for (int mode : {0, 1, 2}) {
+        popup.SetMessage("Question", mode);
+        EXPECT_EQ(cancel->IsAttribute(kAttrVisible), mode != 1) << mode;
+    }
 }
 
 } // namespace

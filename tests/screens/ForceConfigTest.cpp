@@ -55,7 +55,7 @@ protected:
         return *mFront.mWorld.Objects().mTemplates.back();
     }
     bool ShowConfig() { return mFront.Switcher().SwitchTo(ScreenSwitcher::kForceConfig); }
-    VComponent* Find(const char* name) { return MissionBriefPage::FindBelow(*mConfig, name); }
+    VComponent* Find(const char* name) { return mConfig->FindBelow(name); }
     VButton* Button(const char* name) { return dynamic_cast<VButton*>(Find(name)); }
 
     briefingtest::Front mFront;

@@ -24,7 +24,7 @@ protected:
         mConfig = mFront.Screen<ForceConfig>("ForceConfig");
     }
 
-    VButton* Button(const char* name) { return dynamic_cast<VButton*>(MissionBriefPage::FindBelow(*mBrief, name)); }
+    VButton* Button(const char* name) { return dynamic_cast<VButton*>(mBrief->FindBelow(name)); }
     bool ShowBriefing() { return mFront.Switcher().SwitchTo(ScreenSwitcher::kMissionBrief); }
     void PaintBriefing() { mBrief->Paint(nullptr, 0, 0, 0, -1); }
     std::vector<std::string> SpeechAskedFor() const
@@ -161,7 +161,7 @@ TEST_F(MissionBriefTest, SpeechPlaysOncePerVisitFromTheEnglishFolder)
     EXPECT_EQ(SpeechAskedFor().size(), 1u);
 
     // The face stops a playing speech; clicked again, it plays it anew.
-    VComponent* face = MissionBriefPage::FindBelow(*mBrief, "SpeakersFaceUS");
+    VComponent* face = mBrief->FindBelow("SpeakersFaceUS");
     mFront.Switcher().SwitchTo(ScreenSwitcher::kMainMenu);
     // A hidden page starts nothing; the first showing after the main menu
     // speaks again.
@@ -211,9 +211,9 @@ TEST_F(MissionBriefTest, OfficerOfTheLocalSide)
         mFront.Switcher().SwitchTo(ScreenSwitcher::kMainMenu);
         ASSERT_TRUE(ShowBriefing());
         for (const char* name : {"OfficerNameUS", "SpeakersFaceUS"})
-            EXPECT_EQ(MissionBriefPage::FindBelow(*mBrief, name)->IsAttribute(kAttrVisible), c.us) << c.side << name;
+            EXPECT_EQ(mBrief->FindBelow(name)->IsAttribute(kAttrVisible), c.us) << c.side << name;
         for (const char* name : {"OfficerNameChina", "SpeakersFaceChina"})
-            EXPECT_EQ(MissionBriefPage::FindBelow(*mBrief, name)->IsAttribute(kAttrVisible), !c.us) << c.side << name;
+            EXPECT_EQ(mBrief->FindBelow(name)->IsAttribute(kAttrVisible), !c.us) << c.side << name;
     }
 }
 
