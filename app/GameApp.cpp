@@ -33,6 +33,7 @@
 #include "net/MultiplayerSession.h"
 #include "net/NetworkSessionFactory.h"
 #include "net/ServerSession.h"
+#include "screens/ScreenEvents.h"
 #include "screens/ScreenSwitcher.h"
 #include "screens/StrategicView.h"
 #include "terrain/Terrain.h"
@@ -102,7 +103,7 @@ GameApp::GameApp()
       mStrategicView(nullptr), mSession(nullptr), mStartMode(kStartNormal), mRandom(nullptr), mBattleSeed(0),
       mLoadProgress(nullptr), mTerrainScale(1.0f), mStarted(false), mPaused(false), mMinimized(false),
       mStartMissionRequested(false), mJournalLoadPending(false), mState(kStateShell), mViewMode(0), mPauseCount(0),
-      mEndDelay(0.0f), mStartUpSteps(MakeStartUpSteps())
+      mEndDelay(0.0f), mEvents(std::make_unique<ScreenEvents>()), mStartUpSteps(MakeStartUpSteps())
 {
     // WinMain shows error text 0 whenever it has a buffer, so a start-up that
     // fails before the texts are loaded shows an empty box.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ class Clock;
 class ControlPanel;
 class Display;
 class FontManager;
+class GameEvents;
 class InputHandler;
 class JournalManager;
 class KitLibrary;
@@ -270,6 +272,9 @@ public:
     int32_t mViewMode;
     int32_t mPauseCount;
     float mEndDelay;
+    // What game and network code tell the screens: the screens' listener,
+    // made with the application; tests may put their own in its place.
+    std::unique_ptr<GameEvents> mEvents;
 
     // The start-up sequence in its order. Each manager's step stands at its
     // place in this list.

@@ -5,12 +5,12 @@
 #include "app/Display.h"
 #include "app/GameApp.h"
 #include "game/Arbiter.h"
+#include "game/GameEvents.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "game/RulesEngine.h"
 #include "orders/Order.h"
 #include "orders/PlatoonOrderController.h"
-#include "screens/ControlPanel.h"
 #include "units/Minefield.h"
 #include "units/Unit.h"
 #include "world/GameObject.h"
@@ -468,8 +468,7 @@ void Force::Reselect()
     }
     if (gGameApp == nullptr)
         return;
-    if (gGameApp->mControlPanel != nullptr)
-        gGameApp->mControlPanel->RefreshSelection();
+    TheGameEvents().SelectionChanged();
     if (gGameApp->mDisplay != nullptr && gGameApp->mDisplay->mCursor != nullptr)
         gGameApp->mDisplay->mCursor->Update();
 }

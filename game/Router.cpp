@@ -5,14 +5,12 @@
 
 #include <vector>
 
-#include "app/Display.h"
 #include "app/GameApp.h"
 #include "core/LogStream.h"
 #include "game/Force.h"
+#include "game/GameEvents.h"
 #include "game/GameMessages.h"
 #include "game/RulesEngine.h"
-#include "screens/ProcessContainer.h"
-#include "screens/UIManager.h"
 #include "world/GameObject.h"
 #include "world/ObjectManager.h"
 
@@ -41,18 +39,6 @@ private:
 bool IsForceIndex(int force)
 {
     return force >= 0 && force < RulesEngine::kForceSlots;
-}
-
-// The screens that take game messages: the UI root when it is a process
-// container, else null.
-ProcessContainer* CurrentScreens()
-{
-    const Display* display = gGameApp != nullptr ? gGameApp->mDisplay : nullptr;
-    const UIManager* ui = display != nullptr ? display->mUIManager : nullptr;
-    VComponent* root = ui != nullptr ? ui->mRoot : nullptr;
-    if (root == nullptr || root->GetKind() != ProcessContainer::kKind)
-        return nullptr;
-    return static_cast<ProcessContainer*>(root);
 }
 
 } // namespace
@@ -111,8 +97,7 @@ bool Router::Deliver(int kind, MessageArg* target, int number, MessageArg* a1, M
     } else if (!DeliverChecked(kind, target, number, a1, a2)) {
         return false;
     }
-    if (ProcessContainer* screens = CurrentScreens())
-        ShowScreens(*screens, kind, target, number, a1, a2);
+    ShowScreens(kind, target, number, a1, a2);
     return true;
 }
 
@@ -166,6 +151,8 @@ const char* Router::TargetProblem(int kind, const MessageArg* target)
 
 void Router::ReceiveFromNetwork(int8_t, int, MessageArg, int, MessageArg*, MessageArg*) {}
 
+void Router::ReceiveDestroyFromNetwork(GameObject*) {}
+
 GameObject* Router::FindTarget(const MessageArg& target)
 {
     if (target.GetType() == kArgObject)
@@ -217,11 +204,10 @@ void Router::DeliverToForces(int force, int number, MessageArg* a1, MessageArg* 
     }
 }
 
-void Router::ShowScreens(ProcessContainer& screens, int kind, MessageArg* target, int number, MessageArg* a1,
-                         MessageArg* a2)
+void Router::ShowScreens(int kind, MessageArg* target, int number, MessageArg* a1, MessageArg* a2)
 {
     if (IsMessageForLocalMachine(kind, target, number))
-        screens.HandleGameMessage(kind, target, number, a1, a2);
+        TheGameEvents().GameMessageDelivered(kind, target, number, a1, a2);
 }
 
 uint32_t Router::LocalSelectedPlatoon()

@@ -16,7 +16,6 @@
 
 class GameObject;
 class ObjectManager;
-class ProcessContainer;
 class RulesEngine;
 class Vector3;
 
@@ -49,6 +48,9 @@ public:
     // A message from another machine; the base does nothing with it.
     virtual void ReceiveFromNetwork(int8_t sender, int kind, MessageArg target, int number, MessageArg* a1,
                                     MessageArg* a2);
+    // A shared object another machine destroyed (a destroy message); the base
+    // does nothing with it, the network routers delete it here.
+    virtual void ReceiveDestroyFromNetwork(GameObject* object);
     // Creates an object from the named template with the shared id and
     // watches it until it is marked initialized; null without the template.
     virtual GameObject* CreateObject(const char* templateName, int force, const Vector3* position, uint32_t id);
@@ -96,9 +98,8 @@ private:
     void DeliverToObject(const MessageArg& target, int number, MessageArg* a1, MessageArg* a2);
     void DeliverToAllObjects(int number, MessageArg* a1, MessageArg* a2);
     void DeliverToForces(int force, int number, MessageArg* a1, MessageArg* a2);
-    // The screens' part of a delivery.
-    void ShowScreens(ProcessContainer& screens, int kind, MessageArg* target, int number, MessageArg* a1,
-                     MessageArg* a2);
+    // The screens' part of a delivery, through the application's listener.
+    void ShowScreens(int kind, MessageArg* target, int number, MessageArg* a1, MessageArg* a2);
     // The id of the local force's selected platoon, or kNoObjectId.
     static uint32_t LocalSelectedPlatoon();
     // One line naming a message that was dropped, and why.

@@ -4,10 +4,10 @@
 #include "game/Router.h"
 
 #include "app/Clock.h"
-#include "app/Display.h"
 #include "app/GameApp.h"
 #include "app/InputHandler.h"
 #include "core/LogStream.h"
+#include "game/GameEvents.h"
 #include "game/GameMessages.h"
 #include "game/LoadFault.h"
 #include "game/MissionDescriptor.h"
@@ -16,8 +16,6 @@
 #include "game/ScenarioFileName.h"
 #include "net/MultiplayerSession.h"
 #include "net/NetworkManager.h"
-#include "screens/ScreenSwitcher.h"
-#include "screens/UIManager.h"
 #include "terrain/QVEFile.h"
 #include "terrain/Terrain.h"
 
@@ -86,12 +84,6 @@ MultiplayerSession* CurrentSession()
     return gGameApp != nullptr ? gGameApp->mSession : nullptr;
 }
 
-UIManager* CurrentUIManager()
-{
-    const Display* display = gGameApp != nullptr ? gGameApp->mDisplay : nullptr;
-    return display != nullptr ? display->mUIManager : nullptr;
-}
-
 void LogLine(const char* text)
 {
     gLogStream << text;
@@ -151,7 +143,8 @@ void Router::OnDisconnectNotice(MessageArg& a1)
         return;
     }
     GameApp& app = *gGameApp;
-    if (app.mScreenSwitcher != nullptr && app.mScreenSwitcher->mCurrentIndex == ScreenSwitcher::kLoadScreen) {
+    GameEvents& events = TheGameEvents();
+    if (events.IsLoadScreenShown()) {
         if (MultiplayerSession* session = CurrentSession())
             session->Shutdown();
         return;
@@ -160,8 +153,7 @@ void Router::OnDisconnectNotice(MessageArg& a1)
         app.mClock->mPaused = true;
     if (app.mInputHandler != nullptr)
         app.mInputHandler->mFrontEndStatus = 5;
-    if (UIManager* ui = CurrentUIManager())
-        ui->ShowPopupText(true, app.mDisconnectTexts[line], 1);
+    events.ShowPopupText(app.mDisconnectTexts[line]);
 }
 
 void Router::OnPlayerReady(MessageArg& a1, MessageArg& a2)

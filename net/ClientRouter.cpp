@@ -1,12 +1,12 @@
 #include "net/ClientRouter.h"
 
 #include "app/GameApp.h"
+#include "core/SafeText.h"
 #include "game/GameMessages.h"
 #include "game/RulesEngine.h"
 #include "net/MultiplayerSession.h"
 #include "net/NetworkManager.h"
 #include "net/UnitStateMessages.h"
-#include "screens/SafeText.h"
 #include "world/GameObject.h"
 #include "world/PhysicalObject.h"
 

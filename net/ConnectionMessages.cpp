@@ -1,11 +1,11 @@
 #include "net/ConnectionMessages.h"
 
 #include "app/AppAccess.h"
+#include "core/SafeText.h"
 #include "game/MessageArg.h"
 #include "game/RulesEngine.h"
 #include "net/CommBuffer.h"
 #include "net/ServerSession.h"
-#include "screens/SafeText.h"
 
 #include <new>
 

@@ -6,8 +6,9 @@
 
 #include <new>
 
-InfoQuery::InfoQuery(const NetworkAddress& localAddress, MessageDecoder replyDecoder, int8_t channel)
-    : MessageDispatcher(channel)
+InfoQuery::InfoQuery(const NetworkAddress& localAddress, MessageDecoder replyDecoder, int8_t channel,
+                     GameInfoHandler* handler)
+    : MessageDispatcher(channel), mHandler(handler)
 {
     mLink.reset(new (std::nothrow) Connection(localAddress, kChannelDatagram));
     if (mLink && mLink->IsOpen() && mLink->HasOpenSocket())

@@ -1,5 +1,6 @@
 // A joining machine's endpoint for information queries: sends time-stamped
-// queries (1013) and hands the replies (1012) to the decoder it was given.
+// queries (1013) and hands the replies (1012) to the decoder it was given;
+// the decoded game replies go on to its handler.
 #pragma once
 
 #include "net/Connection.h"
@@ -7,10 +8,14 @@
 
 #include <memory>
 
+class GameInfoHandler;
+
 class InfoQuery : public MessageDispatcher
 {
 public:
-    InfoQuery(const NetworkAddress& localAddress, MessageDecoder replyDecoder, int8_t channel);
+    // The handler, when given, outlives the query (its owner).
+    InfoQuery(const NetworkAddress& localAddress, MessageDecoder replyDecoder, int8_t channel,
+              GameInfoHandler* handler = nullptr);
     ~InfoQuery() override;
 
     void Shutdown() override;
@@ -21,7 +26,9 @@ public:
     bool Send(const NetworkAddress& address);
 
     Connection* Link() const { return mLink.get(); }
+    GameInfoHandler* Handler() const { return mHandler; }
 
 private:
     std::unique_ptr<Connection> mLink;
+    GameInfoHandler* mHandler;
 };

@@ -3,15 +3,15 @@
 #include "app/AppAccess.h"
 #include "app/Options.h"
 #include "core/LogStream.h"
+#include "core/SafeText.h"
 #include "game/Arbiter.h"
 #include "game/Player.h"
 #include "game/RulesEngine.h"
 #include "net/CommBuffer.h"
+#include "net/GameInfoHandler.h"
+#include "net/InfoQuery.h"
 #include "net/MultiplayerSession.h"
 #include "platform/win32/TimeFunctions.h"
-#include "screens/MultiplayerSetup.h"
-#include "screens/SafeText.h"
-#include "screens/ScreenSwitcher.h"
 
 #include <algorithm>
 #include <new>
@@ -186,21 +186,14 @@ std::unique_ptr<NetworkMessage> GameInfoReply::Clone() const
     return std::unique_ptr<NetworkMessage>(new (std::nothrow) GameInfoReply(*this));
 }
 
-void GameInfoReply::Dispatch(MessageDispatcher&)
+void GameInfoReply::Dispatch(MessageDispatcher& receiver)
 {
-    if (mStatus != kStatusGame || gGameApp == nullptr || gGameApp->mState != kStateShell)
+    const auto* query = dynamic_cast<const InfoQuery*>(&receiver);
+    GameInfoHandler* handler = query != nullptr ? query->Handler() : nullptr;
+    if (mStatus != kStatusGame || handler == nullptr)
         return;
-    const ScreenSwitcher* switcher = AppScreenSwitcher();
-    if (switcher == nullptr || switcher->mCurrentIndex != ScreenSwitcher::kMultiplayerSetup)
-        return;
-    auto* browser = dynamic_cast<MultiplayerSetup*>(switcher->GetCurrentScreen());
-    if (browser == nullptr) {
-        gLogStream << "[NETWORKING] A game information reply has no browser screen to show it\n";
-        gLogStream.Flush();
-        return;
-    }
     const NetworkAddress* sender = mValid && mChannel == kChannelDatagram ? Sender() : nullptr;
-    browser->ShowGameInfo(sender, *this, timeGetTime() - mValue);
+    handler->ShowGameInfo(sender, *this, timeGetTime() - mValue);
 }
 
 std::unique_ptr<NetworkMessage> GameInfoReply::Decode(int8_t channel, std::unique_ptr<NetworkAddress> sender,

@@ -96,9 +96,9 @@ public:
 
     bool Write(CommBuffer& buffer) const override;
     std::unique_ptr<NetworkMessage> Clone() const override;
-    // In the front end with the browser (screen 5) showing: its
-    // ShowGameInfo. Otherwise dropped.
-    void Dispatch(MessageDispatcher& handler) override;
+    // Received by an InfoQuery: its handler's ShowGameInfo. Dropped
+    // anywhere else, and when the query has no handler.
+    void Dispatch(MessageDispatcher& receiver) override;
 
     const GameInfo& Info() const { return mInfo; }
 
@@ -110,3 +110,4 @@ public:
 private:
     GameInfo mInfo;
 };
+

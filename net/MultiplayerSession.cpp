@@ -6,14 +6,13 @@
 #include "app/GameApp.h"
 #include "core/LogStream.h"
 #include "game/Arbiter.h"
+#include "game/GameEvents.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "game/RulesEngine.h"
 #include "game/ScenarioFileName.h"
 #include "net/NetworkManager.h"
 #include "platform/winsock/MonotonicTime.h"
-#include "screens/LoadScreen.h"
-#include "screens/ScreenSwitcher.h"
 
 namespace {
 
@@ -21,12 +20,6 @@ bool IsSinglePlayerOrServer()
 {
     return gRulesEngine != nullptr &&
            (gRulesEngine->mSessionMode == kSessionSinglePlayer || gRulesEngine->mIsServer);
-}
-
-void SwitchScreen(int screen)
-{
-    if (gGameApp != nullptr && gGameApp->mScreenSwitcher != nullptr)
-        gGameApp->mScreenSwitcher->SwitchTo(screen);
 }
 
 } // namespace
@@ -56,26 +49,11 @@ bool MultiplayerSession::SetGameStage(int stage)
     return true;
 }
 
-int MultiplayerSession::ScreenForPhase(int phase) const
-{
-    switch (phase) {
-    case kPhaseConnecting:
-        return ScreenSwitcher::kJoiningMPGame;
-    case kPhaseLobby:
-        return IsSinglePlayerOrServer() ? ScreenSwitcher::kMPSetupOptions : ScreenSwitcher::kMultiplayerClient;
-    case kPhaseBriefing:
-        return ScreenSwitcher::kEnterMPBriefing;
-    default:
-        return ScreenSwitcher::kLoadScreen;
-    }
-}
-
 bool MultiplayerSession::SetPhase(int phase)
 {
     if (!mValid || mShuttingDown || phase == mPhase || phase < kPhaseConnecting || phase > kPhaseGame)
         return false;
     NetworkManager* next = GetPhaseManager(phase);
-    const int screen = ScreenForPhase(phase);
     if (phase == kPhaseGame)
         mUnitSequence.clear();
     if (mCurrentManager != nullptr) {
@@ -87,7 +65,7 @@ bool MultiplayerSession::SetPhase(int phase)
         mCurrentManager = next;
     }
     mPhase = phase;
-    SwitchScreen(screen);
+    TheGameEvents().PhaseEntered(phase);
     if (phase == kPhaseGame)
         return SetGameStage(IsSinglePlayerOrServer() ? 1 : 2);
     if (phase == kPhaseBriefing)
@@ -111,8 +89,8 @@ void MultiplayerSession::EnterBriefingPhase()
     }
     if (gRulesEngine != nullptr)
         gRulesEngine->mSetupStartTime = MonotonicSeconds();
-    LoadScreen::ResetSteps();
-    SwitchScreen(ScreenSwitcher::kEnterMPBriefing);
+    GameEvents& events = TheGameEvents();
+    events.BriefingLoadStarted();
     if (gGameApp != nullptr) {
         // Only the three counted steps are presented while the mission
         // loads; presenting comes back on however the load ends.
@@ -130,15 +108,14 @@ void MultiplayerSession::EnterBriefingPhase()
                     display->SetPresenting(true);
             }
         } stopped;
-        LoadScreen::StepAndPresent(1.0f);
+        events.BriefingLoadStep();
         gGameApp->UnloadMission();
-        LoadScreen::StepAndPresent(1.0f);
+        events.BriefingLoadStep();
         if (gRulesEngine != nullptr)
             gGameApp->LoadMission(ScenarioFilePath(gRulesEngine->mMission.mMissionFile));
-        LoadScreen::StepAndPresent(1.0f);
+        events.BriefingLoadStep();
     }
-    SwitchScreen(ScreenSwitcher::kMPGameInfo);
-    LoadScreen::ResetSteps();
+    events.BriefingLoadEnded();
 }
 
 void MultiplayerSession::PollCurrentManager()

@@ -100,8 +100,6 @@ public:
     std::map<uint32_t, uint16_t> mUnitSequence;
 
 protected:
-    // The screen a phase shows.
-    virtual int ScreenForPhase(int phase) const;
     // SetPhase's phase-2 work: the player-ready posts (server), the set-up
     // start time, and the mission reload with its progress steps.
     virtual void EnterBriefingPhase();

@@ -60,6 +60,11 @@ void NetworkRouter::CancelAndDestroy(GameObject* object)
     Router::DestroyObject(object);
 }
 
+void NetworkRouter::ReceiveDestroyFromNetwork(GameObject* object)
+{
+    CancelAndDestroy(object);
+}
+
 RouteRules NetworkRouter::CurrentRules()
 {
     RouteRules rules;

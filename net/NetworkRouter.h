@@ -29,6 +29,8 @@ public:
     void HandleGameMessage(int number, MessageArg* a1, MessageArg* a2) override;
     // Cancels the object's refresh, then destroys it as the base does.
     void CancelAndDestroy(GameObject* object);
+    // CancelAndDestroy.
+    void ReceiveDestroyFromNetwork(GameObject* object) override;
 
     TimedRefreshQueue& RefreshQueue() { return mRefresh; }
     const std::map<uint32_t, float>& LastFullRefresh() const { return mLastFullRefresh; }

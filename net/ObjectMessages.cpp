@@ -5,10 +5,10 @@
 #include "core/LogStream.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
+#include "game/Router.h"
 #include "game/RulesEngine.h"
 #include "net/CommBuffer.h"
 #include "net/NetworkManager.h"
-#include "net/NetworkRouter.h"
 #include "net/OrderMessages.h"
 #include "net/ServerSession.h"
 #include "units/Bomb.h"
@@ -262,13 +262,13 @@ std::unique_ptr<NetworkMessage> DestroyObjectMessage::Clone() const
 
 void DestroyObjectMessage::Dispatch(MessageDispatcher&)
 {
-    auto* router = dynamic_cast<NetworkRouter*>(CurrentRouter());
+    Router* router = CurrentRouter();
     ObjectManager* objects = WorldObjects();
     if (router == nullptr || objects == nullptr || mObjectId < 0)
         return;
     GameObject* object = objects->FindObject(static_cast<uint32_t>(mObjectId));
     if (object != nullptr)
-        router->CancelAndDestroy(object);
+        router->ReceiveDestroyFromNetwork(object);
 }
 
 LoadCheckRequest::LoadCheckRequest() : NetworkMessage(kLoadCheckRequestType, kChannelLocal) {}

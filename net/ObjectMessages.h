@@ -117,7 +117,8 @@ public:
 
     bool Write(CommBuffer& buffer) const override;
     std::unique_ptr<NetworkMessage> Clone() const override;
-    // On a client: the router cancels and destroys a known object.
+    // On a client: the router destroys a known object
+    // (Router::ReceiveDestroyFromNetwork).
     void Dispatch(MessageDispatcher& handler) override;
 
     int mObjectId = -1;

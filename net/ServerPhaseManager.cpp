@@ -2,6 +2,7 @@
 
 #include "app/AppAccess.h"
 #include "core/LogStream.h"
+#include "core/SafeText.h"
 #include "core/String.h"
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
@@ -13,7 +14,6 @@
 #include "net/GameMessageCarrier.h"
 #include "net/LobbyMessages.h"
 #include "net/MultiplayerSession.h"
-#include "screens/SafeText.h"
 
 #include <new>
 

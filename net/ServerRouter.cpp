@@ -4,6 +4,7 @@
 
 #include "app/GameApp.h"
 #include "core/LogStream.h"
+#include "core/SafeText.h"
 #include "game/GameMessages.h"
 #include "game/RulesEngine.h"
 #include "net/FullStateDigest.h"
@@ -13,7 +14,6 @@
 #include "net/ObjectMessages.h"
 #include "net/ServerGameManager.h"
 #include "net/UnitStateMessages.h"
-#include "screens/SafeText.h"
 #include "world/GameObject.h"
 #include "world/ObjectClassRegistry.h"
 #include "world/ObjectManager.h"

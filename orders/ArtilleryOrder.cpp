@@ -1,10 +1,10 @@
 #include "orders/ArtilleryOrder.h"
 
 #include "core/RandomGenerator.h"
+#include "game/GameEvents.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "orders/OrderSupport.h"
-#include "screens/ControlPanel.h"
 #include "units/Unit.h"
 #include "world/ObjectManager.h"
 #include "world/StateFields.h"
@@ -60,8 +60,7 @@ void ArtilleryRequestOrder::SendToVehicles(int number, MessageArg* a1)
 
 void ArtilleryRequestOrder::RefreshActionButtons()
 {
-    if (gGameApp != nullptr && gGameApp->mControlPanel != nullptr)
-        gGameApp->mControlPanel->UpdateActionButtons();
+    TheGameEvents().ActionButtonsChanged();
 }
 
 void ArtilleryRequestOrder::Update(float dt)

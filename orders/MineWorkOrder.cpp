@@ -5,9 +5,9 @@
 #include "app/Clock.h"
 #include "core/MathStream.h"
 #include "core/RandomGenerator.h"
+#include "game/GameEvents.h"
 #include "game/GameMessages.h"
 #include "orders/OrderSupport.h"
-#include "screens/ControlPanel.h"
 #include "terrain/Terrain.h"
 #include "units/Unit.h"
 #include "world/StateFields.h"
@@ -188,6 +188,5 @@ void MineWorkOrder::Complete()
     if (unit == nullptr || !IsLocalPlayerForce(unit->mForce))
         return;
     PlayOrderVoice(MaybeGeneralDoneVoice(std::string(VoicePrefix()) + DoneVoice()));
-    if (gGameApp != nullptr && gGameApp->mControlPanel != nullptr)
-        gGameApp->mControlPanel->UpdateActionButtons();
+    TheGameEvents().ActionButtonsChanged();
 }

@@ -9,13 +9,13 @@
 #include "core/MathStream.h"
 #include "game/Arbiter.h"
 #include "game/Force.h"
+#include "game/GameEvents.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "game/RulesEngine.h"
 #include "orders/MoveOrder.h"
 #include "orders/OrderSupport.h"
 #include "orders/RoamOrder.h"
-#include "screens/ControlPanel.h"
 #include "units/Actor.h"
 #include "units/Minefield.h"
 #include "units/Unit.h"
@@ -164,8 +164,7 @@ void PlatoonOrderController::RunFrontOrder(Unit& unit, Force* force, float dt)
             return;
         }
         DeleteFront();
-        if (gGameApp != nullptr && gGameApp->mControlPanel != nullptr)
-            gGameApp->mControlPanel->UpdateActionButtons();
+        TheGameEvents().ActionButtonsChanged();
     } else if (live) {
         // The computer's idle platoons hold where they stand.
         if (force != nullptr && force->mComputer)

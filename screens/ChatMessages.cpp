@@ -1,12 +1,12 @@
 #include "screens/ChatMessages.h"
 
+#include "core/SafeText.h"
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "game/Player.h"
 #include "game/Router.h"
 #include "game/RulesEngine.h"
-#include "screens/SafeText.h"
 
 namespace chatmessage {
 

@@ -2,6 +2,7 @@
 
 #include "app/AppAccess.h"
 #include "app/RenderCallbacks.h"
+#include "core/SafeText.h"
 #include "game/Force.h"
 #include "game/GameMessages.h"
 #include "game/Objective.h"
@@ -10,7 +11,6 @@
 #include "screens/LoadScreen.h"
 #include "screens/MPSetupSlots.h"
 #include "screens/PlanningTabs.h"
-#include "screens/SafeText.h"
 #include "screens/ScreenSwitcher.h"
 #include "screens/StrategicView.h"
 #include "ui/VButton.h"

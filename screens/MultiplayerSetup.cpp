@@ -10,6 +10,7 @@
 #include "app/InputHandler.h"
 #include "app/PathManager.h"
 #include "core/LogStream.h"
+#include "core/SafeText.h"
 #include "game/Arbiter.h"
 #include "game/RulesEngine.h"
 #include "net/ClientSession.h"
@@ -27,7 +28,6 @@
 #include "screens/AddressEntry.h"
 #include "screens/ComponentNames.h"
 #include "screens/LoadScreen.h"
-#include "screens/SafeText.h"
 #include "screens/ScreenSwitcher.h"
 #include "screens/UIManager.h"
 #include "ui/VButton.h"
@@ -714,7 +714,7 @@ void MultiplayerSetup::StartSessionFinder()
         mSessionFinder =
             std::make_unique<SessionBrowser>(kGameKind, query, host->MakeUdpAddress(0), !mAddressBookMode);
     }
-    mInfoQuery = std::make_unique<InfoQuery>(host->UdpAddress(), &GameInfoReply::Decode, 0);
+    mInfoQuery = std::make_unique<InfoQuery>(host->UdpAddress(), &GameInfoReply::Decode, 0, this);
 }
 
 void MultiplayerSetup::StopSessionFinder()

@@ -9,6 +9,7 @@
 
 #include "app/Options.h"
 #include "core/String.h"
+#include "net/GameInfoHandler.h"
 #include "net/NetworkAddress.h"
 #include "screens/ProcessContainer.h"
 
@@ -25,7 +26,7 @@ class VSlider;
 class VTextBtnBox;
 class VTextComponent;
 
-class MultiplayerSetup : public ProcessContainer
+class MultiplayerSetup : public ProcessContainer, public GameInfoHandler
 {
   public:
     static constexpr int kAddressRows = 7;
@@ -62,7 +63,7 @@ class MultiplayerSetup : public ProcessContainer
     // address (null when unknown), and the reply's versions, names, flags
     // and counts; pingMs is now minus the query's time stamp. Shown only
     // when it comes from the selected game.
-    virtual void ShowGameInfo(const NetworkAddress* sender, const GameInfoReply& reply, uint32_t pingMs);
+    void ShowGameInfo(const NetworkAddress* sender, const GameInfoReply& reply, uint32_t pingMs) override;
 
     void SetAddressBookMode(bool on);
     void RefreshGames();

@@ -10,7 +10,7 @@
 #include "core/Matrix4.h"
 #include "core/String.h"
 #include "game/Arbiter.h"
-#include "screens/StrategicView.h"
+#include "game/GameEvents.h"
 #include "world/ObjectManager.h"
 #include "platform/win32/FileSystem.h"
 #include "terrain/Terrain.h"
@@ -388,8 +388,7 @@ bool QVEFile::ReadTerrain(const char* name)
     delete gGameApp->mTerrain;
     gGameApp->mTerrain = terrain.release();
     // The strategic map is built from the terrain just read.
-    if (gGameApp->mStrategicView != nullptr)
-        gGameApp->mStrategicView->BuildMesh();
+    TheGameEvents().MapRebuilt();
     return true;
 }
 
@@ -413,8 +412,7 @@ bool QVEFile::ReadTerrainMaterials(const char* name)
         return false;
     if (!ReadTerrainMaterials(name, *gGameApp->mTerrain))
         return false;
-    if (gGameApp->mStrategicView != nullptr)
-        gGameApp->mStrategicView->LoadMapMaterial();
+    TheGameEvents().MapMaterialsRead();
     return true;
 }
 

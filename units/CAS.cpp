@@ -11,11 +11,11 @@
 #include "core/Vector2.h"
 #include "game/Arbiter.h"
 #include "game/Force.h"
+#include "game/GameEvents.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "game/RulesEngine.h"
 #include "orders/VehicleOrderController.h"
-#include "screens/ControlPanel.h"
 #include "sound/ZemvaraSoundManager.h"
 #include "terrain/Terrain.h"
 #include "units/Actor.h"
@@ -45,12 +45,6 @@ bool WorldSize(float& width, float& height)
 {
     const Terrain* terrain = WorldTerrain();
     return terrain != nullptr && terrain->GetWorldSize(width, height);
-}
-
-void RefreshActionButtons()
-{
-    if (gGameApp != nullptr && gGameApp->mControlPanel != nullptr)
-        gGameApp->mControlPanel->UpdateActionButtons();
 }
 
 } // namespace
@@ -211,7 +205,7 @@ int CAS::OnAttack(MessageArg* a1)
     FindAircraft(mAircraftId);
     --mUsesLeft;
     PlayVoice(true);
-    RefreshActionButtons();
+    TheGameEvents().ActionButtonsChanged();
     return 1;
 }
 
@@ -222,7 +216,7 @@ int CAS::OnDone(MessageArg* a1)
     mAircraftId = kNoObjectId;
     if (a1 != nullptr && a1->GetInt() != 0)
         PlayVoice(false);
-    RefreshActionButtons();
+    TheGameEvents().ActionButtonsChanged();
     return 1;
 }
 

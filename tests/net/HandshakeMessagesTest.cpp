@@ -4,13 +4,13 @@
 #include "game/OptionsScope.h"
 #include "game/RulesEngine.h"
 #include "net/ConnectionMessages.h"
+#include "net/GameInfoHandler.h"
 #include "net/GameMessageCarrier.h"
+#include "net/InfoQuery.h"
 #include "net/LobbyMessages.h"
 #include "net/MultiplayerSession.h"
 #include "net/NetTestSupport.h"
 #include "net/PhaseTestWorld.h"
-#include "screens/MultiplayerSetup.h"
-#include "screens/ScreenSwitcher.h"
 
 #include <gtest/gtest.h>
 
@@ -356,12 +356,10 @@ TEST(HandshakeMessages, PhaseMessageSwitchesTheSessionPhase)
     EXPECT_EQ(world.mSession->mStages, std::vector<int>{2});
 }
 
-// The browser screen as the multiplayer front end will make it: records what
-// it is shown.
-class FakeBrowser : public MultiplayerSetup
+// What the browser screen is shown, recorded.
+class RecordingInfoHandler : public GameInfoHandler
 {
 public:
-    FakeBrowser() { mName = "MultiplayerSetup"; }
     void ShowGameInfo(const NetworkAddress* sender, const GameInfoReply& reply, uint32_t pingMs) override
     {
         mShown.push_back(std::to_string(sender != nullptr ? sender->Port() : 0) + " " + std::to_string(pingMs) +
@@ -370,36 +368,30 @@ public:
     std::vector<std::string> mShown;
 };
 
-// An answer reaches the browser only while it is the front end's screen.
-TEST(GameInfoReplyMessage, ShownOnlyWhileTheBrowserIsUp)
+// An answer reaches the handler of the query that received it, with no
+// screen or application involved; any other receiver drops it.
+TEST(GameInfoReplyMessage, ReachesOnlyTheHandlerOfItsQuery)
 {
-    phasetest::World world;
-    gametest::RecordingRoot& root = world.MakeScreens();
-    auto* browser = new FakeBrowser;
-    root.AddChild(browser);
-    world.mApp.mScreenSwitcher = new ScreenSwitcher;
-    ASSERT_TRUE(world.mApp.mScreenSwitcher->FindScreens());
     nettest::FakeClock clock(1000, 5000);
-
     GameInfo info;
     info.mGameName = "Ridge";
     const std::vector<uint8_t> bytes =
         Bytes(Written(GameInfoReply(VersionNumber("1.01"), VersionNumber("1.01"), 4200, info)));
-    auto deliver = [&] {
+    auto deliver = [&](MessageDispatcher& receiver) {
         auto message = ReceiveInfo(bytes);
         ASSERT_TRUE(message && message->IsValid());
-        phasetest::IdleDispatcher handler;
-        message->Dispatch(handler);
+        message->Dispatch(receiver);
     };
 
-    world.mApp.mState = kStateShell;
-    deliver(); // the main menu is up
-    world.mApp.mScreenSwitcher->SwitchTo(ScreenSwitcher::kMultiplayerSetup);
-    world.mApp.mState = kStateBattle;
-    deliver(); // in battle
-    world.mApp.mState = kStateShell;
-    deliver();
-    EXPECT_EQ(browser->mShown, std::vector<std::string>{"2348 800 Ridge"});
+    RecordingInfoHandler browser;
+    InfoQuery query(nettest::Udp(0), &GameInfoReply::Decode, 0, &browser);
+    InfoQuery noHandler(nettest::Udp(0), &GameInfoReply::Decode, 0);
+    phasetest::IdleDispatcher manager;
+    deliver(manager);
+    deliver(noHandler);
+    EXPECT_TRUE(browser.mShown.empty());
+    deliver(query);
+    EXPECT_EQ(browser.mShown, std::vector<std::string>{"2348 800 Ridge"});
 }
 
 } // namespace handshaketest

@@ -699,10 +699,17 @@ TEST_F(PlatoonMessagesTest, LoadCheckReplyDisconnectsAnotherMissionButCountsItLo
 TEST_F(PlatoonMessagesTest, DestroyObjectRemovesOnlyKnownObjects)
 {
     StateManager manager;
+    mWorld.AddObject(70);
+    // A router of no network game leaves the object alone.
+    CommBuffer plain = StateBytes(EncodedBytes(DestroyObjectMessage(70)));
+    DestroyObjectMessage ignored(kChannelServerLink, plain);
+    ignored.Dispatch(manager);
+    mWorld.Objects().Update(0.0f);
+    EXPECT_NE(mWorld.Objects().FindObject(70), nullptr);
+
     delete mWorld.Arb().mRouter;
     mWorld.Arb().mRouter = new ClientRouter;
     mRouter = nullptr;
-    mWorld.AddObject(70);
     for (int id : {71, -1, 65534}) {
         CommBuffer r = StateBytes(EncodedBytes(DestroyObjectMessage(id)));
         DestroyObjectMessage message(kChannelServerLink, r);

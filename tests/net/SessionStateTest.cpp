@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/renderer/Renderer.h"
+#include "fixtures/RecordingEvents.h"
 #include "game/GameMessages.h"
 #include "game/GameTestWorld.h"
 #include "net/ConnectionMessages.h"
@@ -473,6 +474,33 @@ TEST_F(SessionTest, PhasesHandTheLinksOnAndTheBriefingReloadsTheMission)
     ASSERT_TRUE(server.SetPhase(MultiplayerSession::kPhaseGame));
     EXPECT_TRUE(server.mUnitSequence.empty());
     EXPECT_EQ(server.mStages, std::vector<int>({1}));
+}
+
+// The session tells the screens of each phase it enters, and of the
+// briefing's mission load and its three counted steps, through the listener.
+TEST_F(SessionTest, PhasesAndTheBriefingLoadAreAnnouncedToTheListener)
+{
+    mWorld.Rules().mSessionMode = kSessionNetworked;
+    mWorld.Rules().mIsServer = true;
+    mWorld.Rules().mMission.mMissionFile = "gorge1.qve";
+    fixtures::InstalledEvents events(mWorld.mApp);
+    TestServerSession server;
+    server.mPhase = MultiplayerSession::kPhaseNone;
+    server.UseManagers();
+    ASSERT_TRUE(server.SetPhase(MultiplayerSession::kPhaseLobby));
+    EXPECT_EQ(events->mCalls, std::vector<std::string>{"PhaseEntered 1"});
+
+    events->mCalls.clear();
+    ASSERT_TRUE(server.SetPhase(MultiplayerSession::kPhaseBriefing));
+    EXPECT_EQ(events->mCalls,
+              (std::vector<std::string>{"PhaseEntered 2", "BriefingLoadStarted", "BriefingLoadStep",
+                                        "BriefingLoadStep", "BriefingLoadStep", "BriefingLoadEnded"}));
+
+    events->mCalls.clear();
+    EXPECT_FALSE(server.SetPhase(MultiplayerSession::kPhaseBriefing));
+    EXPECT_TRUE(events->mCalls.empty()) << "no phase change, no screen";
+    ASSERT_TRUE(server.SetPhase(MultiplayerSession::kPhaseGame));
+    EXPECT_EQ(events->mCalls, std::vector<std::string>{"PhaseEntered 3"});
 }
 
 // While the briefing loads its mission the display presents only the three

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
+#include "fixtures/RecordingEvents.h"
 #include "orders/ArtilleryOrder.h"
 #include "orders/OrdersTestWorld.h"
 #include "orders/PatrolOrder.h"
@@ -157,6 +161,47 @@ TEST_F(PatrolAndSupportOrdersTest, VehicleOrderTargetsThePointUntilAnyEnding)
     VehicleOrder none(platoon.mId, Vector3(0, 0, 0)); // a platoon is no vehicle
     EXPECT_FALSE(none.mValid);
     EXPECT_TRUE(mWorld.mRouter->mSent.empty());
+}
+
+// However an artillery request ends, the listener hears once that the
+// actions changed; the order needs no control panel to say so.
+TEST_F(PatrolAndSupportOrdersTest, ArtilleryEndingsTellTheListenerOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(ArtilleryRequestOrder&)> end;
+    };
+    const Case cases[] = {
+        {"ran out of time",
+         [](ArtilleryRequestOrder& order) {
+             for (int tick = 0; tick < 400 && !order.mDone; ++tick)
+                 order.Update(0.1f);
+             order.Update(0.1f);
+         }},
+        {"cancelled", [](ArtilleryRequestOrder& order) { order.Cancel(); }},
+        {"completed, then cancelled",
+         [](ArtilleryRequestOrder& order) {
+             order.Complete();
+             order.Cancel();
+         }},
+        {"completed twice",
+         [](ArtilleryRequestOrder& order) {
+             order.Complete();
+             order.Complete();
+         }},
+    };
+    for (const Case& c : cases) {
+        orderstest::World world;
+        fixtures::InstalledEvents events(world.mApp);
+        OrdersPlatoon& platoon = world.AddPlatoon(Vector2(100, 500), 1, 2);
+        ArtilleryRequestOrder order(platoon.mId, Vector3(900, 500, 0));
+        ASSERT_TRUE(order.mValid) << c.name;
+        order.Update(0.1f);
+        EXPECT_TRUE(events->mCalls.empty()) << c.name;
+        c.end(order);
+        EXPECT_EQ(events->mCalls, std::vector<std::string>{"ActionButtonsChanged"}) << c.name;
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "fixtures/RecordingEvents.h"
 #include "game/Force.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
@@ -74,6 +75,24 @@ TEST_F(PlatoonOrderControllerTest, MovesMakeAppendOrClearAsTheFrontOrderSays)
     EXPECT_TRUE(mController->IsEmpty());
     EXPECT_EQ(mController->GetFrontOrderPathIndex(), -1);
     EXPECT_EQ(mController->GetFrontOrderWaypointIndex(), -1);
+}
+
+// A front order that is done leaves the queue on the next tick, and the
+// listener hears that the actions changed; a running one says nothing.
+TEST_F(PlatoonOrderControllerTest, DroppingADoneOrderTellsTheListener)
+{
+    Crew({0});
+    fixtures::InstalledEvents events(mWorld.mApp);
+    Send(kMsgOrderMove, MessageArg(Vector3(2000, 1500, 0)));
+    ASSERT_EQ(mController->GetOrderCount(), 1);
+    mController->Update(0.1f);
+    EXPECT_EQ(mController->GetOrderCount(), 1);
+    EXPECT_EQ(events->Count("ActionButtonsChanged"), 0);
+
+    mController->Front()->mDone = true;
+    mController->Update(0.1f);
+    EXPECT_TRUE(mController->IsEmpty());
+    EXPECT_EQ(events->Count("ActionButtonsChanged"), 1);
 }
 
 TEST_F(PlatoonOrderControllerTest, OrderMessagesWithOtherArgumentKindsAreIgnored)

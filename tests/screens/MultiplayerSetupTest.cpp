@@ -296,6 +296,8 @@ TEST_F(MultiplayerSetupTest, ShowingDropsTheSessionAndStartsTheFinder)
     EXPECT_TRUE(Switcher().mChatDraft == "");
     ASSERT_NE(mBrowser->Finder(), nullptr);
     ASSERT_NE(mBrowser->Query(), nullptr);
+    // Its query's answers come to the browser itself, only while it is up.
+    EXPECT_EQ(mBrowser->Query()->Handler(), static_cast<GameInfoHandler*>(mBrowser));
     EXPECT_TRUE(mBrowser->Finder()->IsOpen());
     EXPECT_EQ(mBrowser->Finder()->GameKind(), MultiplayerSetup::kGameKind);
 

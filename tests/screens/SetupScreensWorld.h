@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "game/RulesEngine.h"
 #include "net/MultiplayerSession.h"
 #include "screens/MPSetupSlots.h"
+#include "screens/ScreenEvents.h"
 #include "MenuScreensTestSupport.h"
 #include "ui/VDropDownListBox.h"
 #include "ui/VTextBtnBox.h"
@@ -67,8 +69,15 @@ public:
     std::vector<std::pair<int, int>> mDropped;
 
 protected:
-    int ScreenForPhase(int) const override { return -1; }
     void EnterBriefingPhase() override {}
+};
+
+// The screens' listener except that a session's phase shows no screen: the
+// tests look at the screen they showed.
+class NoPhaseScreens : public ScreenEvents
+{
+public:
+    void PhaseEntered(int) override {}
 };
 
 // Force rows of an index file: side, value, optional flag, computer flag.
@@ -86,6 +95,7 @@ protected:
     {
         mRouter = new SetupRouter;
         mApp.mArbiter->mRouter = mRouter;
+        mApp.mEvents = std::make_unique<NoPhaseScreens>();
         RulesEngine& rules = *mApp.mRulesEngine;
         rules.mSessionMode = kSessionNetworked;
         rules.mIsServer = true;

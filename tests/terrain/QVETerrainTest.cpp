@@ -7,7 +7,9 @@
 #include "fixtures/LogCapture.h"
 #include "fixtures/MissionWriter.h"
 #include "fixtures/QuadrantWriter.h"
+#include "fixtures/RecordingEvents.h"
 #include "fixtures/TempFolder.h"
+#include "game/GameTestWorld.h"
 #include "terrain/QVEFile.h"
 #include "terrain/Terrain.h"
 
@@ -112,6 +114,30 @@ TEST(QVETerrainTest, TerrainIsReadFromTheElevationLayer)
     EXPECT_EQ(terrain->mClouds.mHeight, mission.environment.cloudHeight);
     EXPECT_TRUE(log.Contains("reading Grass"));
     EXPECT_TRUE(log.Contains("reading Rock"));
+}
+
+// Reading the application's terrain tells the listener that the map was
+// rebuilt, reading its materials that they were read; a file that fails
+// leaves the terrain and tells nothing.
+TEST(QVETerrainTest, TheApplicationsTerrainAnnouncesTheRebuiltMap)
+{
+    MissionFolder files;
+    ASSERT_TRUE(files.Write(Mission().Bytes()));
+    gametest::World world;
+    fixtures::InstalledEvents events(world.mApp);
+    QVEFile reader;
+    ASSERT_TRUE(reader.ReadTerrain("m.qve"));
+    ASSERT_NE(world.mApp.mTerrain, nullptr);
+    EXPECT_EQ(events->mCalls, std::vector<std::string>{"MapRebuilt"});
+    ASSERT_TRUE(reader.ReadTerrainMaterials("m.qve"));
+    EXPECT_EQ(events->mCalls, (std::vector<std::string>{"MapRebuilt", "MapMaterialsRead"}));
+
+    const Terrain* kept = world.mApp.mTerrain;
+    CapturedLog log;
+    EXPECT_FALSE(reader.ReadTerrain("gone.qve"));
+    EXPECT_FALSE(reader.ReadTerrainMaterials("gone.qve"));
+    EXPECT_EQ(world.mApp.mTerrain, kept);
+    EXPECT_EQ(events->mCalls.size(), 2u);
 }
 
 TEST(QVETerrainTest, NoMaterialsLoadsWithoutGroundTypes)

@@ -1,4 +1,4 @@
-#include "screens/SafeText.h"
+#include "core/SafeText.h"
 
 #include <cstring>
 

@@ -1,0 +1,28 @@
+# Fails, naming each file and its include, when game, units, orders, terrain,
+# net or world code includes a screen: those folders tell the screens through
+# the listener in game/GameEvents.h instead.
+#   cmake -DSOURCE_DIR=<tree> -P ScreenIncludeCheck.cmake
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "ScreenIncludeCheck: SOURCE_DIR is not set")
+endif()
+set(folders game units orders terrain net world)
+set(found "")
+set(scanned 0)
+foreach(folder IN LISTS folders)
+  file(GLOB_RECURSE sources ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
+  foreach(source IN LISTS sources)
+    math(EXPR scanned "${scanned} + 1")
+    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]screens/")
+    foreach(line IN LISTS includes)
+      file(RELATIVE_PATH name ${SOURCE_DIR} ${source})
+      string(APPEND found "  ${name}: ${line}\n")
+    endforeach()
+  endforeach()
+endforeach()
+if(scanned EQUAL 0)
+  message(FATAL_ERROR "ScreenIncludeCheck: no sources under ${SOURCE_DIR}")
+endif()
+if(found)
+  message(FATAL_ERROR "Code below the screens includes a screen (tell them through game/GameEvents.h):\n${found}")
+endif()
+message(STATUS "ScreenIncludeCheck: ${scanned} files include no screen")
