@@ -187,7 +187,8 @@ BENCHMARK(BM_SoftwareBattleFrame)->Iterations(600)->Unit(benchmark::kMillisecond
 // The interface of a software-device battle frame drawn onto the back
 // buffer as the overlay draws it: arg 1 through the cached layer, 0 in full
 // (every widget every frame). A game frame runs between the timed draws
-// (not timed), so the map's markers move and values change as in play.
+// (not timed, its overlay without the interface), so the map's markers
+// move and values change as in play.
 void BM_BattleInterface(benchmark::State& state)
 {
     RidgeBattle battle(true);
@@ -207,12 +208,15 @@ void BM_BattleInterface(benchmark::State& state)
     Surface* target = &gRenderer.mBackBuffer;
     double redrawn = 0.0;
     double live = 0.0;
+    // The frame's own overlay leaves the interface out: the timed draw is
+    // the one that meets the frame's changes.
+    gGameApp->mFlags &= ~kAppShowInterface;
     for (auto _ : state) {
         state.PauseTiming();
         bench::GameFrame();
         state.ResumeTiming();
         ui.DrawLayered(target, view);
-        if (const PaintCache* cache = ui.LayerCache()) {
+        if (const PaintCache* cache = ui.mLayerCache ? ui.LayerCache() : nullptr) {
             redrawn += cache->LastFrame().redrawn;
             live += cache->LastFrame().live;
         }

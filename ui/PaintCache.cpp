@@ -306,6 +306,27 @@ void PaintCache::Classify()
 // overlapping pictures drawn in the other order now.
 void PaintCache::FindChanges()
 {
+    // Most frames list the same pictures in the same order: compare them
+    // side by side.
+    bool sameList = mPictures.size() == mPrevious.size();
+    for (size_t i = 0; sameList && i < mPictures.size(); ++i)
+        sameList = mPictures[i].component == mPrevious[i].component &&
+                   mPictures[i].occurrence == mPrevious[i].occurrence;
+    if (sameList) {
+        for (size_t i = 0; i < mPictures.size(); ++i) {
+            const Picture& now = mPictures[i];
+            const Picture& before = mPrevious[i];
+            if (now.live && before.live)
+                continue;
+            if (now.live != before.live) {
+                AddDirty(now.live ? before.bounds : now.bounds);
+            } else if (now.key != before.key || !SameRect(now.bounds, before.bounds)) {
+                AddDirty(before.bounds);
+                AddDirty(now.bounds);
+            }
+        }
+        return;
+    }
     mIndex.clear();
     for (size_t i = 0; i < mPrevious.size(); ++i)
         mIndex[PictureId{mPrevious[i].component, mPrevious[i].occurrence}] = static_cast<int>(i);
