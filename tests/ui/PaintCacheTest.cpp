@@ -244,7 +244,7 @@ TEST_F(PaintCacheTest, WhatChangesByItselfIsDrawnEveryFrameWithWhatLiesOverIt)
     EXPECT_EQ(Stats().redrawn, 0);
 }
 
-TEST_F(PaintCacheTest, NewTargetLiveAreaOrRestoreDrawsTheWholeLayerAgain)
+TEST_F(PaintCacheTest, NewTargetSizeLiveAreaOrRestoreDrawsTheWholeLayerAgain)
 {
     Frame("first");
     Frame("settled");
@@ -255,6 +255,13 @@ TEST_F(PaintCacheTest, NewTargetLiveAreaOrRestoreDrawsTheWholeLayerAgain)
     Frame("settled again");
     EXPECT_FALSE(Stats().rebuilt);
     Frame("smaller view", RECT{0, 0, 300, 300});
+    EXPECT_TRUE(Stats().rebuilt);
+    // A target of another size (a new display mode).
+    auto larger = MakeSurface(800, 600);
+    mManager->DrawLayered(larger.get(), RECT{0, 0, 300, 300});
+    EXPECT_TRUE(Stats().rebuilt);
+    EXPECT_FALSE(Stats().fallback);
+    Frame("back to 640 x 480", RECT{0, 0, 300, 300});
     EXPECT_TRUE(Stats().rebuilt);
     mManager->InvalidateLayer();
     Frame("invalidated", RECT{0, 0, 300, 300});
