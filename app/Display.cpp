@@ -1,6 +1,7 @@
 #include "app/Display.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -346,6 +347,10 @@ void Display::ConfigureUIManager()
         folder += gGameApp->GetLanguageFolder();
     folder += "\\";
     mUIManager->mResourceFolder = folder;
+    // BRANNOCH_UI_FULL_REDRAW=1 draws every widget every frame, to compare
+    // the battle's cached interface with it.
+    const char* fullRedraw = std::getenv("BRANNOCH_UI_FULL_REDRAW");
+    mUIManager->mLayerCache = fullRedraw == nullptr || std::strcmp(fullRedraw, "1") != 0;
 }
 
 bool Display::PostInitialize()

@@ -254,8 +254,12 @@ void RenderBattleOverlay()
     Surface* target = &gRenderer.mBackBuffer;
     if (ScreenSizeOption() < kFullScreenSize)
         ClearViewportBorder();
-    if ((gGameApp->mFlags & kAppShowInterface) != 0 && display->mUIManager != nullptr)
-        display->mUIManager->Draw(target);
+    if ((gGameApp->mFlags & kAppShowInterface) != 0 && display->mUIManager != nullptr) {
+        // The 3-D view (or the strategic map) is drawn anew under this area
+        // every frame; the panels beside it come from the cached layer.
+        const ViewRect area = BattleViewArea();
+        display->mUIManager->DrawLayered(target, RECT{0, 0, area.width, area.height});
+    }
     if (gRenderer.mShowFrameRate || (display->mTextPanel != nullptr && display->mTextPanel->mVisible))
         gRenderer.DrawTextLines();
     display->DrawCursor(target);

@@ -1,8 +1,10 @@
 // The battle's frame in the shell, headless at 640 x 480: the whole
 // GameApp::Update of the bundled ridge1 battle against the 16.7 ms of a
 // 60 Hz display, the shell's own share of it (the overlay callback, the
-// input handler's poll and a pick under the pointer), and the end picture's
-// repaint into both display pages against a memcpy of the same bytes.
+// input handler's poll and a pick under the pointer), the interface's draw
+// on the software device with the widgets' cached layer and in full, and
+// the end picture's repaint into both display pages against a memcpy of
+// the same bytes.
 //
 // The battle needs an install folder written by make_sample_data: set
 // BRANNOCH_BENCH_DATA to it (tools/run.sh writes data/). The folder is
@@ -30,6 +32,8 @@
 #include "common/renderer/Surface.h"
 #include "platform/win32/Window.h"
 #include "screens/OverlayRepaintTimer.h"
+#include "screens/UIManager.h"
+#include "ui/PaintCache.h"
 
 namespace {
 
@@ -45,7 +49,9 @@ constexpr int kWarmUpFrames = 30;
 class RidgeBattle
 {
 public:
-    RidgeBattle() : mGame("brannoch-battle-frame", "window qvefile=ridge1.qve gogogo")
+    explicit RidgeBattle(bool software = false)
+        : mGame("brannoch-battle-frame", software ? "window software qvefile=ridge1.qve gogogo"
+                                                  : "window qvefile=ridge1.qve gogogo")
     {
         if (!mGame.mProblem.empty() || !mGame.PlayUntil(kStateBattle, kLoadFrameLimit, "ridge1 did not reach the battle"))
             return;
@@ -162,5 +168,63 @@ void BM_BattleUpdate(benchmark::State& state)
     state.counters["shell_budget_ms"] = 0.1;
 }
 BENCHMARK(BM_BattleUpdate)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// The whole frame of the same battle on the software device, the widgets
+// drawn as the game draws them.
+void BM_SoftwareBattleFrame(benchmark::State& state)
+{
+    RidgeBattle battle(true);
+    if (!battle.Problem().empty()) {
+        state.SkipWithError(battle.Problem().c_str());
+        return;
+    }
+    for (auto _ : state)
+        bench::GameFrame();
+    state.counters["frame_budget_ms"] = 16.7;
+}
+BENCHMARK(BM_SoftwareBattleFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+// The interface of a software-device battle frame drawn onto the back
+// buffer as the overlay draws it: arg 1 through the cached layer, 0 in full
+// (every widget every frame). A game frame runs between the timed draws
+// (not timed, its overlay without the interface), so the map's markers
+// move and values change as in play.
+void BM_BattleInterface(benchmark::State& state)
+{
+    RidgeBattle battle(true);
+    if (!battle.Problem().empty()) {
+        state.SkipWithError(battle.Problem().c_str());
+        return;
+    }
+    Display* display = gGameApp->mDisplay;
+    if (display == nullptr || display->mUIManager == nullptr) {
+        state.SkipWithError("no interface");
+        return;
+    }
+    UIManager& ui = *display->mUIManager;
+    ui.mLayerCache = state.range(0) != 0;
+    const ViewRect area = BattleViewArea();
+    const RECT view{0, 0, area.width, area.height};
+    Surface* target = &gRenderer.mBackBuffer;
+    double redrawn = 0.0;
+    double live = 0.0;
+    // The frame's own overlay leaves the interface out: the timed draw is
+    // the one that meets the frame's changes.
+    gGameApp->mFlags &= ~kAppShowInterface;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::GameFrame();
+        state.ResumeTiming();
+        ui.DrawLayered(target, view);
+        if (const PaintCache* cache = ui.mLayerCache ? ui.LayerCache() : nullptr) {
+            redrawn += cache->LastFrame().redrawn;
+            live += cache->LastFrame().live;
+        }
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["layer_redrawn"] = redrawn / frames;
+    state.counters["live"] = live / frames;
+}
+BENCHMARK(BM_BattleInterface)->ArgName("cached")->Arg(0)->Arg(1)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "screens/ActionBtn.h"
 
+#include <algorithm>
+
 #include "app/GameInputHandler.h"
 #include "common/renderer/BitmapFont.h"
 #include "screens/BattleLinks.h"
@@ -57,6 +59,19 @@ uint32_t SpecialActionBtn::LabelColor() const
     if (IsToggle() && mState == kLookPressed)
         return (mStyle & kStyleRadio) != 0 && (mStyle & kStyleTextAsLabel) == 0 ? mHighlightColor : mPressedColor;
     return mTextColor;
+}
+
+RECT SpecialActionBtn::PaintBounds() const
+{
+    RECT bounds = VButton::PaintBounds();
+    if (mFont == nullptr)
+        return bounds;
+    // The label's corner as DrawText places it, as high as a line of the
+    // font but no higher than the button.
+    const int top = mY + mHeight - mFont->GetHeight() - 2;
+    bounds.top = std::min<LONG>(bounds.top, top);
+    bounds.bottom = std::max<LONG>(bounds.bottom, top + std::max(0, std::min(mFont->GetHeight(), mHeight)));
+    return bounds;
 }
 
 void SpecialActionBtn::DrawText(Surface* target)

@@ -12,6 +12,7 @@ public:
     bool OnMouseEnter(const UIMessage& msg) override;
     bool OnMouseLeave(const UIMessage& msg) override;
     void DrawText(Surface* target) override;
+    RECT PaintBounds() const override;
 
     // The item shown while the button of that value is on; the value itself
     // when it has no second item.

@@ -458,7 +458,10 @@ VComponent* ControlPanel::HitTest(int x, int y)
 
 void ControlPanel::Paint(Surface* target, int a, int b, int c, int d)
 {
-    if (mMapPanel != nullptr)
+    // The map draws the same picture again as a child, over whatever this
+    // one shows through; the cached layer leaves this first one out (it
+    // would sit under the panel's own picture in the layer's order).
+    if (mMapPanel != nullptr && PaintingCache() == nullptr)
         mMapPanel->DrawImage(target);
     ProcessContainer::Paint(target, a, b, c, d);
 }
@@ -532,4 +535,9 @@ void ControlPanel::OnPlayerLeft(const MessageArg* a2)
 {
     const char* pattern = gGameApp != nullptr ? static_cast<const char*>(gGameApp->mMiscTexts[4]) : nullptr;
     AddTextLine(safetext::FormatWithName(pattern, chatmessage::TextOf(a2)));
+}
+
+bool ControlPanel::AddPaintState(PaintKey& key) const
+{
+    return VComponent::AddPaintState(key);
 }

@@ -165,10 +165,21 @@ void LoadScreen::DrawImage(Surface* target)
     DrawStretchedImage(*this, target);
 }
 
+RECT LoadScreen::PaintBounds() const
+{
+    if (mSurface == nullptr)
+        return ProcessContainer::PaintBounds();
+    int width = 0;
+    int height = 0;
+    DisplaySize(width, height);
+    return RECT{0, 0, width, height};
+}
+
 void LoadScreen::DrawChildren(Surface* target)
 {
     ProcessContainer::DrawChildren(target);
-    if (!IsAttribute(kAttrVisible))
+    // The bar goes with the screen's own picture, which is drawn live.
+    if (!IsAttribute(kAttrVisible) || !PaintsExtras())
         return;
     const int total = gGameApp != nullptr && gGameApp->mLoadProgress != nullptr ? gGameApp->mLoadProgress->mValues[0] : 8;
     DrawProgressBar(target, mStatusBar, StepsDone(), total);

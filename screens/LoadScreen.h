@@ -51,6 +51,8 @@ public:
     bool OnChar(const UIMessage& msg) override;
     void DrawImage(Surface* target) override;
     void DrawChildren(Surface* target) override;
+    // The picture is stretched over the whole display.
+    RECT PaintBounds() const override;
     // Counts the loading steps and presents a frame after each, then passes
     // the message to the children; only while this is the current screen.
     void HandleGameMessage(int kind, MessageArg* target, int number, MessageArg* a1, MessageArg* a2) override;

@@ -355,6 +355,26 @@ void MapPanel::DrawImage(Surface* target)
     DrawCamera(target);
 }
 
+RECT MapPanel::PaintBounds() const
+{
+    // The picture (or the black square) from the corner; markers and the
+    // camera's triangle reach at most this far past the map area, which
+    // WorldToMap clamps their points to.
+    constexpr int kReach = 6;
+    RECT bounds = OwnRect();
+    const int pictureWidth = mMapPicture != nullptr ? mMapPicture->mWidth : kDefaultArea;
+    const int pictureHeight = mMapPicture != nullptr ? mMapPicture->mHeight : kDefaultArea;
+    const RECT parts[2] = {{mX, mY, mX + pictureWidth, mY + pictureHeight},
+                           {mX - kReach, mY - kReach, mX + mAreaWidth + kReach, mY + mAreaHeight + kReach}};
+    for (const RECT& part : parts) {
+        bounds.left = std::min(bounds.left, part.left);
+        bounds.top = std::min(bounds.top, part.top);
+        bounds.right = std::max(bounds.right, part.right);
+        bounds.bottom = std::max(bounds.bottom, part.bottom);
+    }
+    return bounds;
+}
+
 void MapPanel::DrawMarkers(Surface* target)
 {
     const std::list<GameObject*>* objects = AllObjects();

@@ -31,6 +31,9 @@ public:
     bool OnButtonDown(const UIMessage& msg) override;
     bool OnButtonUp(const UIMessage& msg) override;
     void DrawImage(Surface* target) override;
+    // The markers and the camera move every frame: drawn every frame (the
+    // base's answer); they stay within a few pixels of the map area.
+    RECT PaintBounds() const override;
 
     // Takes the map picture (borrowed; null for none) and the terrain's
     // world size.

@@ -17,6 +17,8 @@ public:
     bool SetDefaultAttributes() override;
     void FinishLoad() override;
     bool HandleMessage(const UIMessage& msg) override;
+    // Its own picture is the plain component's (a picture or a fill).
+    bool AddPaintState(PaintKey& key) const override;
     // A press on the panel never reaches the battle.
     bool OnButtonDown(const UIMessage& msg) override;
 

@@ -16,6 +16,7 @@
 #include "sound/SoundBuffer.h"
 #include "sound/ZemvaraSoundManager.h"
 #include "ui/LayoutLine.h"
+#include "ui/PaintCache.h"
 #include "ui/VContainer.h"
 #include "ui/VUIManager.h"
 #include "units/Actor.h"
@@ -219,4 +220,11 @@ bool PlatoonSelectorBtn::ParseKeyword(const String& text, int memberIndex, int r
         return false;
     mPlatoonIndex = line.ReadInt();
     return true;
+}
+
+bool PlatoonSelectorBtn::AddPaintState(PaintKey& key) const
+{
+    const bool cacheable = VButton::AddPaintState(key);
+    key.Add(mAlive ? 1u : 0u);
+    return cacheable && !mBlinking;
 }

@@ -33,6 +33,8 @@ public:
     void DrawImage(Surface* target) override;
     bool ParseKeyword(const String& line, int memberIndex, int reserved) override;
     void DrawLabel(Surface* target, const String& text) override;
+    // Drawn every frame while it blinks.
+    bool AddPaintState(PaintKey& key) const override;
 
     // Starts (with perhaps a radio call) or stops the blink.
     void StartBlink(bool on);

@@ -16,6 +16,11 @@ int ProcessContainer::GetKind() const
     return kKind;
 }
 
+bool ProcessContainer::AddPaintState(PaintKey&) const
+{
+    return false;
+}
+
 ProcessContainer* ProcessContainer::AsProcessContainer(VComponent* child)
 {
     // The kind is virtual, so only our own subclasses answer 2; the cast

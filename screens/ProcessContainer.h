@@ -21,6 +21,9 @@ public:
 
     const String& GetClassName() const override;
     int GetKind() const override;
+    // A screen's own picture may show anything: drawn every frame unless
+    // the class says what it is drawn from (the battle's panels do).
+    bool AddPaintState(PaintKey& key) const override;
 
     // Both visit the children from the last to the first and call the same
     // operation on each child that is a ProcessContainer. A screen that

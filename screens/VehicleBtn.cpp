@@ -14,6 +14,7 @@
 #include "screens/PlatoonPanelLinks.h"
 #include "screens/UIManager.h"
 #include "ui/LayoutLine.h"
+#include "ui/PaintCache.h"
 #include "units/Actor.h"
 #include "units/Unit.h"
 
@@ -170,6 +171,13 @@ void VehicleBtn::DrawImage(Surface* target)
         mBlinking = StepButtonBlink(timeGetTime(), mBlinkStart, mBlinkLast, mBlinkPhase);
     if (!mBlinking || mBlinkPhase)
         VButton::DrawImage(target);
+}
+
+bool VehicleBtn::AddPaintState(PaintKey& key) const
+{
+    const bool cacheable = VButton::AddPaintState(key);
+    key.Add(mShown ? 1u : 0u);
+    return cacheable && !mBlinking;
 }
 
 bool VehicleBtn::ParseKeyword(const String& text, int memberIndex, int reserved)

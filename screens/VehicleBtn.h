@@ -33,6 +33,8 @@ public:
     VComponent* HitTest(int x, int y) override;
     void Draw(Surface* target) override;
     void DrawImage(Surface* target) override;
+    // Drawn every frame while it blinks.
+    bool AddPaintState(PaintKey& key) const override;
     bool ParseKeyword(const String& line, int memberIndex, int reserved) override;
 
     void StartBlink(bool on);

@@ -1,5 +1,6 @@
 #include "ui/VButton.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "common/renderer/BitmapFont.h"
@@ -10,6 +11,7 @@
 #include "sound/SoundManager.h"
 #include "ui/LayoutDump.h"
 #include "ui/LayoutLine.h"
+#include "ui/PaintCache.h"
 #include "ui/VContainer.h"
 #include "ui/VUIManager.h"
 
@@ -342,6 +344,59 @@ void VButton::DrawLabel(Surface* target, const String& text)
     else if (mStyle & kStyleDropShadow2)
         mFont->DrawText(text, x + 2, y + 2, right - x + 2, mHeight, target, 0);
     mFont->DrawText(text, x, y, right - x, mHeight, target, color);
+}
+
+bool VButton::AddPaintState(PaintKey& key) const
+{
+    const bool cacheable = VComponent::AddPaintState(key);
+    key.Add(mText);
+    key.Add(mText2);
+    key.Add(mStyle);
+    key.AddPointer(mFont);
+    if (mFont)
+        key.Add(static_cast<uint64_t>(static_cast<uint32_t>(mFont->mSpacing)));
+    key.Add(static_cast<uint64_t>(static_cast<uint32_t>(mLabelWidth)));
+    key.Add(static_cast<uint64_t>(mTextColor) << 32 | mHighlightColor);
+    key.Add(static_cast<uint64_t>(mPressedColor) << 32 | mDisabledColor);
+    key.Add(mBackgroundColor);
+    return cacheable;
+}
+
+RECT VButton::PaintBounds() const
+{
+    // The fill and the image's frame start at the own corner (a frame is as
+    // wide as the image); a label may start left of or above the button
+    // and its shadow runs past the right edge.
+    RECT bounds = OwnRect();
+    if (mSurface)
+        bounds.right = std::max<LONG>(bounds.right, mX + mSurface->mWidth);
+    if (mFont && !(mStyle & kStyleEmpty)) {
+        for (const String* text : {&mText, &mText2}) {
+            if (text->Length() > 0) {
+                const RECT label = LabelBounds(*text);
+                bounds = RECT{std::min(bounds.left, label.left), std::min(bounds.top, label.top),
+                              std::max(bounds.right, label.right), std::max(bounds.bottom, label.bottom)};
+            }
+        }
+    }
+    return bounds;
+}
+
+RECT VButton::LabelBounds(const String& text) const
+{
+    if (!mFont)
+        return OwnRect();
+    // As DrawLabel places it.
+    const int right = mX + mWidth;
+    if (mStyle & kStyleVerticalText) {
+        const int x = mX + (mWidth - mFont->mCellWidth) / 2;
+        const int y = mY + mHeight / 2 - mFont->GetVerticalTextHeight(text) / 2;
+        return RECT{x, y, right, y + mHeight};
+    }
+    const int x = (mStyle & kStyleTextAsLabel) ? right - mLabelWidth : mX + (mWidth - mFont->GetStringWidth(text)) / 2;
+    const int y = mY + mHeight / 2 - mFont->GetHeight() / 2;
+    const int shadow = (mStyle & kStyleDropShadow1) ? 1 : (mStyle & kStyleDropShadow2) ? 2 : 0;
+    return RECT{x, y, right + shadow, y + std::max(0, std::min(mFont->GetHeight(), mHeight)) + shadow};
 }
 
 void VButton::SetOn(bool on)

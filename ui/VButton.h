@@ -57,6 +57,8 @@ public:
     void Save(std::ostream& out) override;
     void Read(Parser& parser) override;
     bool ParseKeyword(const String& line, int memberIndex, int reserved) override;
+    bool AddPaintState(PaintKey& key) const override;
+    RECT PaintBounds() const override;
 
     // 52
     virtual void DrawLabel(Surface* target, const String& text);
@@ -71,6 +73,8 @@ public:
     void SetFont(BitmapFont* font, int fontIndex);
 
     bool IsToggle() const { return (mStyle & kStyleToggle) != 0; }
+    // Where DrawLabel draws a text, its shadow included.
+    RECT LabelBounds(const String& text) const;
 
     String mText;
     String mText2;

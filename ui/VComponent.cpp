@@ -1,5 +1,7 @@
 #include "ui/VComponent.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <ostream>
 
 #include "common/renderer/FontManager.h"
@@ -8,6 +10,7 @@
 #include "core/Parser.h"
 #include "ui/LayoutDump.h"
 #include "ui/LayoutLine.h"
+#include "ui/PaintCache.h"
 #include "ui/VContainer.h"
 #include "ui/VUIManager.h"
 
@@ -40,6 +43,23 @@ VComponent::~VComponent()
 VUIManager* VComponent::Manager()
 {
     return VUIManager::Current();
+}
+
+PaintCache* VComponent::PaintingCache()
+{
+    VUIManager* manager = Manager();
+    return manager ? manager->PaintingCache() : nullptr;
+}
+
+bool VComponent::PaintsExtras()
+{
+    const PaintCache* cache = PaintingCache();
+    return cache == nullptr || cache->CurrentPass() == PaintCache::Pass::kLive;
+}
+
+RECT VComponent::OwnRect() const
+{
+    return RECT{mX, mY, mX + mWidth, mY + mHeight};
 }
 
 BitmapFont* VComponent::LayoutFont(int index)
@@ -431,10 +451,13 @@ void VComponent::Draw(Surface* target)
     const bool fullRedraw = !manager || manager->mFullRedraw;
     if (mRedrawCount == 0 && !fullRedraw)
         return;
-    DrawBackground(target);
-    DrawDecoration(target);
-    DrawImage(target);
-    DrawText(target);
+    PaintCache* cache = manager ? manager->PaintingCache() : nullptr;
+    if (cache == nullptr || cache->OwnPaint(*this)) {
+        DrawBackground(target);
+        DrawDecoration(target);
+        DrawImage(target);
+        DrawText(target);
+    }
     if (mRedrawCount > 0)
         --mRedrawCount;
 }
@@ -504,6 +527,9 @@ void VComponent::DrawImage(Surface* target)
         return;
     RECT visible;
     GetVisibleRect(visible);
+    // Drawing one area of the cached layer again: only that part.
+    if (const PaintCache* cache = PaintingCache())
+        cache->ClipImage(mX, mY, visible);
     mSurface->BlitFastClip(target, mX + visible.left, mY + visible.top, &visible);
 }
 
@@ -694,6 +720,44 @@ int VComponent::GetKind() const
 void VComponent::MarkDirty()
 {
     mRedrawCount = 2;
+}
+
+bool VComponent::AddPaintState(PaintKey& key) const
+{
+    key.Add(mAttributes);
+    key.Add(static_cast<uint64_t>(static_cast<uint32_t>(mState)));
+    key.Add(static_cast<uint64_t>(static_cast<uint32_t>(mX)) << 32 | static_cast<uint32_t>(mY));
+    key.Add(static_cast<uint64_t>(static_cast<uint32_t>(mWidth)) << 32 | static_cast<uint32_t>(mHeight));
+    key.AddPointer(mSurface);
+    if (mSurface)
+        key.Add(static_cast<uint64_t>(static_cast<uint32_t>(mSurface->mWidth)) << 32 |
+                static_cast<uint32_t>(mSurface->mHeight) | (mSurface->mTransparent ? 1ull << 31 : 0));
+    key.AddPointer(mWallpaper);
+    if (mWallpaper)
+        key.Add(static_cast<uint64_t>(static_cast<uint32_t>(mWallpaper->mWidth)) << 32 |
+                static_cast<uint32_t>(mWallpaper->mHeight));
+    key.Add(mColor);
+    key.Add(mNoBackground ? 1u : 0u);
+    return true;
+}
+
+RECT VComponent::PaintBounds() const
+{
+    // The base draws a fill, a tiled wallpaper and an image, each inside
+    // the own rectangle but the wallpaper's last tiles, which run over.
+    const bool wallpaper = mWallpaper && mWallpaper->mWidth > 0 && mWallpaper->mHeight > 0;
+    if (mColor == 0 && !wallpaper && !mSurface && mNoBackground)
+        return RECT{0, 0, 0, 0};
+    RECT bounds = OwnRect();
+    if (wallpaper && mWidth > 0 && mHeight > 0) {
+        const int64_t w = mWallpaper->mWidth;
+        const int64_t h = mWallpaper->mHeight;
+        const int64_t right = mX + (mWidth + w - 1) / w * w;
+        const int64_t bottom = mY + (mHeight + h - 1) / h * h;
+        bounds.right = static_cast<LONG>(std::min<int64_t>(right, INT32_MAX));
+        bounds.bottom = static_cast<LONG>(std::min<int64_t>(bottom, INT32_MAX));
+    }
+    return bounds;
 }
 
 void VComponent::SetHighlighted(bool on)

@@ -11,6 +11,8 @@
 #include "ui/UIMessage.h"
 
 class BitmapFont;
+class PaintCache;
+class PaintKey;
 class Parser;
 class Surface;
 class VUIManager;
@@ -138,6 +140,16 @@ public:
     // 51
     virtual void MarkDirty();
 
+    // For the cached layer (ui/PaintCache.h), about the component's own
+    // picture (what Draw draws before the children):
+    // - adds everything that picture is drawn from to the key; false when
+    //   it also changes by itself (time, game state), and is then drawn
+    //   every frame. A subclass whose drawing reads more than the fields
+    //   the base adds extends this.
+    virtual bool AddPaintState(PaintKey& key) const;
+    // - every pixel it may touch (empty when it draws nothing).
+    virtual RECT PaintBounds() const;
+
     void SetHighlighted(bool on);
     void SetSize(int w, int h);
     void SetSurface(Surface* surface) { mSurface = surface; }
@@ -175,6 +187,13 @@ public:
 protected:
     // The manager that owns the tree (the process-wide current one).
     static VUIManager* Manager();
+    // The manager's cached layer while it is drawing, else null.
+    static PaintCache* PaintingCache();
+    // Whether drawing done outside Draw's own picture (extras a screen
+    // draws over its children) belongs to the pass under way.
+    static bool PaintsExtras();
+    // The own rectangle, mX, mY, mX + mWidth, mY + mHeight.
+    RECT OwnRect() const;
     // The manager's font in a slot and the slot of a font file: null and -1
     // without a manager, its fonts or such a font.
     static BitmapFont* LayoutFont(int index);

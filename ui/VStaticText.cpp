@@ -1,5 +1,6 @@
 #include "ui/VStaticText.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "common/renderer/BitmapFont.h"
@@ -7,6 +8,7 @@
 #include "core/Parser.h"
 #include "ui/LayoutDump.h"
 #include "ui/LayoutLine.h"
+#include "ui/PaintCache.h"
 #include "ui/VUIManager.h"
 
 VStaticText::VStaticText()
@@ -90,6 +92,36 @@ void VStaticText::DrawText(Surface* target)
         mFont->DrawText(mText, x + 2, y + 2, mWidth, mHeight, target, 0);
     mFont->DrawText(mText, x, y, mWidth, mHeight, target,
                     IsAttribute(kAttrEnabled) ? mTextColor : mDisabledTextColor);
+}
+
+bool VStaticText::AddPaintState(PaintKey& key) const
+{
+    const bool cacheable = VComponent::AddPaintState(key);
+    key.Add(mText);
+    key.Add(mStyle);
+    key.AddPointer(mFont);
+    if (mFont)
+        key.Add(static_cast<uint64_t>(static_cast<uint32_t>(mFont->mSpacing)));
+    key.Add(static_cast<uint64_t>(mTextColor) << 32 | mDisabledTextColor);
+    return cacheable;
+}
+
+RECT VStaticText::PaintBounds() const
+{
+    RECT bounds = VComponent::PaintBounds();
+    if (!mFont || mText.Length() == 0)
+        return bounds;
+    // A line no wider or higher than the component, which DrawText may
+    // start left of (right-justified) or above it (centred or at the bottom
+    // when the font is taller); the shadow runs two pixels further.
+    const int textWidth = mFont->GetStringWidth(mText);
+    const int fontHeight = mFont->GetHeight();
+    const int above = std::min({0, mHeight - fontHeight, (mHeight - fontHeight) / 2});
+    const RECT text{mX + std::min(0, mWidth - textWidth), mY + above, mX + mWidth + 2, mY + mHeight + 2};
+    if (bounds.right <= bounds.left || bounds.bottom <= bounds.top)
+        return text;
+    return RECT{std::min(bounds.left, text.left), std::min(bounds.top, text.top), std::max(bounds.right, text.right),
+                std::max(bounds.bottom, text.bottom)};
 }
 
 void VStaticText::Save(std::ostream& out)

@@ -37,6 +37,8 @@ public:
     void Read(Parser& parser) override;
     bool ParseKeyword(const String& line, int memberIndex, int reserved) override;
 
+    bool AddPaintState(PaintKey& key) const override;
+    RECT PaintBounds() const override;
     void SetText(const String& text) { mText = text; }
     // Takes a font object (owned from now on; null for none).
     void SetFont(BitmapFont* font, int fontIndex);

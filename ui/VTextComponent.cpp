@@ -1,6 +1,9 @@
 #include "ui/VTextComponent.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -641,6 +644,37 @@ void VTextComponent::DrawText(Surface* target)
         }
     }
     DrawCursor(target, fontHeight);
+}
+
+bool VTextComponent::AddPaintState(PaintKey&) const
+{
+    return false;
+}
+
+RECT VTextComponent::PaintBounds() const
+{
+    RECT bounds = VComponent::PaintBounds();
+    if (!mFont)
+        return bounds;
+    // Every line is at most as wide and high as the component (two pixels
+    // more with its shadow) and starts within a component's width and
+    // height of the inset corner; the cursor sits after the text.
+    const int64_t lines = std::max(LineCount(), 1);
+    const int64_t lineHeight = std::max(mLineHeight, mFont->GetHeight());
+    const int64_t width = std::abs(static_cast<int64_t>(mWidth)) + std::abs(static_cast<int64_t>(mInsetLeft)) +
+                          std::abs(static_cast<int64_t>(mInsetRight));
+    const int64_t height = std::abs(static_cast<int64_t>(mHeight)) + std::abs(static_cast<int64_t>(mInsetTop)) +
+                           std::abs(static_cast<int64_t>(mInsetBottom)) + lines * lineHeight;
+    const int64_t left = static_cast<int64_t>(mX) - width;
+    const int64_t top = static_cast<int64_t>(mY) - height;
+    const int64_t right = static_cast<int64_t>(mX) + 2 * width + std::max(0, mCursorX) + 3;
+    const int64_t bottom = static_cast<int64_t>(mY) + 2 * height + 3;
+    auto clamp = [](int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const RECT text{clamp(left), clamp(top), clamp(right), clamp(bottom)};
+    if (bounds.right <= bounds.left || bounds.bottom <= bounds.top)
+        return text;
+    return RECT{std::min(bounds.left, text.left), std::min(bounds.top, text.top), std::max(bounds.right, text.right),
+                std::max(bounds.bottom, text.bottom)};
 }
 
 void VTextComponent::DrawCursor(Surface* target, int fontHeight)

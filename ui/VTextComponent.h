@@ -60,6 +60,10 @@ public:
     bool OnKeyUp(const UIMessage& msg) override;
     void DrawImage(Surface* target) override;
     void DrawText(Surface* target) override;
+    // Drawn every frame (the cursor blinks by the clock); its lines may run
+    // below the component and the cursor past its right edge.
+    bool AddPaintState(PaintKey& key) const override;
+    RECT PaintBounds() const override;
     void DrawFill(Surface* target) override;
     void Save(std::ostream& out) override;
     void Read(Parser& parser) override;

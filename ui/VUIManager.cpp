@@ -6,6 +6,7 @@
 #include "platform/win32/Messages.h"
 #include "platform/win32/Window.h"
 #include "ui/LayoutReader.h"
+#include "ui/PaintCache.h"
 #include "ui/VButton.h"
 #include "ui/VComponent.h"
 #include "ui/VContainer.h"
@@ -42,6 +43,7 @@ VUIManager::VUIManager()
 
 VUIManager::~VUIManager()
 {
+    // The tree goes first: its components tell the cache as they go.
     DeleteRoot();
     // Newest first: the older trees' slots were registered before.
     while (!mRetiredRoots.empty()) {
@@ -138,6 +140,31 @@ void VUIManager::Draw(Surface* target)
     VContainer::ResetInvalidatedRect();
 }
 
+void VUIManager::DrawLayered(Surface* target, const RECT& liveArea)
+{
+    if (!mLayerCache || !mRoot || !target) {
+        Draw(target);
+        return;
+    }
+    if (!mPaintCache)
+        mPaintCache = std::make_unique<PaintCache>();
+    mPaintCache->Draw(*mRoot, *target, liveArea);
+    VContainer::ResetInvalidatedRect();
+}
+
+void VUIManager::InvalidateLayer()
+{
+    if (mPaintCache)
+        mPaintCache->Invalidate();
+}
+
+PaintCache* VUIManager::PaintingCache() const
+{
+    if (!mPaintCache || mPaintCache->CurrentPass() == PaintCache::Pass::kNone)
+        return nullptr;
+    return mPaintCache.get();
+}
+
 void VUIManager::RetireRoot(VComponent* root)
 {
     if (root != nullptr)
@@ -196,6 +223,10 @@ void VUIManager::ForgetComponent(VComponent* component)
     if (!component)
         return;
     ++mDestroyed;
+    // Its pictures may still be in the cached layer, and a new component
+    // may take its address.
+    if (mPaintCache)
+        mPaintCache->Invalidate();
     if (mPressHolder == component)
         mPressHolder = nullptr;
     for (int i = 0; i < mRoles.mCount; ++i) {

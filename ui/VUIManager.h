@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/win32/WinTypes.h"
 
 class FontManager;
+class PaintCache;
 class SoundManager;
 class Surface;
 class VComponent;
@@ -65,6 +67,16 @@ public:
     int RoleCount() const { return mRoles.mCount; }
     bool GetClassNameOf(VComponent* component, String& out) const;
     void Draw(Surface* target);
+    // Draws the tree through the cached layer (ui/PaintCache.h) while
+    // mLayerCache is set, else as Draw. liveArea: the part of the target
+    // drawn anew underneath every frame (the battle's 3-D view).
+    void DrawLayered(Surface* target, const RECT& liveArea);
+    // The next DrawLayered draws the whole layer again.
+    void InvalidateLayer();
+    // The cached layer while it is drawing the tree, else null.
+    PaintCache* PaintingCache() const;
+    // The cached layer once DrawLayered made it, else null.
+    PaintCache* LayerCache() const { return mPaintCache.get(); }
     // Deletes the root and drops the radio-group slots its layout made.
     void DeleteRoot();
     // A layout loaded over a root that the caller did not delete: the old
@@ -112,6 +124,8 @@ public:
     bool mFullRedraw;
     float mSoundVolume;
     int mLastGroup;
+    // DrawLayered keeps the unchanging pictures in a cached layer.
+    bool mLayerCache = true;
 
 private:
     // The radio-group slots one layout appended: [first, end).
@@ -134,6 +148,7 @@ private:
     // part of the tree makes the dispatcher stop touching what it held.
     uint32_t mDestroyed;
     VComponent* mPressHolder;
+    std::unique_ptr<PaintCache> mPaintCache;
     std::vector<RoleBlock> mRoleBlocks;
     // Emptied slots of dropped groups that still lie before live ones.
     std::set<int> mDroppedRoles;

@@ -277,6 +277,9 @@ public:
     PALETTEENTRY mSavedSystemPalette[256];
     HRESULT mLastResult = 0;
     int32_t mDeviceCreatedCount = 0;
+    // Counts restores of lost surfaces and reloads of the cached bitmaps:
+    // pictures kept from before (the widgets' cached layer) are stale.
+    uint32_t mSurfaceRestores = 0;
     SceneCallback mSceneCallback = nullptr;
     OverlayCallback mOverlayCallback = nullptr;
     // Projection parameters.

@@ -162,6 +162,7 @@ void Renderer::ReleaseResourceSurfaces()
 
 void Renderer::ReloadResourceSurfaces()
 {
+    ++mSurfaceRestores;
     // Textures first: LoadAllTextures throws, and the catch of the switch
     // then releases the cached bitmaps with everything else.
     if (mTextureManager != nullptr)
@@ -648,6 +649,7 @@ bool Renderer::Flip()
         hr = mFrontBuffer.mSurface->Blt(&dest, mBackBuffer.mSurface, &source, DDBLT_WAIT, nullptr);
     }
     if (hr == DDERR_SURFACELOST) {
+        ++mSurfaceRestores;
         mFrontBuffer.Restore();
         mBackBuffer.Restore();
         try {
@@ -692,6 +694,7 @@ bool Renderer::RestoreLostSurfaces()
         restored = true;
     }
     if (restored) {
+        ++mSurfaceRestores;
         try {
             ClearBuffers();
         } catch (const RendererError& error) {
