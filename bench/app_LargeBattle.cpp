@@ -1,6 +1,7 @@
 // The largest battle on the bundled sample map (5 x 5 quadrants), played
 // by the whole game headless: two forces of 16 platoons of five tanks, each
-// platoon ordered by the mission's script to attack its opposite number.
+// platoon ordered by the mission's script to attack its opposite number,
+// from the same battle seed on every run.
 // Measured:
 // - the mission load, from the start message ("Enter Mission") to the end
 //   of the first battle frame (target: under 2 s);
@@ -56,6 +57,8 @@ constexpr int kFrontEndFrameLimit = 3600;
 // closed in and the fight is on.
 constexpr int kWarmUpFrames = 1800;
 constexpr double kFrameMs = 1000.0 / 60.0;
+// The battle's seed unless the caller sets BRANNOCH_BATTLE_SEED.
+constexpr const char* kBattleSeed = "2024";
 
 // Force 1's lines west of the houses facing east, force 2's facing west,
 // 4 x 4 platoons each, 150 apart; the fronts 400 apart across the track.
@@ -173,6 +176,9 @@ public:
     {
         if (!mGame.mProblem.empty() || !mGame.PlayUntil(kStateShell, kFrontEndFrameLimit, "no front end"))
             return;
+        // One battle on every run, so that two builds are timed on the same
+        // fight; BRANNOCH_BATTLE_SEED set by the caller chooses another.
+        setenv("BRANNOCH_BATTLE_SEED", kBattleSeed, 0);
         gGameApp->mArbiter->SetSessionMode(kSessionSinglePlayer, false);
         const auto start = std::chrono::steady_clock::now();
         gGameApp->mStartMissionRequested = true;

@@ -72,11 +72,14 @@ Quat& Quat::SetAxisAngle(const Vector3& axis, float angle)
         return *this;
     }
     const float half = angle * 0.5f;
-    const double s = std::sin(static_cast<double>(half));
+    // No turn (a part standing still) skips the sine and cosine: sin(+-0)
+    // is +-0 and cos(+-0) is 1 exactly.
+    const bool still = half == 0.0f;
+    const double s = still ? static_cast<double>(half) : std::sin(static_cast<double>(half));
     x = static_cast<float>((axis.x / length) * s);
     y = static_cast<float>((axis.y / length) * s);
     z = static_cast<float>((axis.z / length) * s);
-    w = static_cast<float>(std::cos(static_cast<double>(half)));
+    w = still ? 1.0f : static_cast<float>(std::cos(static_cast<double>(half)));
     return *this;
 }
 

@@ -424,20 +424,26 @@ bool Weapon::IsReloaded() const
     return now > mLastFireTime + mReloadTime;
 }
 
+float Weapon::YawOf(const Quat& orientation)
+{
+    const Vector3 x = orientation.Rotate(Vector3::kXAxis);
+    return std::atan2(x.y, x.x);
+}
+
+float Weapon::PitchOf(const Quat& orientation)
+{
+    const Vector3 x = orientation.Rotate(Vector3::kXAxis);
+    return std::atan2(x.z, std::sqrt(x.x * x.x + x.y * x.y));
+}
+
 float Weapon::GetPartHeading() const
 {
-    if (mRotatorPart == nullptr)
-        return 0.0f;
-    const Vector3 x = mRotatorPart->mOrientation.Rotate(Vector3::kXAxis);
-    return std::atan2(x.y, x.x);
+    return mRotatorPart != nullptr ? mHeadingMemo.Get(mRotatorPart->mOrientation, YawOf) : 0.0f;
 }
 
 float Weapon::GetPartPitch() const
 {
-    if (mElevatorPart == nullptr)
-        return 0.0f;
-    const Vector3 x = mElevatorPart->mOrientation.Rotate(Vector3::kXAxis);
-    return std::atan2(x.z, std::sqrt(x.x * x.x + x.y * x.y));
+    return mElevatorPart != nullptr ? mPitchMemo.Get(mElevatorPart->mOrientation, PitchOf) : 0.0f;
 }
 
 bool Weapon::GetMuzzlePose(Vector3& position, Quat& orientation)

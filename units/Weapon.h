@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <istream>
 #include <ostream>
 #include <vector>
@@ -29,6 +30,67 @@ inline constexpr int32_t kWeaponGun = 0;
 inline constexpr int32_t kWeaponMissile = 1;
 inline constexpr int32_t kWeaponSelectiveMissile = 2;
 inline constexpr int32_t kWeaponMachineGun = 3;
+
+// One angle of a part's orientation, kept with the orientation it was
+// taken of: asked again about the same orientation (bit for bit), it gives
+// the angle it gave before without computing it again.
+class PartAngleMemo
+{
+public:
+    template <typename Angle>
+    float Get(const Quat& orientation, Angle angle)
+    {
+        if (!mValid || std::memcmp(&orientation, &mOrientation, sizeof orientation) != 0) {
+            mOrientation = orientation;
+            mAngle = angle(orientation);
+            mValid = true;
+        }
+        return mAngle;
+    }
+
+private:
+    Quat mOrientation;
+    float mAngle = 0.0f;
+    bool mValid = false;
+};
+
+// The last two turns of a part: orientation before, angle, orientation
+// after. A part turned again from the same orientation by the same angle
+// (bit for bit; a rotator on its bearing turns by 0 every update) takes
+// the result it had, without the multiply and the normalisation.
+class PartTurnMemo
+{
+public:
+    template <typename Turn>
+    void Apply(Quat& orientation, float angle, Turn turn)
+    {
+        for (Entry& entry : mEntries) {
+            if (entry.mValid && std::memcmp(&entry.mAngle, &angle, sizeof angle) == 0 &&
+                std::memcmp(&entry.mBefore, &orientation, sizeof orientation) == 0) {
+                orientation = entry.mAfter;
+                return;
+            }
+        }
+        Entry& entry = mEntries[mNext];
+        mNext ^= 1;
+        entry.mBefore = orientation;
+        entry.mAngle = angle;
+        turn(orientation, angle);
+        entry.mAfter = orientation;
+        entry.mValid = true;
+    }
+
+private:
+    struct Entry
+    {
+        Quat mBefore;
+        Quat mAfter;
+        float mAngle = 0.0f;
+        bool mValid = false;
+    };
+    Entry mEntries[2];
+    int mNext = 0;
+};
 
 class Weapon : public GameObject
 {
@@ -74,6 +136,10 @@ public:
     // without the part.
     float GetPartHeading() const;
     float GetPartPitch() const;
+    // Yaw (atan2 of y over x) and pitch (atan2 of z over the horizontal
+    // length) of the X axis turned by a part's orientation.
+    static float YawOf(const Quat& orientation);
+    static float PitchOf(const Quat& orientation);
     // The emittor part's pose in the vehicle's kit for its variant and
     // damage state; false without a vehicle or kit.
     bool GetMuzzlePose(Vector3& position, Quat& orientation);
@@ -169,6 +235,15 @@ public:
     Unit* mUnit;
     // The platoon's force (GameObject::mForce is the weapon's own index).
     Force* mPlatoonForce;
+    // The last angles taken of the rotator, the elevator and the parts of
+    // the first weapon this one is slaved to; most parts stand still most
+    // ticks.
+    mutable PartAngleMemo mHeadingMemo;
+    mutable PartAngleMemo mPitchMemo;
+    PartAngleMemo mSlavedYawMemo;
+    PartAngleMemo mSlavedPitchMemo;
+    // The rotator's last turns about Z.
+    PartTurnMemo mRotatorTurns;
 
 private:
     // The rotator's yaw and the elevator's pitch, read once per update.

@@ -56,23 +56,16 @@ void ShowPanelLine(const char* text)
     gGameApp->mDisplay->mTextPanel->AddLine(String(text), kTextLevel, kWhite);
 }
 
-float PartYaw(const KitModel& part)
+// Turns an orientation by angle about axis and normalises it.
+void Turn(Quat& orientation, const Vector3& axis, float angle)
 {
-    const Vector3 x = part.mOrientation.Rotate(Vector3::kXAxis);
-    return std::atan2(x.y, x.x);
+    orientation *= Quat(axis, angle);
+    orientation.Normalize();
 }
 
-float PartPitch(const KitModel& part)
+void TurnAboutZ(Quat& orientation, float angle)
 {
-    const Vector3 x = part.mOrientation.Rotate(Vector3::kXAxis);
-    return std::atan2(x.z, std::sqrt(x.x * x.x + x.y * x.y));
-}
-
-// Turns a part by angle about axis and normalises its orientation.
-void TurnPart(KitModel& part, const Vector3& axis, float angle)
-{
-    part.mOrientation *= Quat(axis, angle);
-    part.mOrientation.Normalize();
+    Turn(orientation, Vector3::kZAxis, angle);
 }
 
 } // namespace
@@ -169,9 +162,13 @@ bool Weapon::RotatorMayMove() const
 
 void Weapon::FindNamedPart(Actor& vehicle, const String& name, KitModel*& part)
 {
-    if (part == nullptr && name.Length() > 0)
+    if (part != nullptr)
+        return;
+    // Called every update while the part is missing: one length.
+    const int length = name.Length();
+    if (length > 0)
         part = vehicle.mModelKit->FindPart(name);
-    if (part == nullptr && name.Length() > 2 && vehicle.mDamageState != PhysicalObject::kDestroyed)
+    if (part == nullptr && length > 2 && vehicle.mDamageState != PhysicalObject::kDestroyed)
         ShowMissingPart(vehicle, name);
 }
 
@@ -231,7 +228,7 @@ void Weapon::StepRotator(Actor& vehicle, float dt, float current)
     }
     if (mSlavedToMainWeapon) {
         if (const KitModel* slaved = FindSlavedPart(vehicle, true))
-            current += PartYaw(*slaved);
+            current += mSlavedYawMemo.Get(slaved->mOrientation, YawOf);
     }
     if (mRotatorPart == nullptr) {
         result = current;
@@ -250,7 +247,7 @@ void Weapon::StepRotator(Actor& vehicle, float dt, float current)
             turned = mRotatorMax;
         if (turned <= mRotatorMin)
             turned = mRotatorMin;
-        TurnPart(*mRotatorPart, Vector3::kZAxis, turned - current);
+        mRotatorTurns.Apply(mRotatorPart->mOrientation, turned - current, TurnAboutZ);
         result = turned;
     }
     const float tolerance = IsMissileKind(mKind) ? kMissileRotatorTolerance : kAimTolerance;
@@ -266,7 +263,7 @@ void Weapon::StepElevator(Actor& vehicle, float dt, float current)
     }
     if (mSlavedToMainWeapon) {
         if (const KitModel* slaved = FindSlavedPart(vehicle, false))
-            current += PartPitch(*slaved);
+            current += mSlavedPitchMemo.Get(slaved->mOrientation, PitchOf);
     }
     float result = current;
     if (mElevatorPart != nullptr) {
@@ -283,7 +280,7 @@ void Weapon::StepElevator(Actor& vehicle, float dt, float current)
             raised = mElevatorMin;
         // The part's y axis points to the left: raising is a negative turn.
         if (raised != current)
-            TurnPart(*mElevatorPart, Vector3::kYAxis, -(raised - current));
+            Turn(mElevatorPart->mOrientation, Vector3::kYAxis, -(raised - current));
         result = raised;
     }
     const float tolerance = IsMissileKind(mKind) ? kMissileElevatorTolerance : kAimTolerance;

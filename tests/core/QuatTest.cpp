@@ -45,6 +45,34 @@ TEST(QuatTest, AxisAngle)
     EXPECT_TRUE(NearQuat(q, Quat(0, 0, 0.7071068f, 0.7071068f), 1e-6f));
 }
 
+// A turn by zero takes no sine or cosine; the result must be the one the
+// sine and cosine give, signs of zero included (a -0 component later turns
+// an atan2 of pi into -pi).
+TEST(QuatTest, ZeroAngleGivesWhatTheSineAndCosineGive)
+{
+    const Vector3 axes[] = {Vector3::kZAxis, Vector3::kYAxis, Vector3(0.3f, -0.4f, 2.0f)};
+    const float angles[] = {0.0f, -0.0f, 1e-45f, -1e-45f, 1e-30f};
+    for (const Vector3& axis : axes) {
+        const float length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+        for (const float angle : angles) {
+            const Quat q(axis, angle);
+            const double half = static_cast<double>(angle * 0.5f);
+            const double s = std::sin(half);
+            // FastSqrt of the length may differ from sqrt in the last bit:
+            // compare the components' signs and size, and w exactly.
+            const float expected[3] = {static_cast<float>((axis.x / length) * s),
+                                       static_cast<float>((axis.y / length) * s),
+                                       static_cast<float>((axis.z / length) * s)};
+            const float got[3] = {q.x, q.y, q.z};
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(std::signbit(got[i]), std::signbit(expected[i])) << angle << " component " << i;
+                EXPECT_NEAR(got[i], expected[i], 1e-6f * std::fabs(expected[i]));
+            }
+            EXPECT_EQ(q.w, static_cast<float>(std::cos(half))) << angle;
+        }
+    }
+}
+
 TEST(QuatTest, RotateDividesOutLength)
 {
     EXPECT_TRUE(Near3(kQuarterTurnZ.Rotate({1, 0, 0}), {0, 1, 0}));

@@ -1,6 +1,8 @@
 #include "units/Weapon.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -345,6 +347,75 @@ TEST(WeaponTest, UpdateAimsExactlyAsTheSolveReadingThePartsItself)
             EXPECT_EQ(weapon.mDesiredPitch, pitch) << c.elevator << " tick " << tick;
             EXPECT_EQ(weapon.mDesiredYaw, yaw) << c.elevator << " tick " << tick;
         }
+    }
+}
+
+uint32_t Bits(float f)
+{
+    return std::bit_cast<uint32_t>(f);
+}
+
+bool SameBits(const Quat& a, const Quat& b)
+{
+    return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y) && Bits(a.z) == Bits(b.z) && Bits(a.w) == Bits(b.w);
+}
+
+// The parts' angles are remembered by orientation: asked about each of a
+// row of orientations (repeated, alternating, and two that differ only in
+// the sign of zeros, whose yaws are pi and -pi), the weapon answers
+// exactly what the angle computed afresh is.
+TEST(WeaponTest, RememberedPartAnglesAreExactlyTheComputedOnes)
+{
+    weapontest::World world;
+    GunKit kit({"Muzzle Tip"});
+    TestVehicle& vehicle = world.AddVehicle(Vector3(0, 0, 0), 1, &kit.mKit);
+    Weapon& weapon = world.AddWeapon(vehicle, fixtures::TankGunRecord());
+    weapon.Update(0.1f);
+    ASSERT_EQ(weapon.mRotatorPart, kit.mTurret);
+    ASSERT_EQ(weapon.mElevatorPart, kit.mBarrel);
+
+    // The X axis turned to (-1, +-0, ...): the zero's sign follows x's.
+    const Quat halfTurn(0.0f, 0.6f, -0.8f, 0.0f);
+    const Quat halfTurnNegativeZeros(-0.0f, 0.6f, -0.8f, 0.0f);
+    ASSERT_EQ(Weapon::YawOf(halfTurn), kPi);
+    ASSERT_EQ(Weapon::YawOf(halfTurnNegativeZeros), -kPi);
+    const Quat raised = Quat(Vector3::kYAxis, -0.2f);
+    const Quat row[] = {halfTurn, halfTurn, halfTurnNegativeZeros, halfTurn, raised, raised, Quat(0.1f, 0.2f, 0.3f, 0.9f),
+                        raised, Quat(0.1f, 0.2f, 0.3f, 0.9f)};
+    for (size_t i = 0; i < std::size(row); ++i) {
+        kit.mTurret->mOrientation = row[i];
+        kit.mBarrel->mOrientation = row[std::size(row) - 1 - i];
+        EXPECT_EQ(Bits(weapon.GetPartHeading()), Bits(Weapon::YawOf(row[i]))) << i;
+        EXPECT_EQ(Bits(weapon.GetPartPitch()), Bits(Weapon::PitchOf(row[std::size(row) - 1 - i]))) << i;
+    }
+}
+
+// The rotator's turns are remembered by orientation and angle: a row of
+// turns (repeated, alternating between two orientations, by +0 and -0,
+// after a real turn) ends each one exactly where turning afresh does.
+TEST(WeaponTest, RememberedTurnsEndExactlyWhereTurningAfreshDoes)
+{
+    const auto turn = [](Quat& q, float angle) {
+        q *= Quat(Vector3::kZAxis, angle);
+        q.Normalize();
+    };
+    const Quat a(0.0f, 0.0f, 0.6f, 0.8f);
+    const Quat b(-0.0f, 0.0f, 0.6f, 0.8f);
+    const Quat c(0.01f, -0.02f, 0.7f, 0.71f);
+    struct Step
+    {
+        Quat from;
+        float angle;
+    };
+    const Step steps[] = {{a, 0.0f}, {a, 0.0f},  {a, -0.0f}, {b, 0.0f},   {a, 0.0f}, {b, 0.0f},
+                          {c, 0.0f}, {c, 0.1f},  {c, 0.0f},  {c, 0.1f},   {a, 0.3f}, {c, -0.0f}};
+    PartTurnMemo memo;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        Quat remembered = steps[i].from;
+        memo.Apply(remembered, steps[i].angle, turn);
+        Quat fresh = steps[i].from;
+        turn(fresh, steps[i].angle);
+        EXPECT_TRUE(SameBits(remembered, fresh)) << "step " << i;
     }
 }
 
