@@ -304,6 +304,7 @@ bool Rasterizer::Begin(const RasterTarget& target, const RasterState& state, con
     // Which fused loop serves this state, if any.
     mFastDepth = -1;
     mFastTexture = -1;
+    mFastPalette = false;
     if (mTarget.rgb565 && !mState.alphaBlend && !mState.alphaTest && !mState.specular) {
         if (!mUseDepth)
             mFastDepth = 0;
@@ -314,7 +315,10 @@ bool Rasterizer::Begin(const RasterTarget& target, const RasterState& state, con
         } else {
             // The fused loops wrap coordinates with masks: every level's
             // sides must be powers of two.
-            bool plain = mTexture->GetKind() == RasterTexture::Kind::kRgb565 && !(mState.colorKey && mTexture->HasKey());
+            const RasterTexture::Kind kind = mTexture->GetKind();
+            bool plain = (kind == RasterTexture::Kind::kRgb565 || kind == RasterTexture::Kind::kPalette8) &&
+                         !(mState.colorKey && mTexture->HasKey());
+            mFastPalette = kind == RasterTexture::Kind::kPalette8;
             for (int level = 0; level < mTexture->LevelCount(); ++level)
                 plain = plain && mTexture->GetLevel(level).maskU >= 0 && mTexture->GetLevel(level).maskV >= 0;
             if (plain) {
@@ -377,25 +381,26 @@ void Rasterizer::ChooseSpanFunction()
     if (mFastDepth < 0 || mFastTexture < 0)
         return;
     const int texture = mFastTexture == 0 ? 0 : mFastTexture + (mSampling.linear ? 1 : 0);
-    // [depth][texture][fog]
-    static constexpr SpanFunction kTable[3][5][2] = {
-        {{&Rasterizer::FastSpan<0, 0, false>, &Rasterizer::FastSpan<0, 0, true>},
-         {&Rasterizer::FastSpan<0, 1, false>, &Rasterizer::FastSpan<0, 1, true>},
-         {&Rasterizer::FastSpan<0, 2, false>, &Rasterizer::FastSpan<0, 2, true>},
-         {&Rasterizer::FastSpan<0, 3, false>, &Rasterizer::FastSpan<0, 3, true>},
-         {&Rasterizer::FastSpan<0, 4, false>, &Rasterizer::FastSpan<0, 4, true>}},
-        {{&Rasterizer::FastSpan<1, 0, false>, &Rasterizer::FastSpan<1, 0, true>},
-         {&Rasterizer::FastSpan<1, 1, false>, &Rasterizer::FastSpan<1, 1, true>},
-         {&Rasterizer::FastSpan<1, 2, false>, &Rasterizer::FastSpan<1, 2, true>},
-         {&Rasterizer::FastSpan<1, 3, false>, &Rasterizer::FastSpan<1, 3, true>},
-         {&Rasterizer::FastSpan<1, 4, false>, &Rasterizer::FastSpan<1, 4, true>}},
-        {{&Rasterizer::FastSpan<2, 0, false>, &Rasterizer::FastSpan<2, 0, true>},
-         {&Rasterizer::FastSpan<2, 1, false>, &Rasterizer::FastSpan<2, 1, true>},
-         {&Rasterizer::FastSpan<2, 2, false>, &Rasterizer::FastSpan<2, 2, true>},
-         {&Rasterizer::FastSpan<2, 3, false>, &Rasterizer::FastSpan<2, 3, true>},
-         {&Rasterizer::FastSpan<2, 4, false>, &Rasterizer::FastSpan<2, 4, true>}},
-    };
-    mSpanFunction = kTable[mFastDepth][texture][mState.fog ? 1 : 0];
+    // [depth][texture][fog], 5-6-5 texels, then palettised texels.
+#define BRANNOCH_SPANS(P)                                                                                          \
+    {{{&Rasterizer::FastSpan<0, 0, false, P>, &Rasterizer::FastSpan<0, 0, true, P>},                             \
+      {&Rasterizer::FastSpan<0, 1, false, P>, &Rasterizer::FastSpan<0, 1, true, P>},                              \
+      {&Rasterizer::FastSpan<0, 2, false, P>, &Rasterizer::FastSpan<0, 2, true, P>},                              \
+      {&Rasterizer::FastSpan<0, 3, false, P>, &Rasterizer::FastSpan<0, 3, true, P>},                              \
+      {&Rasterizer::FastSpan<0, 4, false, P>, &Rasterizer::FastSpan<0, 4, true, P>}},                             \
+     {{&Rasterizer::FastSpan<1, 0, false, P>, &Rasterizer::FastSpan<1, 0, true, P>},                              \
+      {&Rasterizer::FastSpan<1, 1, false, P>, &Rasterizer::FastSpan<1, 1, true, P>},                              \
+      {&Rasterizer::FastSpan<1, 2, false, P>, &Rasterizer::FastSpan<1, 2, true, P>},                              \
+      {&Rasterizer::FastSpan<1, 3, false, P>, &Rasterizer::FastSpan<1, 3, true, P>},                              \
+      {&Rasterizer::FastSpan<1, 4, false, P>, &Rasterizer::FastSpan<1, 4, true, P>}},                             \
+     {{&Rasterizer::FastSpan<2, 0, false, P>, &Rasterizer::FastSpan<2, 0, true, P>},                              \
+      {&Rasterizer::FastSpan<2, 1, false, P>, &Rasterizer::FastSpan<2, 1, true, P>},                              \
+      {&Rasterizer::FastSpan<2, 2, false, P>, &Rasterizer::FastSpan<2, 2, true, P>},                              \
+      {&Rasterizer::FastSpan<2, 3, false, P>, &Rasterizer::FastSpan<2, 3, true, P>},                              \
+      {&Rasterizer::FastSpan<2, 4, false, P>, &Rasterizer::FastSpan<2, 4, true, P>}}}
+    static constexpr SpanFunction kTable[2][3][5][2] = {BRANNOCH_SPANS(false), BRANNOCH_SPANS(true)};
+#undef BRANNOCH_SPANS
+    mSpanFunction = kTable[mFastPalette && texture != 0 ? 1 : 0][mFastDepth][texture][mState.fog ? 1 : 0];
 }
 
 void Rasterizer::ChooseSampling(float ratio, const float* u, const float* v, int vertexCount, float* su, float* sv)
@@ -739,29 +744,53 @@ void Rasterizer::TexelCoordinates(const Span& span, int start, int count, int32_
     }
 }
 
-template <int kDepth, int kTexture, bool kFogged>
+template <int kDepth, int kTexture, bool kFogged, bool kPalette>
 void Rasterizer::FastSpan(const Span& span)
 {
     // kDepth: 0 none, 1 less-or-equal test and write, 2 test only.
     // kTexture: 0 none, 1 modulate, 2 modulate linear, 3 decal, 4 decal linear.
+    // kPalette: the texels are indices into the texture's palette.
     constexpr bool kModulate = kTexture == 1 || kTexture == 2;
     constexpr bool kLinear = kTexture == 2 || kTexture == 4;
-    uint8_t* colorRow = mTarget.pixels + static_cast<std::ptrdiff_t>(span.y) * mTarget.pitch +
-                        static_cast<std::ptrdiff_t>(span.x) * 2;
+    // What the loop reads is held in locals: the byte stores below could
+    // alias the members and would make the compiler load them again.
+    uint8_t* const colorRow = mTarget.pixels + static_cast<std::ptrdiff_t>(span.y) * mTarget.pitch +
+                              static_cast<std::ptrdiff_t>(span.x) * 2;
     uint8_t* depthRow = nullptr;
     if constexpr (kDepth != 0)
         depthRow = mTarget.depth + static_cast<std::ptrdiff_t>(span.y) * mTarget.depthPitch +
                    static_cast<std::ptrdiff_t>(span.x) * 2;
-    const RasterTexture::Level* level = mSampling.level;
+    const uint8_t* texels = nullptr;
+    std::ptrdiff_t texelPitch = 0;
+    int maskU = 0, maskV = 0;
+    const uint32_t* palette = nullptr;
+    if constexpr (kTexture != 0) {
+        const RasterTexture::Level& level = *mSampling.level;
+        texels = level.pixels;
+        texelPitch = level.pitch;
+        maskU = level.maskU;
+        maskV = level.maskV;
+        if constexpr (kPalette)
+            palette = mTexture->Palette();
+    }
+    // A texel as A8R8G8B8 (palettised) or as its 5-6-5 value.
+    auto texel = [texels, texelPitch, palette](int x, int y) -> uint32_t {
+        const uint8_t* row = texels + static_cast<std::ptrdiff_t>(y) * texelPitch;
+        if constexpr (kPalette)
+            return palette[row[x]];
+        else
+            return Load16(row + x * 2);
+    };
     int64_t z = span.z;
     const int64_t dz = span.dz;
     int32_t r = span.c[kRed], g = span.c[kGreen], b = span.c[kBlue], f = span.c[kFog];
     const int32_t dr = span.dc[kRed], dg = span.dc[kGreen], db = span.dc[kBlue], df = span.dc[kFog];
     const int32_t fr = mState.fogRed, fg = mState.fogGreen, fb = mState.fogBlue;
+    const int count = span.count;
     int32_t us[kChunk], vs[kChunk];
     uint64_t written = 0;
-    for (int start = 0; start < span.count; start += kChunk) {
-        const int n = std::min(kChunk, span.count - start);
+    for (int start = 0; start < count; start += kChunk) {
+        const int n = std::min(kChunk, count - start);
         if constexpr (kTexture != 0)
             TexelCoordinates(span, start, n, us, vs);
         for (int i = 0; i < n; ++i, z += dz, r += dr, g += dg, b += db, f += df) {
@@ -774,20 +803,41 @@ void Rasterizer::FastSpan(const Span& span)
             }
             int32_t cr, cg, cb;
             if constexpr (kTexture != 0) {
-                uint32_t texel;
+                int32_t tr, tg, tb;
                 if constexpr (kLinear) {
                     const int32_t lu = us[i] - 128, lv = vs[i] - 128;
-                    const int xa = (lu >> 8) & level->maskU, xb = ((lu >> 8) + 1) & level->maskU;
-                    const int ya = (lv >> 8) & level->maskV, yb = ((lv >> 8) + 1) & level->maskV;
-                    texel = Mix565(Texel16(*level, xa, ya), Texel16(*level, xb, ya), Texel16(*level, xa, yb),
-                                   Texel16(*level, xb, yb), static_cast<uint32_t>(lu >> 3) & 31,
-                                   static_cast<uint32_t>(lv >> 3) & 31);
+                    const int xa = (lu >> 8) & maskU, xb = ((lu >> 8) + 1) & maskU;
+                    const int ya = (lv >> 8) & maskV, yb = ((lv >> 8) + 1) & maskV;
+                    const uint32_t fu = static_cast<uint32_t>(lu >> 3) & 31, fv = static_cast<uint32_t>(lv >> 3) & 31;
+                    const uint32_t c00 = texel(xa, ya), c10 = texel(xb, ya), c01 = texel(xa, yb), c11 = texel(xb, yb);
+                    if constexpr (kPalette) {
+                        auto mix = [=](int shift) {
+                            const uint32_t top = (((c00 >> shift) & 0xFF) * (32 - fu) + ((c10 >> shift) & 0xFF) * fu) >> 5;
+                            const uint32_t bottom =
+                                (((c01 >> shift) & 0xFF) * (32 - fu) + ((c11 >> shift) & 0xFF) * fu) >> 5;
+                            return static_cast<int32_t>((top * (32 - fv) + bottom * fv) >> 5);
+                        };
+                        tr = mix(16);
+                        tg = mix(8);
+                        tb = mix(0);
+                    } else {
+                        const uint32_t mixed = Mix565(c00, c10, c01, c11, fu, fv);
+                        tr = RasterTexture::kExpand5[mixed >> 11];
+                        tg = RasterTexture::kExpand6[(mixed >> 5) & 63];
+                        tb = RasterTexture::kExpand5[mixed & 31];
+                    }
                 } else {
-                    texel = Texel16(*level, (us[i] >> 8) & level->maskU, (vs[i] >> 8) & level->maskV);
+                    const uint32_t t = texel((us[i] >> 8) & maskU, (vs[i] >> 8) & maskV);
+                    if constexpr (kPalette) {
+                        tr = static_cast<int32_t>((t >> 16) & 0xFF);
+                        tg = static_cast<int32_t>((t >> 8) & 0xFF);
+                        tb = static_cast<int32_t>(t & 0xFF);
+                    } else {
+                        tr = RasterTexture::kExpand5[t >> 11];
+                        tg = RasterTexture::kExpand6[(t >> 5) & 63];
+                        tb = RasterTexture::kExpand5[t & 31];
+                    }
                 }
-                const int32_t tr = RasterTexture::kExpand5[texel >> 11];
-                const int32_t tg = RasterTexture::kExpand6[(texel >> 5) & 63];
-                const int32_t tb = RasterTexture::kExpand5[texel & 31];
                 if constexpr (kModulate) {
                     cr = Mul8(tr, r >> 16);
                     cg = Mul8(tg, g >> 16);
