@@ -505,7 +505,9 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         values[i][kSpecularBlue] = v[i]->sb;
         values[i][kFog] = v[i]->fog;
     }
-    used[kRed] = used[kGreen] = used[kBlue] = used[kAlpha] = mNeedColor;
+    used[kRed] = used[kGreen] = used[kBlue] = mNeedColor;
+    // The fused loops never read the vertex alpha.
+    used[kAlpha] = mNeedColor && (mFastDepth < 0 || mFastTexture < 0);
     used[kSpecularRed] = used[kSpecularGreen] = used[kSpecularBlue] = mState.specular;
     used[kFog] = mState.fog;
     if (mTextured) {
@@ -732,8 +734,15 @@ void Rasterizer::TexelCoordinates(const Span& span, int start, int count, int32_
         int32_t u1 = u0, v1 = v0;
         if (length > 0)
             at(p1, &u1, &v1);
-        const int32_t du = length > 0 ? (u1 - u0) / length : 0;
-        const int32_t dv = length > 0 ? (v1 - v0) / length : 0;
+        // Whole segments divide by a constant (no division instruction).
+        int32_t du = 0, dv = 0;
+        if (length == kSegment) {
+            du = (u1 - u0) / kSegment;
+            dv = (v1 - v0) / kSegment;
+        } else if (length > 0) {
+            du = (u1 - u0) / length;
+            dv = (v1 - v0) / length;
+        }
         for (int k = 0; k < n; ++k) {
             u[i + k] = u0 + du * k;
             v[i + k] = v0 + dv * k;
