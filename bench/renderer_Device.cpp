@@ -568,10 +568,10 @@ void BM_DeviceAgainstLlvmpipe(benchmark::State& state)
         wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
                        kBlockFrames);
     };
-    // Untimed rounds first: llvmpipe compiles its shaders over its first
-    // frames.
+    // Untimed rounds first: llvmpipe's frames take a hundred or so to
+    // settle in a new process (its shaders are compiled as they are met).
     std::vector<double> warmUp;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 10; ++round) {
         block([&device] { device.DrawFrame(false); }, warmUp, warmUp);
         block([&mesa] { mesa.DrawFrame(); }, warmUp, warmUp);
     }

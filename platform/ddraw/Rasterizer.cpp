@@ -6,6 +6,10 @@
 
 #include "platform/ddraw/D3D.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int32_t kColorMax = 255 << 16;
@@ -790,19 +794,203 @@ void Rasterizer::FastSpan(const Span& span)
         else
             return Load16(row + x * 2);
     };
+    int32_t us[kChunk], vs[kChunk];
+    // The filtered texel of pixel i of the chunk: its 5-6-5 value, or
+    // A8R8G8B8 for palettised textures.
+    auto sample = [&texel, &us, &vs, maskU, maskV](int i) -> uint32_t {
+        if constexpr (kLinear) {
+            const int32_t lu = us[i] - 128, lv = vs[i] - 128;
+            const int xa = (lu >> 8) & maskU, xb = ((lu >> 8) + 1) & maskU;
+            const int ya = (lv >> 8) & maskV, yb = ((lv >> 8) + 1) & maskV;
+            const uint32_t fu = static_cast<uint32_t>(lu >> 3) & 31, fv = static_cast<uint32_t>(lv >> 3) & 31;
+            const uint32_t c00 = texel(xa, ya), c10 = texel(xb, ya), c01 = texel(xa, yb), c11 = texel(xb, yb);
+            if constexpr (kPalette) {
+                auto mix = [=](int shift) {
+                    const uint32_t top = (((c00 >> shift) & 0xFF) * (32 - fu) + ((c10 >> shift) & 0xFF) * fu) >> 5;
+                    const uint32_t bottom = (((c01 >> shift) & 0xFF) * (32 - fu) + ((c11 >> shift) & 0xFF) * fu) >> 5;
+                    return (top * (32 - fv) + bottom * fv) >> 5;
+                };
+                return mix(16) << 16 | mix(8) << 8 | mix(0);
+            } else {
+                return Mix565(c00, c10, c01, c11, fu, fv);
+            }
+        } else {
+            return texel((us[i] >> 8) & maskU, (vs[i] >> 8) & maskV);
+        }
+    };
     int64_t z = span.z;
     const int64_t dz = span.dz;
     int32_t r = span.c[kRed], g = span.c[kGreen], b = span.c[kBlue], f = span.c[kFog];
     const int32_t dr = span.dc[kRed], dg = span.dc[kGreen], db = span.dc[kBlue], df = span.dc[kFog];
     const int32_t fr = mState.fogRed, fg = mState.fogGreen, fb = mState.fogBlue;
     const int count = span.count;
-    int32_t us[kChunk], vs[kChunk];
     uint64_t written = 0;
+#if defined(__SSE2__)
+    // Eight pixels at a time while eight are left, in 16-bit lanes; every
+    // step is the scalar loop's own integer arithmetic. Depth and the 16.16
+    // ramps run in 32-bit lanes: their values stay inside 0 .. 2^32, so
+    // wrapping arithmetic gives them exactly.
+    const int groups = count / 8;
+    __m128i zLow = _mm_setzero_si128(), zHigh = _mm_setzero_si128(), zStep = _mm_setzero_si128();
+    if constexpr (kDepth != 0) {
+        const uint32_t z0 = static_cast<uint32_t>(z), d = static_cast<uint32_t>(dz);
+        zLow = _mm_setr_epi32(static_cast<int>(z0), static_cast<int>(z0 + d), static_cast<int>(z0 + 2 * d),
+                              static_cast<int>(z0 + 3 * d));
+        zHigh = _mm_add_epi32(zLow, _mm_set1_epi32(static_cast<int>(4 * d)));
+        zStep = _mm_set1_epi32(static_cast<int>(8 * d));
+    }
+    struct Ramp8
+    {
+        __m128i low, high, step;
+        void Start(int32_t value, int32_t delta)
+        {
+            low = _mm_setr_epi32(value, value + delta, value + 2 * delta, value + 3 * delta);
+            high = _mm_add_epi32(low, _mm_set1_epi32(4 * delta));
+            step = _mm_set1_epi32(8 * delta);
+        }
+        // The integer parts (0..255) in 16-bit lanes.
+        __m128i Whole() const { return _mm_packs_epi32(_mm_srai_epi32(low, 16), _mm_srai_epi32(high, 16)); }
+        void Next()
+        {
+            low = _mm_add_epi32(low, step);
+            high = _mm_add_epi32(high, step);
+        }
+    };
+    constexpr bool kColor = kModulate || kTexture == 0;
+    Ramp8 red{}, green{}, blue{}, fogRamp{};
+    if (groups > 0) {
+        if constexpr (kColor) {
+            red.Start(r, dr);
+            green.Start(g, dg);
+            blue.Start(b, db);
+        }
+        if constexpr (kFogged)
+            fogRamp.Start(f, df);
+    }
+    const __m128i fogRed = _mm_set1_epi16(static_cast<short>(fr));
+    const __m128i fogGreen = _mm_set1_epi16(static_cast<short>(fg));
+    const __m128i fogBlue = _mm_set1_epi16(static_cast<short>(fb));
+    const __m128i all = _mm_set1_epi16(-1);
+    // 32-bit lanes to 16-bit lanes keeping the low halves.
+    auto narrow = [](__m128i low, __m128i high) {
+        return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(low, 16), 16), _mm_srai_epi32(_mm_slli_epi32(high, 16), 16));
+    };
+#endif
     for (int start = 0; start < count; start += kChunk) {
         const int n = std::min(kChunk, count - start);
         if constexpr (kTexture != 0)
             TexelCoordinates(span, start, n, us, vs);
-        for (int i = 0; i < n; ++i, z += dz, r += dr, g += dg, b += db, f += df) {
+        int i = 0;
+#if defined(__SSE2__)
+        for (; i + 8 <= n; i += 8) {
+            const int p = start + i;
+            __m128i pass = all;
+            __m128i depth = _mm_setzero_si128();
+            if constexpr (kDepth != 0) {
+                depth = narrow(_mm_srli_epi32(zLow, 16), _mm_srli_epi32(zHigh, 16));
+                const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthRow + p * 2));
+                // new <= stored, unsigned: the saturating difference is 0.
+                pass = _mm_cmpeq_epi16(_mm_subs_epu16(depth, stored), _mm_setzero_si128());
+                zLow = _mm_add_epi32(zLow, zStep);
+                zHigh = _mm_add_epi32(zHigh, zStep);
+            }
+            const int passBits = _mm_movemask_epi8(pass);
+            if (passBits != 0) {
+                __m128i cr, cg, cb;
+                if constexpr (kTexture != 0) {
+                    __m128i tr, tg, tb;
+                    if constexpr (kPalette) {
+                        const __m128i low = _mm_setr_epi32(static_cast<int>(sample(i)), static_cast<int>(sample(i + 1)),
+                                                           static_cast<int>(sample(i + 2)), static_cast<int>(sample(i + 3)));
+                        const __m128i high =
+                            _mm_setr_epi32(static_cast<int>(sample(i + 4)), static_cast<int>(sample(i + 5)),
+                                           static_cast<int>(sample(i + 6)), static_cast<int>(sample(i + 7)));
+                        const __m128i byte = _mm_set1_epi32(0xFF);
+                        tr = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, 16), byte),
+                                             _mm_and_si128(_mm_srli_epi32(high, 16), byte));
+                        tg = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, 8), byte),
+                                             _mm_and_si128(_mm_srli_epi32(high, 8), byte));
+                        tb = _mm_packs_epi32(_mm_and_si128(low, byte), _mm_and_si128(high, byte));
+                    } else {
+                        const __m128i t = _mm_setr_epi16(
+                            static_cast<short>(sample(i)), static_cast<short>(sample(i + 1)),
+                            static_cast<short>(sample(i + 2)), static_cast<short>(sample(i + 3)),
+                            static_cast<short>(sample(i + 4)), static_cast<short>(sample(i + 5)),
+                            static_cast<short>(sample(i + 6)), static_cast<short>(sample(i + 7)));
+                        // The widening tables as arithmetic: (x * 527 + 23) >> 6
+                        // for 5 bits, (x * 259 + 33) >> 6 for 6 bits, equal
+                        // for every value.
+                        const __m128i five = _mm_set1_epi16(31);
+                        tr = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(t, 11), _mm_set1_epi16(527)),
+                                                          _mm_set1_epi16(23)),
+                                            6);
+                        tg = _mm_srli_epi16(
+                            _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t, 5), _mm_set1_epi16(63)),
+                                                          _mm_set1_epi16(259)),
+                                          _mm_set1_epi16(33)),
+                            6);
+                        tb = _mm_srli_epi16(
+                            _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(t, five), _mm_set1_epi16(527)), _mm_set1_epi16(23)),
+                            6);
+                    }
+                    if constexpr (kModulate) {
+                        // Mul8: (t * (c + 1)) >> 8, at most 65280.
+                        const __m128i one = _mm_set1_epi16(1);
+                        cr = _mm_srli_epi16(_mm_mullo_epi16(tr, _mm_add_epi16(red.Whole(), one)), 8);
+                        cg = _mm_srli_epi16(_mm_mullo_epi16(tg, _mm_add_epi16(green.Whole(), one)), 8);
+                        cb = _mm_srli_epi16(_mm_mullo_epi16(tb, _mm_add_epi16(blue.Whole(), one)), 8);
+                    } else {
+                        cr = tr;
+                        cg = tg;
+                        cb = tb;
+                    }
+                } else {
+                    cr = red.Whole();
+                    cg = green.Whole();
+                    cb = blue.Whole();
+                }
+                if constexpr (kFogged) {
+                    // fog + ((c - fog) * w >> 8) is (c * w + fog * (256 - w)) >> 8,
+                    // which stays inside 0..65280.
+                    const __m128i whole = fogRamp.Whole();
+                    const __m128i weight = _mm_add_epi16(whole, _mm_srli_epi16(whole, 7));
+                    const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(256), weight);
+                    cr = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(cr, weight), _mm_mullo_epi16(fogRed, rest)), 8);
+                    cg = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(cg, weight), _mm_mullo_epi16(fogGreen, rest)), 8);
+                    cb = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(cb, weight), _mm_mullo_epi16(fogBlue, rest)), 8);
+                }
+                __m128i color = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(cr, 3), 11),
+                                                          _mm_slli_epi16(_mm_srli_epi16(cg, 2), 5)),
+                                             _mm_srli_epi16(cb, 3));
+                __m128i* colorOut = reinterpret_cast<__m128i*>(colorRow + p * 2);
+                if (passBits != 0xFFFF) {
+                    const __m128i old = _mm_loadu_si128(colorOut);
+                    color = _mm_or_si128(_mm_and_si128(pass, color), _mm_andnot_si128(pass, old));
+                }
+                _mm_storeu_si128(colorOut, color);
+                if constexpr (kDepth == 1) {
+                    __m128i* depthOut = reinterpret_cast<__m128i*>(depthRow + p * 2);
+                    if (passBits != 0xFFFF)
+                        depth = _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, _mm_loadu_si128(depthOut)));
+                    _mm_storeu_si128(depthOut, depth);
+                }
+                written += static_cast<uint64_t>(__builtin_popcount(static_cast<unsigned>(passBits)) / 2);
+            }
+            if constexpr (kColor) {
+                red.Next();
+                green.Next();
+                blue.Next();
+            }
+            if constexpr (kFogged)
+                fogRamp.Next();
+            z += 8 * dz;
+            r += 8 * dr;
+            g += 8 * dg;
+            b += 8 * db;
+            f += 8 * df;
+        }
+#endif
+        for (; i < n; ++i, z += dz, r += dr, g += dg, b += db, f += df) {
             const int p = start + i;
             uint16_t depth = 0;
             if constexpr (kDepth != 0) {
@@ -813,39 +1001,15 @@ void Rasterizer::FastSpan(const Span& span)
             int32_t cr, cg, cb;
             if constexpr (kTexture != 0) {
                 int32_t tr, tg, tb;
-                if constexpr (kLinear) {
-                    const int32_t lu = us[i] - 128, lv = vs[i] - 128;
-                    const int xa = (lu >> 8) & maskU, xb = ((lu >> 8) + 1) & maskU;
-                    const int ya = (lv >> 8) & maskV, yb = ((lv >> 8) + 1) & maskV;
-                    const uint32_t fu = static_cast<uint32_t>(lu >> 3) & 31, fv = static_cast<uint32_t>(lv >> 3) & 31;
-                    const uint32_t c00 = texel(xa, ya), c10 = texel(xb, ya), c01 = texel(xa, yb), c11 = texel(xb, yb);
-                    if constexpr (kPalette) {
-                        auto mix = [=](int shift) {
-                            const uint32_t top = (((c00 >> shift) & 0xFF) * (32 - fu) + ((c10 >> shift) & 0xFF) * fu) >> 5;
-                            const uint32_t bottom =
-                                (((c01 >> shift) & 0xFF) * (32 - fu) + ((c11 >> shift) & 0xFF) * fu) >> 5;
-                            return static_cast<int32_t>((top * (32 - fv) + bottom * fv) >> 5);
-                        };
-                        tr = mix(16);
-                        tg = mix(8);
-                        tb = mix(0);
-                    } else {
-                        const uint32_t mixed = Mix565(c00, c10, c01, c11, fu, fv);
-                        tr = RasterTexture::kExpand5[mixed >> 11];
-                        tg = RasterTexture::kExpand6[(mixed >> 5) & 63];
-                        tb = RasterTexture::kExpand5[mixed & 31];
-                    }
+                const uint32_t t = sample(i);
+                if constexpr (kPalette) {
+                    tr = static_cast<int32_t>((t >> 16) & 0xFF);
+                    tg = static_cast<int32_t>((t >> 8) & 0xFF);
+                    tb = static_cast<int32_t>(t & 0xFF);
                 } else {
-                    const uint32_t t = texel((us[i] >> 8) & maskU, (vs[i] >> 8) & maskV);
-                    if constexpr (kPalette) {
-                        tr = static_cast<int32_t>((t >> 16) & 0xFF);
-                        tg = static_cast<int32_t>((t >> 8) & 0xFF);
-                        tb = static_cast<int32_t>(t & 0xFF);
-                    } else {
-                        tr = RasterTexture::kExpand5[t >> 11];
-                        tg = RasterTexture::kExpand6[(t >> 5) & 63];
-                        tb = RasterTexture::kExpand5[t & 31];
-                    }
+                    tr = RasterTexture::kExpand5[t >> 11];
+                    tg = RasterTexture::kExpand6[(t >> 5) & 63];
+                    tb = RasterTexture::kExpand5[t & 31];
                 }
                 if constexpr (kModulate) {
                     cr = Mul8(tr, r >> 16);
