@@ -196,6 +196,23 @@ inline int32_t Mul8(int32_t a, int32_t b)
     return (a * (b + 1)) >> 8;
 }
 
+// Copies n 16-bit values (n < 8) with fixed-size moves.
+inline void CopyShort(uint8_t* to, const uint8_t* from, int n)
+{
+    if (n & 4) {
+        std::memcpy(to, from, 8);
+        to += 8;
+        from += 8;
+    }
+    if (n & 2) {
+        std::memcpy(to, from, 4);
+        to += 4;
+        from += 4;
+    }
+    if (n & 1)
+        std::memcpy(to, from, 2);
+}
+
 bool Compare(uint8_t func, int32_t value, int32_t reference)
 {
     switch (func) {
@@ -263,10 +280,9 @@ struct Edge
     {
         q += qs;
         r += rs;
-        if (r > 0) {
-            ++q;
-            r -= d;
-        }
+        const int64_t carry = r > 0 ? 1 : 0;
+        q += carry;
+        r -= d & -carry;
     }
 };
 
@@ -826,11 +842,10 @@ void Rasterizer::FastSpan(const Span& span)
     const int count = span.count;
     uint64_t written = 0;
 #if defined(__SSE2__)
-    // Eight pixels at a time while eight are left, in 16-bit lanes; every
+    // Eight pixels at a time in 16-bit lanes; every
     // step is the scalar loop's own integer arithmetic. Depth and the 16.16
     // ramps run in 32-bit lanes: their values stay inside 0 .. 2^32, so
     // wrapping arithmetic gives them exactly.
-    const int groups = count / 8;
     __m128i zLow = _mm_setzero_si128(), zHigh = _mm_setzero_si128(), zStep = _mm_setzero_si128();
     if constexpr (kDepth != 0) {
         const uint32_t z0 = static_cast<uint32_t>(z), d = static_cast<uint32_t>(dz);
@@ -858,15 +873,13 @@ void Rasterizer::FastSpan(const Span& span)
     };
     constexpr bool kColor = kModulate || kTexture == 0;
     Ramp8 red{}, green{}, blue{}, fogRamp{};
-    if (groups > 0) {
-        if constexpr (kColor) {
-            red.Start(r, dr);
-            green.Start(g, dg);
-            blue.Start(b, db);
-        }
-        if constexpr (kFogged)
-            fogRamp.Start(f, df);
+    if constexpr (kColor) {
+        red.Start(r, dr);
+        green.Start(g, dg);
+        blue.Start(b, db);
     }
+    if constexpr (kFogged)
+        fogRamp.Start(f, df);
     const __m128i fogRed = _mm_set1_epi16(static_cast<short>(fr));
     const __m128i fogGreen = _mm_set1_epi16(static_cast<short>(fg));
     const __m128i fogBlue = _mm_set1_epi16(static_cast<short>(fb));
@@ -882,29 +895,51 @@ void Rasterizer::FastSpan(const Span& span)
             TexelCoordinates(span, start, n, us, vs);
         int i = 0;
 #if defined(__SSE2__)
-        for (; i + 8 <= n; i += 8) {
+        // The span's last pixels (fewer than eight) go through a copy of
+        // them, so that nothing past its end is read or written.
+        alignas(16) uint8_t colorStage[16] = {};
+        alignas(16) uint8_t depthStage[16] = {};
+        for (; i < n; i += 8) {
             const int p = start + i;
-            __m128i pass = all;
+            const int lanes = std::min(8, n - i);
+            uint8_t* colorAt = colorRow + p * 2;
+            uint8_t* depthAt = nullptr;
+            if constexpr (kDepth != 0)
+                depthAt = depthRow + p * 2;
+            if (lanes < 8) {
+                CopyShort(colorStage, colorAt, lanes);
+                colorAt = colorStage;
+                if constexpr (kDepth != 0) {
+                    CopyShort(depthStage, depthAt, lanes);
+                    depthAt = depthStage;
+                }
+            }
+            __m128i pass = lanes < 8 ? _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(lanes)),
+                                                       _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7))
+                                     : all;
             __m128i depth = _mm_setzero_si128();
             if constexpr (kDepth != 0) {
                 depth = narrow(_mm_srli_epi32(zLow, 16), _mm_srli_epi32(zHigh, 16));
-                const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthRow + p * 2));
+                const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthAt));
                 // new <= stored, unsigned: the saturating difference is 0.
-                pass = _mm_cmpeq_epi16(_mm_subs_epu16(depth, stored), _mm_setzero_si128());
+                pass = _mm_and_si128(pass, _mm_cmpeq_epi16(_mm_subs_epu16(depth, stored), _mm_setzero_si128()));
                 zLow = _mm_add_epi32(zLow, zStep);
                 zHigh = _mm_add_epi32(zHigh, zStep);
             }
             const int passBits = _mm_movemask_epi8(pass);
             if (passBits != 0) {
+                // Lanes past the span's end repeat its last pixel's texel.
+                const int last = i + lanes - 1;
+                auto at = [&sample, i, last](int k) { return sample(std::min(i + k, last)); };
                 __m128i cr, cg, cb;
                 if constexpr (kTexture != 0) {
                     __m128i tr, tg, tb;
                     if constexpr (kPalette) {
-                        const __m128i low = _mm_setr_epi32(static_cast<int>(sample(i)), static_cast<int>(sample(i + 1)),
-                                                           static_cast<int>(sample(i + 2)), static_cast<int>(sample(i + 3)));
+                        const __m128i low = _mm_setr_epi32(static_cast<int>(at(0)), static_cast<int>(at(1)),
+                                                           static_cast<int>(at(2)), static_cast<int>(at(3)));
                         const __m128i high =
-                            _mm_setr_epi32(static_cast<int>(sample(i + 4)), static_cast<int>(sample(i + 5)),
-                                           static_cast<int>(sample(i + 6)), static_cast<int>(sample(i + 7)));
+                            _mm_setr_epi32(static_cast<int>(at(4)), static_cast<int>(at(5)),
+                                           static_cast<int>(at(6)), static_cast<int>(at(7)));
                         const __m128i byte = _mm_set1_epi32(0xFF);
                         tr = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, 16), byte),
                                              _mm_and_si128(_mm_srli_epi32(high, 16), byte));
@@ -913,10 +948,10 @@ void Rasterizer::FastSpan(const Span& span)
                         tb = _mm_packs_epi32(_mm_and_si128(low, byte), _mm_and_si128(high, byte));
                     } else {
                         const __m128i t = _mm_setr_epi16(
-                            static_cast<short>(sample(i)), static_cast<short>(sample(i + 1)),
-                            static_cast<short>(sample(i + 2)), static_cast<short>(sample(i + 3)),
-                            static_cast<short>(sample(i + 4)), static_cast<short>(sample(i + 5)),
-                            static_cast<short>(sample(i + 6)), static_cast<short>(sample(i + 7)));
+                            static_cast<short>(at(0)), static_cast<short>(at(1)),
+                            static_cast<short>(at(2)), static_cast<short>(at(3)),
+                            static_cast<short>(at(4)), static_cast<short>(at(5)),
+                            static_cast<short>(at(6)), static_cast<short>(at(7)));
                         // The widening tables as arithmetic: (x * 527 + 23) >> 6
                         // for 5 bits, (x * 259 + 33) >> 6 for 6 bits, equal
                         // for every value.
@@ -962,14 +997,14 @@ void Rasterizer::FastSpan(const Span& span)
                 __m128i color = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(cr, 3), 11),
                                                           _mm_slli_epi16(_mm_srli_epi16(cg, 2), 5)),
                                              _mm_srli_epi16(cb, 3));
-                __m128i* colorOut = reinterpret_cast<__m128i*>(colorRow + p * 2);
+                __m128i* colorOut = reinterpret_cast<__m128i*>(colorAt);
                 if (passBits != 0xFFFF) {
                     const __m128i old = _mm_loadu_si128(colorOut);
                     color = _mm_or_si128(_mm_and_si128(pass, color), _mm_andnot_si128(pass, old));
                 }
                 _mm_storeu_si128(colorOut, color);
                 if constexpr (kDepth == 1) {
-                    __m128i* depthOut = reinterpret_cast<__m128i*>(depthRow + p * 2);
+                    __m128i* depthOut = reinterpret_cast<__m128i*>(depthAt);
                     if (passBits != 0xFFFF)
                         depth = _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, _mm_loadu_si128(depthOut)));
                     _mm_storeu_si128(depthOut, depth);
@@ -983,11 +1018,11 @@ void Rasterizer::FastSpan(const Span& span)
             }
             if constexpr (kFogged)
                 fogRamp.Next();
-            z += 8 * dz;
-            r += 8 * dr;
-            g += 8 * dg;
-            b += 8 * db;
-            f += 8 * df;
+            if (lanes < 8) {
+                CopyShort(colorRow + p * 2, colorStage, lanes);
+                if constexpr (kDepth == 1)
+                    CopyShort(depthRow + p * 2, depthStage, lanes);
+            }
         }
 #endif
         for (; i < n; ++i, z += dz, r += dr, g += dg, b += db, f += df) {
