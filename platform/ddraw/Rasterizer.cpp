@@ -1,6 +1,7 @@
 #include "platform/ddraw/Rasterizer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -195,6 +196,44 @@ inline int32_t Mul8(int32_t a, int32_t b)
 {
     return (a * (b + 1)) >> 8;
 }
+
+// Division of |x| < 2^31 by 1..kMaxDivisor truncated towards zero, as '/'
+// gives it, by a multiplication: m = ceil(2^(31 + l) / d) with 2^l >= d
+// makes floor(n m / 2^(31 + l)) = floor(n / d) for every n < 2^31.
+struct Reciprocal
+{
+    uint64_t m = 0;
+    int shift = 0;
+};
+
+constexpr int kMaxDivisor = 16;
+
+constexpr std::array<Reciprocal, kMaxDivisor + 1> MakeReciprocals()
+{
+    std::array<Reciprocal, kMaxDivisor + 1> table{};
+    for (uint64_t d = 1; d <= kMaxDivisor; ++d) {
+        int l = 0;
+        while ((uint64_t{1} << l) < d)
+            ++l;
+        table[d].shift = 31 + l;
+        table[d].m = ((uint64_t{1} << (31 + l)) + d - 1) / d;
+    }
+    return table;
+}
+
+constexpr std::array<Reciprocal, kMaxDivisor + 1> kReciprocals = MakeReciprocals();
+
+constexpr int32_t DivideSmall(int32_t x, int d)
+{
+    const Reciprocal& r = kReciprocals[d];
+    const uint64_t a = x < 0 ? uint64_t{0} - static_cast<uint64_t>(static_cast<int64_t>(x)) : static_cast<uint64_t>(x);
+    const int32_t q = static_cast<int32_t>((a * r.m) >> r.shift);
+    return x < 0 ? -q : q;
+}
+
+static_assert(DivideSmall(-2147483647, 7) == -2147483647 / 7 && DivideSmall(2147483647, 15) == 2147483647 / 15 &&
+                  DivideSmall(-14, 7) == -2 && DivideSmall(-13, 7) == -1 && DivideSmall(1073741823, 3) == 357913941,
+              "DivideSmall truncates as '/' does");
 
 // Copies n 16-bit values (n < 8) with fixed-size moves.
 inline void CopyShort(uint8_t* to, const uint8_t* from, int n)
@@ -754,14 +793,13 @@ void Rasterizer::TexelCoordinates(const Span& span, int start, int count, int32_
         int32_t u1 = u0, v1 = v0;
         if (length > 0)
             at(p1, &u1, &v1);
-        // Whole segments divide by a constant (no division instruction).
+        // Coordinates lie inside +-2^29 (24.8 of +-2^21 texels): their
+        // differences divide without a division instruction.
+        static_assert(kSegment <= kMaxDivisor);
         int32_t du = 0, dv = 0;
-        if (length == kSegment) {
-            du = (u1 - u0) / kSegment;
-            dv = (v1 - v0) / kSegment;
-        } else if (length > 0) {
-            du = (u1 - u0) / length;
-            dv = (v1 - v0) / length;
+        if (length > 0) {
+            du = DivideSmall(u1 - u0, length);
+            dv = DivideSmall(v1 - v0, length);
         }
         for (int k = 0; k < n; ++k) {
             u[i + k] = u0 + du * k;
@@ -842,10 +880,11 @@ void Rasterizer::FastSpan(const Span& span)
     const int count = span.count;
     uint64_t written = 0;
 #if defined(__SSE2__)
-    // Eight pixels at a time in 16-bit lanes; every
-    // step is the scalar loop's own integer arithmetic. Depth and the 16.16
-    // ramps run in 32-bit lanes: their values stay inside 0 .. 2^32, so
-    // wrapping arithmetic gives them exactly.
+    // Eight pixels at a time in 16-bit lanes; every step is the scalar
+    // loop's own integer arithmetic. Depth and the 16.16 ramps run in 32-bit
+    // lanes: their values stay inside 0 .. 2^32, so wrapping arithmetic gives
+    // them exactly (lanes past the span's end may hold anything; they are
+    // never written).
     __m128i zLow = _mm_setzero_si128(), zHigh = _mm_setzero_si128(), zStep = _mm_setzero_si128();
     if constexpr (kDepth != 0) {
         const uint32_t z0 = static_cast<uint32_t>(z), d = static_cast<uint32_t>(dz);
@@ -884,6 +923,9 @@ void Rasterizer::FastSpan(const Span& span)
     const __m128i fogGreen = _mm_set1_epi16(static_cast<short>(fg));
     const __m128i fogBlue = _mm_set1_epi16(static_cast<short>(fb));
     const __m128i all = _mm_set1_epi16(-1);
+    // Pixels written, per lane (surfaces are at most 16384 wide: no lane
+    // counts past 2048).
+    __m128i passed = _mm_setzero_si128();
     // 32-bit lanes to 16-bit lanes keeping the low halves.
     auto narrow = [](__m128i low, __m128i high) {
         return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(low, 16), 16), _mm_srai_epi32(_mm_slli_epi32(high, 16), 16));
@@ -1009,7 +1051,7 @@ void Rasterizer::FastSpan(const Span& span)
                         depth = _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, _mm_loadu_si128(depthOut)));
                     _mm_storeu_si128(depthOut, depth);
                 }
-                written += static_cast<uint64_t>(__builtin_popcount(static_cast<unsigned>(passBits)) / 2);
+                passed = _mm_sub_epi16(passed, pass);
             }
             if constexpr (kColor) {
                 red.Next();
@@ -1073,6 +1115,12 @@ void Rasterizer::FastSpan(const Span& span)
             ++written;
         }
     }
+#if defined(__SSE2__)
+    alignas(16) int32_t sums[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums), _mm_madd_epi16(passed, _mm_set1_epi16(1)));
+    written += static_cast<uint64_t>(sums[0]) + static_cast<uint64_t>(sums[1]) + static_cast<uint64_t>(sums[2]) +
+               static_cast<uint64_t>(sums[3]);
+#endif
     mPixelsWritten += written;
 }
 
