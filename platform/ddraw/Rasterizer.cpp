@@ -859,12 +859,15 @@ void Rasterizer::FastSpan(const Span& span)
             const uint32_t fu = static_cast<uint32_t>(lu >> 3) & 31, fv = static_cast<uint32_t>(lv >> 3) & 31;
             const uint32_t c00 = texel(xa, ya), c10 = texel(xb, ya), c01 = texel(xa, yb), c11 = texel(xb, yb);
             if constexpr (kPalette) {
-                auto mix = [=](int shift) {
-                    const uint32_t top = (((c00 >> shift) & 0xFF) * (32 - fu) + ((c10 >> shift) & 0xFF) * fu) >> 5;
-                    const uint32_t bottom = (((c01 >> shift) & 0xFF) * (32 - fu) + ((c11 >> shift) & 0xFF) * fu) >> 5;
-                    return (top * (32 - fv) + bottom * fv) >> 5;
+                // Red and blue in one word, green in another: each channel's
+                // sums stay below 2^13 and apart, so the shifts and masks
+                // give each channel's own (a (32 - f) + b f) >> 5.
+                auto mix = [=](uint32_t mask) {
+                    const uint32_t top = (((c00 & mask) * (32 - fu) + (c10 & mask) * fu) >> 5) & mask;
+                    const uint32_t bottom = (((c01 & mask) * (32 - fu) + (c11 & mask) * fu) >> 5) & mask;
+                    return ((top * (32 - fv) + bottom * fv) >> 5) & mask;
                 };
-                return mix(16) << 16 | mix(8) << 8 | mix(0);
+                return mix(0x00FF00FFu) | mix(0x0000FF00u);
             } else {
                 return Mix565(c00, c10, c01, c11, fu, fv);
             }
