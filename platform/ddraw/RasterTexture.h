@@ -114,6 +114,7 @@ private:
     // Palette of the bound 8-bit texture, and the entries it was made from
     // so that an unchanged palette is not converted again.
     uint32_t mPalette[256] = {};
-    uint8_t mPaletteCopy[256 * 4] = {};
+    uint8_t mPaletteEntries[256 * 4] = {};   // PALETTEENTRY records
+    int mPaletteSize = 0;
     bool mPaletteValid = false;
 };
