@@ -38,6 +38,18 @@ int64_t Ceil16(int64_t value)
     return CeilDiv(value, 16);
 }
 
+// std::lrint for |value| <= 2^24 without the library call: adding and
+// taking away 2^23 rounds in the current rounding mode as lrint does, and
+// from 2^23 on every float is whole.
+inline int64_t RoundToWhole(float value)
+{
+    constexpr float kWhole = 8388608.0f;
+    if (!(std::fabs(value) < kWhole))
+        return static_cast<int64_t>(value);
+    const float magic = std::copysign(kWhole, value);
+    return static_cast<int64_t>((value + magic) - magic);
+}
+
 // Clamps to lo..hi (a value that is not a number gives lo) and converts.
 int32_t ClampToInt(float value, float lo, float hi)
 {
@@ -513,8 +525,8 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     for (int i = 0; i < 3; ++i) {
         if (!(std::fabs(in[i]->x) <= kMaxCoordinate) || !(std::fabs(in[i]->y) <= kMaxCoordinate))
             return;
-        X[i] = std::lrint(in[i]->x * 16.0f);
-        Y[i] = std::lrint(in[i]->y * 16.0f);
+        X[i] = RoundToWhole(in[i]->x * 16.0f);
+        Y[i] = RoundToWhole(in[i]->y * 16.0f);
     }
     // Sort by row (then column) so that every edge is walked downwards.
     int o[3] = {0, 1, 2};
