@@ -9,9 +9,9 @@
 // fixed point along each span; texture coordinates are divided by w every
 // 16 pixels and stepped linearly between. The common state (5-6-5 target,
 // 16-bit depth, 5-6-5 or palettised texture, modulate or decal, fog, no
-// blending) has
-// fused span loops; everything else goes through the general stages, which
-// give the same pixels for the same state. Nothing is written outside the
+// blending) has fused span loops, eight pixels at a time with SSE2;
+// everything else goes through the general stages, which give the same
+// pixels for the same state. Nothing is written outside the
 // target's clip rectangle, and every value that turns into an address is
 // bounded first.
 #pragma once
