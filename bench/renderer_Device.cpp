@@ -6,10 +6,16 @@
 // same texture filter, fog, culling and batching.
 //
 // Arguments: width, height, filter (0 nearest, 1 linear). The "fps" counter
-// is frames per second; compare the device and llvmpipe rows of one size.
+// is frames per second; compare the device and llvmpipe rows of one size,
+// or better the rows of BM_DeviceAgainstLlvmpipe, which times both sides
+// alternately in one run.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -516,6 +522,76 @@ void BM_LlvmpipeFrame(benchmark::State& state)
 
 BENCHMARK(BM_LlvmpipeFrame)->Args({640, 480, 0})->Args({1024, 768, 0})->Args({640, 480, 1})->Args({1024, 768, 1})
     ->Unit(benchmark::kMillisecond);
+
+// Both sides in one run, in rounds of one block of ten frames each, the
+// sides alternating: llvmpipe's first frame after the other side has drawn
+// is two to four times slower than its next ones, and a block carries it as
+// often as a game switching between them would. The counters are medians
+// over the rounds of the milliseconds a frame, on the clock (device_ms,
+// llvmpipe_ms) and in this thread's processor time (device_cpu_ms,
+// llvmpipe_cpu_ms, steadier on a busy machine), and llvmpipe's time over
+// the device's (speedup, cpu_speedup).
+constexpr int kBlockFrames = 10;
+
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
+}
+
+void BM_DeviceAgainstLlvmpipe(benchmark::State& state)
+{
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const bool linear = state.range(2) != 0;
+    DeviceRig device(width, height, linear);
+    MesaRig mesa(width, height, linear);
+    if (!device.ok || !mesa.ok) {
+        state.SkipWithError("a side could not be set up");
+        return;
+    }
+    std::vector<double> deviceMs, mesaMs, deviceCpu, mesaCpu;
+    auto block = [](auto&& frame, std::vector<double>& wall, std::vector<double>& cpu) {
+        const auto start = std::chrono::steady_clock::now();
+        const double startCpu = ThreadSeconds();
+        for (int i = 0; i < kBlockFrames; ++i)
+            frame();
+        cpu.push_back(1000.0 * (ThreadSeconds() - startCpu) / kBlockFrames);
+        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+                       kBlockFrames);
+    };
+    // Untimed rounds first: llvmpipe's frames take a hundred or so to
+    // settle in a new process (its shaders are compiled as they are met).
+    std::vector<double> warmUp;
+    for (int round = 0; round < 10; ++round) {
+        block([&device] { device.DrawFrame(false); }, warmUp, warmUp);
+        block([&mesa] { mesa.DrawFrame(); }, warmUp, warmUp);
+    }
+    for (auto _ : state) {
+        block([&device] { device.DrawFrame(false); }, deviceMs, deviceCpu);
+        block([&mesa] { mesa.DrawFrame(); }, mesaMs, mesaCpu);
+    }
+    const double d = Median(deviceMs), m = Median(mesaMs), dc = Median(deviceCpu), mc = Median(mesaCpu);
+    state.counters["device_ms"] = d;
+    state.counters["llvmpipe_ms"] = m;
+    state.counters["speedup"] = d > 0.0 ? m / d : 0.0;
+    state.counters["device_cpu_ms"] = dc;
+    state.counters["llvmpipe_cpu_ms"] = mc;
+    state.counters["cpu_speedup"] = dc > 0.0 ? mc / dc : 0.0;
+    state.SetLabel(mesa.name);
+}
+
+// Nine rounds; --benchmark_repetitions gives more runs of them.
+BENCHMARK(BM_DeviceAgainstLlvmpipe)->Args({640, 480, 0})->Args({1024, 768, 0})->Args({640, 480, 1})
+    ->Args({1024, 768, 1})->Iterations(9)->Unit(benchmark::kMillisecond);
 
 #endif
 

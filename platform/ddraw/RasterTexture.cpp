@@ -118,19 +118,18 @@ bool RasterTexture::Bind(MemorySurface* surface, bool withMipLevels)
         kind = Kind::kPalette8;
         bytes = 1;
         const PALETTEENTRY* entries = palette->Entries();
-        const int size = palette->Size();
-        uint8_t copy[256 * 4] = {};
-        for (int i = 0; i < size && i < 256; ++i) {
-            copy[i * 4 + 0] = entries[i].peRed;
-            copy[i * 4 + 1] = entries[i].peGreen;
-            copy[i * 4 + 2] = entries[i].peBlue;
-            copy[i * 4 + 3] = 1;
-        }
-        if (!mPaletteValid || std::memcmp(copy, mPaletteCopy, sizeof(copy)) != 0) {
-            std::memcpy(mPaletteCopy, copy, sizeof(copy));
+        const int size = std::clamp(palette->Size(), 0, 256);
+        static_assert(sizeof(PALETTEENTRY) == 4);
+        // Compared as stored (flags too): an unchanged palette is not
+        // converted again.
+        if (!mPaletteValid || size != mPaletteSize ||
+            std::memcmp(entries, mPaletteEntries, static_cast<size_t>(size) * sizeof(PALETTEENTRY)) != 0) {
+            std::memcpy(mPaletteEntries, entries, static_cast<size_t>(size) * sizeof(PALETTEENTRY));
+            mPaletteSize = size;
             for (int i = 0; i < 256; ++i)
-                mPalette[i] = 0xFF000000u | static_cast<uint32_t>(copy[i * 4]) << 16 |
-                              static_cast<uint32_t>(copy[i * 4 + 1]) << 8 | copy[i * 4 + 2];
+                mPalette[i] = i < size ? 0xFF000000u | static_cast<uint32_t>(entries[i].peRed) << 16 |
+                                             static_cast<uint32_t>(entries[i].peGreen) << 8 | entries[i].peBlue
+                                       : 0xFF000000u;
             mPaletteValid = true;
         }
     } else {

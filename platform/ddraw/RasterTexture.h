@@ -46,6 +46,8 @@ public:
     int LevelCount() const { return mLevelCount; }
     const Level& GetLevel(int index) const { return mLevels[index]; }
     bool HasAlpha() const { return mHasAlpha; }
+    // The bound 8-bit texture's palette as A8R8G8B8 (256 entries).
+    const uint32_t* Palette() const { return mPalette; }
     bool HasKey() const { return mHasKey; }
     // A stored value inside the source colour key's range.
     bool IsKey(uint32_t raw) const { return raw - mKeyLow <= mKeyHigh - mKeyLow; }
@@ -112,6 +114,7 @@ private:
     // Palette of the bound 8-bit texture, and the entries it was made from
     // so that an unchanged palette is not converted again.
     uint32_t mPalette[256] = {};
-    uint8_t mPaletteCopy[256 * 4] = {};
+    uint8_t mPaletteEntries[256 * 4] = {};   // PALETTEENTRY records
+    int mPaletteSize = 0;
     bool mPaletteValid = false;
 };

@@ -1,10 +1,15 @@
 #include "platform/ddraw/Rasterizer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
 #include "platform/ddraw/D3D.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -31,6 +36,18 @@ int64_t CeilDiv(int64_t a, int64_t b)   // b > 0
 int64_t Ceil16(int64_t value)
 {
     return CeilDiv(value, 16);
+}
+
+// std::lrint for |value| <= 2^24 without the library call: adding and
+// taking away 2^23 rounds in the current rounding mode as lrint does, and
+// from 2^23 on every float is whole.
+inline int64_t RoundToWhole(float value)
+{
+    constexpr float kWhole = 8388608.0f;
+    if (!(std::fabs(value) < kWhole))
+        return static_cast<int64_t>(value);
+    const float magic = std::copysign(kWhole, value);
+    return static_cast<int64_t>((value + magic) - magic);
 }
 
 // Clamps to lo..hi (a value that is not a number gives lo) and converts.
@@ -192,6 +209,61 @@ inline int32_t Mul8(int32_t a, int32_t b)
     return (a * (b + 1)) >> 8;
 }
 
+// Division of |x| < 2^31 by 1..kMaxDivisor truncated towards zero, as '/'
+// gives it, by a multiplication: m = ceil(2^(31 + l) / d) with 2^l >= d
+// makes floor(n m / 2^(31 + l)) = floor(n / d) for every n < 2^31.
+struct Reciprocal
+{
+    uint64_t m = 0;
+    int shift = 0;
+};
+
+constexpr int kMaxDivisor = 16;
+
+constexpr std::array<Reciprocal, kMaxDivisor + 1> MakeReciprocals()
+{
+    std::array<Reciprocal, kMaxDivisor + 1> table{};
+    for (uint64_t d = 1; d <= kMaxDivisor; ++d) {
+        int l = 0;
+        while ((uint64_t{1} << l) < d)
+            ++l;
+        table[d].shift = 31 + l;
+        table[d].m = ((uint64_t{1} << (31 + l)) + d - 1) / d;
+    }
+    return table;
+}
+
+constexpr std::array<Reciprocal, kMaxDivisor + 1> kReciprocals = MakeReciprocals();
+
+constexpr int32_t DivideSmall(int32_t x, int d)
+{
+    const Reciprocal& r = kReciprocals[d];
+    const uint64_t a = x < 0 ? uint64_t{0} - static_cast<uint64_t>(static_cast<int64_t>(x)) : static_cast<uint64_t>(x);
+    const int32_t q = static_cast<int32_t>((a * r.m) >> r.shift);
+    return x < 0 ? -q : q;
+}
+
+static_assert(DivideSmall(-2147483647, 7) == -2147483647 / 7 && DivideSmall(2147483647, 15) == 2147483647 / 15 &&
+                  DivideSmall(-14, 7) == -2 && DivideSmall(-13, 7) == -1 && DivideSmall(1073741823, 3) == 357913941,
+              "DivideSmall truncates as '/' does");
+
+// Copies n 16-bit values (n < 8) with fixed-size moves.
+inline void CopyShort(uint8_t* to, const uint8_t* from, int n)
+{
+    if (n & 4) {
+        std::memcpy(to, from, 8);
+        to += 8;
+        from += 8;
+    }
+    if (n & 2) {
+        std::memcpy(to, from, 4);
+        to += 4;
+        from += 4;
+    }
+    if (n & 1)
+        std::memcpy(to, from, 2);
+}
+
 bool Compare(uint8_t func, int32_t value, int32_t reference)
 {
     switch (func) {
@@ -259,10 +331,9 @@ struct Edge
     {
         q += qs;
         r += rs;
-        if (r > 0) {
-            ++q;
-            r -= d;
-        }
+        const int64_t carry = r > 0 ? 1 : 0;
+        q += carry;
+        r -= d & -carry;
     }
 };
 
@@ -304,6 +375,7 @@ bool Rasterizer::Begin(const RasterTarget& target, const RasterState& state, con
     // Which fused loop serves this state, if any.
     mFastDepth = -1;
     mFastTexture = -1;
+    mFastPalette = false;
     if (mTarget.rgb565 && !mState.alphaBlend && !mState.alphaTest && !mState.specular) {
         if (!mUseDepth)
             mFastDepth = 0;
@@ -314,7 +386,10 @@ bool Rasterizer::Begin(const RasterTarget& target, const RasterState& state, con
         } else {
             // The fused loops wrap coordinates with masks: every level's
             // sides must be powers of two.
-            bool plain = mTexture->GetKind() == RasterTexture::Kind::kRgb565 && !(mState.colorKey && mTexture->HasKey());
+            const RasterTexture::Kind kind = mTexture->GetKind();
+            bool plain = (kind == RasterTexture::Kind::kRgb565 || kind == RasterTexture::Kind::kPalette8) &&
+                         !(mState.colorKey && mTexture->HasKey());
+            mFastPalette = kind == RasterTexture::Kind::kPalette8;
             for (int level = 0; level < mTexture->LevelCount(); ++level)
                 plain = plain && mTexture->GetLevel(level).maskU >= 0 && mTexture->GetLevel(level).maskV >= 0;
             if (plain) {
@@ -377,25 +452,26 @@ void Rasterizer::ChooseSpanFunction()
     if (mFastDepth < 0 || mFastTexture < 0)
         return;
     const int texture = mFastTexture == 0 ? 0 : mFastTexture + (mSampling.linear ? 1 : 0);
-    // [depth][texture][fog]
-    static constexpr SpanFunction kTable[3][5][2] = {
-        {{&Rasterizer::FastSpan<0, 0, false>, &Rasterizer::FastSpan<0, 0, true>},
-         {&Rasterizer::FastSpan<0, 1, false>, &Rasterizer::FastSpan<0, 1, true>},
-         {&Rasterizer::FastSpan<0, 2, false>, &Rasterizer::FastSpan<0, 2, true>},
-         {&Rasterizer::FastSpan<0, 3, false>, &Rasterizer::FastSpan<0, 3, true>},
-         {&Rasterizer::FastSpan<0, 4, false>, &Rasterizer::FastSpan<0, 4, true>}},
-        {{&Rasterizer::FastSpan<1, 0, false>, &Rasterizer::FastSpan<1, 0, true>},
-         {&Rasterizer::FastSpan<1, 1, false>, &Rasterizer::FastSpan<1, 1, true>},
-         {&Rasterizer::FastSpan<1, 2, false>, &Rasterizer::FastSpan<1, 2, true>},
-         {&Rasterizer::FastSpan<1, 3, false>, &Rasterizer::FastSpan<1, 3, true>},
-         {&Rasterizer::FastSpan<1, 4, false>, &Rasterizer::FastSpan<1, 4, true>}},
-        {{&Rasterizer::FastSpan<2, 0, false>, &Rasterizer::FastSpan<2, 0, true>},
-         {&Rasterizer::FastSpan<2, 1, false>, &Rasterizer::FastSpan<2, 1, true>},
-         {&Rasterizer::FastSpan<2, 2, false>, &Rasterizer::FastSpan<2, 2, true>},
-         {&Rasterizer::FastSpan<2, 3, false>, &Rasterizer::FastSpan<2, 3, true>},
-         {&Rasterizer::FastSpan<2, 4, false>, &Rasterizer::FastSpan<2, 4, true>}},
-    };
-    mSpanFunction = kTable[mFastDepth][texture][mState.fog ? 1 : 0];
+    // [depth][texture][fog], 5-6-5 texels, then palettised texels.
+#define BRANNOCH_SPANS(P)                                                                                          \
+    {{{&Rasterizer::FastSpan<0, 0, false, P>, &Rasterizer::FastSpan<0, 0, true, P>},                             \
+      {&Rasterizer::FastSpan<0, 1, false, P>, &Rasterizer::FastSpan<0, 1, true, P>},                              \
+      {&Rasterizer::FastSpan<0, 2, false, P>, &Rasterizer::FastSpan<0, 2, true, P>},                              \
+      {&Rasterizer::FastSpan<0, 3, false, P>, &Rasterizer::FastSpan<0, 3, true, P>},                              \
+      {&Rasterizer::FastSpan<0, 4, false, P>, &Rasterizer::FastSpan<0, 4, true, P>}},                             \
+     {{&Rasterizer::FastSpan<1, 0, false, P>, &Rasterizer::FastSpan<1, 0, true, P>},                              \
+      {&Rasterizer::FastSpan<1, 1, false, P>, &Rasterizer::FastSpan<1, 1, true, P>},                              \
+      {&Rasterizer::FastSpan<1, 2, false, P>, &Rasterizer::FastSpan<1, 2, true, P>},                              \
+      {&Rasterizer::FastSpan<1, 3, false, P>, &Rasterizer::FastSpan<1, 3, true, P>},                              \
+      {&Rasterizer::FastSpan<1, 4, false, P>, &Rasterizer::FastSpan<1, 4, true, P>}},                             \
+     {{&Rasterizer::FastSpan<2, 0, false, P>, &Rasterizer::FastSpan<2, 0, true, P>},                              \
+      {&Rasterizer::FastSpan<2, 1, false, P>, &Rasterizer::FastSpan<2, 1, true, P>},                              \
+      {&Rasterizer::FastSpan<2, 2, false, P>, &Rasterizer::FastSpan<2, 2, true, P>},                              \
+      {&Rasterizer::FastSpan<2, 3, false, P>, &Rasterizer::FastSpan<2, 3, true, P>},                              \
+      {&Rasterizer::FastSpan<2, 4, false, P>, &Rasterizer::FastSpan<2, 4, true, P>}}}
+    static constexpr SpanFunction kTable[2][3][5][2] = {BRANNOCH_SPANS(false), BRANNOCH_SPANS(true)};
+#undef BRANNOCH_SPANS
+    mSpanFunction = kTable[mFastPalette && texture != 0 ? 1 : 0][mFastDepth][texture][mState.fog ? 1 : 0];
 }
 
 void Rasterizer::ChooseSampling(float ratio, const float* u, const float* v, int vertexCount, float* su, float* sv)
@@ -449,8 +525,8 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     for (int i = 0; i < 3; ++i) {
         if (!(std::fabs(in[i]->x) <= kMaxCoordinate) || !(std::fabs(in[i]->y) <= kMaxCoordinate))
             return;
-        X[i] = std::lrint(in[i]->x * 16.0f);
-        Y[i] = std::lrint(in[i]->y * 16.0f);
+        X[i] = RoundToWhole(in[i]->x * 16.0f);
+        Y[i] = RoundToWhole(in[i]->y * 16.0f);
     }
     // Sort by row (then column) so that every edge is walked downwards.
     int o[3] = {0, 1, 2};
@@ -500,7 +576,9 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         values[i][kSpecularBlue] = v[i]->sb;
         values[i][kFog] = v[i]->fog;
     }
-    used[kRed] = used[kGreen] = used[kBlue] = used[kAlpha] = mNeedColor;
+    used[kRed] = used[kGreen] = used[kBlue] = mNeedColor;
+    // The fused loops never read the vertex alpha.
+    used[kAlpha] = mNeedColor && (mFastDepth < 0 || mFastTexture < 0);
     used[kSpecularRed] = used[kSpecularGreen] = used[kSpecularBlue] = mState.specular;
     used[kFog] = mState.fog;
     if (mTextured) {
@@ -727,8 +805,14 @@ void Rasterizer::TexelCoordinates(const Span& span, int start, int count, int32_
         int32_t u1 = u0, v1 = v0;
         if (length > 0)
             at(p1, &u1, &v1);
-        const int32_t du = length > 0 ? (u1 - u0) / length : 0;
-        const int32_t dv = length > 0 ? (v1 - v0) / length : 0;
+        // Coordinates lie inside +-2^29 (24.8 of +-2^21 texels): their
+        // differences divide without a division instruction.
+        static_assert(kSegment <= kMaxDivisor);
+        int32_t du = 0, dv = 0;
+        if (length > 0) {
+            du = DivideSmall(u1 - u0, length);
+            dv = DivideSmall(v1 - v0, length);
+        }
         for (int k = 0; k < n; ++k) {
             u[i + k] = u0 + du * k;
             v[i + k] = v0 + dv * k;
@@ -739,32 +823,266 @@ void Rasterizer::TexelCoordinates(const Span& span, int start, int count, int32_
     }
 }
 
-template <int kDepth, int kTexture, bool kFogged>
+template <int kDepth, int kTexture, bool kFogged, bool kPalette>
 void Rasterizer::FastSpan(const Span& span)
 {
     // kDepth: 0 none, 1 less-or-equal test and write, 2 test only.
     // kTexture: 0 none, 1 modulate, 2 modulate linear, 3 decal, 4 decal linear.
+    // kPalette: the texels are indices into the texture's palette.
     constexpr bool kModulate = kTexture == 1 || kTexture == 2;
     constexpr bool kLinear = kTexture == 2 || kTexture == 4;
-    uint8_t* colorRow = mTarget.pixels + static_cast<std::ptrdiff_t>(span.y) * mTarget.pitch +
-                        static_cast<std::ptrdiff_t>(span.x) * 2;
+    // What the loop reads is held in locals: the byte stores below could
+    // alias the members and would make the compiler load them again.
+    uint8_t* const colorRow = mTarget.pixels + static_cast<std::ptrdiff_t>(span.y) * mTarget.pitch +
+                              static_cast<std::ptrdiff_t>(span.x) * 2;
     uint8_t* depthRow = nullptr;
     if constexpr (kDepth != 0)
         depthRow = mTarget.depth + static_cast<std::ptrdiff_t>(span.y) * mTarget.depthPitch +
                    static_cast<std::ptrdiff_t>(span.x) * 2;
-    const RasterTexture::Level* level = mSampling.level;
+    const uint8_t* texels = nullptr;
+    std::ptrdiff_t texelPitch = 0;
+    int maskU = 0, maskV = 0;
+    const uint32_t* palette = nullptr;
+    if constexpr (kTexture != 0) {
+        const RasterTexture::Level& level = *mSampling.level;
+        texels = level.pixels;
+        texelPitch = level.pitch;
+        maskU = level.maskU;
+        maskV = level.maskV;
+        if constexpr (kPalette)
+            palette = mTexture->Palette();
+    }
+    // A texel as A8R8G8B8 (palettised) or as its 5-6-5 value.
+    auto texel = [texels, texelPitch, palette](int x, int y) -> uint32_t {
+        const uint8_t* row = texels + static_cast<std::ptrdiff_t>(y) * texelPitch;
+        if constexpr (kPalette)
+            return palette[row[x]];
+        else
+            return Load16(row + x * 2);
+    };
+    int32_t us[kChunk], vs[kChunk];
+    // The filtered texel of pixel i of the chunk: its 5-6-5 value, or
+    // A8R8G8B8 for palettised textures.
+    auto sample = [&texel, &us, &vs, maskU, maskV](int i) -> uint32_t {
+        if constexpr (kLinear) {
+            const int32_t lu = us[i] - 128, lv = vs[i] - 128;
+            const int xa = (lu >> 8) & maskU, xb = ((lu >> 8) + 1) & maskU;
+            const int ya = (lv >> 8) & maskV, yb = ((lv >> 8) + 1) & maskV;
+            const uint32_t fu = static_cast<uint32_t>(lu >> 3) & 31, fv = static_cast<uint32_t>(lv >> 3) & 31;
+            const uint32_t c00 = texel(xa, ya), c10 = texel(xb, ya), c01 = texel(xa, yb), c11 = texel(xb, yb);
+            if constexpr (kPalette) {
+                // Red and blue in one word, green in another: each channel's
+                // sums stay below 2^13 and apart, so the shifts and masks
+                // give each channel's own (a (32 - f) + b f) >> 5.
+                auto mix = [=](uint32_t mask) {
+                    const uint32_t top = (((c00 & mask) * (32 - fu) + (c10 & mask) * fu) >> 5) & mask;
+                    const uint32_t bottom = (((c01 & mask) * (32 - fu) + (c11 & mask) * fu) >> 5) & mask;
+                    return ((top * (32 - fv) + bottom * fv) >> 5) & mask;
+                };
+                return mix(0x00FF00FFu) | mix(0x0000FF00u);
+            } else {
+                return Mix565(c00, c10, c01, c11, fu, fv);
+            }
+        } else {
+            return texel((us[i] >> 8) & maskU, (vs[i] >> 8) & maskV);
+        }
+    };
     int64_t z = span.z;
     const int64_t dz = span.dz;
     int32_t r = span.c[kRed], g = span.c[kGreen], b = span.c[kBlue], f = span.c[kFog];
     const int32_t dr = span.dc[kRed], dg = span.dc[kGreen], db = span.dc[kBlue], df = span.dc[kFog];
     const int32_t fr = mState.fogRed, fg = mState.fogGreen, fb = mState.fogBlue;
-    int32_t us[kChunk], vs[kChunk];
+    const int count = span.count;
     uint64_t written = 0;
-    for (int start = 0; start < span.count; start += kChunk) {
-        const int n = std::min(kChunk, span.count - start);
+#if defined(__SSE2__)
+    // Eight pixels at a time in 16-bit lanes; every step is the scalar
+    // loop's own integer arithmetic. Depth and the 16.16 ramps run in 32-bit
+    // lanes: their values stay inside 0 .. 2^32, so wrapping arithmetic gives
+    // them exactly (lanes past the span's end may hold anything; they are
+    // never written).
+    __m128i zLow = _mm_setzero_si128(), zHigh = _mm_setzero_si128(), zStep = _mm_setzero_si128();
+    if constexpr (kDepth != 0) {
+        const uint32_t z0 = static_cast<uint32_t>(z), d = static_cast<uint32_t>(dz);
+        zLow = _mm_setr_epi32(static_cast<int>(z0), static_cast<int>(z0 + d), static_cast<int>(z0 + 2 * d),
+                              static_cast<int>(z0 + 3 * d));
+        zHigh = _mm_add_epi32(zLow, _mm_set1_epi32(static_cast<int>(4 * d)));
+        zStep = _mm_set1_epi32(static_cast<int>(8 * d));
+    }
+    struct Ramp8
+    {
+        __m128i low, high, step;
+        void Start(int32_t value, int32_t delta)
+        {
+            low = _mm_setr_epi32(value, value + delta, value + 2 * delta, value + 3 * delta);
+            high = _mm_add_epi32(low, _mm_set1_epi32(4 * delta));
+            step = _mm_set1_epi32(8 * delta);
+        }
+        // The integer parts (0..255) in 16-bit lanes.
+        __m128i Whole() const { return _mm_packs_epi32(_mm_srai_epi32(low, 16), _mm_srai_epi32(high, 16)); }
+        void Next()
+        {
+            low = _mm_add_epi32(low, step);
+            high = _mm_add_epi32(high, step);
+        }
+    };
+    constexpr bool kColor = kModulate || kTexture == 0;
+    Ramp8 red{}, green{}, blue{}, fogRamp{};
+    if constexpr (kColor) {
+        red.Start(r, dr);
+        green.Start(g, dg);
+        blue.Start(b, db);
+    }
+    if constexpr (kFogged)
+        fogRamp.Start(f, df);
+    const __m128i fogRed = _mm_set1_epi16(static_cast<short>(fr));
+    const __m128i fogGreen = _mm_set1_epi16(static_cast<short>(fg));
+    const __m128i fogBlue = _mm_set1_epi16(static_cast<short>(fb));
+    const __m128i all = _mm_set1_epi16(-1);
+    // Pixels written, per lane (surfaces are at most 16384 wide: no lane
+    // counts past 2048).
+    __m128i passed = _mm_setzero_si128();
+    // 32-bit lanes to 16-bit lanes keeping the low halves.
+    auto narrow = [](__m128i low, __m128i high) {
+        return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(low, 16), 16), _mm_srai_epi32(_mm_slli_epi32(high, 16), 16));
+    };
+#endif
+    for (int start = 0; start < count; start += kChunk) {
+        const int n = std::min(kChunk, count - start);
         if constexpr (kTexture != 0)
             TexelCoordinates(span, start, n, us, vs);
-        for (int i = 0; i < n; ++i, z += dz, r += dr, g += dg, b += db, f += df) {
+        int i = 0;
+#if defined(__SSE2__)
+        // The span's last pixels (fewer than eight) go through a copy of
+        // them, so that nothing past its end is read or written.
+        alignas(16) uint8_t colorStage[16] = {};
+        alignas(16) uint8_t depthStage[16] = {};
+        for (; i < n; i += 8) {
+            const int p = start + i;
+            const int lanes = std::min(8, n - i);
+            uint8_t* colorAt = colorRow + p * 2;
+            uint8_t* depthAt = nullptr;
+            if constexpr (kDepth != 0)
+                depthAt = depthRow + p * 2;
+            if (lanes < 8) {
+                CopyShort(colorStage, colorAt, lanes);
+                colorAt = colorStage;
+                if constexpr (kDepth != 0) {
+                    CopyShort(depthStage, depthAt, lanes);
+                    depthAt = depthStage;
+                }
+            }
+            __m128i pass = lanes < 8 ? _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(lanes)),
+                                                       _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7))
+                                     : all;
+            __m128i depth = _mm_setzero_si128();
+            if constexpr (kDepth != 0) {
+                depth = narrow(_mm_srli_epi32(zLow, 16), _mm_srli_epi32(zHigh, 16));
+                const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthAt));
+                // new <= stored, unsigned: the saturating difference is 0.
+                pass = _mm_and_si128(pass, _mm_cmpeq_epi16(_mm_subs_epu16(depth, stored), _mm_setzero_si128()));
+                zLow = _mm_add_epi32(zLow, zStep);
+                zHigh = _mm_add_epi32(zHigh, zStep);
+            }
+            const int passBits = _mm_movemask_epi8(pass);
+            if (passBits != 0) {
+                // Lanes past the span's end repeat its last pixel's texel.
+                const int last = i + lanes - 1;
+                auto at = [&sample, i, last](int k) { return sample(std::min(i + k, last)); };
+                __m128i cr, cg, cb;
+                if constexpr (kTexture != 0) {
+                    __m128i tr, tg, tb;
+                    if constexpr (kPalette) {
+                        const __m128i low = _mm_setr_epi32(static_cast<int>(at(0)), static_cast<int>(at(1)),
+                                                           static_cast<int>(at(2)), static_cast<int>(at(3)));
+                        const __m128i high =
+                            _mm_setr_epi32(static_cast<int>(at(4)), static_cast<int>(at(5)),
+                                           static_cast<int>(at(6)), static_cast<int>(at(7)));
+                        const __m128i byte = _mm_set1_epi32(0xFF);
+                        tr = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, 16), byte),
+                                             _mm_and_si128(_mm_srli_epi32(high, 16), byte));
+                        tg = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, 8), byte),
+                                             _mm_and_si128(_mm_srli_epi32(high, 8), byte));
+                        tb = _mm_packs_epi32(_mm_and_si128(low, byte), _mm_and_si128(high, byte));
+                    } else {
+                        const __m128i t = _mm_setr_epi16(
+                            static_cast<short>(at(0)), static_cast<short>(at(1)),
+                            static_cast<short>(at(2)), static_cast<short>(at(3)),
+                            static_cast<short>(at(4)), static_cast<short>(at(5)),
+                            static_cast<short>(at(6)), static_cast<short>(at(7)));
+                        // The widening tables as arithmetic: (x * 527 + 23) >> 6
+                        // for 5 bits, (x * 259 + 33) >> 6 for 6 bits, equal
+                        // for every value.
+                        const __m128i five = _mm_set1_epi16(31);
+                        tr = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(t, 11), _mm_set1_epi16(527)),
+                                                          _mm_set1_epi16(23)),
+                                            6);
+                        tg = _mm_srli_epi16(
+                            _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t, 5), _mm_set1_epi16(63)),
+                                                          _mm_set1_epi16(259)),
+                                          _mm_set1_epi16(33)),
+                            6);
+                        tb = _mm_srli_epi16(
+                            _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(t, five), _mm_set1_epi16(527)), _mm_set1_epi16(23)),
+                            6);
+                    }
+                    if constexpr (kModulate) {
+                        // Mul8: (t * (c + 1)) >> 8, at most 65280.
+                        const __m128i one = _mm_set1_epi16(1);
+                        cr = _mm_srli_epi16(_mm_mullo_epi16(tr, _mm_add_epi16(red.Whole(), one)), 8);
+                        cg = _mm_srli_epi16(_mm_mullo_epi16(tg, _mm_add_epi16(green.Whole(), one)), 8);
+                        cb = _mm_srli_epi16(_mm_mullo_epi16(tb, _mm_add_epi16(blue.Whole(), one)), 8);
+                    } else {
+                        cr = tr;
+                        cg = tg;
+                        cb = tb;
+                    }
+                } else {
+                    cr = red.Whole();
+                    cg = green.Whole();
+                    cb = blue.Whole();
+                }
+                if constexpr (kFogged) {
+                    // fog + ((c - fog) * w >> 8) is (c * w + fog * (256 - w)) >> 8,
+                    // which stays inside 0..65280.
+                    const __m128i whole = fogRamp.Whole();
+                    const __m128i weight = _mm_add_epi16(whole, _mm_srli_epi16(whole, 7));
+                    const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(256), weight);
+                    cr = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(cr, weight), _mm_mullo_epi16(fogRed, rest)), 8);
+                    cg = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(cg, weight), _mm_mullo_epi16(fogGreen, rest)), 8);
+                    cb = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(cb, weight), _mm_mullo_epi16(fogBlue, rest)), 8);
+                }
+                __m128i color = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(cr, 3), 11),
+                                                          _mm_slli_epi16(_mm_srli_epi16(cg, 2), 5)),
+                                             _mm_srli_epi16(cb, 3));
+                __m128i* colorOut = reinterpret_cast<__m128i*>(colorAt);
+                if (passBits != 0xFFFF) {
+                    const __m128i old = _mm_loadu_si128(colorOut);
+                    color = _mm_or_si128(_mm_and_si128(pass, color), _mm_andnot_si128(pass, old));
+                }
+                _mm_storeu_si128(colorOut, color);
+                if constexpr (kDepth == 1) {
+                    __m128i* depthOut = reinterpret_cast<__m128i*>(depthAt);
+                    if (passBits != 0xFFFF)
+                        depth = _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, _mm_loadu_si128(depthOut)));
+                    _mm_storeu_si128(depthOut, depth);
+                }
+                passed = _mm_sub_epi16(passed, pass);
+            }
+            if constexpr (kColor) {
+                red.Next();
+                green.Next();
+                blue.Next();
+            }
+            if constexpr (kFogged)
+                fogRamp.Next();
+            if (lanes < 8) {
+                CopyShort(colorRow + p * 2, colorStage, lanes);
+                if constexpr (kDepth == 1)
+                    CopyShort(depthRow + p * 2, depthStage, lanes);
+            }
+        }
+#endif
+        for (; i < n; ++i, z += dz, r += dr, g += dg, b += db, f += df) {
             const int p = start + i;
             uint16_t depth = 0;
             if constexpr (kDepth != 0) {
@@ -774,20 +1092,17 @@ void Rasterizer::FastSpan(const Span& span)
             }
             int32_t cr, cg, cb;
             if constexpr (kTexture != 0) {
-                uint32_t texel;
-                if constexpr (kLinear) {
-                    const int32_t lu = us[i] - 128, lv = vs[i] - 128;
-                    const int xa = (lu >> 8) & level->maskU, xb = ((lu >> 8) + 1) & level->maskU;
-                    const int ya = (lv >> 8) & level->maskV, yb = ((lv >> 8) + 1) & level->maskV;
-                    texel = Mix565(Texel16(*level, xa, ya), Texel16(*level, xb, ya), Texel16(*level, xa, yb),
-                                   Texel16(*level, xb, yb), static_cast<uint32_t>(lu >> 3) & 31,
-                                   static_cast<uint32_t>(lv >> 3) & 31);
+                int32_t tr, tg, tb;
+                const uint32_t t = sample(i);
+                if constexpr (kPalette) {
+                    tr = static_cast<int32_t>((t >> 16) & 0xFF);
+                    tg = static_cast<int32_t>((t >> 8) & 0xFF);
+                    tb = static_cast<int32_t>(t & 0xFF);
                 } else {
-                    texel = Texel16(*level, (us[i] >> 8) & level->maskU, (vs[i] >> 8) & level->maskV);
+                    tr = RasterTexture::kExpand5[t >> 11];
+                    tg = RasterTexture::kExpand6[(t >> 5) & 63];
+                    tb = RasterTexture::kExpand5[t & 31];
                 }
-                const int32_t tr = RasterTexture::kExpand5[texel >> 11];
-                const int32_t tg = RasterTexture::kExpand6[(texel >> 5) & 63];
-                const int32_t tb = RasterTexture::kExpand5[texel & 31];
                 if constexpr (kModulate) {
                     cr = Mul8(tr, r >> 16);
                     cg = Mul8(tg, g >> 16);
@@ -815,6 +1130,12 @@ void Rasterizer::FastSpan(const Span& span)
             ++written;
         }
     }
+#if defined(__SSE2__)
+    alignas(16) int32_t sums[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums), _mm_madd_epi16(passed, _mm_set1_epi16(1)));
+    written += static_cast<uint64_t>(sums[0]) + static_cast<uint64_t>(sums[1]) + static_cast<uint64_t>(sums[2]) +
+               static_cast<uint64_t>(sums[3]);
+#endif
     mPixelsWritten += written;
 }
 

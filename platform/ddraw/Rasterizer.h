@@ -8,9 +8,10 @@
 // edge neither overlap nor leave gaps. Colours, fog and depth are stepped in
 // fixed point along each span; texture coordinates are divided by w every
 // 16 pixels and stepped linearly between. The common state (5-6-5 target,
-// 16-bit depth, 5-6-5 texture, modulate or decal, fog, no blending) has
-// fused span loops; everything else goes through the general stages, which
-// give the same pixels for the same state. Nothing is written outside the
+// 16-bit depth, 5-6-5 or palettised texture, modulate or decal, fog, no
+// blending) has fused span loops, eight pixels at a time with SSE2;
+// everything else goes through the general stages, which give the same
+// pixels for the same state. Nothing is written outside the
 // target's clip rectangle, and every value that turns into an address is
 // bounded first.
 #pragma once
@@ -82,7 +83,7 @@ private:
 
     void ShadeSpan(const Span& span);
     void ShadeChunk(const Span& span, int start, int count);
-    template <int kDepth, int kTexture, bool kFogged>
+    template <int kDepth, int kTexture, bool kFogged, bool kPalette>
     void FastSpan(const Span& span);
     // Picks the span function for the primitive about to be drawn.
     void ChooseSpanFunction();
@@ -107,6 +108,7 @@ private:
     // The fused loops' cases for this draw call (-1: not usable).
     int mFastDepth = -1;
     int mFastTexture = -1;   // 0 none, 1 modulate, 3 decal (+1 for linear filtering)
+    bool mFastPalette = false;   // the texels are 8-bit palette indices
     SpanFunction mSpanFunction = nullptr;
     Sampling mSampling;
     uint64_t mPixelsWritten = 0;

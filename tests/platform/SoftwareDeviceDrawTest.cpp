@@ -596,12 +596,24 @@ TEST_F(DeviceDrawTest, AStateThatChangesNothingChangesNoPixel)
 {
     // An alpha test that always passes, or keying on a texture without a
     // key, takes the general pixel stages instead of the fused loops; the
-    // picture must not change by a single pixel.
+    // picture must not change by a single pixel, for 5-6-5 and palettised
+    // textures alike.
     CreateTargetAndDevice(64, 64, PixelFormat::Rgb565(), 16);
     D3DMATRIX projection = Projection(1.2f, 1.0f, 1.0f, 100.0f);
     ASSERT_EQ(mDevice->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection), D3D_OK);
-    State(D3DRENDERSTATE_TEXTUREHANDLE,
-          MakeTexture(16, 16, PixelFormat::Rgb565(), [](int x, int y, int) { return (x * 2113u) ^ (y * 1021u); }));
+    const D3DTEXTUREHANDLE direct =
+        MakeTexture(16, 16, PixelFormat::Rgb565(), [](int x, int y, int) { return (x * 2113u) ^ (y * 1021u); });
+    IDirectDrawSurface* indexed = nullptr;
+    const D3DTEXTUREHANDLE palettised =
+        MakeTexture(16, 16, PixelFormat::Palette8(), [](int x, int y, int) { return (x * 37u + y * 11u) & 0xFF; },
+                    &indexed);
+    PALETTEENTRY entries[256];
+    for (int i = 0; i < 256; ++i)
+        entries[i] = PALETTEENTRY{static_cast<BYTE>(i * 7), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 13 + 5), 0};
+    IDirectDrawPalette* palette = nullptr;
+    ASSERT_EQ(mDirectDraw->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &palette, nullptr), DD_OK);
+    Keep(palette);
+    ASSERT_EQ(indexed->SetPalette(palette), DD_OK);
     State(D3DRENDERSTATE_FOGENABLE, TRUE);
     State(D3DRENDERSTATE_FOGCOLOR, Argb(255, 30, 60, 90));
     ASSERT_EQ(mDevice->SetLightState(D3DLIGHTSTATE_FOGMODE, D3DFOG_LINEAR), D3D_OK);
@@ -621,19 +633,23 @@ TEST_F(DeviceDrawTest, AStateThatChangesNothingChangesNoPixel)
     };
     for (const Filter& f : {Filter{D3DFILTER_NEAREST, D3DTBLEND_MODULATE}, Filter{D3DFILTER_LINEAR, D3DTBLEND_MODULATE},
                             Filter{D3DFILTER_LINEAR, D3DTBLEND_DECAL}, Filter{D3DFILTER_NEAREST, D3DTBLEND_DECAL}}) {
-        State(D3DRENDERSTATE_TEXTUREMAG, f.filter);
-        State(D3DRENDERSTATE_TEXTUREMIN, f.filter);
-        State(D3DRENDERSTATE_TEXTUREMAPBLEND, f.blend);
-        State(D3DRENDERSTATE_ALPHATESTENABLE, FALSE);
-        ClearTo(0, 0, 0);
-        ASSERT_EQ(DrawLit(D3DPT_TRIANGLELIST, scene), D3D_OK);
-        const std::vector<uint16_t> fused = Pixels();
-        ASSERT_GT(CountNot(0), 2000);
-        State(D3DRENDERSTATE_ALPHATESTENABLE, TRUE);
-        State(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_ALWAYS);
-        ClearTo(0, 0, 0);
-        ASSERT_EQ(DrawLit(D3DPT_TRIANGLELIST, scene), D3D_OK);
-        EXPECT_EQ(Pixels(), fused) << "filter " << f.filter << " blend " << f.blend;
+        for (const D3DTEXTUREHANDLE texture : {direct, palettised}) {
+            State(D3DRENDERSTATE_TEXTUREHANDLE, texture);
+            State(D3DRENDERSTATE_TEXTUREMAG, f.filter);
+            State(D3DRENDERSTATE_TEXTUREMIN, f.filter);
+            State(D3DRENDERSTATE_TEXTUREMAPBLEND, f.blend);
+            State(D3DRENDERSTATE_ALPHATESTENABLE, FALSE);
+            ClearTo(0, 0, 0);
+            ASSERT_EQ(DrawLit(D3DPT_TRIANGLELIST, scene), D3D_OK);
+            const std::vector<uint16_t> fused = Pixels();
+            ASSERT_GT(CountNot(0), 2000);
+            State(D3DRENDERSTATE_ALPHATESTENABLE, TRUE);
+            State(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_ALWAYS);
+            ClearTo(0, 0, 0);
+            ASSERT_EQ(DrawLit(D3DPT_TRIANGLELIST, scene), D3D_OK);
+            EXPECT_EQ(Pixels(), fused) << "filter " << f.filter << " blend " << f.blend << " palettised "
+                                       << (texture == palettised);
+        }
     }
 }
 
