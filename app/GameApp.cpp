@@ -70,12 +70,6 @@ bool IsNumberSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-void LogLine(const char* text)
-{
-    gLogStream << text << "\n";
-    gLogStream.Flush();
-}
-
 // The application object is built before WinMain and never destroyed:
 // WinMain shuts it down, and a library that ends the process with exit()
 // (Xlib does on a fatal display error) must not take the managers down from

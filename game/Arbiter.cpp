@@ -15,15 +15,11 @@
 #include "net/MultiplayerSession.h"
 #include "world/GameObject.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 Arbiter* gArbiter = nullptr;
 
 namespace {
-
-ObjectManager* CurrentObjectManager()
-{
-    return gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
-}
 
 bool IsForceIndex(int force)
 {
@@ -66,7 +62,7 @@ void Arbiter::Update(float dt)
     // The order is the battle's: collisions, then the mission scripts (in
     // single player or on the server), then each force 0 to 4, then the
     // victory check, then the router's watch over new shared objects.
-    if (ObjectManager* objects = CurrentObjectManager())
+    if (ObjectManager* objects = WorldObjects())
         objects->UpdateCollisions(dt);
     if (RunsMissionScripts())
         mScriptVM.RunPending(dt);
@@ -108,7 +104,7 @@ void Arbiter::RouteRare(int kind, MessageArg* target, int number, MessageArg* a1
 void Arbiter::SendToObjectId(uint32_t id, int number, MessageArg* a1, MessageArg* a2)
 {
     if (IsLocalObjectId(id)) {
-        ObjectManager* objects = CurrentObjectManager();
+        ObjectManager* objects = WorldObjects();
         if (GameObject* object = objects != nullptr ? objects->FindObject(id) : nullptr)
             HandleLocally(object, number, a1, a2);
         return;
@@ -127,7 +123,7 @@ void Arbiter::HandleLocally(GameObject* object, int number, MessageArg* a1, Mess
 void Arbiter::SendToSelectedPlatoon(int number, MessageArg* a1, MessageArg* a2)
 {
     const Force* local = gRulesEngine != nullptr ? gRulesEngine->GetForce(gRulesEngine->mLocalForce) : nullptr;
-    ObjectManager* objects = CurrentObjectManager();
+    ObjectManager* objects = WorldObjects();
     if (local == nullptr || objects == nullptr)
         return;
     // The selected platoon is a unit of the world; its object takes the
@@ -191,7 +187,7 @@ int Arbiter::AddObjective(const char* textKey, int force, int id)
 
 GameObject* Arbiter::CreateObjectFromTemplate(const char* name, int force, const Vector3* position)
 {
-    ObjectManager* objects = CurrentObjectManager();
+    ObjectManager* objects = WorldObjects();
     if (objects == nullptr || name == nullptr)
         return nullptr;
     const GameObject* objectTemplate = objects->FindTemplate(String(name));
@@ -204,7 +200,7 @@ GameObject* Arbiter::CreateSharedObject(const char* name, int force, const Vecto
 {
     // Shared objects come from the machine that runs the game; a client
     // learns of them from the server.
-    ObjectManager* objects = CurrentObjectManager();
+    ObjectManager* objects = WorldObjects();
     if (!RunsMissionScripts() || mRouter == nullptr || objects == nullptr)
         return nullptr;
     return mRouter->CreateObject(name, force, position, objects->NextObjectId(false));

@@ -502,7 +502,7 @@ void Force::GetWatchedObjectsInRadius(RBTree<uint32_t, float>& result, const Vec
 {
     if (centre == nullptr)
         return;
-    const float now = gGameApp != nullptr && gGameApp->mClock != nullptr ? gGameApp->mClock->mGameTime : 0.0f;
+    const float now = WorldTime();
     for (auto it = mWatchedObjects.begin(); it != mWatchedObjects.end(); ++it) {
         const GameObject* object = it->mValue;
         if (object == nullptr || (!object->mActive && (object->mFlags & kFlagBridge) == 0))

@@ -38,12 +38,6 @@
 
 namespace {
 
-void LogLine(const std::string& text)
-{
-    gLogStream << text << "\n";
-    gLogStream.Flush();
-}
-
 void WriteSectionName(std::ostream& out, const char* name)
 {
     out.write(name, static_cast<std::streamsize>(std::char_traits<char>::length(name) + 1));

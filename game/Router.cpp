@@ -15,13 +15,9 @@
 #include "screens/UIManager.h"
 #include "world/GameObject.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 namespace {
-
-ObjectManager* CurrentObjectManager()
-{
-    return gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
-}
 
 // Records the sender of the message being delivered for the handlers, and
 // restores the outer one afterwards: deliveries nest when handlers send.
@@ -71,7 +67,7 @@ void Router::Update(float)
     // A copy: marking removes entries, and a network router's marking may
     // send messages that create objects.
     const std::set<uint32_t> ids(mAwaitingInit.begin(), mAwaitingInit.end());
-    ObjectManager* objects = CurrentObjectManager();
+    ObjectManager* objects = WorldObjects();
     for (const uint32_t id : ids) {
         GameObject* object = objects != nullptr ? objects->FindObject(id) : nullptr;
         if (object != nullptr) {
@@ -170,7 +166,7 @@ GameObject* Router::FindTarget(const MessageArg& target)
 {
     if (target.GetType() == kArgObject)
         return target.GetObject();
-    ObjectManager* objects = CurrentObjectManager();
+    ObjectManager* objects = WorldObjects();
     return objects != nullptr ? objects->FindObject(target.GetUnsigned()) : nullptr;
 }
 
@@ -194,7 +190,7 @@ void Router::DeliverToObject(const MessageArg& target, int number, MessageArg* a
 
 void Router::DeliverToAllObjects(int number, MessageArg* a1, MessageArg* a2)
 {
-    ObjectManager* objects = CurrentObjectManager();
+    ObjectManager* objects = WorldObjects();
     if (objects == nullptr)
         return;
     // A copy in list order: objects created by a handler join the list and
@@ -288,7 +284,7 @@ bool Router::IsMessageForLocalMachine(int kind, MessageArg* target, int number)
 
 GameObject* Router::CreateObject(const char* templateName, int force, const Vector3* position, uint32_t id)
 {
-    ObjectManager* objects = CurrentObjectManager();
+    ObjectManager* objects = WorldObjects();
     if (objects == nullptr || templateName == nullptr)
         return nullptr;
     const GameObject* objectTemplate = objects->FindTemplate(String(templateName));
@@ -305,7 +301,7 @@ void Router::DestroyObject(GameObject* object)
     if (object == nullptr || IsLocalObjectId(object->mId))
         return;
     mAwaitingInit.erase(object->mId);
-    if (ObjectManager* objects = CurrentObjectManager())
+    if (ObjectManager* objects = WorldObjects())
         objects->DeleteObject(object);
 }
 

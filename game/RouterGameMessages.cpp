@@ -92,12 +92,6 @@ UIManager* CurrentUIManager()
     return display != nullptr ? display->mUIManager : nullptr;
 }
 
-void LogLine(const char* text)
-{
-    gLogStream << text;
-    gLogStream.Flush();
-}
-
 } // namespace
 
 void Router::HandleGameMessage(int number, MessageArg* a1, MessageArg* a2)
@@ -313,7 +307,7 @@ void KeepLoadFault(const char* missionFile, const std::string& fault)
 {
     const std::string reason = std::string("Mission ") + static_cast<const char*>(PlainFileName(missionFile)) +
                                " cannot be loaded: " + (fault.empty() ? "it is damaged" : fault) + ".";
-    LogLine(("[LOAD FAULT] " + reason + "\n").c_str());
+    LogLine("[LOAD FAULT] " + reason);
     SetLoadFault(reason);
 }
 
@@ -377,7 +371,7 @@ void Router::OnLoadObjects(MessageArg& a1)
     ServiceNetwork();
     if (gGameApp->CreateWorld(ScenarioFilePath(TextOf(a1))))
         return;
-    LogLine("[MISSION LOAD]: Unable to load game objects and templates\n");
+    LogLine("[MISSION LOAD]: Unable to load game objects and templates");
     FailLoad(kTextLoadFailed);
     KeepLoadFault(TextOf(a1), QVEFile::LastFault());
 }
@@ -389,12 +383,12 @@ void Router::OnLoadTerrain(MessageArg& a1)
     ServiceNetwork();
     const String path = ScenarioFilePath(TextOf(a1));
     if (!gGameApp->LoadMissionData(path)) {
-        LogLine("[MISSION LOAD]: Unable to load game terrain\n");
+        LogLine("[MISSION LOAD]: Unable to load game terrain");
     } else {
         QVEFile file;
         if (file.ReadTerrainMaterials(path))
             return;
-        LogLine("[MISSION LOAD]: Unable to load game terrain materials\n");
+        LogLine("[MISSION LOAD]: Unable to load game terrain materials");
     }
     FailLoad(kTextLoadFailed);
     KeepLoadFault(TextOf(a1), QVEFile::LastFault());
@@ -423,7 +417,7 @@ void Router::OnGameEnd()
         session->SetGameState(MultiplayerSession::kGameEnded);
         return;
     }
-    LogLine("[GAME END] Networking object not found\n");
+    LogLine("[GAME END] Networking object not found");
     gGameApp->EndMultiplayerGame();
 }
 

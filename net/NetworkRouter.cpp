@@ -19,6 +19,7 @@
 #include "world/ObjectClassRegistry.h"
 #include "world/ObjectManager.h"
 #include "world/PhysicalObject.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ bool NetworkRouter::IsStatic(const GameObject& object)
 
 bool NetworkRouter::TakeFullUpdate(uint32_t id)
 {
-    const float now = gGameApp != nullptr && gGameApp->mClock != nullptr ? gGameApp->mClock->mGameTime : 0.0f;
+    const float now = WorldTime();
     const auto found = mLastFullRefresh.find(id);
     if (found != mLastFullRefresh.end()) {
         const float since = now - found->second;

@@ -15,15 +15,6 @@
 #include "world/ObjectManager.h"
 #include "world/WorldAccess.h"
 
-namespace {
-
-float GameTime()
-{
-    return gGameApp != nullptr && gGameApp->mClock != nullptr ? gGameApp->mClock->mGameTime : 0.0f;
-}
-
-} // namespace
-
 void EnemySpottedAnnouncer::SetForce(int force)
 {
     if (mForce == nullptr && gRulesEngine != nullptr && force >= 0 && force <= 4)
@@ -36,7 +27,7 @@ void EnemySpottedAnnouncer::SetForce(int force)
 
 void EnemySpottedAnnouncer::Update(float)
 {
-    const float now = GameTime();
+    const float now = WorldTime();
     if (now - mLastPurge <= kPurgeInterval)
         return;
     std::erase_if(mSpotted, [](const auto& entry) { return entry.second == 0; });

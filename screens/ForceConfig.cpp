@@ -4,6 +4,10 @@
 #include <fstream>
 #include <string>
 
+#include "common/renderer/KitLibrary.h"
+#include "common/renderer/KitReader.h"
+#include "core/MathConstants.h"
+#include "core/Parser.h"
 #include "game/Campaign.h"
 #include "game/CommanderList.h"
 #include "game/Force.h"
@@ -13,9 +17,6 @@
 #include "game/Scenario.h"
 #include "game/ScenarioFileName.h"
 #include "game/Sides.h"
-#include "core/Parser.h"
-#include "common/renderer/KitLibrary.h"
-#include "common/renderer/KitReader.h"
 #include "screens/ComponentNames.h"
 #include "screens/LoadScreen.h"
 #include "screens/ModelList.h"
@@ -29,8 +30,6 @@
 #include "world/WorldAccess.h"
 
 namespace {
-
-constexpr double kTwoPi = 6.28318530717958647692;
 
 // The "CommanderBar" children whose help texts name the specialties, by
 // branch; any other branch shows the last.
@@ -374,8 +373,8 @@ bool ForceConfig::OnChar(const UIMessage& msg)
 float ForceConfig::NextPreviewAngle(float angle)
 {
     angle += kPreviewTurn;
-    if (angle > static_cast<float>(kTwoPi))
-        angle -= static_cast<float>(kTwoPi);
+    if (angle > kTwoPi)
+        angle -= kTwoPi;
     return angle;
 }
 

@@ -18,6 +18,7 @@
 #include "screens/UIManager.h"
 #include "sound/CDAudio.h"
 #include "sound/ZemvaraSoundManager.h"
+#include "ui/UIMessage.h"
 #include "ui/VButton.h"
 #include "ui/VDropDownListBox.h"
 #include "ui/VSlider.h"
@@ -26,8 +27,6 @@
 #include "ui/VTextComponent.h"
 
 namespace {
-
-constexpr intptr_t kKeyEscape = 27;
 
 constexpr double kMinGamma = 0.5;
 constexpr double kGammaSpan = 4.5;

@@ -5,6 +5,7 @@
 #include "game/RulesEngine.h"
 #include "screens/ComponentNames.h"
 #include "screens/ScreenSwitcher.h"
+#include "ui/UIMessage.h"
 #include "ui/VButton.h"
 #include "ui/VTextBtnBox.h"
 #include "ui/VTextComponent.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr intptr_t kKeyEscape = 27;
 constexpr intptr_t kKeyF12 = 123;
 
 template <typename T>

@@ -9,14 +9,9 @@
 #include "game/ScenarioFileName.h"
 #include "platform/win32/FileSystem.h"
 #include "screens/LoadScreen.h"
+#include "ui/UIMessage.h"
 #include "ui/VDropDownListBox.h"
 #include "ui/VStaticText.h"
-
-namespace {
-
-constexpr intptr_t kKeyEscape = 27;
-
-} // namespace
 
 MPSetupScreen::MPSetupScreen() : mChat(nullptr), mMiniMapBmp(nullptr), mForceSlotText{}
 {

@@ -7,12 +7,11 @@
 #include "screens/ComponentNames.h"
 #include "screens/ScreenSwitcher.h"
 #include "screens/UIManager.h"
+#include "ui/UIMessage.h"
 #include "ui/VStaticText.h"
 #include "ui/VUIManager.h"
 
 namespace {
-
-constexpr intptr_t kKeyEscape = 27;
 
 void SwitchScreen(int index)
 {

@@ -69,12 +69,6 @@ float ScreenScale()
     return 1.0f - static_cast<float>(10 - std::clamp(screenSize, 0, 10)) * 0.05f;
 }
 
-void LogLine(const char* text)
-{
-    gLogStream << text << "\n";
-    gLogStream.Flush();
-}
-
 uint8_t ColorByte(float value)
 {
     const float rounded = std::nearbyint(value);

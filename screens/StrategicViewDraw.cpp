@@ -66,12 +66,6 @@ constexpr float kMaxCircleRadius = 1.0e6f;
 constexpr uint32_t kLandAreaColor = 0xFFFFFFFFu;
 constexpr uint32_t kAirAreaColor = 0xFF99FF99u;
 
-void LogLine(const char* text)
-{
-    gLogStream << text << "\n";
-    gLogStream.Flush();
-}
-
 int LocalForceSlot()
 {
     return gRulesEngine != nullptr ? gRulesEngine->mLocalForce : -1;

@@ -151,7 +151,7 @@ bool QVEFile::ReadElevationLayerData(FILE* file, ElevationLayer& layer, bool kee
         return false;
     // A layer naming no terrain ends here; its sizes are not a map's.
     if (layer.terrainName.empty()) {
-        gMapExtent = IsMapSizeAccepted(layer.firstSize, layer.secondSize) ? layer.firstSize * kCellUnits : 0;
+        layer.extent = IsMapSizeAccepted(layer.firstSize, layer.secondSize) ? layer.firstSize * kCellUnits : 0;
         return true;
     }
     if (!IsMapSizeAccepted(layer.firstSize, layer.secondSize)) {
@@ -181,15 +181,16 @@ bool QVEFile::ReadElevationLayerData(FILE* file, ElevationLayer& layer, bool kee
     }
     if (!CheckSignature(file))
         return false;
-    gMapExtent = layer.firstSize * kCellUnits;
+    layer.extent = layer.firstSize * kCellUnits;
     return true;
 }
 
-bool QVEFile::SkipElevationLayer(FILE* file)
+bool QVEFile::SkipElevationLayer(FILE* file, int32_t& extent)
 {
     ElevationLayer layer;
     if (!ReadElevationLayerData(file, layer, false))
         return false;
+    extent = layer.extent;
     for (const ElevationLayer::Material& material : layer.materials) {
         gLogStream << "reading " << material.name << "\n";
         gLogStream.Flush();
@@ -433,7 +434,8 @@ bool QVEFile::ReadObjects(const char* name, bool readScript, bool readLayers)
         std::fclose(file);
         return false;
     };
-    if (!SkipElevationLayer(file))
+    // The templates and instances below are mirrored against the extent.
+    if (!SkipElevationLayer(file, objects->mMapExtent))
         return fail("*** couldn't read elevation layer!", "its elevation layer is damaged");
     gLogStream << "Reading QVE templates...\n";
     gLogStream.Flush();

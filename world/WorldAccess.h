@@ -2,6 +2,9 @@
 // null while it does not exist (no mission, or a test that did not make it).
 #pragma once
 
+#include <cstdint>
+
+#include "app/Clock.h"
 #include "app/GameApp.h"
 #include "game/Arbiter.h"
 
@@ -16,6 +19,10 @@ inline ObjectManager* WorldObjects()
 {
     return gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
 }
+
+// The current mission's map extent in world units (the object manager's
+// mMapExtent): 0 without a world or before a mission was read.
+int32_t WorldMapExtent();
 
 inline Terrain* WorldTerrain()
 {
@@ -46,4 +53,10 @@ inline RandomGenerator* WorldRandom()
 inline ZemvaraSoundManager* WorldSounds()
 {
     return gGameApp != nullptr ? gGameApp->mSoundManager : nullptr;
+}
+
+// The game clock's time in seconds; 0 before the clock exists.
+inline float WorldTime()
+{
+    return gGameApp != nullptr && gGameApp->mClock != nullptr ? gGameApp->mClock->mGameTime : 0.0f;
 }
