@@ -45,6 +45,7 @@
 #include "platform/win32/ErrorText.h"
 #include "platform/win32/Process.h"
 #include "platform/win32/FileSystem.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -410,10 +411,10 @@ bool GameApp::Shutdown()
     DeleteMember(mKitLibrary);
     DeleteMember(mScreenSwitcher);
     DeleteMember(mMoviePlayer);
-    if (gArbiter == mArbiter)
+    if (WorldArbiter() == mArbiter)
         gArbiter = nullptr;
     DeleteMember(mArbiter);
-    if (gRulesEngine == mRulesEngine)
+    if (WorldRules() == mRulesEngine)
         gRulesEngine = nullptr;
     DeleteMember(mRulesEngine);
     DeleteMember(mInputHandler);

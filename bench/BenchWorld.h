@@ -26,6 +26,7 @@
 #include "terrain/TerrainAtlas.h"
 #include "tests/fixtures/QuadrantWriter.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 namespace bench {
 
@@ -36,9 +37,9 @@ class BenchWorld
 {
 public:
     explicit BenchWorld(uint32_t seed)
-        : mRandom(seed), mSavedManager(gGameApp->mObjectManager), mSavedRules(gGameApp->mRulesEngine),
+        : mRandom(seed), mSavedManager(WorldObjects()), mSavedRules(WorldRules()),
           mSavedTerrain(gGameApp->mTerrain), mSavedClock(gGameApp->mClock), mSavedRandom(gGameApp->mRandom),
-          mSavedSounds(gGameApp->mSoundManager), mSavedGlobalRules(gRulesEngine), mSavedArbiter(gArbiter)
+          mSavedSounds(gGameApp->mSoundManager), mSavedGlobalRules(WorldRules()), mSavedArbiter(WorldArbiter())
     {
         gGameApp->mObjectManager = &mManager;
         gGameApp->mRulesEngine = &mRules;

@@ -42,6 +42,7 @@
 #include "units/Actor.h"
 #include "units/Unit.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ int AimingVehicles()
 {
     int aiming = 0;
     for (int force = 1; force <= 2; ++force) {
-        const Force* f = gGameApp->mRulesEngine->GetForce(force);
+        const Force* f = WorldRules()->GetForce(force);
         for (int slot = 0; f != nullptr && slot < f->GetPlatoonCount(); ++slot) {
             const Unit* platoon = f->GetPlatoon(slot);
             for (int v = 0; platoon != nullptr && v < kTanksPerPlatoon; ++v) {
@@ -150,7 +151,7 @@ int LiveVehicles()
 {
     int live = 0;
     for (int force = 1; force <= 2; ++force)
-        if (const Force* f = gGameApp->mRulesEngine->GetForce(force))
+        if (const Force* f = WorldRules()->GetForce(force))
             live += f->CountLiveVehicles();
     return live;
 }
@@ -173,7 +174,7 @@ public:
     {
         if (!mGame.mProblem.empty() || !mGame.PlayUntil(kStateShell, kFrontEndFrameLimit, "no front end"))
             return;
-        gGameApp->mArbiter->SetSessionMode(kSessionSinglePlayer, false);
+        WorldArbiter()->SetSessionMode(kSessionSinglePlayer, false);
         const auto start = std::chrono::steady_clock::now();
         gGameApp->mStartMissionRequested = true;
         bench::GameFrame();
@@ -184,7 +185,7 @@ public:
         bench::GameFrame();
         mLoadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         for (int force = 1; force <= 2; ++force) {
-            const Force* f = gGameApp->mRulesEngine->GetForce(force);
+            const Force* f = WorldRules()->GetForce(force);
             if (f == nullptr || f->GetPlatoonCount() != kPlatoonsPerForce ||
                 f->CountLiveVehicles() != kPlatoonsPerForce * kTanksPerPlatoon) {
                 mGame.mProblem = "force " + std::to_string(force) + " is not 16 platoons of five tanks";
@@ -255,8 +256,8 @@ void BM_LargeBattleWorldTick(benchmark::State& state)
         Clock& clock = *gGameApp->mClock;
         clock.Tick();
         const float dt = clock.mSpeed * clock.mGameStep;
-        gGameApp->mObjectManager->Update(dt);
-        gGameApp->mArbiter->Update(dt);
+        WorldObjects()->Update(dt);
+        WorldArbiter()->Update(dt);
     }
     state.counters["target_ms"] = 0.05 * kFrameMs;
     battle.Report(state, live);

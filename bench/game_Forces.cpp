@@ -20,6 +20,7 @@
 #include "platform/win32/DebugOutput.h"
 #include "world/GameObject.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ constexpr uint32_t kObjects = 10000;
 // A world of kObjects registered objects, made current while it lives.
 struct SpottingWorld
 {
-    SpottingWorld() : mSaved(gGameApp->mObjectManager)
+    SpottingWorld() : mSaved(WorldObjects())
     {
         SetDebugOutputSink([](const char*) {});
         gGameApp->mObjectManager = &mObjects;
@@ -97,7 +98,7 @@ std::string WrittenRules(RulesEngine& rules)
 void BM_RulesJournal(benchmark::State& state)
 {
     RulesEngine rules;
-    RulesEngine* saved = gRulesEngine;
+    RulesEngine* saved = WorldRules();
     gRulesEngine = &rules;
     const std::string bytes = WrittenRules(rules);
     for (auto _ : state) {
@@ -114,7 +115,7 @@ BENCHMARK(BM_RulesJournal);
 void BM_RulesJournalFileBaseline(benchmark::State& state)
 {
     RulesEngine rules;
-    RulesEngine* saved = gRulesEngine;
+    RulesEngine* saved = WorldRules();
     gRulesEngine = &rules;
     const std::string bytes = WrittenRules(rules);
     gRulesEngine = saved;

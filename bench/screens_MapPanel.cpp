@@ -17,6 +17,7 @@
 #include "units/Unit.h"
 #include "world/ObjectClassRegistry.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void BM_MapPanelFrame(benchmark::State& state)
     gGameApp = &app;
     app.mObjectManager = new ObjectManager;
     app.mRulesEngine = new RulesEngine;
-    RulesEngine* savedRules = gRulesEngine;
+    RulesEngine* savedRules = WorldRules();
     gRulesEngine = app.mRulesEngine;
     app.mRulesEngine->SetSessionMode(kSessionSinglePlayer, false);
     app.mRulesEngine->ResetForces(2);

@@ -15,6 +15,7 @@
 #include "game/MessageArg.h"
 #include "world/ObjectManager.h"
 #include "world/PhysicalObject.h"
+#include "world/WorldAccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,7 +53,7 @@ public:
 class CollisionScene
 {
 public:
-    explicit CollisionScene(bool packed) : mOldManager(gGameApp->mObjectManager), mOldArbiter(gArbiter)
+    explicit CollisionScene(bool packed) : mOldManager(WorldObjects()), mOldArbiter(WorldArbiter())
     {
         gGameApp->mObjectManager = &mManager;
         gArbiter = &mArbiter;

@@ -3,11 +3,12 @@
 
 #include "QuietLog.h"
 #include "game/RulesEngine.h"
+#include "world/WorldAccess.h"
 
 class RulesEngineScope
 {
 public:
-    RulesEngineScope() : mSaved(gRulesEngine)
+    RulesEngineScope() : mSaved(WorldRules())
     {
         fuzzing::QuietLog();
         gRulesEngine = &mRules;

@@ -21,6 +21,7 @@
 #include "core/String.h"
 #include "core/Vector2.h"
 #include "core/Vector3.h"
+#include "world/WorldAccess.h"
 
 #include <cstdint>
 #include <cstring>
@@ -130,7 +131,7 @@ MessageArg ReadArg(Input& in, OwnedObjects& owned)
 class World
 {
 public:
-    explicit World(uint8_t setup) : mSavedApp(gGameApp), mSavedRules(gRulesEngine)
+    explicit World(uint8_t setup) : mSavedApp(gGameApp), mSavedRules(WorldRules())
     {
         gGameApp = &mApp;
         gRulesEngine = &mRules;

@@ -22,7 +22,7 @@ namespace {
 
 ObjectManager* Objects()
 {
-    return gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    return WorldObjects();
 }
 
 Unit* FindPlatoon(uint32_t id)
@@ -140,9 +140,9 @@ int Force::CountLivePlatoons() const
 
 int32_t Force::GetBudget() const
 {
-    if (gRulesEngine == nullptr || mIndex < 0 || mIndex >= RulesEngine::kForceSlots)
+    if (WorldRules() == nullptr || mIndex < 0 || mIndex >= RulesEngine::kForceSlots)
         return 0;
-    const int64_t budget = static_cast<int64_t>(gRulesEngine->mForcePoints[mIndex]) * mBudgetPercent / 100;
+    const int64_t budget = static_cast<int64_t>(WorldRules()->mForcePoints[mIndex]) * mBudgetPercent / 100;
     return static_cast<int32_t>(budget);
 }
 
@@ -282,9 +282,9 @@ void Force::SelectPlatoon(Unit* platoon)
     mSelectedPlatoon = platoon->mId;
     platoon->SetSelected(true);
     platoon->MarkControllerSelected();
-    const bool local = gRulesEngine != nullptr && mIndex == gRulesEngine->mLocalForce;
-    if (gArbiter != nullptr && local)
-        gArbiter->mSelectedPlatoon = platoon;
+    const bool local = WorldRules() != nullptr && mIndex == WorldRules()->mLocalForce;
+    if (WorldArbiter() != nullptr && local)
+        WorldArbiter()->mSelectedPlatoon = platoon;
     platoon->UpdateEngineSounds(local);
 }
 
@@ -400,9 +400,9 @@ Unit* WalkForces(const RulesEngine& rules, const Unit* start, int startSlot, boo
 
 Unit* Force::FindPlatoonFrom(const Unit* start, bool forward)
 {
-    if (gRulesEngine == nullptr)
+    if (WorldRules() == nullptr)
         return nullptr;
-    const RulesEngine& rules = *gRulesEngine;
+    const RulesEngine& rules = *WorldRules();
     const Force* local = rules.GetForce(rules.mLocalForce);
     const int step = forward ? 1 : -1;
     if (start != nullptr) {
@@ -433,7 +433,7 @@ void Force::Update(float dt)
 {
     if (mAnnouncer != nullptr && mAnnouncer->mEnabled)
         mAnnouncer->Update(dt);
-    if (gRulesEngine == nullptr || mIndex != gRulesEngine->mLocalForce)
+    if (WorldRules() == nullptr || mIndex != WorldRules()->mLocalForce)
         return;
     const Unit* current = GetSelectedPlatoon();
     if (current == nullptr)
@@ -445,7 +445,7 @@ void Force::Update(float dt)
         return;
     }
     mReselectTimer -= dt;
-    if (mReselectTimer > 0.0f || gRulesEngine->mMissionDecided)
+    if (mReselectTimer > 0.0f || WorldRules()->mMissionDecided)
         return;
     Reselect();
 }
@@ -453,13 +453,13 @@ void Force::Update(float dt)
 void Force::Reselect()
 {
     Unit* next = FindNextPlatoon();
-    if (next == nullptr || gArbiter == nullptr)
+    if (next == nullptr || WorldArbiter() == nullptr)
         return;
     if (next->mForce == mIndex) {
         MessageArg id(next->mId);
-        gArbiter->SendToForce(mIndex, kMsgSelectPlatoon, &id, nullptr);
+        WorldArbiter()->SendToForce(mIndex, kMsgSelectPlatoon, &id, nullptr);
     } else {
-        gArbiter->mSelectedPlatoon = next;
+        WorldArbiter()->mSelectedPlatoon = next;
         mSelectedPlatoon = kNoObjectId;
     }
     if (Observer* camera = WorldCamera()) {

@@ -35,6 +35,7 @@
 #include "world/Observer.h"
 #include "world/PhysicalObject.h"
 #include "world/StateFields.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -258,7 +259,7 @@ bool JournalManager::ReadBattleState(std::istream& in, float& gameTime)
 
     // The firing times are on the saved clock, which the battle's start
     // puts back (Read).
-    ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    ObjectManager* objects = WorldObjects();
     if (objects == nullptr)
         return true;
     for (const auto& [id, lastFire] : fireTimes)

@@ -129,7 +129,7 @@ bool Router::DeliverChecked(int kind, MessageArg* target, int number, MessageArg
         DeliverToForces(target->GetInt(), number, a1, a2);
         break;
     case kRouteTeam:
-        if (gRulesEngine == nullptr || target->GetInt() != gRulesEngine->GetLocalForceTeam())
+        if (WorldRules() == nullptr || target->GetInt() != WorldRules()->GetLocalForceTeam())
             break;
         [[fallthrough]]; // the local force's team: as to this machine
     case kRouteMachine:
@@ -203,12 +203,12 @@ void Router::DeliverToAllObjects(int number, MessageArg* a1, MessageArg* a2)
 
 void Router::DeliverToForces(int force, int number, MessageArg* a1, MessageArg* a2)
 {
-    if (gRulesEngine == nullptr)
+    if (WorldRules() == nullptr)
         return;
     const int first = force == kEveryForce ? 0 : force;
     const int last = force == kEveryForce ? RulesEngine::kForceSlots - 1 : force;
     for (int i = first; i <= last; ++i) {
-        if (Force* slot = gRulesEngine->GetForce(i))
+        if (Force* slot = WorldRules()->GetForce(i))
             slot->HandleMessage(number, a1, a2);
     }
 }
@@ -222,7 +222,7 @@ void Router::ShowScreens(ProcessContainer& screens, int kind, MessageArg* target
 
 uint32_t Router::LocalSelectedPlatoon()
 {
-    const Force* local = gRulesEngine != nullptr ? gRulesEngine->GetForce(gRulesEngine->mLocalForce) : nullptr;
+    const Force* local = WorldRules() != nullptr ? WorldRules()->GetForce(WorldRules()->mLocalForce) : nullptr;
     // A computer-controlled force selects nothing the screens show.
     if (local == nullptr || local->mComputer)
         return kNoObjectId;
@@ -266,8 +266,8 @@ bool Router::IsMessageForLocalMachine(int kind, MessageArg* target, int number)
         case kMsgSetupBuySupport:
         case kMsgSetupSellSupport:
         case kMsgSetupSelectPlatoon:
-            return target->GetType() == kArgInt && gRulesEngine != nullptr &&
-                   target->GetInt() == gRulesEngine->mLocalForce;
+            return target->GetType() == kArgInt && WorldRules() != nullptr &&
+                   target->GetInt() == WorldRules()->mLocalForce;
         default:
             return false;
         }
@@ -275,8 +275,8 @@ bool Router::IsMessageForLocalMachine(int kind, MessageArg* target, int number)
     case kRouteEverybody:
         return true;
     case kRouteTeam:
-        return IsTeamTarget(*target) && gRulesEngine != nullptr &&
-               target->GetInt() == gRulesEngine->GetLocalForceTeam();
+        return IsTeamTarget(*target) && WorldRules() != nullptr &&
+               target->GetInt() == WorldRules()->GetLocalForceTeam();
     default:
         return false;
     }

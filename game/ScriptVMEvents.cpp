@@ -78,7 +78,7 @@ void ScriptVM::RaiseObjectEvent(GameObject* object, int event, int32_t a, int32_
     if (object == nullptr || !raisedByObjects)
         return;
     const int32_t entry = object->GetScriptVariable(event);
-    Arbiter* arbiter = gArbiter;
+    Arbiter* arbiter = WorldArbiter();
     if (entry < 0 || arbiter == nullptr)
         return;
     const int32_t arguments[ScriptInvocation::kMaxArguments] = {a, b, c};

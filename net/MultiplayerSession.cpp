@@ -14,13 +14,14 @@
 #include "platform/winsock/MonotonicTime.h"
 #include "screens/LoadScreen.h"
 #include "screens/ScreenSwitcher.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
 bool IsSinglePlayerOrServer()
 {
-    return gRulesEngine != nullptr &&
-           (gRulesEngine->mSessionMode == kSessionSinglePlayer || gRulesEngine->mIsServer);
+    return WorldRules() != nullptr &&
+           (WorldRules()->mSessionMode == kSessionSinglePlayer || WorldRules()->mIsServer);
 }
 
 void SwitchScreen(int screen)
@@ -97,20 +98,20 @@ bool MultiplayerSession::SetPhase(int phase)
 
 void MultiplayerSession::EnterBriefingPhase()
 {
-    if (IsSinglePlayerOrServer() && gGameApp != nullptr && gGameApp->mArbiter != nullptr) {
+    if (IsSinglePlayerOrServer() && gGameApp != nullptr && WorldArbiter() != nullptr) {
         // A copy: a ready message may change the player set.
-        const PlayerIdSet players = gRulesEngine->mPlayerIds;
+        const PlayerIdSet players = WorldRules()->mPlayerIds;
         for (const int8_t player : players) {
             MessageArg who;
             who.SetNetworkID(player);
             MessageArg notReady(0);
-            gGameApp->mArbiter->SendToEverybody(kMsgPlayerReady, &who, &notReady);
+            WorldArbiter()->SendToEverybody(kMsgPlayerReady, &who, &notReady);
         }
         if (HasLiveManager())
             mCurrentManager->CheckLinks();
     }
-    if (gRulesEngine != nullptr)
-        gRulesEngine->mSetupStartTime = MonotonicSeconds();
+    if (WorldRules() != nullptr)
+        WorldRules()->mSetupStartTime = MonotonicSeconds();
     LoadScreen::ResetSteps();
     SwitchScreen(ScreenSwitcher::kEnterMPBriefing);
     if (gGameApp != nullptr) {
@@ -133,8 +134,8 @@ void MultiplayerSession::EnterBriefingPhase()
         LoadScreen::StepAndPresent(1.0f);
         gGameApp->UnloadMission();
         LoadScreen::StepAndPresent(1.0f);
-        if (gRulesEngine != nullptr)
-            gGameApp->LoadMission(ScenarioFilePath(gRulesEngine->mMission.mMissionFile));
+        if (WorldRules() != nullptr)
+            gGameApp->LoadMission(ScenarioFilePath(WorldRules()->mMission.mMissionFile));
         LoadScreen::StepAndPresent(1.0f);
     }
     SwitchScreen(ScreenSwitcher::kMPGameInfo);

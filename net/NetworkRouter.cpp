@@ -25,7 +25,7 @@ namespace {
 
 GameObject* FindObjectById(uint32_t id)
 {
-    ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    ObjectManager* objects = WorldObjects();
     return objects != nullptr ? objects->FindObject(id) : nullptr;
 }
 
@@ -64,7 +64,7 @@ void NetworkRouter::CancelAndDestroy(GameObject* object)
 RouteRules NetworkRouter::CurrentRules()
 {
     RouteRules rules;
-    const RulesEngine* engine = gRulesEngine;
+    const RulesEngine* engine = WorldRules();
     if (engine == nullptr)
         return rules;
     rules.mLocalPlayerId = engine->mLocalPlayerId;

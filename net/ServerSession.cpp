@@ -20,6 +20,7 @@
 #include "net/SessionAnnouncer.h"
 #include "net/VersionNumber.h"
 #include "platform/winsock/MonotonicTime.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ bool IsClientId(int userId)
 
 Arbiter* CurrentArbiter()
 {
-    return gGameApp != nullptr ? gGameApp->mArbiter : nullptr;
+    return WorldArbiter();
 }
 
 void LogUserLine(int userId, const char* text)
@@ -52,13 +53,13 @@ void LogUserLine(int userId, const char* text)
 
 bool IsNetworkedGame()
 {
-    return gRulesEngine != nullptr && gRulesEngine->mSessionMode == kSessionNetworked;
+    return WorldRules() != nullptr && WorldRules()->mSessionMode == kSessionNetworked;
 }
 
 // The selected mission's status for message 111.
 int MissionStatus()
 {
-    const MissionDescriptor& mission = gRulesEngine->mMission;
+    const MissionDescriptor& mission = WorldRules()->mMission;
     if (!mission.AreFilesPresent())
         return Player::kFilesMissing;
     if (mission.MatchesFile() && mission.IsFileDateCurrent())
@@ -107,7 +108,7 @@ bool ServerSession::StartServer()
 {
     if (!mValid || mPhase != kPhaseNone || mCurrentManager != nullptr)
         return false;
-    if (gRulesEngine != nullptr && gRulesEngine->mPasswordRequired && gRulesEngine->mServerPassword.Length() == 0) {
+    if (WorldRules() != nullptr && WorldRules()->mPasswordRequired && WorldRules()->mServerPassword.Length() == 0) {
         // Anyone would get in: refuse to host rather than run an open game
         // the host believes is closed.
         gLogStream << "[NETWORKING] A password is required but none is set: the game is not hosted\n";
@@ -134,7 +135,7 @@ bool ServerSession::StartServer()
     MessageArg name;
     name.SetString(gGameApp->mOptions != nullptr ? gGameApp->mOptions->mPlayerName : String());
     arbiter->SendToEverybody(kMsgAddPlayer, &host, &name);
-    if (gRulesEngine != nullptr) {
+    if (WorldRules() != nullptr) {
         MessageArg status(MissionStatus());
         arbiter->SendToEverybody(kMsgMissionStatus, &host, &status);
     }
@@ -229,12 +230,12 @@ bool ServerSession::CheckClientInfo(int userId, int kind, const VersionNumber& v
         DisconnectUser(userId, kReasonIllegal);
         return false;
     }
-    const VersionNumber lowest = gRulesEngine != nullptr ? gRulesEngine->mNetworkVersion : VersionNumber();
+    const VersionNumber lowest = WorldRules() != nullptr ? WorldRules()->mNetworkVersion : VersionNumber();
     if (kind != kClientKindGame || CompareGameVersions(version, lowest) < 0) {
         DisconnectUser(userId, kReasonBadClient);
         return false;
     }
-    const bool password = gRulesEngine != nullptr && gRulesEngine->mPasswordRequired;
+    const bool password = WorldRules() != nullptr && WorldRules()->mPasswordRequired;
     SetUserState(userId, password ? kUserPendingPassword : kUserPendingEntry, nullptr);
     return true;
 }
@@ -273,7 +274,7 @@ bool ServerSession::CheckPassword(int userId, const String& given)
     std::erase_if(mBackOff, [now](const auto& entry) { return now >= entry.second.mUntil + kMaxPasswordBackOff; });
     BackOff& wait = mBackOff[address];
     const bool early = now < wait.mUntil;
-    const String& password = gRulesEngine != nullptr ? gRulesEngine->mServerPassword : String();
+    const String& password = WorldRules() != nullptr ? WorldRules()->mServerPassword : String();
     if (!early && SamePassword(given, password)) {
         mBackOff.erase(address);
         SetUserState(userId, kUserPendingEntry, nullptr);
@@ -291,7 +292,7 @@ bool ServerSession::CheckPassword(int userId, const String& given)
 
 void ServerSession::BeginLoadWait()
 {
-    mLoadWait.mLoading = gRulesEngine != nullptr ? gRulesEngine->mPlayerIds : PlayerIdSet{};
+    mLoadWait.mLoading = WorldRules() != nullptr ? WorldRules()->mPlayerIds : PlayerIdSet{};
     mLoadWait.mLoading.erase(0);
     mLoadWait.mLimit = kLoadWaitLimit;
     if (!mLoadWait.mWaiting) {
@@ -352,7 +353,7 @@ void ServerSession::CheckSetupDeadline()
     if (mPhase != kPhaseBriefing || !IsNetworkedGame())
         return;
     Arbiter* arbiter = CurrentArbiter();
-    const RulesEngine& rules = *gRulesEngine;
+    const RulesEngine& rules = *WorldRules();
     if (rules.mForceSetupOn && rules.mSetupTimeLimitOn &&
         MonotonicSeconds() >= rules.mSetupStartTime + rules.mSetupTimeLimit) {
         for (int force = 1; force < RulesEngine::kForceSlots; ++force) {
@@ -381,11 +382,11 @@ void ServerSession::CheckSetupDeadline()
 
 void ServerSession::CheckBattleTimeLimit()
 {
-    if (mPhase != kPhaseGame || GameStage() != 4 || !IsNetworkedGame() || !gRulesEngine->mTimeLimitOn)
+    if (mPhase != kPhaseGame || GameStage() != 4 || !IsNetworkedGame() || !WorldRules()->mTimeLimitOn)
         return;
     const Clock* clock = gGameApp != nullptr ? gGameApp->mClock : nullptr;
     Arbiter* arbiter = CurrentArbiter();
-    if (clock == nullptr || arbiter == nullptr || !(static_cast<float>(gRulesEngine->mTimeLimit) < clock->mGameTime))
+    if (clock == nullptr || arbiter == nullptr || !(static_cast<float>(WorldRules()->mTimeLimit) < clock->mGameTime))
         return;
     // The script hears of the limit once per battle; the defeats repeat
     // only for forces whose result is still open.
@@ -393,8 +394,8 @@ void ServerSession::CheckBattleTimeLimit()
         mTimeLimitEventSent = true;
         arbiter->QueueEvent11();
     }
-    for (int force = 1; force <= gRulesEngine->mForceCount && force < RulesEngine::kForceSlots; ++force) {
-        const Force* slot = gRulesEngine->GetForce(force);
+    for (int force = 1; force <= WorldRules()->mForceCount && force < RulesEngine::kForceSlots; ++force) {
+        const Force* slot = WorldRules()->GetForce(force);
         if (slot != nullptr && slot->mResult == 0)
             arbiter->DeclareDefeat(force);
     }

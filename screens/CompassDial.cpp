@@ -107,7 +107,7 @@ void CompassDial::Draw(float cameraHeading)
 
     Sprite2D* arrow = mArrow;
     if (mHot)
-        arrow = gRulesEngine != nullptr && gRulesEngine->GetLocalForceSide() == kSideUS ? mArrowUS : mArrowChina;
+        arrow = WorldRules() != nullptr && WorldRules()->GetLocalForceSide() == kSideUS ? mArrowUS : mArrowChina;
     else
         mHeadingOffset = 0.0f;
     if (const Unit* platoon = FollowedPlatoon()) {

@@ -64,7 +64,7 @@ uint32_t TargetId(const MessageArg* target)
 
 int LocalSide()
 {
-    return gRulesEngine != nullptr ? gRulesEngine->GetLocalForceSide() : 0;
+    return WorldRules() != nullptr ? WorldRules()->GetLocalForceSide() : 0;
 }
 
 VComponent* Find(const VContainer& page, const char* name)
@@ -236,7 +236,7 @@ void ForceConfig::SetPreviewModel(const GameObject* vehicleTemplate)
 
 void ForceConfig::ShowCommander()
 {
-    CommanderList* list = gRulesEngine != nullptr && mForce != nullptr ? gRulesEngine->GetCommanderList(mForce->mIndex)
+    CommanderList* list = WorldRules() != nullptr && mForce != nullptr ? WorldRules()->GetCommanderList(mForce->mIndex)
                                                                       : nullptr;
     if (list == nullptr)
         return;
@@ -259,12 +259,12 @@ bool ForceConfig::IsCommanderSkipped(int index) const
 {
     if (index == 0)
         return false;
-    if (gRulesEngine != nullptr && gRulesEngine->mCampaign != nullptr) {
-        const Campaign& campaign = *gRulesEngine->mCampaign;
-        const int scenario = gRulesEngine->mScenarioIndex;
+    if (WorldRules() != nullptr && WorldRules()->mCampaign != nullptr) {
+        const Campaign& campaign = *WorldRules()->mCampaign;
+        const int scenario = WorldRules()->mScenarioIndex;
         if (index < Campaign::kCommanderCount && campaign.mCommanderLost[index] < scenario)
             return true;
-        const CommanderList* list = mForce != nullptr ? gRulesEngine->GetCommanderList(mForce->mIndex) : nullptr;
+        const CommanderList* list = mForce != nullptr ? WorldRules()->GetCommanderList(mForce->mIndex) : nullptr;
         if (list != nullptr && !list->IsCommanderAvailable(index, scenario, LocalSide() == kSideUS))
             return true;
     }
@@ -292,7 +292,7 @@ int ForceConfig::NextCommander(bool up) const
 
 Unit* ForceConfig::RefreshPlatoon()
 {
-    mForce = gRulesEngine != nullptr ? gRulesEngine->GetForce(gRulesEngine->mLocalForce) : nullptr;
+    mForce = WorldRules() != nullptr ? WorldRules()->GetForce(WorldRules()->mLocalForce) : nullptr;
     mPlatoon = ForceConfigPlatoonBar::FindPlatoon(mForce, mPlatoonIndex);
     return mPlatoon;
 }

@@ -25,6 +25,7 @@
 #include "ui/VStaticText.h"
 #include "ui/VTextBtnBox.h"
 #include "ui/VTextComponent.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -576,8 +577,8 @@ bool GameOptions::OnPressed(VComponent* sender)
         return false;
     if (sender == mScenarioList && mScenarioList != nullptr) {
         const String line = mScenarioList->GetSelectedText();
-        if (gGameApp != nullptr && gGameApp->mArbiter != nullptr && line.Length() > 0)
-            gGameApp->mArbiter->SelectMission(line);
+        if (gGameApp != nullptr && WorldArbiter() != nullptr && line.Length() > 0)
+            WorldArbiter()->SelectMission(line);
         return true;
     }
     if (sender == mHostAddressDD && mHostAddressDD != nullptr) {

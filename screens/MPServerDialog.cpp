@@ -10,6 +10,7 @@
 #include "ui/VTextBtnBox.h"
 #include "ui/VTextComponent.h"
 #include "ui/VUIManager.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ void MPServerDialog::Refresh()
     if (mRemovePlayerBox != nullptr) {
         // Emptied first: the list would otherwise grow on every showing.
         mRemovePlayerBox->Clear();
-        const int players = gRulesEngine != nullptr ? gRulesEngine->mPlayerCount : 0;
+        const int players = WorldRules() != nullptr ? WorldRules()->mPlayerCount : 0;
         for (int i = 0; i < players; ++i)
             mRemovePlayerBox->AddLine(String(""));
     }
@@ -98,7 +99,7 @@ void MPServerDialog::Refresh()
             button->SetOn(false);
     }
     if (mInactiveBtn != nullptr)
-        mInactiveBtn->SetOn(gRulesEngine != nullptr && gRulesEngine->mPasswordRequired);
+        mInactiveBtn->SetOn(WorldRules() != nullptr && WorldRules()->mPasswordRequired);
     if (mPasswordEntry != nullptr)
         mPasswordEntry->SetText(String(""));
 }

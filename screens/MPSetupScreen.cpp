@@ -12,6 +12,7 @@
 #include "ui/UIMessage.h"
 #include "ui/VDropDownListBox.h"
 #include "ui/VStaticText.h"
+#include "world/WorldAccess.h"
 
 MPSetupScreen::MPSetupScreen() : mChat(nullptr), mMiniMapBmp(nullptr), mForceSlotText{}
 {
@@ -31,9 +32,9 @@ void MPSetupScreen::FinishLoad()
 
 void MPSetupScreen::ShowMissionSummary(VComponent* mapSizeText, VComponent* playersText)
 {
-    if (gRulesEngine == nullptr)
+    if (WorldRules() == nullptr)
         return;
-    const MissionDescriptor& mission = gRulesEngine->mMission;
+    const MissionDescriptor& mission = WorldRules()->mMission;
     if (mMiniMapBmp != nullptr)
         mMiniMapBmp->mSurface = nullptr;
     if (mission.mValid) {

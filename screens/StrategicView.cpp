@@ -252,9 +252,9 @@ void StrategicView::ResetView()
 
 void StrategicView::LoadMapMaterial()
 {
-    if (gRulesEngine == nullptr)
+    if (WorldRules() == nullptr)
         return;
-    const String path = ScenarioFilePath(PlainFileName(gRulesEngine->mMission.mStrategicBitmap));
+    const String path = ScenarioFilePath(PlainFileName(WorldRules()->mMission.mStrategicBitmap));
     if (path.Length() == 0)
         return;
     Material* material = gRenderer.GetMaterial(path, true);
@@ -541,8 +541,8 @@ void StrategicView::UpdateColors()
     if (mMode == kModeFullDisplay)
         return;
     const Force* local = nullptr;
-    if (mMode == kModeBattle && gRulesEngine != nullptr)
-        local = gRulesEngine->GetForce(gRulesEngine->mLocalForce);
+    if (mMode == kModeBattle && WorldRules() != nullptr)
+        local = WorldRules()->GetForce(WorldRules()->mLocalForce);
     const ObjectManager* objects = WorldObjects();
     for (int i = 0; i < mVertexCount; ++i) {
         const size_t index = static_cast<size_t>(i);

@@ -14,6 +14,7 @@
 #include "world/ObjectManager.h"
 #include "platform/win32/FileSystem.h"
 #include "terrain/Terrain.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -277,7 +278,7 @@ FILE* QVEFile::OpenFrame(const char* name, EnvironInfo& record, int32_t* scriptB
         return fail("*** couldn't read time stamp.", "the file ends early");
     if (!ReadEnvironment(file, scriptBlockIndex, record))
         return fail("*** couldn't read environment info!", "its environment is damaged");
-    const bool forces = readForces ? gArbiter != nullptr && gArbiter->ReadForceSetup(file) : Arbiter::SkipForceSetup(file);
+    const bool forces = readForces ? WorldArbiter() != nullptr && WorldArbiter()->ReadForceSetup(file) : Arbiter::SkipForceSetup(file);
     if (!forces)
         return fail("*** couldn't read game data!", "its forces are damaged");
     if (!CheckSignature(file))
@@ -421,8 +422,8 @@ bool QVEFile::ReadTerrainMaterials(const char* name)
 
 bool QVEFile::ReadObjects(const char* name, bool readScript, bool readLayers)
 {
-    ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
-    if (objects == nullptr || gArbiter == nullptr)
+    ObjectManager* objects = WorldObjects();
+    if (objects == nullptr || WorldArbiter() == nullptr)
         return FailWith("*** no world to read the mission's objects into");
     EnvironInfo record;
     int32_t scriptBlock = 0;
@@ -445,7 +446,7 @@ bool QVEFile::ReadObjects(const char* name, bool readScript, bool readLayers)
         return fail(nullptr, nullptr);
     gLogStream << "Reading QVE layers...\n";
     gLogStream.Flush();
-    if (readScript && !gArbiter->mScriptVM.Load(file, scriptBlock))
+    if (readScript && !WorldArbiter()->mScriptVM.Load(file, scriptBlock))
         return fail(nullptr, "its mission script is damaged");
     if (readLayers) {
         int32_t layers = 0;

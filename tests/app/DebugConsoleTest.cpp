@@ -28,6 +28,7 @@
 #include "game/RulesEngine.h"
 #include "platform/win32/Window.h"
 #include "terrain/Terrain.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ class DebugConsoleTest : public ::testing::Test
 {
   protected:
     DebugConsoleTest()
-        : mSavedApp(gGameApp), mSavedArbiter(gArbiter), mSavedRules(gRulesEngine),
+        : mSavedApp(gGameApp), mSavedArbiter(WorldArbiter()), mSavedRules(WorldRules()),
           mDisplay(640, 480, 640, 480, false, false), mOptions(String(mOptionsDir.Path().string().c_str()))
     {
         gGameApp = &mApp;

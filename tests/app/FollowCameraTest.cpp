@@ -35,6 +35,7 @@
 #include "world/ObjectManager.h"
 #include "world/Observer.h"
 #include "world/Structure.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ constexpr int kPlatoonsChecked = 3;
 class FollowCameraTest : public screentest::ScreenTest
 {
 protected:
-    FollowCameraTest() : mSavedRules(gRulesEngine), mSavedArbiter(gArbiter)
+    FollowCameraTest() : mSavedRules(WorldRules()), mSavedArbiter(WorldArbiter())
     {
         WriteLayouts();
         EXPECT_TRUE(sampledata::WriteTerrain(mDir.Path()));

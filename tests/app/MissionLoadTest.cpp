@@ -45,6 +45,7 @@
 #include "ui/VComponent.h"
 #include "world/ObjectManager.h"
 #include "world/Observer.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ std::string DamagedBytes(const std::string& bytes, const DamagedFile& damage)
 class MissionLoadTest : public screentest::ScreenTest
 {
 protected:
-    MissionLoadTest() : mSavedRules(gRulesEngine), mSavedArbiter(gArbiter)
+    MissionLoadTest() : mSavedRules(WorldRules()), mSavedArbiter(WorldArbiter())
     {
         WriteLayouts();
         mBattle.mPathManager = new PathManager;

@@ -13,6 +13,7 @@
 #include "net/ClientSession.h"
 #include "net/NetworkAddress.h"
 #include "net/ServerSession.h"
+#include "world/WorldAccess.h"
 
 namespace startmodetest {
 
@@ -48,7 +49,7 @@ public:
 class StartModeWorld
 {
 public:
-    StartModeWorld() : mSavedApp(gGameApp), mSavedRules(gRulesEngine), mSavedArbiter(gArbiter)
+    StartModeWorld() : mSavedApp(gGameApp), mSavedRules(WorldRules()), mSavedArbiter(WorldArbiter())
     {
         gGameApp = &mApp;
         mApp.mRulesEngine = new RulesEngine;

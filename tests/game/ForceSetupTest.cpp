@@ -10,6 +10,7 @@
 #include "game/Force.h"
 #include "game/MessageArg.h"
 #include "game/RulesEngine.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ class ForceSetupTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        mSaved = gRulesEngine;
+        mSaved = WorldRules();
         gRulesEngine = &mRules;
         mRules.SetSessionMode(kSessionSinglePlayer, false);
     }

@@ -2,7 +2,7 @@
 // that records the mission steps the load messages run, a rules engine, an
 // object manager, a screen root that records what the screens are shown, a
 // spy router and a recording network session. The world is made current
-// (gGameApp, gRulesEngine, gArbiter) while it lives.
+// (gGameApp, WorldRules(), WorldArbiter()) while it lives.
 #pragma once
 
 #include <functional>
@@ -24,6 +24,7 @@
 #include "screens/ProcessContainer.h"
 #include "screens/UIManager.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 namespace gametest {
 
@@ -163,7 +164,7 @@ public:
 class World
 {
 public:
-    World() : mSavedApp(gGameApp), mSavedRules(gRulesEngine), mSavedArbiter(gArbiter)
+    World() : mSavedApp(gGameApp), mSavedRules(WorldRules()), mSavedArbiter(WorldArbiter())
     {
         gGameApp = &mApp;
         mApp.mPathManager = new PathManager;

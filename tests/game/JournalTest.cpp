@@ -26,6 +26,7 @@
 #include "game/Objective.h"
 #include "game/ScriptValue.h"
 #include "terrain/Terrain.h"
+#include "world/WorldAccess.h"
 
 using gametest::SeenMessage;
 using gametest::SpyRouter;
@@ -42,7 +43,7 @@ public:
         SpyRouter::Route(kind, target, number, a1, a2);
         fixtures::AnswerLoadMessage(number);
         if (number == mFailAt)
-            gRulesEngine->MarkLoadFailed();
+            WorldRules()->MarkLoadFailed();
         return true;
     }
     int mFailAt = -1;

@@ -12,6 +12,7 @@
 #include "game/GameTestWorld.h"
 #include "game/Objective.h"
 #include "game/RulesJournal.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST_F(RulesJournalTest, RoundTripIsByteIdentical)
 
     // Into a second engine prepared the same way.
     RulesEngine copy;
-    RulesEngine* saved = gRulesEngine;
+    RulesEngine* saved = WorldRules();
     gRulesEngine = &copy;
     copy.SetSessionMode(kSessionSinglePlayer, false);
     Prepare(copy);
@@ -130,7 +131,7 @@ TEST_F(RulesJournalTest, TheObjectivesComeBackWhateverTheLoadHolds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RulesEngine copy;
-        RulesEngine* saved = gRulesEngine;
+        RulesEngine* saved = WorldRules();
         gRulesEngine = &copy;
         copy.SetSessionMode(kSessionSinglePlayer, false);
         copy.ResetForces(2);
@@ -198,7 +199,7 @@ TEST_F(RulesJournalTest, DamagedObjectivesAreRefusedWithTheReason)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RulesEngine copy;
-        RulesEngine* saved = gRulesEngine;
+        RulesEngine* saved = WorldRules();
         gRulesEngine = &copy;
         copy.SetSessionMode(kSessionSinglePlayer, false);
         Prepare(copy);

@@ -25,6 +25,7 @@
 #include "screens/StrategicView.h"
 #include "screens/UIManager.h"
 #include "tools/LayoutTable.h"
+#include "world/WorldAccess.h"
 
 namespace menutest {
 
@@ -36,7 +37,7 @@ public:
     void Show(bool on) override
     {
         if (on)
-            mShownInMode.push_back(gRulesEngine != nullptr ? gRulesEngine->mSessionMode : -1);
+            mShownInMode.push_back(WorldRules() != nullptr ? WorldRules()->mSessionMode : -1);
         ProcessContainer::Show(on);
     }
     std::vector<int> mShownInMode;
@@ -46,7 +47,7 @@ class MenuScreensTest : public ::testing::Test
 {
 protected:
     MenuScreensTest()
-        : mFolder(mDir.Path()), mSavedApp(gGameApp), mSavedRules(gRulesEngine), mSavedArbiter(gArbiter)
+        : mFolder(mDir.Path()), mSavedApp(gGameApp), mSavedRules(WorldRules()), mSavedArbiter(WorldArbiter())
     {
         ::setenv("BRANNOCH_HEADLESS", "1", 1);
         gGameApp = &mApp;

@@ -18,6 +18,7 @@
 #include "screens/ScreenSwitcher.h"
 #include "screens/UIManager.h"
 #include "ui/VButton.h"
+#include "world/WorldAccess.h"
 
 namespace screentest {
 
@@ -63,7 +64,7 @@ public:
 class ScreenBaseTest : public ::testing::Test
 {
 protected:
-    ScreenBaseTest() : mFolder(mDir.Path()), mSavedApp(gGameApp), mSavedRules(gRulesEngine)
+    ScreenBaseTest() : mFolder(mDir.Path()), mSavedApp(gGameApp), mSavedRules(WorldRules())
     {
         ::setenv("BRANNOCH_HEADLESS", "1", 1);
         Calls().clear();

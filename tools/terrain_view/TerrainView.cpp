@@ -51,6 +51,7 @@
 #include "terrain/QVEFile.h"
 #include "terrain/Terrain.h"
 #include "tools/sample_data/TerrainSample.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -340,8 +341,8 @@ void DrawScene(Camera*)
     settings.cloudsOn = true;
     settings.hardware = options.clouds || gRenderer.CurrentDeviceIsHardware();
     gTerrain->Draw(settings);
-    if (gGameApp != nullptr && gGameApp->mObjectManager != nullptr)
-        gGameApp->mObjectManager->DrawObjects();
+    if (gGameApp != nullptr && WorldObjects() != nullptr)
+        WorldObjects()->DrawObjects();
 }
 
 } // namespace
