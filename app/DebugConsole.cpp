@@ -162,11 +162,6 @@ bool SetRendererValue(ConsoleLine& line, bool (Renderer::*set)(float), float fac
     return (gRenderer.*set)(number * factor);
 }
 
-RulesEngine* GetRules()
-{
-    return WorldRules();
-}
-
 // Sets one axis of the object under the mouse (picked before the number is
 // read).
 bool SetObjectAxis(ConsoleLine& line, int axis)
@@ -303,17 +298,17 @@ bool CmdWaterLines(ConsoleLine&)
 
 bool CmdGameOverMan(ConsoleLine&)
 {
-    if (WorldArbiter() == nullptr || GetRules() == nullptr)
+    if (WorldArbiter() == nullptr || WorldRules() == nullptr)
         return false;
-    WorldArbiter()->DeclareVictory(GetRules()->mLocalForce);
+    WorldArbiter()->DeclareVictory(WorldRules()->mLocalForce);
     return true;
 }
 
 bool CmdDunmarrow(ConsoleLine&)
 {
-    if (WorldArbiter() == nullptr || GetRules() == nullptr)
+    if (WorldArbiter() == nullptr || WorldRules() == nullptr)
         return false;
-    WorldArbiter()->DeclareDefeat(GetRules()->mLocalForce);
+    WorldArbiter()->DeclareDefeat(WorldRules()->mLocalForce);
     return true;
 }
 
@@ -354,7 +349,7 @@ bool CmdKill(ConsoleLine&)
 
 bool CmdKillEnemy(ConsoleLine&)
 {
-    RulesEngine* rules = GetRules();
+    RulesEngine* rules = WorldRules();
     if (rules == nullptr)
         return true;
     const Force* local = rules->GetForce(rules->mLocalForce);
@@ -377,7 +372,7 @@ bool CmdKillEnemy(ConsoleLine&)
 // Flips a rules switch and prints the line of its new state.
 bool ToggleRule(bool RulesEngine::*flag, const char* whenOn, const char* whenOff)
 {
-    RulesEngine* rules = GetRules();
+    RulesEngine* rules = WorldRules();
     if (rules == nullptr)
         return false;
     rules->*flag = !(rules->*flag);
@@ -584,7 +579,7 @@ bool CmdCursorAnimateSpeed(ConsoleLine& line)
 
 bool CmdCommanders(ConsoleLine&)
 {
-    RulesEngine* rules = GetRules();
+    RulesEngine* rules = WorldRules();
     if (rules == nullptr || WorldArbiter() == nullptr)
         return false;
     const Force* local = rules->GetForce(rules->mLocalForce);
@@ -689,7 +684,7 @@ constexpr ConsoleCommandRow kCommands[kConsoleCommandCount + 1] = {
     {[](ConsoleLine& line) { return TerrainLight(line, true, kGreen); }, "DirG"},
     {[](ConsoleLine& line) { return TerrainLight(line, true, kBlue); }, "DirB"},
     {CmdCursorAnimateSpeed, "CursorAnimateSpeed"},
-    {[](ConsoleLine&) { return Toggle(GetRules(), &RulesEngine::mCenterMass); }, "CenterMass"},
+    {[](ConsoleLine&) { return Toggle(WorldRules(), &RulesEngine::mCenterMass); }, "CenterMass"},
     {CmdCommanders, "Commanders"},
     {[](ConsoleLine&) { return Toggle(GetValues(), &ConsoleValues::mLandAreaOverlay); }, "OneIfByLand"},
     {[](ConsoleLine&) { return Toggle(GetValues(), &ConsoleValues::mAirAreaOverlay); }, "TwoIfBySea"},

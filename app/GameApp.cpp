@@ -45,7 +45,6 @@
 #include "platform/win32/ErrorText.h"
 #include "platform/win32/Process.h"
 #include "platform/win32/FileSystem.h"
-#include "world/WorldAccess.h"
 
 namespace {
 
@@ -220,7 +219,6 @@ bool GameApp::CreateOptions(HINSTANCE, int)
 bool GameApp::CreateRulesEngine(HINSTANCE, int)
 {
     mRulesEngine = new (std::nothrow) RulesEngine;
-    gRulesEngine = mRulesEngine;
     return mRulesEngine != nullptr;
 }
 
@@ -235,7 +233,6 @@ bool GameApp::LoadObjectiveTexts(HINSTANCE, int)
 bool GameApp::CreateArbiter(HINSTANCE, int)
 {
     mArbiter = new (std::nothrow) Arbiter;
-    gArbiter = mArbiter;
     if (mArbiter != nullptr)
         mArbiter->mNetworkSessionFactory = MakeNetworkSession;
     return mArbiter != nullptr && mArbiter->Initialize();
@@ -411,11 +408,7 @@ bool GameApp::Shutdown()
     DeleteMember(mKitLibrary);
     DeleteMember(mScreenSwitcher);
     DeleteMember(mMoviePlayer);
-    if (WorldArbiter() == mArbiter)
-        gArbiter = nullptr;
     DeleteMember(mArbiter);
-    if (WorldRules() == mRulesEngine)
-        gRulesEngine = nullptr;
     DeleteMember(mRulesEngine);
     DeleteMember(mInputHandler);
     DeleteMember(mRegistry);

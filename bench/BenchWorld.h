@@ -39,12 +39,11 @@ public:
     explicit BenchWorld(uint32_t seed)
         : mRandom(seed), mSavedManager(WorldObjects()), mSavedRules(WorldRules()),
           mSavedTerrain(gGameApp->mTerrain), mSavedClock(gGameApp->mClock), mSavedRandom(gGameApp->mRandom),
-          mSavedSounds(gGameApp->mSoundManager), mSavedGlobalRules(WorldRules()), mSavedArbiter(WorldArbiter())
+          mSavedSounds(gGameApp->mSoundManager), mSavedArbiter(WorldArbiter())
     {
         gGameApp->mObjectManager = &mManager;
         gGameApp->mRulesEngine = &mRules;
-        gRulesEngine = &mRules;
-        gArbiter = &mArbiter;
+        gGameApp->mArbiter = &mArbiter;
         gGameApp->mClock = &mClock;
         mClock.mGameTime = 0.0f;
         gGameApp->mRandom = &mRandom;
@@ -62,8 +61,7 @@ public:
         gGameApp->mClock = mSavedClock;
         gGameApp->mRandom = mSavedRandom;
         gGameApp->mSoundManager = mSavedSounds;
-        gRulesEngine = mSavedGlobalRules;
-        gArbiter = mSavedArbiter;
+        gGameApp->mArbiter = mSavedArbiter;
         mTerrain.mAtlas.reset();
         if (!mFolder.empty()) {
             std::error_code ignored;
@@ -129,7 +127,6 @@ private:
     Clock* mSavedClock;
     RandomGenerator* mSavedRandom;
     ZemvaraSoundManager* mSavedSounds;
-    RulesEngine* mSavedGlobalRules;
     Arbiter* mSavedArbiter;
     std::filesystem::path mFolder;
 };

@@ -99,7 +99,7 @@ void BM_RulesJournal(benchmark::State& state)
 {
     RulesEngine rules;
     RulesEngine* saved = WorldRules();
-    gRulesEngine = &rules;
+    gGameApp->mRulesEngine = &rules;
     const std::string bytes = WrittenRules(rules);
     for (auto _ : state) {
         std::ostringstream out;
@@ -108,7 +108,7 @@ void BM_RulesJournal(benchmark::State& state)
         benchmark::DoNotOptimize(rules.ReadJournal(in));
     }
     state.SetBytesProcessed(state.iterations() * 2 * static_cast<int64_t>(bytes.size()));
-    gRulesEngine = saved;
+    gGameApp->mRulesEngine = saved;
 }
 BENCHMARK(BM_RulesJournal);
 
@@ -116,9 +116,9 @@ void BM_RulesJournalFileBaseline(benchmark::State& state)
 {
     RulesEngine rules;
     RulesEngine* saved = WorldRules();
-    gRulesEngine = &rules;
+    gGameApp->mRulesEngine = &rules;
     const std::string bytes = WrittenRules(rules);
-    gRulesEngine = saved;
+    gGameApp->mRulesEngine = saved;
     std::string back(bytes.size(), '\0');
     FILE* file = std::tmpfile();
     for (auto _ : state) {

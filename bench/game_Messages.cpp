@@ -71,10 +71,8 @@ public:
     {
         SetDebugOutputSink([](const char*) {});
         gGameApp->mRulesEngine = new RulesEngine;
-        gRulesEngine = WorldRules();
         gGameApp->mObjectManager = new ObjectManager;
         gGameApp->mArbiter = new Arbiter;
-        gArbiter = WorldArbiter();
         WorldArbiter()->SetSessionMode(kSessionSinglePlayer, false);
         mObject = new CountingObject;
         mObject->mId = 5;

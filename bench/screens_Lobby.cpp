@@ -68,14 +68,12 @@ public:
         for (int i = 0; i < Options::kAddressBookSize; ++i)
             mApp.mOptions->mIpAddress[i] = String(("lobby" + std::to_string(i) + ".invalid:2346").c_str());
         mApp.mRulesEngine = new RulesEngine;
-        gRulesEngine = mApp.mRulesEngine;
         WorldRules()->mSessionMode = kSessionNetworked;
         WorldRules()->mIsServer = true;
         WorldRules()->mForceSetupOn = true;
         for (int8_t id = 0; id < 3; ++id)
             WorldRules()->AddPlayer(id, id == 0 ? "Host" : "Guest");
         mApp.mArbiter = new Arbiter;
-        gArbiter = mApp.mArbiter;
         mApp.mFontManager = new FontManager;
         mApp.mFontManager->mFontFolder = String(ToWindowsPath((mFolder / "text" / "font").string()).c_str());
         mApp.mDisplay = new Display(640, 480, 640, 480, false, false);
@@ -98,8 +96,6 @@ public:
         mSurface.reset();
         mApp.Shutdown();
         gRenderer.Release();
-        gArbiter = nullptr;
-        gRulesEngine = nullptr;
         gGameApp = nullptr;
         fs::current_path(mSaved);
         std::error_code error;

@@ -38,8 +38,6 @@ void BM_MapPanelFrame(benchmark::State& state)
     gGameApp = &app;
     app.mObjectManager = new ObjectManager;
     app.mRulesEngine = new RulesEngine;
-    RulesEngine* savedRules = WorldRules();
-    gRulesEngine = app.mRulesEngine;
     app.mRulesEngine->SetSessionMode(kSessionSinglePlayer, false);
     app.mRulesEngine->ResetForces(2);
     app.mRulesEngine->CreateForce(1, 1, "Blue", false);
@@ -71,7 +69,6 @@ void BM_MapPanelFrame(benchmark::State& state)
     // The platoons go with the object manager, before the vehicles they
     // point to.
     app.Shutdown();
-    gRulesEngine = savedRules;
     gGameApp = saved;
     target.reset();
     picture.reset();

@@ -11,9 +11,9 @@ public:
     RulesEngineScope() : mSaved(WorldRules())
     {
         fuzzing::QuietLog();
-        gRulesEngine = &mRules;
+        gGameApp->mRulesEngine = &mRules;
     }
-    ~RulesEngineScope() { gRulesEngine = mSaved; }
+    ~RulesEngineScope() { gGameApp->mRulesEngine = mSaved; }
     RulesEngineScope(const RulesEngineScope&) = delete;
     RulesEngineScope& operator=(const RulesEngineScope&) = delete;
 

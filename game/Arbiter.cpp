@@ -17,7 +17,6 @@
 #include "world/ObjectManager.h"
 #include "world/WorldAccess.h"
 
-Arbiter* gArbiter = nullptr;
 
 namespace {
 

@@ -20,14 +20,9 @@
 
 namespace {
 
-ObjectManager* Objects()
-{
-    return WorldObjects();
-}
-
 Unit* FindPlatoon(uint32_t id)
 {
-    ObjectManager* objects = Objects();
+    ObjectManager* objects = WorldObjects();
     return objects != nullptr && id != kNoObjectId ? objects->FindUnit(id) : nullptr;
 }
 
@@ -89,7 +84,7 @@ void Force::ClearLossesAndKills()
 
 void Force::BuildPlatoonList()
 {
-    ObjectManager* objects = Objects();
+    ObjectManager* objects = WorldObjects();
     if (objects == nullptr)
         return;
     for (Unit* platoon : objects->mUnits.Values()) {
@@ -224,7 +219,7 @@ void Force::OnAddPlatoon(MessageArg* a1)
 void Force::OnSpotted(MessageArg* a1, bool spotted)
 {
     uint32_t id = kNoObjectId;
-    ObjectManager* objects = Objects();
+    ObjectManager* objects = WorldObjects();
     if (!TakeUnsigned(a1, id) || id == kNoObjectId || objects == nullptr)
         return;
     GameObject* object = objects->FindObject(id);

@@ -37,11 +37,6 @@ bool IsClientId(int userId)
     return userId >= 1 && userId < ServerSession::kUserSlots;
 }
 
-Arbiter* CurrentArbiter()
-{
-    return WorldArbiter();
-}
-
 void LogUserLine(int userId, const char* text)
 {
     MessageArg port;
@@ -113,7 +108,7 @@ bool ServerSession::StartServer()
         // the host believes is closed.
         gLogStream << "[NETWORKING] A password is required but none is set: the game is not hosted\n";
         gLogStream.Flush();
-        if (Arbiter* arbiter = CurrentArbiter(); arbiter != nullptr && arbiter->GetRouter() != nullptr) {
+        if (Arbiter* arbiter = WorldArbiter(); arbiter != nullptr && arbiter->GetRouter() != nullptr) {
             MessageArg machine;
             machine.SetNetworkID(kNetIdLocalMachine);
             MessageArg text(9);
@@ -126,7 +121,7 @@ bool ServerSession::StartServer()
         return false;
     SetPhase(kPhaseLobby);
     StartAnnouncing();
-    Arbiter* arbiter = CurrentArbiter();
+    Arbiter* arbiter = WorldArbiter();
     if (arbiter == nullptr)
         return true;
     arbiter->SetLocalPlayerId(0);
@@ -307,7 +302,7 @@ void ServerSession::PlayerLoaded(int8_t playerId)
         mLoadWait.mLoading.erase(playerId);
         return;
     }
-    Arbiter* arbiter = CurrentArbiter();
+    Arbiter* arbiter = WorldArbiter();
     if (arbiter == nullptr || arbiter->GetRouter() == nullptr)
         return;
     // A latecomer: the game has started without it.
@@ -342,7 +337,7 @@ void ServerSession::StartGameWhenLoaded()
     if (!mLoadWait.mLoading.empty() && MonotonicSeconds() - mLoadWait.mStart <= mLoadWait.mLimit)
         return;
     mLoadWait.mWaiting = false;
-    if (Arbiter* arbiter = CurrentArbiter())
+    if (Arbiter* arbiter = WorldArbiter())
         arbiter->SendToEverybody(kMsgGameStart, nullptr, nullptr);
     if (HasLiveManager())
         mCurrentManager->CheckLinks();
@@ -352,7 +347,7 @@ void ServerSession::CheckSetupDeadline()
 {
     if (mPhase != kPhaseBriefing || !IsNetworkedGame())
         return;
-    Arbiter* arbiter = CurrentArbiter();
+    Arbiter* arbiter = WorldArbiter();
     const RulesEngine& rules = *WorldRules();
     if (rules.mForceSetupOn && rules.mSetupTimeLimitOn &&
         MonotonicSeconds() >= rules.mSetupStartTime + rules.mSetupTimeLimit) {
@@ -385,7 +380,7 @@ void ServerSession::CheckBattleTimeLimit()
     if (mPhase != kPhaseGame || GameStage() != 4 || !IsNetworkedGame() || !WorldRules()->mTimeLimitOn)
         return;
     const Clock* clock = gGameApp != nullptr ? gGameApp->mClock : nullptr;
-    Arbiter* arbiter = CurrentArbiter();
+    Arbiter* arbiter = WorldArbiter();
     if (clock == nullptr || arbiter == nullptr || !(static_cast<float>(WorldRules()->mTimeLimit) < clock->mGameTime))
         return;
     // The script hears of the limit once per battle; the defeats repeat

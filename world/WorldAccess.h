@@ -1,5 +1,7 @@
-// The managers world objects reach through the application object; each is
-// null while it does not exist (no mission, or a test that did not make it).
+// The managers world objects reach through the application object, the one
+// road to each: the application (app/) makes and sets them, everything else
+// reads them here. Each is null while it does not exist (no mission, or a
+// test that did not make it).
 #pragma once
 
 #include <cstdint>
@@ -34,10 +36,9 @@ inline Observer* WorldCamera()
     return gGameApp != nullptr ? gGameApp->mObserver : nullptr;
 }
 
-// The one arbiter (gArbiter), which the application creates at start-up.
 inline Arbiter* WorldArbiter()
 {
-    return gArbiter;
+    return gGameApp != nullptr ? gGameApp->mArbiter : nullptr;
 }
 
 inline RulesEngine* WorldRules()

@@ -132,7 +132,7 @@ std::string DamagedBytes(const std::string& bytes, const DamagedFile& damage)
 class MissionLoadTest : public screentest::ScreenTest
 {
 protected:
-    MissionLoadTest() : mSavedRules(WorldRules()), mSavedArbiter(WorldArbiter())
+    MissionLoadTest()
     {
         WriteLayouts();
         mBattle.mPathManager = new PathManager;
@@ -142,9 +142,7 @@ protected:
         mBattle.mResourceFiles->Load(String(mDir.Win("resourcefiles.txt").c_str()));
         mBattle.mClock = new Clock;
         mBattle.mRulesEngine = new RulesEngine;
-        gRulesEngine = mBattle.mRulesEngine;
         mBattle.mArbiter = new Arbiter;
-        gArbiter = mBattle.mArbiter;
         mBattle.mArbiter->SetSessionMode(kSessionSinglePlayer, false);
         mBattle.mMoviePlayer = new MoviePlayer;
         mBattle.mMoviePlayer->SetFolder((mDir.Win("Videos") + "\\").c_str());
@@ -159,8 +157,6 @@ protected:
     ~MissionLoadTest() override
     {
         mBattle.Shutdown();
-        gRulesEngine = mSavedRules;
-        gArbiter = mSavedArbiter;
     }
 
     void WriteLayouts() { screentest::WriteBareBattleLayouts(mDir); }
@@ -268,8 +264,6 @@ protected:
     bool mDisplayStarted = false;
 
 private:
-    RulesEngine* mSavedRules;
-    Arbiter* mSavedArbiter;
 };
 
 TEST_F(MissionLoadTest, TheLoadSeriesStartsTheBattleOfTheMissionFile)

@@ -164,16 +164,14 @@ public:
 class World
 {
 public:
-    World() : mSavedApp(gGameApp), mSavedRules(WorldRules()), mSavedArbiter(WorldArbiter())
+    World() : mSavedApp(gGameApp)
     {
         gGameApp = &mApp;
         mApp.mPathManager = new PathManager;
         mApp.mPathManager->SetInstallFolder(String("C:\\game"));
         mApp.mRulesEngine = new RulesEngine;
-        gRulesEngine = mApp.mRulesEngine;
         mApp.mObjectManager = new ObjectManager;
         mApp.mArbiter = new Arbiter;
-        gArbiter = mApp.mArbiter;
     }
     ~World()
     {
@@ -181,8 +179,6 @@ public:
         delete mApp.mDisplay;
         mApp.mDisplay = nullptr;
         gGameApp = mSavedApp;
-        gRulesEngine = mSavedRules;
-        gArbiter = mSavedArbiter;
     }
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -253,8 +249,6 @@ public:
 
 private:
     GameApp* mSavedApp;
-    RulesEngine* mSavedRules;
-    Arbiter* mSavedArbiter;
 };
 
 } // namespace gametest

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Clock.h"
+#include "fixtures/ManagerScope.h"
 #include "screens/ScreenBaseSupport.h"
 
 namespace {
@@ -154,7 +155,8 @@ TEST_F(PopupTest, BattlePausesOnlyOutsideNetworkedGamesAndOnlyOnce)
     mApp.mState = kStateBattle;
     mApp.mClock = new Clock;
     RulesEngine rules;
-    gRulesEngine = &rules;
+    fixtures::ManagerScope managers;
+    managers.Rules(&rules);
     DialogOkPopup& popup = *Popup();
 
     mUI->ShowPopup(true, 0, 0);
@@ -186,7 +188,6 @@ TEST_F(PopupTest, BattlePausesOnlyOutsideNetworkedGamesAndOnlyOnce)
     EXPECT_TRUE(Enter(popup));
     EXPECT_EQ(mApp.mPauseCount, 0);
     EXPECT_FALSE(mApp.mPaused);
-    gRulesEngine = nullptr;
 }
 
 } // namespace

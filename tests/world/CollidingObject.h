@@ -80,12 +80,12 @@ public:
     CollisionScope() : mOldManager(WorldObjects()), mOldArbiter(WorldArbiter())
     {
         gGameApp->mObjectManager = &mManager;
-        gArbiter = &mArbiter;
+        gGameApp->mArbiter = &mArbiter;
     }
     ~CollisionScope()
     {
         gGameApp->mObjectManager = mOldManager;
-        gArbiter = mOldArbiter;
+        gGameApp->mArbiter = mOldArbiter;
     }
     CollisionScope(const CollisionScope&) = delete;
     CollisionScope& operator=(const CollisionScope&) = delete;

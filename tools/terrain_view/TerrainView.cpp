@@ -245,9 +245,7 @@ bool LoadObjects(const ViewOptions& options, GameApp& app, Terrain& terrain)
     gGameApp = &app;
     app.mTerrain = &terrain;
     app.mRulesEngine = new RulesEngine;
-    gRulesEngine = app.mRulesEngine;
     app.mArbiter = new Arbiter;
-    gArbiter = app.mArbiter;
     app.mObjectManager = new ObjectManager;
     app.mKitLibrary = new KitLibrary;
     std::string extension = options.map.extension().string();
