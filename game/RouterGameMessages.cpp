@@ -40,10 +40,18 @@ bool ReadInteger(int number, const MessageArg& arg, int32_t& value)
     case kArgUnsigned:
         value = arg.GetInt();
         return true;
-    default:
-        LogIgnored(number, "an argument is no integer");
-        return false;
+    case kArgUnset:
+    case kArgNone:
+    case kArgFloat:
+    case kArgVector3:
+    case kArgVector2:
+    case kArgQuat:
+    case kArgString:
+    case kArgObject:
+        break;
     }
+    LogIgnored(number, "an argument is no integer");
+    return false;
 }
 
 bool ReadIntegers(int number, const MessageArg& a1, const MessageArg& a2, int32_t& first, int32_t& second)
