@@ -67,12 +67,6 @@ void LogFirstBattleFrame(const RulesEngine* rules)
     gLogStream.Flush();
 }
 
-void LogLine(const char* text)
-{
-    gLogStream << text << "\n";
-    gLogStream.Flush();
-}
-
 // The first CD track of the front end's music; tracks 2 and 5 may play.
 constexpr int kCDTrackBase = 0;
 constexpr int kFrontEndFirstTrack = 2;

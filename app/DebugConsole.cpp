@@ -84,23 +84,23 @@ bool GetMouseRay(Vector3& start, Vector3& direction)
 // within 1024 units of the camera.
 GameObject* GetObjectUnderMouse()
 {
-    if (gGameApp == nullptr || gGameApp->mObjectManager == nullptr)
+    if (gGameApp == nullptr || WorldObjects() == nullptr)
         return nullptr;
     Vector3 start;
     Vector3 direction;
     if (!GetMouseRay(start, direction))
         return nullptr;
     float distance = 0.0f;
-    return gGameApp->mObjectManager->PickObject(start, direction, distance, true, nullptr, false);
+    return WorldObjects()->PickObject(start, direction, distance, true, nullptr, false);
 }
 
 void SendDamage(uint32_t id, uint32_t amount)
 {
-    if (gArbiter == nullptr)
+    if (WorldArbiter() == nullptr)
         return;
     MessageArg value(amount);
     MessageArg none;
-    gArbiter->SendToObjectId(id, kMsgDamage, &value, &none);
+    WorldArbiter()->SendToObjectId(id, kMsgDamage, &value, &none);
 }
 
 // A toggled option that changes the detail the terrain is drawn with; the
@@ -160,11 +160,6 @@ bool SetRendererValue(ConsoleLine& line, bool (Renderer::*set)(float), float fac
     if (!line.ReadNumber(number))
         return false;
     return (gRenderer.*set)(number * factor);
-}
-
-RulesEngine* GetRules()
-{
-    return gRulesEngine;
 }
 
 // Sets one axis of the object under the mouse (picked before the number is
@@ -275,10 +270,10 @@ bool CmdSpawn(ConsoleLine& line)
     Vector3 start;
     Vector3 direction;
     Vector3 ground;
-    if (terrain == nullptr || gArbiter == nullptr || !GetMouseRay(start, direction) ||
+    if (terrain == nullptr || WorldArbiter() == nullptr || !GetMouseRay(start, direction) ||
         !terrain->IntersectRayFromEye(direction, ground))
         return false;
-    return gArbiter->CreateSharedObject(templateName, force, &ground) != nullptr;
+    return WorldArbiter()->CreateSharedObject(templateName, force, &ground) != nullptr;
 }
 
 // Runs a terrain operation; false without a terrain.
@@ -303,17 +298,17 @@ bool CmdWaterLines(ConsoleLine&)
 
 bool CmdGameOverMan(ConsoleLine&)
 {
-    if (gArbiter == nullptr || GetRules() == nullptr)
+    if (WorldArbiter() == nullptr || WorldRules() == nullptr)
         return false;
-    gArbiter->DeclareVictory(GetRules()->mLocalForce);
+    WorldArbiter()->DeclareVictory(WorldRules()->mLocalForce);
     return true;
 }
 
 bool CmdDunmarrow(ConsoleLine&)
 {
-    if (gArbiter == nullptr || GetRules() == nullptr)
+    if (WorldArbiter() == nullptr || WorldRules() == nullptr)
         return false;
-    gArbiter->DeclareDefeat(GetRules()->mLocalForce);
+    WorldArbiter()->DeclareDefeat(WorldRules()->mLocalForce);
     return true;
 }
 
@@ -354,7 +349,7 @@ bool CmdKill(ConsoleLine&)
 
 bool CmdKillEnemy(ConsoleLine&)
 {
-    RulesEngine* rules = GetRules();
+    RulesEngine* rules = WorldRules();
     if (rules == nullptr)
         return true;
     const Force* local = rules->GetForce(rules->mLocalForce);
@@ -377,7 +372,7 @@ bool CmdKillEnemy(ConsoleLine&)
 // Flips a rules switch and prints the line of its new state.
 bool ToggleRule(bool RulesEngine::*flag, const char* whenOn, const char* whenOff)
 {
-    RulesEngine* rules = GetRules();
+    RulesEngine* rules = WorldRules();
     if (rules == nullptr)
         return false;
     rules->*flag = !(rules->*flag);
@@ -400,17 +395,17 @@ bool CmdQuit(ConsoleLine&)
 
 bool CmdCeaseFire(ConsoleLine&)
 {
-    if (gArbiter == nullptr)
+    if (WorldArbiter() == nullptr)
         return false;
-    gArbiter->mFireEnabled = false;
+    WorldArbiter()->mFireEnabled = false;
     return true;
 }
 
 bool CmdCommenceFire(ConsoleLine&)
 {
-    if (gArbiter == nullptr)
+    if (WorldArbiter() == nullptr)
         return false;
-    gArbiter->mFireEnabled = true;
+    WorldArbiter()->mFireEnabled = true;
     return true;
 }
 
@@ -508,9 +503,9 @@ bool CmdSunEquatorial(ConsoleLine& line)
 bool CmdTargetList(ConsoleLine&)
 {
     GameObject* object = GetObjectUnderMouse();
-    if (object == nullptr || gGameApp->mObjectManager == nullptr)
+    if (object == nullptr || WorldObjects() == nullptr)
         return false;
-    Unit* platoon = gGameApp->mObjectManager->FindUnit(object->mOwnerUnitId);
+    Unit* platoon = WorldObjects()->FindUnit(object->mOwnerUnitId);
     if (platoon == nullptr || platoon->mOrderController == nullptr)
         return false;
     const TargetRegistry& targets = platoon->mOrderController->mTargets;
@@ -518,7 +513,7 @@ bool CmdTargetList(ConsoleLine&)
         const OrderTarget* target = targets.GetByIndex(i);
         if (target == nullptr)
             continue;
-        const GameObject* targetObject = gGameApp->mObjectManager->FindObject(target->mObjectId);
+        const GameObject* targetObject = WorldObjects()->FindObject(target->mObjectId);
         if (targetObject == nullptr)
             continue;
         const int priority = target->mValue + (target->mDesignated ? 1000 : 0);
@@ -584,14 +579,14 @@ bool CmdCursorAnimateSpeed(ConsoleLine& line)
 
 bool CmdCommanders(ConsoleLine&)
 {
-    RulesEngine* rules = GetRules();
-    if (rules == nullptr || gArbiter == nullptr)
+    RulesEngine* rules = WorldRules();
+    if (rules == nullptr || WorldArbiter() == nullptr)
         return false;
     const Force* local = rules->GetForce(rules->mLocalForce);
     const bool effectsOn = local != nullptr && local->mCommanderEffects;
     MessageArg off(effectsOn ? 0 : 1);
     MessageArg none;
-    gArbiter->SendToForce(kEveryForce, kMsgCommanderEffectsOff, &off, &none);
+    WorldArbiter()->SendToForce(kEveryForce, kMsgCommanderEffectsOff, &off, &none);
     return true;
 }
 
@@ -689,7 +684,7 @@ constexpr ConsoleCommandRow kCommands[kConsoleCommandCount + 1] = {
     {[](ConsoleLine& line) { return TerrainLight(line, true, kGreen); }, "DirG"},
     {[](ConsoleLine& line) { return TerrainLight(line, true, kBlue); }, "DirB"},
     {CmdCursorAnimateSpeed, "CursorAnimateSpeed"},
-    {[](ConsoleLine&) { return Toggle(GetRules(), &RulesEngine::mCenterMass); }, "CenterMass"},
+    {[](ConsoleLine&) { return Toggle(WorldRules(), &RulesEngine::mCenterMass); }, "CenterMass"},
     {CmdCommanders, "Commanders"},
     {[](ConsoleLine&) { return Toggle(GetValues(), &ConsoleValues::mLandAreaOverlay); }, "OneIfByLand"},
     {[](ConsoleLine&) { return Toggle(GetValues(), &ConsoleValues::mAirAreaOverlay); }, "TwoIfBySea"},

@@ -66,12 +66,6 @@ constexpr Triple kSideTintRows[5] = {{255, 205, 205}, {208, 205, 255}, {206, 255
 constexpr Triple kAlternateSideTintRows[5] = {
     {255, 232, 180}, {208, 205, 255}, {255, 180, 253}, {255, 255, 205}, kWhite};
 
-void LogLine(const char* text)
-{
-    gLogStream << text << "\n";
-    gLogStream.Flush();
-}
-
 } // namespace
 
 const char* const Display::kTextureFolders[kTextureFolderCount] = {

@@ -71,12 +71,6 @@ bool IsNumberSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-void LogLine(const char* text)
-{
-    gLogStream << text << "\n";
-    gLogStream.Flush();
-}
-
 // The application object is built before WinMain and never destroyed:
 // WinMain shuts it down, and a library that ends the process with exit()
 // (Xlib does on a fatal display error) must not take the managers down from
@@ -226,7 +220,6 @@ bool GameApp::CreateOptions(HINSTANCE, int)
 bool GameApp::CreateRulesEngine(HINSTANCE, int)
 {
     mRulesEngine = new (std::nothrow) RulesEngine;
-    gRulesEngine = mRulesEngine;
     return mRulesEngine != nullptr;
 }
 
@@ -241,7 +234,6 @@ bool GameApp::LoadObjectiveTexts(HINSTANCE, int)
 bool GameApp::CreateArbiter(HINSTANCE, int)
 {
     mArbiter = new (std::nothrow) Arbiter;
-    gArbiter = mArbiter;
     if (mArbiter != nullptr)
         mArbiter->mNetworkSessionFactory = MakeNetworkSession;
     return mArbiter != nullptr && mArbiter->Initialize();
@@ -417,11 +409,7 @@ bool GameApp::Shutdown()
     DeleteMember(mKitLibrary);
     DeleteMember(mScreenSwitcher);
     DeleteMember(mMoviePlayer);
-    if (gArbiter == mArbiter)
-        gArbiter = nullptr;
     DeleteMember(mArbiter);
-    if (gRulesEngine == mRulesEngine)
-        gRulesEngine = nullptr;
     DeleteMember(mRulesEngine);
     DeleteMember(mInputHandler);
     DeleteMember(mRegistry);

@@ -27,12 +27,6 @@
 
 namespace {
 
-void LogLine(const char* text)
-{
-    gLogStream << text << "\n";
-    gLogStream.Flush();
-}
-
 // The size of a loaded-sound table.
 constexpr int kSoundTableSize = 613;
 // Loaded sounds are kept within this many bytes.

@@ -167,7 +167,7 @@ bool GameInputHandler::IsDragging()
 
 Force* GameInputHandler::GetLocalForce()
 {
-    return gRulesEngine != nullptr ? gRulesEngine->GetForce(gRulesEngine->mLocalForce) : nullptr;
+    return WorldRules() != nullptr ? WorldRules()->GetForce(WorldRules()->mLocalForce) : nullptr;
 }
 
 Unit* GameInputHandler::GetSelectedPlatoon()
@@ -219,9 +219,9 @@ void GameInputHandler::SelectPlatoon(Unit* platoon)
     const Force* local = GetLocalForce();
     if (platoon == nullptr || local == nullptr || gGameApp == nullptr)
         return;
-    if (gArbiter != nullptr) {
+    if (WorldArbiter() != nullptr) {
         MessageArg id(platoon->mId);
-        gArbiter->SendToForce(local->mIndex, kMsgSelectPlatoon, &id, nullptr);
+        WorldArbiter()->SendToForce(local->mIndex, kMsgSelectPlatoon, &id, nullptr);
     }
     if (gGameApp->mControlPanel != nullptr)
         gGameApp->mControlPanel->ShowPlatoon(platoon);
@@ -235,8 +235,8 @@ void GameInputHandler::SelectPlatoon(Unit* platoon)
 void GameInputHandler::RestoreSelection()
 {
     Unit* selected = GetSelectedPlatoon();
-    if (gArbiter != nullptr)
-        gArbiter->mSelectedPlatoon = selected;
+    if (WorldArbiter() != nullptr)
+        WorldArbiter()->mSelectedPlatoon = selected;
     if (selected != nullptr && gGameApp != nullptr && gGameApp->mControlPanel != nullptr)
         gGameApp->mControlPanel->ShowPlatoon(selected);
 }
@@ -376,15 +376,15 @@ void GameInputHandler::PressSelection()
     mLeftPressX = mMouseX;
     mLeftPressY = mMouseY;
     mLeftPressPlatoonId = platoon->mId;
-    if (gArbiter != nullptr)
-        gArbiter->mSelectedPlatoon = platoon;
+    if (WorldArbiter() != nullptr)
+        WorldArbiter()->mSelectedPlatoon = platoon;
     if (gGameApp->mControlPanel != nullptr)
         gGameApp->mControlPanel->ShowPlatoon(platoon);
 }
 
 bool GameInputHandler::MouseUp(int x, int y, int button, bool, bool, bool)
 {
-    if (gGameApp == nullptr || gGameApp->mObjectManager == nullptr)
+    if (gGameApp == nullptr || WorldObjects() == nullptr)
         return false;
     mNow = Now();
     mMouseX = static_cast<float>(x);
@@ -591,14 +591,14 @@ void GameInputHandler::SetHoverCursor(GameObject* object)
 {
     Cursor* cursor = AppCursor();
     if (cursor == nullptr || (object->mFlags & kFlagActor) == 0 || !Cursor::IsHoverKind(cursor->mKind) ||
-        gRulesEngine == nullptr)
+        WorldRules() == nullptr)
         return;
-    const int localTeam = gRulesEngine->GetLocalForceTeam();
+    const int localTeam = WorldRules()->GetLocalForceTeam();
     const Force* local = GetLocalForce();
     const Observer* observer = gGameApp->mObserver;
     // An unspotted enemy the camera cannot see stays hovered without a
     // hostile cursor giving it away.
-    const bool known = gRulesEngine->GetForceTeam(object->mForce) == localTeam ||
+    const bool known = WorldRules()->GetForceTeam(object->mForce) == localTeam ||
                        (local != nullptr && local->AnnouncerQuery(object->mId)) ||
                        (observer != nullptr && observer->CanSeeObject(object->mId));
     if (!known)
@@ -606,7 +606,7 @@ void GameInputHandler::SetHoverCursor(GameObject* object)
     const Unit* platoon = FindPlatoonOf(object);
     if (platoon == nullptr)
         return;
-    const bool friendly = gRulesEngine->GetForceTeam(platoon->mForce) == localTeam;
+    const bool friendly = WorldRules()->GetForceTeam(platoon->mForce) == localTeam;
     cursor->SetKind(friendly ? kCursorFriendlyPlatoon : kCursorEnemyPlatoon);
 }
 

@@ -437,7 +437,7 @@ void GameInputHandler::AskToLeave()
     mFrontEndStatus = 3;
     if (ui == nullptr)
         return;
-    const RulesEngine* rules = gRulesEngine;
+    const RulesEngine* rules = WorldRules();
     const bool client = rules != nullptr && rules->mSessionMode == kSessionNetworked && !rules->mIsServer;
     ui->ShowPopup(true, client ? kClientLeaveText : kLeaveText, kPopupOkCancelAlternative);
 }
@@ -475,8 +475,8 @@ void GameInputHandler::CycleSelection(bool next)
         // looks at it and follows it.
         SelectPlatoon(platoon);
     } else {
-        if (gArbiter != nullptr)
-            gArbiter->mSelectedPlatoon = platoon;
+        if (WorldArbiter() != nullptr)
+            WorldArbiter()->mSelectedPlatoon = platoon;
         if (Observer* observer = WorldCamera()) {
             observer->FocusOnObject(platoon);
             observer->StartFollowing(platoon->mId);

@@ -69,7 +69,7 @@ const ArmedAction* FindArmedAction(int code)
 
 bool LocalSideIsChina()
 {
-    return gRulesEngine != nullptr && gRulesEngine->GetLocalForceSide() == kChinaSide;
+    return WorldRules() != nullptr && WorldRules()->GetLocalForceSide() == kChinaSide;
 }
 
 // The player's orders in the log, so that a play can be followed there.
@@ -81,17 +81,17 @@ void LogOrder(int number, uint32_t platoonId)
 
 void SendToSelected(int number, MessageArg* a1, MessageArg* a2)
 {
-    if (gArbiter == nullptr)
+    if (WorldArbiter() == nullptr)
         return;
-    gArbiter->SendToSelectedPlatoon(number, a1, a2);
-    if (number != kMsgOrderCancel && gArbiter->mSelectedPlatoon != nullptr)
-        LogOrder(number, gArbiter->mSelectedPlatoon->mId);
+    WorldArbiter()->SendToSelectedPlatoon(number, a1, a2);
+    if (number != kMsgOrderCancel && WorldArbiter()->mSelectedPlatoon != nullptr)
+        LogOrder(number, WorldArbiter()->mSelectedPlatoon->mId);
 }
 
 void SendToPlatoon(GameObject* platoon, int number, MessageArg* a1, MessageArg* a2)
 {
-    if (gArbiter != nullptr)
-        gArbiter->SendToObject(platoon, number, a1, a2);
+    if (WorldArbiter() != nullptr)
+        WorldArbiter()->SendToObject(platoon, number, a1, a2);
 }
 
 MessageArg FloatArg(float value)
@@ -409,11 +409,11 @@ void GameInputHandler::IssueArtillery()
 void GameInputHandler::IssueAirStrike()
 {
     const Force* local = GetLocalForce();
-    if (local == nullptr || gArbiter == nullptr)
+    if (local == nullptr || WorldArbiter() == nullptr)
         return;
     MessageArg target(mTargetPoint);
     MessageArg none;
-    gArbiter->SendToForce(local->mIndex, kMsgRequestCAS, &target, &none);
+    WorldArbiter()->SendToForce(local->mIndex, kMsgRequestCAS, &target, &none);
 }
 
 void GameInputHandler::IssueHold()
@@ -427,22 +427,22 @@ void GameInputHandler::IssueHold()
 void GameInputHandler::IssueClickAttack(GameObject* target)
 {
     const Unit* selected = GetSelectedPlatoon();
-    if (target == nullptr || !IsOfLocalForce(selected) || gRulesEngine == nullptr || gArbiter == nullptr)
+    if (target == nullptr || !IsOfLocalForce(selected) || WorldRules() == nullptr || WorldArbiter() == nullptr)
         return;
-    if (gRulesEngine->GetForceTeam(target->mForce) == gRulesEngine->GetLocalForceTeam())
+    if (WorldRules()->GetForceTeam(target->mForce) == WorldRules()->GetLocalForceTeam())
         return;
     MessageArg own(selected->mId);
     MessageArg enemy(target->mId);
-    gArbiter->SendToObjectId(selected->mId, kMsgOrderAttack, &own, &enemy);
+    WorldArbiter()->SendToObjectId(selected->mId, kMsgOrderAttack, &own, &enemy);
     LogOrder(kMsgOrderAttack, selected->mId);
 }
 
 void GameInputHandler::SendCompassHeading()
 {
     const Force* local = GetLocalForce();
-    if (local == nullptr || gArbiter == nullptr)
+    if (local == nullptr || WorldArbiter() == nullptr)
         return;
     MessageArg heading = FloatArg(ArrowHeading());
     MessageArg none;
-    gArbiter->SendToObjectId(local->mSelectedPlatoon, kMsgSetHeading, &heading, &none);
+    WorldArbiter()->SendToObjectId(local->mSelectedPlatoon, kMsgSetHeading, &heading, &none);
 }

@@ -10,6 +10,7 @@
 
 #include "platform/win32/Messages.h"
 #include "platform/win32/Window.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -109,9 +110,9 @@ void InputHandler::AnswerDialog(bool yes)
 
 void InputHandler::LeaveBattle()
 {
-    if (gRulesEngine == nullptr || gArbiter == nullptr)
+    if (WorldRules() == nullptr || WorldArbiter() == nullptr)
         return;
-    RulesEngine& rules = *gRulesEngine;
+    RulesEngine& rules = *WorldRules();
     const bool singlePlayer = rules.mSessionMode == kSessionSinglePlayer;
     // A networked client leaves by shutting its session down.
     if (!singlePlayer && !(rules.mSessionMode == kSessionNetworked && rules.mIsServer)) {
@@ -120,7 +121,7 @@ void InputHandler::LeaveBattle()
     }
     if (singlePlayer)
         rules.mVictoryCheckOff = false;
-    if (Router* router = gArbiter->GetRouter()) {
+    if (Router* router = WorldArbiter()->GetRouter()) {
         MessageArg target;
         MessageArg text;
         text.SetString(gGameApp != nullptr ? static_cast<const char*>(gGameApp->mMiscTexts[0]) : nullptr);
@@ -128,12 +129,12 @@ void InputHandler::LeaveBattle()
         router->Route(kRouteEverybody, &target, kMsgScriptText, &text, &none);
     }
     if (singlePlayer) {
-        gArbiter->DeclareDefeat(rules.mLocalForce);
+        WorldArbiter()->DeclareDefeat(rules.mLocalForce);
         return;
     }
     // The host gives the battle up for every force.
     for (int force = 1; force <= rules.mForceCount; ++force)
-        gArbiter->DeclareDefeat(force);
+        WorldArbiter()->DeclareDefeat(force);
 }
 
 void InputHandler::ShutDownSession()

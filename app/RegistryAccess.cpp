@@ -8,12 +8,6 @@
 
 namespace {
 
-void LogLine(const char* text)
-{
-    gLogStream << text << "\n";
-    gLogStream.Flush();
-}
-
 bool OpenKey(const char* key, HKEY* handle)
 {
     char className[] = "Brannoch";

@@ -23,6 +23,7 @@
 #include "terrain/Terrain.h"
 #include "world/ObjectManager.h"
 #include "world/Observer.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -221,8 +222,8 @@ void RenderTacticalScene(Camera*)
         triangles = gGameApp->mTerrain->Draw();
     const bool mipMapping = gGameApp->mOptions != nullptr && gGameApp->mOptions->mUseMipMapping;
     gRenderer.mRenderStateCache.SetTextureFilter(mipMapping ? 3 : 1);
-    if (gGameApp->mObjectManager != nullptr)
-        gGameApp->mObjectManager->DrawObjects();
+    if (WorldObjects() != nullptr)
+        WorldObjects()->DrawObjects();
     if (CompassDial* compass = AppCompass())
         compass->Draw(ObserverHeading());
     FinishViewText(&triangles);

@@ -26,6 +26,7 @@
 #include "terrain/TerrainAtlas.h"
 #include "tests/fixtures/QuadrantWriter.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 namespace bench {
 
@@ -36,14 +37,13 @@ class BenchWorld
 {
 public:
     explicit BenchWorld(uint32_t seed)
-        : mRandom(seed), mSavedManager(gGameApp->mObjectManager), mSavedRules(gGameApp->mRulesEngine),
+        : mRandom(seed), mSavedManager(WorldObjects()), mSavedRules(WorldRules()),
           mSavedTerrain(gGameApp->mTerrain), mSavedClock(gGameApp->mClock), mSavedRandom(gGameApp->mRandom),
-          mSavedSounds(gGameApp->mSoundManager), mSavedGlobalRules(gRulesEngine), mSavedArbiter(gArbiter)
+          mSavedSounds(gGameApp->mSoundManager), mSavedArbiter(WorldArbiter())
     {
         gGameApp->mObjectManager = &mManager;
         gGameApp->mRulesEngine = &mRules;
-        gRulesEngine = &mRules;
-        gArbiter = &mArbiter;
+        gGameApp->mArbiter = &mArbiter;
         gGameApp->mClock = &mClock;
         mClock.mGameTime = 0.0f;
         gGameApp->mRandom = &mRandom;
@@ -61,8 +61,7 @@ public:
         gGameApp->mClock = mSavedClock;
         gGameApp->mRandom = mSavedRandom;
         gGameApp->mSoundManager = mSavedSounds;
-        gRulesEngine = mSavedGlobalRules;
-        gArbiter = mSavedArbiter;
+        gGameApp->mArbiter = mSavedArbiter;
         mTerrain.mAtlas.reset();
         if (!mFolder.empty()) {
             std::error_code ignored;
@@ -128,7 +127,6 @@ private:
     Clock* mSavedClock;
     RandomGenerator* mSavedRandom;
     ZemvaraSoundManager* mSavedSounds;
-    RulesEngine* mSavedGlobalRules;
     Arbiter* mSavedArbiter;
     std::filesystem::path mFolder;
 };

@@ -43,6 +43,7 @@
 #include "units/Actor.h"
 #include "units/Unit.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ int AimingVehicles()
 {
     int aiming = 0;
     for (int force = 1; force <= 2; ++force) {
-        const Force* f = gGameApp->mRulesEngine->GetForce(force);
+        const Force* f = WorldRules()->GetForce(force);
         for (int slot = 0; f != nullptr && slot < f->GetPlatoonCount(); ++slot) {
             const Unit* platoon = f->GetPlatoon(slot);
             for (int v = 0; platoon != nullptr && v < kTanksPerPlatoon; ++v) {
@@ -153,7 +154,7 @@ int LiveVehicles()
 {
     int live = 0;
     for (int force = 1; force <= 2; ++force)
-        if (const Force* f = gGameApp->mRulesEngine->GetForce(force))
+        if (const Force* f = WorldRules()->GetForce(force))
             live += f->CountLiveVehicles();
     return live;
 }
@@ -179,7 +180,7 @@ public:
         // One battle on every run, so that two builds are timed on the same
         // fight; BRANNOCH_BATTLE_SEED set by the caller chooses another.
         setenv("BRANNOCH_BATTLE_SEED", kBattleSeed, 0);
-        gGameApp->mArbiter->SetSessionMode(kSessionSinglePlayer, false);
+        WorldArbiter()->SetSessionMode(kSessionSinglePlayer, false);
         const auto start = std::chrono::steady_clock::now();
         gGameApp->mStartMissionRequested = true;
         bench::GameFrame();
@@ -190,7 +191,7 @@ public:
         bench::GameFrame();
         mLoadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         for (int force = 1; force <= 2; ++force) {
-            const Force* f = gGameApp->mRulesEngine->GetForce(force);
+            const Force* f = WorldRules()->GetForce(force);
             if (f == nullptr || f->GetPlatoonCount() != kPlatoonsPerForce ||
                 f->CountLiveVehicles() != kPlatoonsPerForce * kTanksPerPlatoon) {
                 mGame.mProblem = "force " + std::to_string(force) + " is not 16 platoons of five tanks";
@@ -261,8 +262,8 @@ void BM_LargeBattleWorldTick(benchmark::State& state)
         Clock& clock = *gGameApp->mClock;
         clock.Tick();
         const float dt = clock.mSpeed * clock.mGameStep;
-        gGameApp->mObjectManager->Update(dt);
-        gGameApp->mArbiter->Update(dt);
+        WorldObjects()->Update(dt);
+        WorldArbiter()->Update(dt);
     }
     state.counters["target_ms"] = 0.05 * kFrameMs;
     battle.Report(state, live);

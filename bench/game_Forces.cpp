@@ -20,6 +20,7 @@
 #include "platform/win32/DebugOutput.h"
 #include "world/GameObject.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ constexpr uint32_t kObjects = 10000;
 // A world of kObjects registered objects, made current while it lives.
 struct SpottingWorld
 {
-    SpottingWorld() : mSaved(gGameApp->mObjectManager)
+    SpottingWorld() : mSaved(WorldObjects())
     {
         SetDebugOutputSink([](const char*) {});
         gGameApp->mObjectManager = &mObjects;
@@ -97,8 +98,8 @@ std::string WrittenRules(RulesEngine& rules)
 void BM_RulesJournal(benchmark::State& state)
 {
     RulesEngine rules;
-    RulesEngine* saved = gRulesEngine;
-    gRulesEngine = &rules;
+    RulesEngine* saved = WorldRules();
+    gGameApp->mRulesEngine = &rules;
     const std::string bytes = WrittenRules(rules);
     for (auto _ : state) {
         std::ostringstream out;
@@ -107,17 +108,17 @@ void BM_RulesJournal(benchmark::State& state)
         benchmark::DoNotOptimize(rules.ReadJournal(in));
     }
     state.SetBytesProcessed(state.iterations() * 2 * static_cast<int64_t>(bytes.size()));
-    gRulesEngine = saved;
+    gGameApp->mRulesEngine = saved;
 }
 BENCHMARK(BM_RulesJournal);
 
 void BM_RulesJournalFileBaseline(benchmark::State& state)
 {
     RulesEngine rules;
-    RulesEngine* saved = gRulesEngine;
-    gRulesEngine = &rules;
+    RulesEngine* saved = WorldRules();
+    gGameApp->mRulesEngine = &rules;
     const std::string bytes = WrittenRules(rules);
-    gRulesEngine = saved;
+    gGameApp->mRulesEngine = saved;
     std::string back(bytes.size(), '\0');
     FILE* file = std::tmpfile();
     for (auto _ : state) {

@@ -12,6 +12,7 @@
 #include "platform/win32/DebugOutput.h"
 #include "world/GameObject.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,14 +71,12 @@ public:
     {
         SetDebugOutputSink([](const char*) {});
         gGameApp->mRulesEngine = new RulesEngine;
-        gRulesEngine = gGameApp->mRulesEngine;
         gGameApp->mObjectManager = new ObjectManager;
         gGameApp->mArbiter = new Arbiter;
-        gArbiter = gGameApp->mArbiter;
-        gArbiter->SetSessionMode(kSessionSinglePlayer, false);
+        WorldArbiter()->SetSessionMode(kSessionSinglePlayer, false);
         mObject = new CountingObject;
         mObject->mId = 5;
-        gGameApp->mObjectManager->RegisterObject(mObject);
+        WorldObjects()->RegisterObject(mObject);
     }
     CountingObject* mObject;
 };
@@ -101,7 +100,7 @@ void BM_SendToObjectThroughRouter(benchmark::State& state)
     MessageArg a2(4);
     const long before = gAllocations.load();
     for (auto _ : state)
-        gArbiter->SendToObject(object, kMsgFireAtObject, &a1, &a2);
+        WorldArbiter()->SendToObject(object, kMsgFireAtObject, &a1, &a2);
     ReportAllocations(state, before);
     benchmark::DoNotOptimize(object->mSum);
 }
@@ -128,7 +127,7 @@ void BM_SendToEverybodyObjectiveState(benchmark::State& state)
     MessageArg a2(1);
     const long before = gAllocations.load();
     for (auto _ : state)
-        gArbiter->SendToEverybody(kMsgObjectiveState, &a1, &a2);
+        WorldArbiter()->SendToEverybody(kMsgObjectiveState, &a1, &a2);
     ReportAllocations(state, before);
 }
 BENCHMARK(BM_SendToEverybodyObjectiveState);

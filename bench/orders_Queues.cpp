@@ -24,6 +24,7 @@
 #include "terrain/ContainmentInfo.h"
 #include "units/Actor.h"
 #include "units/Unit.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ std::vector<std::unique_ptr<OrderQueue>> MakeQueues()
 
 void BM_QueuesWriteRead(benchmark::State& state)
 {
-    ObjectManager* saved = gGameApp->mObjectManager;
+    ObjectManager* saved = WorldObjects();
     ObjectManager manager;
     gGameApp->mObjectManager = &manager;
     const auto queues = MakeQueues();

@@ -37,6 +37,7 @@
 #include "tests/fixtures/MultiplayerSetupLayout.h"
 #include "tools/LayoutTable.h"
 #include "tools/sample_data/SampleData.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -67,14 +68,12 @@ public:
         for (int i = 0; i < Options::kAddressBookSize; ++i)
             mApp.mOptions->mIpAddress[i] = String(("lobby" + std::to_string(i) + ".invalid:2346").c_str());
         mApp.mRulesEngine = new RulesEngine;
-        gRulesEngine = mApp.mRulesEngine;
-        gRulesEngine->mSessionMode = kSessionNetworked;
-        gRulesEngine->mIsServer = true;
-        gRulesEngine->mForceSetupOn = true;
+        WorldRules()->mSessionMode = kSessionNetworked;
+        WorldRules()->mIsServer = true;
+        WorldRules()->mForceSetupOn = true;
         for (int8_t id = 0; id < 3; ++id)
-            gRulesEngine->AddPlayer(id, id == 0 ? "Host" : "Guest");
+            WorldRules()->AddPlayer(id, id == 0 ? "Host" : "Guest");
         mApp.mArbiter = new Arbiter;
-        gArbiter = mApp.mArbiter;
         mApp.mFontManager = new FontManager;
         mApp.mFontManager->mFontFolder = String(ToWindowsPath((mFolder / "text" / "font").string()).c_str());
         mApp.mDisplay = new Display(640, 480, 640, 480, false, false);
@@ -97,8 +96,6 @@ public:
         mSurface.reset();
         mApp.Shutdown();
         gRenderer.Release();
-        gArbiter = nullptr;
-        gRulesEngine = nullptr;
         gGameApp = nullptr;
         fs::current_path(mSaved);
         std::error_code error;

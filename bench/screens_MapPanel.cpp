@@ -17,6 +17,7 @@
 #include "units/Unit.h"
 #include "world/ObjectClassRegistry.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -37,8 +38,6 @@ void BM_MapPanelFrame(benchmark::State& state)
     gGameApp = &app;
     app.mObjectManager = new ObjectManager;
     app.mRulesEngine = new RulesEngine;
-    RulesEngine* savedRules = gRulesEngine;
-    gRulesEngine = app.mRulesEngine;
     app.mRulesEngine->SetSessionMode(kSessionSinglePlayer, false);
     app.mRulesEngine->ResetForces(2);
     app.mRulesEngine->CreateForce(1, 1, "Blue", false);
@@ -70,7 +69,6 @@ void BM_MapPanelFrame(benchmark::State& state)
     // The platoons go with the object manager, before the vehicles they
     // point to.
     app.Shutdown();
-    gRulesEngine = savedRules;
     gGameApp = saved;
     target.reset();
     picture.reset();

@@ -12,6 +12,7 @@
 #include "game/MessageArg.h"
 #include "units/Projectile.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 class ShellScene
 {
 public:
-    ShellScene() : mSavedManager(gGameApp->mObjectManager)
+    ShellScene() : mSavedManager(WorldObjects())
     {
         gGameApp->mObjectManager = &mManager;
         for (int i = 0; i < kShells; ++i) {

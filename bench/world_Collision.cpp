@@ -15,6 +15,7 @@
 #include "game/MessageArg.h"
 #include "world/ObjectManager.h"
 #include "world/PhysicalObject.h"
+#include "world/WorldAccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,10 +53,10 @@ public:
 class CollisionScene
 {
 public:
-    explicit CollisionScene(bool packed) : mOldManager(gGameApp->mObjectManager), mOldArbiter(gArbiter)
+    explicit CollisionScene(bool packed) : mOldManager(WorldObjects()), mOldArbiter(WorldArbiter())
     {
         gGameApp->mObjectManager = &mManager;
-        gArbiter = &mArbiter;
+        gGameApp->mArbiter = &mArbiter;
         std::mt19937 random(23u);
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
         const float depth = packed ? kPackedDepth : kMapSize;
@@ -78,7 +79,7 @@ public:
     ~CollisionScene()
     {
         gGameApp->mObjectManager = mOldManager;
-        gArbiter = mOldArbiter;
+        gGameApp->mArbiter = mOldArbiter;
     }
     CollisionScene(const CollisionScene&) = delete;
     CollisionScene& operator=(const CollisionScene&) = delete;

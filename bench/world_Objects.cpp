@@ -11,6 +11,7 @@
 #include "world/ObjectManager.h"
 #include "world/Observer.h"
 #include "world/PhysicalObject.h"
+#include "world/WorldAccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,7 +46,7 @@ class FrameScene
 {
 public:
     FrameScene()
-        : mOldManager(gGameApp->mObjectManager), mOldTerrain(gGameApp->mTerrain), mOldObserver(gGameApp->mObserver)
+        : mOldManager(WorldObjects()), mOldTerrain(gGameApp->mTerrain), mOldObserver(gGameApp->mObserver)
     {
         gGameApp->mObjectManager = &mManager;
         gGameApp->mTerrain = &mGround;

@@ -16,6 +16,7 @@
 #include "game/RulesEngine.h"
 #include "world/ObjectManager.h"
 #include "world/PhysicalObject.h"
+#include "world/WorldAccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,7 +52,7 @@ Vector3 Normalized(const Vector3& v)
 class PickScene
 {
 public:
-    PickScene() : mOldManager(gGameApp->mObjectManager), mOldRules(gGameApp->mRulesEngine)
+    PickScene() : mOldManager(WorldObjects()), mOldRules(WorldRules())
     {
         gGameApp->mObjectManager = &mManager;
         mRules.mLocalForce = 1;

@@ -87,3 +87,9 @@ void LogStream::Flush()
     mBuf.Rewind();
     clear();
 }
+
+void LogLine(std::string_view text)
+{
+    gLogStream << text << "\n";
+    gLogStream.Flush();
+}

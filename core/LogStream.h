@@ -6,6 +6,7 @@
 #include <fstream>
 #include <ostream>
 #include <streambuf>
+#include <string_view>
 
 class LogStream : public std::ostream
 {
@@ -55,3 +56,6 @@ private:
 };
 
 extern LogStream gLogStream;
+
+// Writes text as one whole line of the log (its end added) and flushes it.
+void LogLine(std::string_view text);

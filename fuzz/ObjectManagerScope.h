@@ -4,11 +4,12 @@
 
 #include "app/GameApp.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 class ObjectManagerScope
 {
 public:
-    ObjectManagerScope() : mSaved(gGameApp->mObjectManager), mObjects(new ObjectManager)
+    ObjectManagerScope() : mSaved(WorldObjects()), mObjects(new ObjectManager)
     {
         gGameApp->mObjectManager = mObjects;
     }

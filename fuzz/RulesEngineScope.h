@@ -3,16 +3,17 @@
 
 #include "QuietLog.h"
 #include "game/RulesEngine.h"
+#include "world/WorldAccess.h"
 
 class RulesEngineScope
 {
 public:
-    RulesEngineScope() : mSaved(gRulesEngine)
+    RulesEngineScope() : mSaved(WorldRules())
     {
         fuzzing::QuietLog();
-        gRulesEngine = &mRules;
+        gGameApp->mRulesEngine = &mRules;
     }
-    ~RulesEngineScope() { gRulesEngine = mSaved; }
+    ~RulesEngineScope() { gGameApp->mRulesEngine = mSaved; }
     RulesEngineScope(const RulesEngineScope&) = delete;
     RulesEngineScope& operator=(const RulesEngineScope&) = delete;
 

@@ -21,6 +21,7 @@
 #include "core/String.h"
 #include "core/Vector2.h"
 #include "core/Vector3.h"
+#include "world/WorldAccess.h"
 
 #include <cstdint>
 #include <cstring>
@@ -130,10 +131,9 @@ MessageArg ReadArg(Input& in, OwnedObjects& owned)
 class World
 {
 public:
-    explicit World(uint8_t setup) : mSavedApp(gGameApp), mSavedRules(gRulesEngine)
+    explicit World(uint8_t setup) : mSavedApp(gGameApp)
     {
         gGameApp = &mApp;
-        gRulesEngine = &mRules;
         mApp.mRulesEngine = &mRules;
         const int mode = setup % 3;
         mRules.SetSessionMode(mode, (setup & 0x04) != 0);
@@ -172,7 +172,6 @@ public:
         mApp.mRulesEngine = nullptr;
         mApp.Shutdown();
         gGameApp = mSavedApp;
-        gRulesEngine = mSavedRules;
     }
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -183,7 +182,6 @@ public:
 
 private:
     GameApp* mSavedApp;
-    RulesEngine* mSavedRules;
 };
 
 } // namespace

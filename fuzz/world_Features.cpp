@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "ObjectManagerScope.h"
 #include "QuietLog.h"
 #include "terrain/ContainmentInfo.h"
 #include "terrain/Polygon.h"
@@ -127,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FILE* file = OpenBytes(data + 1, size - 1);
     if (file == nullptr)
         return 0;
-    gMapExtent = 4096;
+    ObjectManagerScope scope;
+    scope.Objects()->mMapExtent = 4096;
     ContainmentInfo land;
     ContainmentInfo air;
     MakeOpenGround(land);

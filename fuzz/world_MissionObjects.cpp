@@ -31,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FILE* file = OpenBytes(data, size);
     if (file == nullptr)
         return 0;
-    gMapExtent = 4096;
     ObjectManagerScope scope;
     ObjectManager* objects = scope.Objects();
+    objects->mMapExtent = 4096;
     if (objects->ReadTemplates(file))
         objects->ReadInstances(file);
     std::fclose(file);

@@ -15,15 +15,10 @@
 #include "net/MultiplayerSession.h"
 #include "world/GameObject.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
-Arbiter* gArbiter = nullptr;
 
 namespace {
-
-ObjectManager* CurrentObjectManager()
-{
-    return gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
-}
 
 bool IsForceIndex(int force)
 {
@@ -66,15 +61,15 @@ void Arbiter::Update(float dt)
     // The order is the battle's: collisions, then the mission scripts (in
     // single player or on the server), then each force 0 to 4, then the
     // victory check, then the router's watch over new shared objects.
-    if (ObjectManager* objects = CurrentObjectManager())
+    if (ObjectManager* objects = WorldObjects())
         objects->UpdateCollisions(dt);
     if (RunsMissionScripts())
         mScriptVM.RunPending(dt);
-    if (gRulesEngine != nullptr) {
+    if (WorldRules() != nullptr) {
         for (int slot = 0; slot < RulesEngine::kForceSlots; ++slot)
-            if (Force* force = gRulesEngine->GetForce(slot))
+            if (Force* force = WorldRules()->GetForce(slot))
                 force->Update(dt);
-        gRulesEngine->CheckVictory();
+        WorldRules()->CheckVictory();
     }
     if (mRouter != nullptr)
         mRouter->Update(dt);
@@ -92,7 +87,7 @@ void Arbiter::RouteRare(int kind, MessageArg* target, int number, MessageArg* a1
 {
     if (mRouter == nullptr) {
         if (!mNoRouterLogged) {
-            const int mode = gRulesEngine != nullptr ? gRulesEngine->mSessionMode : kSessionUnset;
+            const int mode = WorldRules() != nullptr ? WorldRules()->mSessionMode : kSessionUnset;
             gLogStream << "ARBITER: No router in session mode " << mode << "; message " << number
                        << " and later ones are dropped\n";
             gLogStream.Flush();
@@ -108,7 +103,7 @@ void Arbiter::RouteRare(int kind, MessageArg* target, int number, MessageArg* a1
 void Arbiter::SendToObjectId(uint32_t id, int number, MessageArg* a1, MessageArg* a2)
 {
     if (IsLocalObjectId(id)) {
-        ObjectManager* objects = CurrentObjectManager();
+        ObjectManager* objects = WorldObjects();
         if (GameObject* object = objects != nullptr ? objects->FindObject(id) : nullptr)
             HandleLocally(object, number, a1, a2);
         return;
@@ -126,8 +121,8 @@ void Arbiter::HandleLocally(GameObject* object, int number, MessageArg* a1, Mess
 
 void Arbiter::SendToSelectedPlatoon(int number, MessageArg* a1, MessageArg* a2)
 {
-    const Force* local = gRulesEngine != nullptr ? gRulesEngine->GetForce(gRulesEngine->mLocalForce) : nullptr;
-    ObjectManager* objects = CurrentObjectManager();
+    const Force* local = WorldRules() != nullptr ? WorldRules()->GetForce(WorldRules()->mLocalForce) : nullptr;
+    ObjectManager* objects = WorldObjects();
     if (local == nullptr || objects == nullptr)
         return;
     // The selected platoon is a unit of the world; its object takes the
@@ -145,11 +140,11 @@ void Arbiter::SendToForce(int force, int number, MessageArg* a1, MessageArg* a2)
 
 void Arbiter::SendToAllies(int force, int number, MessageArg* a1, MessageArg* a2)
 {
-    if (gRulesEngine == nullptr || !IsForceIndex(force) || gRulesEngine->GetForce(force) == nullptr)
+    if (WorldRules() == nullptr || !IsForceIndex(force) || WorldRules()->GetForce(force) == nullptr)
         return;
-    const int team = gRulesEngine->GetForceTeam(force);
+    const int team = WorldRules()->GetForceTeam(force);
     for (int i = 0; i < RulesEngine::kForceSlots; ++i) {
-        if (gRulesEngine->GetForce(i) != nullptr && gRulesEngine->GetForceTeam(i) == team)
+        if (WorldRules()->GetForce(i) != nullptr && WorldRules()->GetForceTeam(i) == team)
             SendToForce(i, number, a1, a2);
     }
 }
@@ -186,12 +181,12 @@ void Arbiter::SetObjectiveState(int objective, int state)
 
 int Arbiter::AddObjective(const char* textKey, int force, int id)
 {
-    return gRulesEngine != nullptr ? gRulesEngine->AddObjective(textKey, force, id) : 0;
+    return WorldRules() != nullptr ? WorldRules()->AddObjective(textKey, force, id) : 0;
 }
 
 GameObject* Arbiter::CreateObjectFromTemplate(const char* name, int force, const Vector3* position)
 {
-    ObjectManager* objects = CurrentObjectManager();
+    ObjectManager* objects = WorldObjects();
     if (objects == nullptr || name == nullptr)
         return nullptr;
     const GameObject* objectTemplate = objects->FindTemplate(String(name));
@@ -204,7 +199,7 @@ GameObject* Arbiter::CreateSharedObject(const char* name, int force, const Vecto
 {
     // Shared objects come from the machine that runs the game; a client
     // learns of them from the server.
-    ObjectManager* objects = CurrentObjectManager();
+    ObjectManager* objects = WorldObjects();
     if (!RunsMissionScripts() || mRouter == nullptr || objects == nullptr)
         return nullptr;
     return mRouter->CreateObject(name, force, position, objects->NextObjectId(false));
@@ -218,10 +213,10 @@ void Arbiter::MarkObjectInitialized(GameObject* object)
 
 bool Arbiter::RunsMissionScripts() const
 {
-    if (gRulesEngine == nullptr)
+    if (WorldRules() == nullptr)
         return false;
-    return gRulesEngine->mSessionMode == kSessionSinglePlayer ||
-           (gRulesEngine->mSessionMode == kSessionNetworked && gRulesEngine->mIsServer);
+    return WorldRules()->mSessionMode == kSessionSinglePlayer ||
+           (WorldRules()->mSessionMode == kSessionNetworked && WorldRules()->mIsServer);
 }
 
 void Arbiter::SetSessionMode(int mode, bool server)
@@ -233,18 +228,18 @@ void Arbiter::SetSessionMode(int mode, bool server)
 
     switch (mode) {
     case kSessionSinglePlayer:
-        if (gRulesEngine != nullptr)
-            gRulesEngine->SetSessionMode(kSessionSinglePlayer, false);
+        if (WorldRules() != nullptr)
+            WorldRules()->SetSessionMode(kSessionSinglePlayer, false);
         mRouter = new Router;
         return;
     case kSessionNetworked:
-        if (gRulesEngine != nullptr)
-            gRulesEngine->SetSessionMode(kSessionNetworked, server);
+        if (WorldRules() != nullptr)
+            WorldRules()->SetSessionMode(kSessionNetworked, server);
         StartNetworkSession(server);
         return;
     default:
-        if (gRulesEngine != nullptr)
-            gRulesEngine->SetSessionMode(kSessionNone, false);
+        if (WorldRules() != nullptr)
+            WorldRules()->SetSessionMode(kSessionNone, false);
         return;
     }
 }
@@ -288,7 +283,7 @@ void Arbiter::StartNetworkSession(bool server)
     }
 
     MessageArg machine;
-    machine.SetNetworkID(gRulesEngine != nullptr ? gRulesEngine->mLocalPlayerId : kNetIdLocalMachine);
+    machine.SetNetworkID(WorldRules() != nullptr ? WorldRules()->mLocalPlayerId : kNetIdLocalMachine);
     MessageArg none1;
     MessageArg none2;
     Route(kRouteMachine, &machine, kMsgAnnouncePlayerId, &none1, &none2);
@@ -307,8 +302,8 @@ String Arbiter::ChooseSessionAddress(bool useDefault, const String& preferred)
 
 void Arbiter::SetLocalPlayerId(int8_t id)
 {
-    if (gRulesEngine != nullptr)
-        gRulesEngine->mLocalPlayerId = id;
+    if (WorldRules() != nullptr)
+        WorldRules()->mLocalPlayerId = id;
 }
 
 void Arbiter::SetNetworkPhase(int phase)
@@ -321,8 +316,8 @@ void Arbiter::SetNetworkPhase(int phase)
 void Arbiter::SelectMission(const char* file)
 {
     if (mRouter == nullptr) {
-        if (gRulesEngine != nullptr)
-            gRulesEngine->SelectMission(file);
+        if (WorldRules() != nullptr)
+            WorldRules()->SelectMission(file);
         return;
     }
     MessageArg name;
@@ -334,8 +329,8 @@ void Arbiter::SelectMission(const char* file)
 
 void Arbiter::SelectMissionDescriptor(const MissionDescriptor& descriptor)
 {
-    if (gRulesEngine != nullptr)
-        gRulesEngine->mMission = descriptor;
+    if (WorldRules() != nullptr)
+        WorldRules()->mMission = descriptor;
     MessageArg machine;
     machine.SetNetworkID(kNetIdLocalMachine);
     MessageArg none1;

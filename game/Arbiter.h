@@ -203,6 +203,3 @@ private:
     // by each session mode change.
     bool mNoRouterLogged;
 };
-
-// The one arbiter, created at start-up.
-extern Arbiter* gArbiter;

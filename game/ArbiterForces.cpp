@@ -11,6 +11,7 @@
 #include "game/RulesEngine.h"
 #include "world/GameObject.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -81,9 +82,9 @@ bool IsComputerForce(const RulesEngine& rules, int slot)
 
 bool Arbiter::ReadForceSetup(FILE* file)
 {
-    if (file == nullptr || gRulesEngine == nullptr)
+    if (file == nullptr || WorldRules() == nullptr)
         return false;
-    RulesEngine& rules = *gRulesEngine;
+    RulesEngine& rules = *WorldRules();
     int32_t count = 0;
     if (!SkipBytes(file, 2 * kTextField) || !ReadInt32(file, count))
         return false;
@@ -131,19 +132,19 @@ bool Arbiter::SkipForceSetup(FILE* file)
 
 void Arbiter::InitializeForces()
 {
-    ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    ObjectManager* objects = WorldObjects();
     const GameObject* platoonTemplate = objects != nullptr ? objects->FindTemplate(String("Platoon")) : nullptr;
     if (platoonTemplate == nullptr) {
         gLogStream << "[MISSION LOAD] InitializeForces cannot find object template Platoon\n";
         gLogStream.Flush();
-        if (gRulesEngine != nullptr)
-            gRulesEngine->MarkLoadFailed();
+        if (WorldRules() != nullptr)
+            WorldRules()->MarkLoadFailed();
         return;
     }
-    if (gRulesEngine == nullptr)
+    if (WorldRules() == nullptr)
         return;
     for (int slot = 0; slot < RulesEngine::kForceSlots; ++slot) {
-        Force* force = gRulesEngine->GetForce(slot);
+        Force* force = WorldRules()->GetForce(slot);
         if (force == nullptr)
             continue;
         force->BuildPlatoonList();
@@ -165,14 +166,14 @@ void Arbiter::InitializeForces()
 
 void Arbiter::FillForceRoster()
 {
-    if (gRulesEngine != nullptr)
-        gRulesEngine->FillRoster();
+    if (WorldRules() != nullptr)
+        WorldRules()->FillRoster();
 }
 
 void Arbiter::UpdateRosterVehicleCounts()
 {
-    if (gRulesEngine == nullptr || gRulesEngine->mRoster == nullptr)
+    if (WorldRules() == nullptr || WorldRules()->mRoster == nullptr)
         return;
     for (int slot = 0; slot < RulesEngine::kForceSlots; ++slot)
-        gRulesEngine->mRoster->CountLive(slot, gRulesEngine->GetForce(slot));
+        WorldRules()->mRoster->CountLive(slot, WorldRules()->GetForce(slot));
 }

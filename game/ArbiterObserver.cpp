@@ -13,6 +13,7 @@
 #include "world/ObjectClassRegistry.h"
 #include "world/ObjectManager.h"
 #include "world/Observer.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -39,15 +40,15 @@ Observer* Arbiter::CreateObserver()
     camera->SetMinHeight(kMinHeight);
     camera->SetMaxHeight(kMaxHeight);
     camera->mPosition = kStart;
-    camera->mForce = gRulesEngine != nullptr ? gRulesEngine->mLocalForce : 0;
-    ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    camera->mForce = WorldRules() != nullptr ? WorldRules()->mLocalForce : 0;
+    ObjectManager* objects = WorldObjects();
     if (camera->mId == kNoObjectId && objects != nullptr)
         camera->mId = objects->NextObjectId(true);
     camera->mGameName = "Observer";
     if (objects != nullptr)
         objects->RegisterObject(camera);
 
-    const Force* force = gRulesEngine != nullptr ? gRulesEngine->GetForce(gRulesEngine->mLocalForce) : nullptr;
+    const Force* force = WorldRules() != nullptr ? WorldRules()->GetForce(WorldRules()->mLocalForce) : nullptr;
     const Unit* platoon = force != nullptr && force->GetPlatoonCount() > 0 ? force->GetPlatoon(0) : nullptr;
     if (platoon != nullptr) {
         camera->StartFollowing(platoon->mId);
@@ -61,7 +62,7 @@ Observer* Arbiter::CreateObserver()
 
 bool Arbiter::HasLineOfSight(GameObject* observer, uint32_t target)
 {
-    ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    ObjectManager* objects = WorldObjects();
     Terrain* terrain = gGameApp != nullptr ? gGameApp->mTerrain : nullptr;
     if (observer == nullptr || objects == nullptr)
         return false;
@@ -107,7 +108,7 @@ bool Arbiter::HasLineOfSight(GameObject* observer, uint32_t target)
 
 bool Arbiter::HasLineOfSightToPoint(GameObject* vehicle, const Vector3& point)
 {
-    ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    ObjectManager* objects = WorldObjects();
     if (vehicle == nullptr)
         return false;
     const Vector3 eye = vehicle->mPosition;

@@ -9,15 +9,16 @@
 #include "game/RulesEngine.h"
 #include "world/GameObject.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
 // The force of a slot 0..4, or null.
 Force* ForceOf(int32_t index)
 {
-    if (gRulesEngine == nullptr || index < 0 || index >= RulesEngine::kForceSlots)
+    if (WorldRules() == nullptr || index < 0 || index >= RulesEngine::kForceSlots)
         return nullptr;
-    return gRulesEngine->GetForce(index);
+    return WorldRules()->GetForce(index);
 }
 
 } // namespace
@@ -31,7 +32,7 @@ void Arbiter::QueueScriptInvocation(const ScriptInvocation& invocation)
 
 void Arbiter::ReportKill(uint32_t victim, uint32_t killer)
 {
-    ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    ObjectManager* objects = WorldObjects();
     const GameObject* victimObject = objects != nullptr ? objects->FindObject(victim) : nullptr;
     if (victimObject == nullptr || victimObject->mForce < 0)
         return;

@@ -20,14 +20,9 @@
 
 namespace {
 
-ObjectManager* Objects()
-{
-    return gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
-}
-
 Unit* FindPlatoon(uint32_t id)
 {
-    ObjectManager* objects = Objects();
+    ObjectManager* objects = WorldObjects();
     return objects != nullptr && id != kNoObjectId ? objects->FindUnit(id) : nullptr;
 }
 
@@ -89,7 +84,7 @@ void Force::ClearLossesAndKills()
 
 void Force::BuildPlatoonList()
 {
-    ObjectManager* objects = Objects();
+    ObjectManager* objects = WorldObjects();
     if (objects == nullptr)
         return;
     for (Unit* platoon : objects->mUnits.Values()) {
@@ -140,9 +135,9 @@ int Force::CountLivePlatoons() const
 
 int32_t Force::GetBudget() const
 {
-    if (gRulesEngine == nullptr || mIndex < 0 || mIndex >= RulesEngine::kForceSlots)
+    if (WorldRules() == nullptr || mIndex < 0 || mIndex >= RulesEngine::kForceSlots)
         return 0;
-    const int64_t budget = static_cast<int64_t>(gRulesEngine->mForcePoints[mIndex]) * mBudgetPercent / 100;
+    const int64_t budget = static_cast<int64_t>(WorldRules()->mForcePoints[mIndex]) * mBudgetPercent / 100;
     return static_cast<int32_t>(budget);
 }
 
@@ -224,7 +219,7 @@ void Force::OnAddPlatoon(MessageArg* a1)
 void Force::OnSpotted(MessageArg* a1, bool spotted)
 {
     uint32_t id = kNoObjectId;
-    ObjectManager* objects = Objects();
+    ObjectManager* objects = WorldObjects();
     if (!TakeUnsigned(a1, id) || id == kNoObjectId || objects == nullptr)
         return;
     GameObject* object = objects->FindObject(id);
@@ -282,9 +277,9 @@ void Force::SelectPlatoon(Unit* platoon)
     mSelectedPlatoon = platoon->mId;
     platoon->SetSelected(true);
     platoon->MarkControllerSelected();
-    const bool local = gRulesEngine != nullptr && mIndex == gRulesEngine->mLocalForce;
-    if (gArbiter != nullptr && local)
-        gArbiter->mSelectedPlatoon = platoon;
+    const bool local = WorldRules() != nullptr && mIndex == WorldRules()->mLocalForce;
+    if (WorldArbiter() != nullptr && local)
+        WorldArbiter()->mSelectedPlatoon = platoon;
     platoon->UpdateEngineSounds(local);
 }
 
@@ -400,9 +395,9 @@ Unit* WalkForces(const RulesEngine& rules, const Unit* start, int startSlot, boo
 
 Unit* Force::FindPlatoonFrom(const Unit* start, bool forward)
 {
-    if (gRulesEngine == nullptr)
+    if (WorldRules() == nullptr)
         return nullptr;
-    const RulesEngine& rules = *gRulesEngine;
+    const RulesEngine& rules = *WorldRules();
     const Force* local = rules.GetForce(rules.mLocalForce);
     const int step = forward ? 1 : -1;
     if (start != nullptr) {
@@ -433,7 +428,7 @@ void Force::Update(float dt)
 {
     if (mAnnouncer != nullptr && mAnnouncer->mEnabled)
         mAnnouncer->Update(dt);
-    if (gRulesEngine == nullptr || mIndex != gRulesEngine->mLocalForce)
+    if (WorldRules() == nullptr || mIndex != WorldRules()->mLocalForce)
         return;
     const Unit* current = GetSelectedPlatoon();
     if (current == nullptr)
@@ -445,7 +440,7 @@ void Force::Update(float dt)
         return;
     }
     mReselectTimer -= dt;
-    if (mReselectTimer > 0.0f || gRulesEngine->mMissionDecided)
+    if (mReselectTimer > 0.0f || WorldRules()->mMissionDecided)
         return;
     Reselect();
 }
@@ -453,13 +448,13 @@ void Force::Update(float dt)
 void Force::Reselect()
 {
     Unit* next = FindNextPlatoon();
-    if (next == nullptr || gArbiter == nullptr)
+    if (next == nullptr || WorldArbiter() == nullptr)
         return;
     if (next->mForce == mIndex) {
         MessageArg id(next->mId);
-        gArbiter->SendToForce(mIndex, kMsgSelectPlatoon, &id, nullptr);
+        WorldArbiter()->SendToForce(mIndex, kMsgSelectPlatoon, &id, nullptr);
     } else {
-        gArbiter->mSelectedPlatoon = next;
+        WorldArbiter()->mSelectedPlatoon = next;
         mSelectedPlatoon = kNoObjectId;
     }
     if (Observer* camera = WorldCamera()) {
@@ -501,7 +496,7 @@ void Force::GetWatchedObjectsInRadius(RBTree<uint32_t, float>& result, const Vec
 {
     if (centre == nullptr)
         return;
-    const float now = gGameApp != nullptr && gGameApp->mClock != nullptr ? gGameApp->mClock->mGameTime : 0.0f;
+    const float now = WorldTime();
     for (auto it = mWatchedObjects.begin(); it != mWatchedObjects.end(); ++it) {
         const GameObject* object = it->mValue;
         if (object == nullptr || (!object->mActive && (object->mFlags & kFlagBridge) == 0))

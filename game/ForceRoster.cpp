@@ -11,6 +11,7 @@
 #include "world/GameObject.h"
 #include "world/ObjectManager.h"
 #include "world/StateFields.h"
+#include "world/WorldAccess.h"
 
 void ForceRoster::Fill(int row, const Force* force)
 {
@@ -34,7 +35,7 @@ void ForceRoster::Fill(int row, const Force* force)
             }
         }
     }
-    const ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    const ObjectManager* objects = WorldObjects();
     if (objects == nullptr)
         return;
     for (const GameObject* object : objects->GetAllObjects())
@@ -72,7 +73,7 @@ bool ForceRoster::IsVehicleLost(int force, int platoon, int vehicle) const
 void ForceRoster::FillAll()
 {
     for (int row = 0; row < kRows; ++row)
-        Fill(row, gRulesEngine != nullptr ? gRulesEngine->GetForce(row) : nullptr);
+        Fill(row, WorldRules() != nullptr ? WorldRules()->GetForce(row) : nullptr);
 }
 
 void ForceRoster::Clear()
@@ -135,7 +136,7 @@ int32_t ForceRoster::SumEnemies(int team, Count count) const
 {
     int32_t sum = 0;
     for (int slot = 0; slot < kRows; ++slot) {
-        const Force* force = gRulesEngine != nullptr ? gRulesEngine->GetForce(slot) : nullptr;
+        const Force* force = WorldRules() != nullptr ? WorldRules()->GetForce(slot) : nullptr;
         if (force != nullptr && force->mTeam != team && force->mTeam != Force::kNoTeam)
             sum += count(mRows[slot]);
     }

@@ -55,12 +55,12 @@ bool IsRotaryWing(const GameObject* object)
 // The platoon's message, with its id and the template name.
 void SendVehicleMessage(Unit* platoon, int number, const String& templateName)
 {
-    if (gArbiter == nullptr)
+    if (WorldArbiter() == nullptr)
         return;
     MessageArg id(platoon->mId);
     MessageArg name;
     name.SetString(templateName);
-    gArbiter->SendToObject(platoon, number, &id, &name);
+    WorldArbiter()->SendToObject(platoon, number, &id, &name);
 }
 
 // Calls visit for each of the force's support objects that still exists.
@@ -130,8 +130,8 @@ void Force::OnRequestSupport(MessageArg* a1, MessageArg* a2)
         CAS* support = GetSupport(i);
         if (support == nullptr || support->mBusy || support->mUsesLeft <= 0)
             continue;
-        if (gArbiter != nullptr)
-            gArbiter->SendToObject(support, kMsgRequestCAS, a1, a2);
+        if (WorldArbiter() != nullptr)
+            WorldArbiter()->SendToObject(support, kMsgRequestCAS, a1, a2);
         return;
     }
 }
@@ -139,11 +139,11 @@ void Force::OnRequestSupport(MessageArg* a1, MessageArg* a2)
 void Force::OnCreateMinefield(MessageArg* a1, MessageArg* a2)
 {
     const Vector2* at = a1 != nullptr ? a1->GetVector2() : nullptr;
-    if (at == nullptr || gArbiter == nullptr)
+    if (at == nullptr || WorldArbiter() == nullptr)
         return;
     const float heading = a2 != nullptr && a2->GetType() == kArgFloat ? a2->GetFloat() : 0.0f;
     const Vector3 position(at->x, at->y, 0.0f);
-    GameObject* minefield = gArbiter->CreateSharedObject("Minefield", mIndex, &position);
+    GameObject* minefield = WorldArbiter()->CreateSharedObject("Minefield", mIndex, &position);
     if (minefield == nullptr) {
         gLogStream << "[ERROR] Unable to create minefield at (" << at->x << ", " << at->y << ") for Force "
                    << mIndex << "\n";
@@ -152,8 +152,8 @@ void Force::OnCreateMinefield(MessageArg* a1, MessageArg* a2)
     }
     MessageArg orientation;
     orientation.SetQuat(Quat(Vector3(0.0f, 0.0f, 1.0f), heading));
-    gArbiter->SendToObject(minefield, kMsgSetOrientation, &orientation, nullptr);
-    gArbiter->MarkObjectInitialized(minefield);
+    WorldArbiter()->SendToObject(minefield, kMsgSetOrientation, &orientation, nullptr);
+    WorldArbiter()->MarkObjectInitialized(minefield);
 }
 
 void Force::OnCommanderEffects(MessageArg* a1)
@@ -167,7 +167,7 @@ void Force::OnCommanderEffects(MessageArg* a1)
 
 bool Force::IsPlacementActive() const
 {
-    if (gRulesEngine == nullptr || gRulesEngine->mSessionMode != kSessionNetworked || !gRulesEngine->mForceSetupOn ||
+    if (WorldRules() == nullptr || WorldRules()->mSessionMode != kSessionNetworked || !WorldRules()->mForceSetupOn ||
         GetBudget() <= 0)
         return false;
     ObjectManager* objects = WorldObjects();
@@ -223,10 +223,10 @@ void Force::SetSetupLocked(bool locked)
         return;
     for (int slot = 0; slot < GetPlatoonCount(); ++slot) {
         Unit* platoon = FindUnit(mPlatoons.mData[slot]);
-        if (platoon == nullptr || gArbiter == nullptr)
+        if (platoon == nullptr || WorldArbiter() == nullptr)
             continue;
         MessageArg flag(locked ? 1 : 0);
-        gArbiter->SendToObject(platoon, kMsgSetupLock, &flag, nullptr);
+        WorldArbiter()->SendToObject(platoon, kMsgSetupLock, &flag, nullptr);
     }
     for (int i = 0; i < static_cast<int>(mSupport.mCount); ++i) {
         CAS* support = GetSupport(i);
@@ -317,10 +317,10 @@ void Force::OnResetSetup()
         if (platoon == nullptr)
             continue;
         platoon->mVehicleNames.clear();
-        if (gArbiter != nullptr) {
+        if (WorldArbiter() != nullptr) {
             MessageArg origin;
             origin.SetVector3(Vector3(0.0f, 0.0f, 0.0f));
-            gArbiter->SendToObject(platoon, kMsgSetPosition, &origin, nullptr);
+            WorldArbiter()->SendToObject(platoon, kMsgSetPosition, &origin, nullptr);
         }
     }
 }
@@ -332,7 +332,7 @@ void Force::OnPlacePlatoon(MessageArg* a1, MessageArg* a2)
     const Vector2* at = a2->GetVector2();
     const uint32_t id = a1->GetUnsigned();
     Unit* platoon = GetPlatoonSlot(id) >= 0 ? FindUnit(id) : nullptr;
-    if (at == nullptr || platoon == nullptr || !IsPointInPlacementArea(at) || gArbiter == nullptr)
+    if (at == nullptr || platoon == nullptr || !IsPointInPlacementArea(at) || WorldArbiter() == nullptr)
         return;
     // The platoon faces the middle of the map.
     float heading = 0.0f;
@@ -342,8 +342,8 @@ void Force::OnPlacePlatoon(MessageArg* a1, MessageArg* a2)
         heading = std::atan2(0.5f * height - at->y, 0.5f * width - at->x);
     MessageArg position;
     position.SetVector3(Vector3(at->x, at->y, 0.0f));
-    gArbiter->SendToObject(platoon, kMsgSetPosition, &position, nullptr);
+    WorldArbiter()->SendToObject(platoon, kMsgSetPosition, &position, nullptr);
     MessageArg facing;
     facing.SetFloat(heading);
-    gArbiter->SendToObject(platoon, kMsgSetHeading, &facing, nullptr);
+    WorldArbiter()->SendToObject(platoon, kMsgSetHeading, &facing, nullptr);
 }

@@ -35,14 +35,9 @@
 #include "world/Observer.h"
 #include "world/PhysicalObject.h"
 #include "world/StateFields.h"
+#include "world/WorldAccess.h"
 
 namespace {
-
-void LogLine(const std::string& text)
-{
-    gLogStream << text << "\n";
-    gLogStream.Flush();
-}
 
 void WriteSectionName(std::ostream& out, const char* name)
 {
@@ -264,7 +259,7 @@ bool JournalManager::ReadBattleState(std::istream& in, float& gameTime)
 
     // The firing times are on the saved clock, which the battle's start
     // puts back (Read).
-    ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    ObjectManager* objects = WorldObjects();
     if (objects == nullptr)
         return true;
     for (const auto& [id, lastFire] : fireTimes)

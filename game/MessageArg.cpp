@@ -97,9 +97,16 @@ void* CopyPayload(MessageArgType type, const void* payload)
         return new (std::nothrow) Quat(*static_cast<const Quat*>(payload));
     case kArgString:
         return StringPool::Make(*static_cast<const String*>(payload));
-    default:
-        return nullptr;
+    case kArgUnset:
+    case kArgNone:
+    case kArgNetworkID:
+    case kArgInt:
+    case kArgUnsigned:
+    case kArgFloat:
+    case kArgObject:
+        break;
     }
+    return nullptr;
 }
 
 } // namespace
@@ -129,7 +136,13 @@ void MessageArg::ReleasePayload()
     case kArgString:
         StringPool::Recycle(static_cast<String*>(mValue.mPointer));
         break;
-    default:
+    case kArgUnset:
+    case kArgNone:
+    case kArgNetworkID:
+    case kArgInt:
+    case kArgUnsigned:
+    case kArgFloat:
+    case kArgObject:
         break;
     }
     mValue.mPointer = nullptr;

@@ -10,6 +10,7 @@
 #include "net/CommBuffer.h"
 #include "platform/win32/FileSystem.h"
 #include "terrain/QVEFile.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ bool CanOpenTerrain(const String& name)
 
 String Lookup(const String& key)
 {
-    return gRulesEngine != nullptr ? gRulesEngine->LookupString(key) : key;
+    return WorldRules() != nullptr ? WorldRules()->LookupString(key) : key;
 }
 
 bool ReadText(CommBuffer& buffer, String& text)

@@ -13,13 +13,9 @@
 #include "game/RulesEngine.h"
 #include "world/GameObject.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 namespace {
-
-ObjectManager* CurrentObjectManager()
-{
-    return gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
-}
 
 // Records the sender of the message being delivered for the handlers, and
 // restores the outer one afterwards: deliveries nest when handlers send.
@@ -57,7 +53,7 @@ void Router::Update(float)
     // A copy: marking removes entries, and a network router's marking may
     // send messages that create objects.
     const std::set<uint32_t> ids(mAwaitingInit.begin(), mAwaitingInit.end());
-    ObjectManager* objects = CurrentObjectManager();
+    ObjectManager* objects = WorldObjects();
     for (const uint32_t id : ids) {
         GameObject* object = objects != nullptr ? objects->FindObject(id) : nullptr;
         if (object != nullptr) {
@@ -118,7 +114,7 @@ bool Router::DeliverChecked(int kind, MessageArg* target, int number, MessageArg
         DeliverToForces(target->GetInt(), number, a1, a2);
         break;
     case kRouteTeam:
-        if (gRulesEngine == nullptr || target->GetInt() != gRulesEngine->GetLocalForceTeam())
+        if (WorldRules() == nullptr || target->GetInt() != WorldRules()->GetLocalForceTeam())
             break;
         [[fallthrough]]; // the local force's team: as to this machine
     case kRouteMachine:
@@ -157,7 +153,7 @@ GameObject* Router::FindTarget(const MessageArg& target)
 {
     if (target.GetType() == kArgObject)
         return target.GetObject();
-    ObjectManager* objects = CurrentObjectManager();
+    ObjectManager* objects = WorldObjects();
     return objects != nullptr ? objects->FindObject(target.GetUnsigned()) : nullptr;
 }
 
@@ -181,7 +177,7 @@ void Router::DeliverToObject(const MessageArg& target, int number, MessageArg* a
 
 void Router::DeliverToAllObjects(int number, MessageArg* a1, MessageArg* a2)
 {
-    ObjectManager* objects = CurrentObjectManager();
+    ObjectManager* objects = WorldObjects();
     if (objects == nullptr)
         return;
     // A copy in list order: objects created by a handler join the list and
@@ -194,12 +190,12 @@ void Router::DeliverToAllObjects(int number, MessageArg* a1, MessageArg* a2)
 
 void Router::DeliverToForces(int force, int number, MessageArg* a1, MessageArg* a2)
 {
-    if (gRulesEngine == nullptr)
+    if (WorldRules() == nullptr)
         return;
     const int first = force == kEveryForce ? 0 : force;
     const int last = force == kEveryForce ? RulesEngine::kForceSlots - 1 : force;
     for (int i = first; i <= last; ++i) {
-        if (Force* slot = gRulesEngine->GetForce(i))
+        if (Force* slot = WorldRules()->GetForce(i))
             slot->HandleMessage(number, a1, a2);
     }
 }
@@ -212,7 +208,7 @@ void Router::ShowScreens(int kind, MessageArg* target, int number, MessageArg* a
 
 uint32_t Router::LocalSelectedPlatoon()
 {
-    const Force* local = gRulesEngine != nullptr ? gRulesEngine->GetForce(gRulesEngine->mLocalForce) : nullptr;
+    const Force* local = WorldRules() != nullptr ? WorldRules()->GetForce(WorldRules()->mLocalForce) : nullptr;
     // A computer-controlled force selects nothing the screens show.
     if (local == nullptr || local->mComputer)
         return kNoObjectId;
@@ -256,8 +252,8 @@ bool Router::IsMessageForLocalMachine(int kind, MessageArg* target, int number)
         case kMsgSetupBuySupport:
         case kMsgSetupSellSupport:
         case kMsgSetupSelectPlatoon:
-            return target->GetType() == kArgInt && gRulesEngine != nullptr &&
-                   target->GetInt() == gRulesEngine->mLocalForce;
+            return target->GetType() == kArgInt && WorldRules() != nullptr &&
+                   target->GetInt() == WorldRules()->mLocalForce;
         default:
             return false;
         }
@@ -265,8 +261,8 @@ bool Router::IsMessageForLocalMachine(int kind, MessageArg* target, int number)
     case kRouteEverybody:
         return true;
     case kRouteTeam:
-        return IsTeamTarget(*target) && gRulesEngine != nullptr &&
-               target->GetInt() == gRulesEngine->GetLocalForceTeam();
+        return IsTeamTarget(*target) && WorldRules() != nullptr &&
+               target->GetInt() == WorldRules()->GetLocalForceTeam();
     default:
         return false;
     }
@@ -274,7 +270,7 @@ bool Router::IsMessageForLocalMachine(int kind, MessageArg* target, int number)
 
 GameObject* Router::CreateObject(const char* templateName, int force, const Vector3* position, uint32_t id)
 {
-    ObjectManager* objects = CurrentObjectManager();
+    ObjectManager* objects = WorldObjects();
     if (objects == nullptr || templateName == nullptr)
         return nullptr;
     const GameObject* objectTemplate = objects->FindTemplate(String(templateName));
@@ -291,7 +287,7 @@ void Router::DestroyObject(GameObject* object)
     if (object == nullptr || IsLocalObjectId(object->mId))
         return;
     mAwaitingInit.erase(object->mId);
-    if (ObjectManager* objects = CurrentObjectManager())
+    if (ObjectManager* objects = WorldObjects())
         objects->DeleteObject(object);
 }
 

@@ -18,6 +18,7 @@
 #include "net/NetworkManager.h"
 #include "terrain/QVEFile.h"
 #include "terrain/Terrain.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -37,10 +38,18 @@ bool ReadInteger(int number, const MessageArg& arg, int32_t& value)
     case kArgUnsigned:
         value = arg.GetInt();
         return true;
-    default:
-        LogIgnored(number, "an argument is no integer");
-        return false;
+    case kArgUnset:
+    case kArgNone:
+    case kArgFloat:
+    case kArgVector3:
+    case kArgVector2:
+    case kArgQuat:
+    case kArgString:
+    case kArgObject:
+        break;
     }
+    LogIgnored(number, "an argument is no integer");
+    return false;
 }
 
 bool ReadIntegers(int number, const MessageArg& a1, const MessageArg& a2, int32_t& first, int32_t& second)
@@ -68,7 +77,7 @@ Player* PlayerOfSlot(int number, const MessageArg& arg)
         LogIgnored(number, "no player slot 0 to 3");
         return nullptr;
     }
-    return gRulesEngine->GetPlayer(slot);
+    return WorldRules()->GetPlayer(slot);
 }
 
 // The text of an argument that is one, else no text (a load message's
@@ -84,12 +93,6 @@ MultiplayerSession* CurrentSession()
     return gGameApp != nullptr ? gGameApp->mSession : nullptr;
 }
 
-void LogLine(const char* text)
-{
-    gLogStream << text;
-    gLogStream.Flush();
-}
-
 } // namespace
 
 void Router::HandleGameMessage(int number, MessageArg* a1, MessageArg* a2)
@@ -99,7 +102,7 @@ void Router::HandleGameMessage(int number, MessageArg* a1, MessageArg* a2)
     MessageArg none2;
     MessageArg& first = a1 != nullptr ? *a1 : none1;
     MessageArg& second = a2 != nullptr ? *a2 : none2;
-    if (gRulesEngine == nullptr || gGameApp == nullptr)
+    if (WorldRules() == nullptr || gGameApp == nullptr)
         return;
 
     switch (number) {
@@ -171,14 +174,14 @@ void Router::OnAddPlayer(MessageArg& a1, MessageArg& a2)
     int32_t id = 0;
     // The rules engine refuses ids outside 0..3 with its own line.
     if (ReadInteger(kMsgAddPlayer, a1, id))
-        gRulesEngine->AddPlayer(a1.GetNetworkID(), TextOf(a2));
+        WorldRules()->AddPlayer(a1.GetNetworkID(), TextOf(a2));
 }
 
 void Router::OnRemovePlayer(MessageArg& a1)
 {
     int32_t id = 0;
     if (ReadInteger(kMsgRemovePlayer, a1, id) && PlayerOfSlot(kMsgRemovePlayer, a1) != nullptr)
-        gRulesEngine->RemovePlayer(a1.GetNetworkID());
+        WorldRules()->RemovePlayer(a1.GetNetworkID());
 }
 
 void Router::OnSetForceSlot(MessageArg& a1, MessageArg& a2)
@@ -190,17 +193,17 @@ void Router::OnSetForceSlot(MessageArg& a1, MessageArg& a2)
         return;
     // A slot the selected mission does not have would leave its holder
     // out of the set-up's checks.
-    const MissionDescriptor& mission = gRulesEngine->mMission;
+    const MissionDescriptor& mission = WorldRules()->mMission;
     if (mission.mValid && slot > mission.mForceCount) {
         // The host tells a newcomer about all four slots: an empty slot the
         // mission lacks is only kept empty, without a word.
         if (a1.GetNetworkID() == kNetIdIllegal)
-            gRulesEngine->AssignForceToPlayer(slot, kNetIdIllegal);
+            WorldRules()->AssignForceToPlayer(slot, kNetIdIllegal);
         else
             LogIgnored(kMsgSetForceSlot, "the mission has no such force");
         return;
     }
-    gRulesEngine->AssignForceToPlayer(slot, a1.GetNetworkID());
+    WorldRules()->AssignForceToPlayer(slot, a1.GetNetworkID());
 }
 
 void Router::OnSelectMission(MessageArg& a1)
@@ -213,15 +216,15 @@ void Router::OnSelectMission(MessageArg& a1)
         }
         // The name comes from another machine: only a plain name is looked
         // up, in the scenarios folder.
-        gRulesEngine->SelectMission(PlainFileName(*file));
+        WorldRules()->SelectMission(PlainFileName(*file));
     }
-    if (gRulesEngine->mSessionMode == kSessionNetworked)
+    if (WorldRules()->mSessionMode == kSessionNetworked)
         SendMissionStatus();
 }
 
 void Router::SendMissionStatus()
 {
-    const RulesEngine& rules = *gRulesEngine;
+    const RulesEngine& rules = *WorldRules();
     for (int p = 0; p < RulesEngine::kPlayerSlots; ++p) {
         if (rules.GetPlayer(p) == nullptr)
             continue;
@@ -250,7 +253,7 @@ void Router::OnMissionStatus(MessageArg& a1, MessageArg& a2)
 {
     int32_t slot = 0;
     int32_t status = 0;
-    if (gRulesEngine->mSessionMode != kSessionNetworked || !ReadIntegers(kMsgMissionStatus, a1, a2, slot, status))
+    if (WorldRules()->mSessionMode != kSessionNetworked || !ReadIntegers(kMsgMissionStatus, a1, a2, slot, status))
         return;
     if (Player* player = PlayerOfSlot(kMsgMissionStatus, a1))
         player->mMissionStatus = status;
@@ -260,17 +263,17 @@ void Router::OnSetForceSetup(MessageArg& a1)
 {
     int32_t on = 0;
     if (ReadInteger(kMsgSetForceSetup, a1, on))
-        gRulesEngine->mForceSetupOn = on != 0;
+        WorldRules()->mForceSetupOn = on != 0;
 }
 
 void Router::OnSetSetupTimeLimit(MessageArg& a1, MessageArg& a2)
 {
-    ReadTimeLimit(kMsgSetSetupTimeLimit, a1, a2, gRulesEngine->mSetupTimeLimitOn, gRulesEngine->mSetupTimeLimit);
+    ReadTimeLimit(kMsgSetSetupTimeLimit, a1, a2, WorldRules()->mSetupTimeLimitOn, WorldRules()->mSetupTimeLimit);
 }
 
 void Router::OnSetBattleTimeLimit(MessageArg& a1, MessageArg& a2)
 {
-    ReadTimeLimit(kMsgSetBattleTimeLimit, a1, a2, gRulesEngine->mTimeLimitOn, gRulesEngine->mTimeLimit);
+    ReadTimeLimit(kMsgSetBattleTimeLimit, a1, a2, WorldRules()->mTimeLimitOn, WorldRules()->mTimeLimit);
 }
 
 void Router::OnSetForcePoints(MessageArg& a1, MessageArg& a2)
@@ -283,7 +286,7 @@ void Router::OnSetForcePoints(MessageArg& a1, MessageArg& a2)
         LogIgnored(kMsgSetForcePoints, "no force slot 0 to 4");
         return;
     }
-    gRulesEngine->mForcePoints[force] = points;
+    WorldRules()->mForcePoints[force] = points;
 }
 
 void Router::OnObjectiveState(MessageArg& a1, MessageArg& a2)
@@ -291,12 +294,12 @@ void Router::OnObjectiveState(MessageArg& a1, MessageArg& a2)
     int32_t objective = 0;
     int32_t done = 0;
     if (ReadIntegers(kMsgObjectiveState, a1, a2, objective, done))
-        gRulesEngine->ObjectiveChanged(objective, done != 0);
+        WorldRules()->ObjectiveChanged(objective, done != 0);
 }
 
 bool Router::IsLoadGoingOn()
 {
-    return gRulesEngine->mLoading && !gRulesEngine->mLoadFailed;
+    return WorldRules()->mLoading && !WorldRules()->mLoadFailed;
 }
 
 // The player's reason for a failed load of the mission file: one log line,
@@ -305,18 +308,18 @@ void KeepLoadFault(const char* missionFile, const std::string& fault)
 {
     const std::string reason = std::string("Mission ") + static_cast<const char*>(PlainFileName(missionFile)) +
                                " cannot be loaded: " + (fault.empty() ? "it is damaged" : fault) + ".";
-    LogLine(("[LOAD FAULT] " + reason + "\n").c_str());
+    LogLine("[LOAD FAULT] " + reason);
     SetLoadFault(reason);
 }
 
 void Router::FailLoad(int textLine)
 {
-    gRulesEngine->MarkLoadFailed();
+    WorldRules()->MarkLoadFailed();
     if (CurrentSession() == nullptr)
         return;
     MessageArg line(textLine);
     MessageArg none;
-    SendToMachine(gRulesEngine->mLocalPlayerId, kMsgDisconnectNotice, line, none);
+    SendToMachine(WorldRules()->mLocalPlayerId, kMsgDisconnectNotice, line, none);
 }
 
 void Router::ServiceNetwork()
@@ -338,28 +341,28 @@ void Router::OnLoadStart(MessageArg& a1)
     gLogStream << "[MISSION LOAD]: Loading mission \"" << PlainFileName(TextOf(a1)) << "\"\n";
     gLogStream.Flush();
 
-    gRulesEngine->PickScreenQuote();
+    WorldRules()->PickScreenQuote();
     gGameApp->PrepareMissionLoad();
     // After the quote, which may differ from load to load.
     gGameApp->SeedBattleRandom();
-    gRulesEngine->SetLoading(true);
+    WorldRules()->SetLoading(true);
 
     QVEFile file;
     const int32_t stamp = file.ReadTimeStamp(path);
-    const int32_t expected = gRulesEngine->mMission.mDateStamp;
+    const int32_t expected = WorldRules()->mMission.mDateStamp;
     if (stamp == expected) {
-        gRulesEngine->mCheckedDateStamp = stamp;
+        WorldRules()->mCheckedDateStamp = stamp;
         return;
     }
     gLogStream << "[MISSION LOAD]: Mission datestamp (" << stamp << ") does not match expected value ("
                << expected << ")\n";
     gLogStream.Flush();
-    const bool present = gRulesEngine->mMission.AreFilesPresent();
+    const bool present = WorldRules()->mMission.AreFilesPresent();
     FailLoad(present ? kTextLoadFailed : kTextFilesMissing);
     KeepLoadFault(TextOf(a1), !present    ? "its files are missing"
                               : stamp == 0 ? "the file cannot be read as a mission"
                                            : "it does not match its index file " +
-                                                 std::string(static_cast<const char*>(gRulesEngine->mMission.mIndexFile)));
+                                                 std::string(static_cast<const char*>(WorldRules()->mMission.mIndexFile)));
 }
 
 void Router::OnLoadObjects(MessageArg& a1)
@@ -369,7 +372,7 @@ void Router::OnLoadObjects(MessageArg& a1)
     ServiceNetwork();
     if (gGameApp->CreateWorld(ScenarioFilePath(TextOf(a1))))
         return;
-    LogLine("[MISSION LOAD]: Unable to load game objects and templates\n");
+    LogLine("[MISSION LOAD]: Unable to load game objects and templates");
     FailLoad(kTextLoadFailed);
     KeepLoadFault(TextOf(a1), QVEFile::LastFault());
 }
@@ -381,12 +384,12 @@ void Router::OnLoadTerrain(MessageArg& a1)
     ServiceNetwork();
     const String path = ScenarioFilePath(TextOf(a1));
     if (!gGameApp->LoadMissionData(path)) {
-        LogLine("[MISSION LOAD]: Unable to load game terrain\n");
+        LogLine("[MISSION LOAD]: Unable to load game terrain");
     } else {
         QVEFile file;
         if (file.ReadTerrainMaterials(path))
             return;
-        LogLine("[MISSION LOAD]: Unable to load game terrain materials\n");
+        LogLine("[MISSION LOAD]: Unable to load game terrain materials");
     }
     FailLoad(kTextLoadFailed);
     KeepLoadFault(TextOf(a1), QVEFile::LastFault());
@@ -396,7 +399,7 @@ void Router::OnGameStart()
 {
     if (!IsLoadGoingOn())
         return;
-    RulesEngine& rules = *gRulesEngine;
+    RulesEngine& rules = *WorldRules();
     rules.mLoadFailed = false;
     rules.mGameStarted = rules.mLoading;
     rules.mLoading = false;
@@ -407,7 +410,7 @@ void Router::OnGameStart()
 
 void Router::OnGameEnd()
 {
-    if (gRulesEngine->mSessionMode != kSessionNetworked) {
+    if (WorldRules()->mSessionMode != kSessionNetworked) {
         gGameApp->EndSinglePlayerGame();
         return;
     }
@@ -415,7 +418,7 @@ void Router::OnGameEnd()
         session->SetGameState(MultiplayerSession::kGameEnded);
         return;
     }
-    LogLine("[GAME END] Networking object not found\n");
+    LogLine("[GAME END] Networking object not found");
     gGameApp->EndMultiplayerGame();
 }
 

@@ -15,7 +15,6 @@
 #include "game/LoadFault.h"
 #include "platform/win32/FileSystem.h"
 
-RulesEngine* gRulesEngine = nullptr;
 
 namespace {
 

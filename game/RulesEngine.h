@@ -193,6 +193,3 @@ private:
     void DeletePlayers();
     void DeleteForces();
 };
-
-// The one rules engine, created at start-up.
-extern RulesEngine* gRulesEngine;

@@ -17,6 +17,7 @@
 #include "units/Unit.h"
 #include "world/ObjectManager.h"
 #include "world/StateFields.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -157,8 +158,8 @@ bool Force::ReadJournal(std::istream& in)
         name = String(std::string(name, kMaxJournalName).c_str());
     mName = name;
     Unit* platoon = nullptr;
-    if (selected != kNoObjectId && gGameApp != nullptr && gGameApp->mObjectManager != nullptr)
-        platoon = gGameApp->mObjectManager->FindUnit(selected);
+    if (selected != kNoObjectId && gGameApp != nullptr && WorldObjects() != nullptr)
+        platoon = WorldObjects()->FindUnit(selected);
     if (platoon != nullptr)
         SelectPlatoon(platoon);
     else

@@ -10,6 +10,7 @@
 #include "game/RulesEngine.h"
 #include "sound/SoundBuffer.h"
 #include "sound/ZemvaraSoundManager.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -143,8 +144,8 @@ void RulesEngine::CheckVictory()
         for (const Objective* objective : list)
             allDone = allDone && objective->mDone;
         if (allDone) {
-            if (gArbiter != nullptr)
-                gArbiter->DeclareVictory(slot);
+            if (WorldArbiter() != nullptr)
+                WorldArbiter()->DeclareVictory(slot);
             break;
         }
     }

@@ -72,12 +72,12 @@ Unit* FindUnitOrFail(const ScriptValue& v, const char* failure)
 
 Force* ForceOf(int32_t index)
 {
-    return gRulesEngine != nullptr ? gRulesEngine->GetForce(index) : nullptr;
+    return WorldRules() != nullptr ? WorldRules()->GetForce(index) : nullptr;
 }
 
 bool IsNetworked()
 {
-    return gRulesEngine != nullptr && gRulesEngine->mSessionMode == kSessionNetworked;
+    return WorldRules() != nullptr && WorldRules()->mSessionMode == kSessionNetworked;
 }
 
 MessageArg FloatArg(float value)
@@ -209,11 +209,11 @@ static_assert(RowsMatchTable(), "the bodies' rows follow kScriptActions");
 
 bool ScriptActions::MayOrder(const GameObject* object)
 {
-    if (gRulesEngine == nullptr || object == nullptr)
+    if (WorldRules() == nullptr || object == nullptr)
         return false;
-    if (gRulesEngine->mSessionMode == kSessionSinglePlayer)
+    if (WorldRules()->mSessionMode == kSessionSinglePlayer)
         return true;
-    const Force* force = gRulesEngine->GetForce(object->mForce);
+    const Force* force = WorldRules()->GetForce(object->mForce);
     return force != nullptr && force->mComputer;
 }
 

@@ -12,6 +12,7 @@
 #include "game/ScriptVM.h"
 #include "net/MultiplayerSession.h"
 #include "world/GameObject.h"
+#include "world/WorldAccess.h"
 
 namespace scriptaction {
 
@@ -68,10 +69,10 @@ void ShowText(ScriptActionCall& call)
     MessageArg a1;
     a1.SetString(text.c_str());
     MessageArg a2;
-    if (gRulesEngine == nullptr)
+    if (WorldRules() == nullptr)
         return;
     if (!IsNetworked()) {
-        if (force == -2 || force == gRulesEngine->mLocalForce)
+        if (force == -2 || force == WorldRules()->mLocalForce)
             arbiter.SendToEverybody(kMsgScriptText, &a1, &a2);
         return;
     }
@@ -81,7 +82,7 @@ void ShowText(ScriptActionCall& call)
     }
     if (force < 0 || force >= RulesEngine::kForceSlots)
         return;
-    const int8_t player = gRulesEngine->mForcePlayer[force];
+    const int8_t player = WorldRules()->mForcePlayer[force];
     Router* router = arbiter.GetRouter();
     if (player < 0 || router == nullptr)
         return;

@@ -234,7 +234,7 @@ void SetCommander(ScriptActionCall& call)
         return;
     const int32_t index = Int(call.mArgs[1]);
     const CommanderList* list =
-        gRulesEngine != nullptr ? gRulesEngine->GetCommanderList(unit->mForce) : nullptr;
+        WorldRules() != nullptr ? WorldRules()->GetCommanderList(unit->mForce) : nullptr;
     if (list == nullptr || index < 0 || index >= list->mCount) {
         Fail("Action Set Commander failed - commander index not valid");
         return;

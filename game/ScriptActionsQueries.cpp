@@ -191,7 +191,7 @@ void GetBehavior(ScriptActionCall& call)
 
 void GetBattleTimeLimit(ScriptActionCall& call)
 {
-    call.mResult.SetInt(IsNetworked() && gRulesEngine->mTimeLimitOn ? gRulesEngine->mTimeLimit : 0);
+    call.mResult.SetInt(IsNetworked() && WorldRules()->mTimeLimitOn ? WorldRules()->mTimeLimit : 0);
 }
 
 void GetPlatoonId(ScriptActionCall& call)

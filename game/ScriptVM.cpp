@@ -8,6 +8,7 @@
 #include "core/LogStream.h"
 #include "world/GameObject.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -243,11 +244,6 @@ bool LoadSection(ScriptVM& vm, SectionReader& reader, int missionBlock)
     return true;
 }
 
-ObjectManager* CurrentObjects()
-{
-    return gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
-}
-
 } // namespace
 
 ScriptVM::ScriptVM()
@@ -308,7 +304,7 @@ int32_t ScriptVM::GetEventHandler(int event) const
 
 void ScriptVM::BindObjectHandlers()
 {
-    ObjectManager* objects = CurrentObjects();
+    ObjectManager* objects = WorldObjects();
     if (objects != nullptr) {
         // Without a section every object is left without handlers; one line
         // tells how many asked for a block.

@@ -12,13 +12,9 @@
 #include "world/GameObject.h"
 #include "world/ObjectManager.h"
 #include "world/StateFields.h"
+#include "world/WorldAccess.h"
 
 namespace {
-
-ObjectManager* CurrentObjects()
-{
-    return gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
-}
 
 ScriptInvocation MakeInvocation(int32_t entry, int event, const int32_t* arguments)
 {
@@ -39,7 +35,7 @@ void ScriptVM::QueueForAll(int event, const int32_t* missionArguments, bool obje
     const int32_t missionEntry = GetEventHandler(event);
     if (missionEntry >= 0)
         mPending.push_back(MakeInvocation(missionEntry, event, missionArguments));
-    ObjectManager* objects = CurrentObjects();
+    ObjectManager* objects = WorldObjects();
     if (objects == nullptr)
         return;
     for (GameObject* object : objects->GetAllObjects()) {
@@ -82,7 +78,7 @@ void ScriptVM::RaiseObjectEvent(GameObject* object, int event, int32_t a, int32_
     if (object == nullptr || !raisedByObjects)
         return;
     const int32_t entry = object->GetScriptVariable(event);
-    Arbiter* arbiter = gArbiter;
+    Arbiter* arbiter = WorldArbiter();
     if (entry < 0 || arbiter == nullptr)
         return;
     const int32_t arguments[ScriptInvocation::kMaxArguments] = {a, b, c};

@@ -9,6 +9,7 @@
 #include "net/GameMessageCarrier.h"
 #include "net/LobbyMessages.h"
 #include "net/MultiplayerSession.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ void SetServerState(int peerId, int state, MessageArg* arg)
 // Message 95 to this machine: the shell shows the reason's text.
 void PostDisconnectNotice(int reason)
 {
-    Router* router = gArbiter != nullptr ? gArbiter->GetRouter() : nullptr;
+    Router* router = WorldArbiter() != nullptr ? WorldArbiter()->GetRouter() : nullptr;
     if (router == nullptr)
         return;
     MessageArg machine;

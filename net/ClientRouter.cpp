@@ -9,6 +9,7 @@
 #include "net/UnitStateMessages.h"
 #include "world/GameObject.h"
 #include "world/PhysicalObject.h"
+#include "world/WorldAccess.h"
 
 void ClientRouter::Update(float dt)
 {
@@ -75,9 +76,9 @@ void ClientRouter::Send(int kind, const MessageArg* target, int number, const Me
 int64_t ClientRouter::RefreshDelayFor(const GameObject& vehicle) const
 {
     // A client reports only its own force's platoons.
-    if (gRulesEngine == nullptr || vehicle.mForce != gRulesEngine->mLocalForce)
+    if (WorldRules() == nullptr || vehicle.mForce != WorldRules()->mLocalForce)
         return -1;
     if (IsStatic(vehicle))
         return 0;
-    return gRulesEngine->GetNetworkUpdateInterval();
+    return WorldRules()->GetNetworkUpdateInterval();
 }

@@ -12,6 +12,7 @@
 #include "net/NetworkAddress.h"
 #include "net/NetworkManager.h"
 #include "platform/winsock/MonotonicTime.h"
+#include "world/WorldAccess.h"
 
 ClientSession::ClientSession(const String& hostText, uint8_t flag)
 {
@@ -115,18 +116,18 @@ void ClientSession::SetUserState(int, int state, MessageArg* arg)
         SetUserState(kNetIdServer, kUserPendingEntry, nullptr);
         break;
     case kUserPendingPassword:
-        if (gGameApp != nullptr && gGameApp->mArbiter != nullptr && gGameApp->mArbiter->GetRouter() != nullptr) {
+        if (gGameApp != nullptr && WorldArbiter() != nullptr && WorldArbiter()->GetRouter() != nullptr) {
             // The shell asks for the password; the answer comes back as 94.
             MessageArg machine;
             machine.SetNetworkID(kNetIdLocalMachine);
             MessageArg none1;
             MessageArg none2;
-            gGameApp->mArbiter->GetRouter()->Route(kRouteMachine, &machine, kMsgPasswordRequest, &none1, &none2);
+            WorldArbiter()->GetRouter()->Route(kRouteMachine, &machine, kMsgPasswordRequest, &none1, &none2);
         }
         break;
     case kUserConnected:
-        if (gGameApp != nullptr && gGameApp->mArbiter != nullptr && arg != nullptr)
-            gGameApp->mArbiter->SetLocalPlayerId(arg->GetNetworkID());
+        if (gGameApp != nullptr && WorldArbiter() != nullptr && arg != nullptr)
+            WorldArbiter()->SetLocalPlayerId(arg->GetNetworkID());
         SendPlayerName();
         break;
     case kUserDisconnecting:

@@ -9,6 +9,7 @@
 #include "net/ConnectionMessages.h"
 #include "game/MessageArg.h"
 #include "net/NetworkHost.h"
+#include "world/WorldAccess.h"
 
 bool ClientSession::BuildManagers(const String& hostText, uint8_t flag)
 {
@@ -39,7 +40,7 @@ void ClientSession::SendToServer(NetworkMessage* message)
 
 void ClientSession::SendClientInfo()
 {
-    const VersionNumber version = gRulesEngine != nullptr ? gRulesEngine->mGameVersion : VersionNumber();
+    const VersionNumber version = WorldRules() != nullptr ? WorldRules()->mGameVersion : VersionNumber();
     SendToServer(new ClientInfoMessage(kClientKindGame, version));
 }
 

@@ -6,6 +6,7 @@
 #include "game/RulesEngine.h"
 #include "net/CommBuffer.h"
 #include "net/ServerSession.h"
+#include "world/WorldAccess.h"
 
 #include <new>
 
@@ -37,10 +38,10 @@ int CompareGameVersions(const VersionNumber& a, const VersionNumber& b)
 // ---- 1008 ----
 
 GameVersionRecord::GameVersionRecord()
-    : VersionPairMessage(gRulesEngine != nullptr ? gRulesEngine->mGameVersion : VersionNumber(),
-                         gRulesEngine != nullptr ? gRulesEngine->mNetworkVersion : VersionNumber())
+    : VersionPairMessage(WorldRules() != nullptr ? WorldRules()->mGameVersion : VersionNumber(),
+                         WorldRules() != nullptr ? WorldRules()->mNetworkVersion : VersionNumber())
 {
-    if (gRulesEngine == nullptr)
+    if (WorldRules() == nullptr)
         Invalidate();
 }
 
@@ -59,13 +60,13 @@ std::unique_ptr<NetworkMessage> GameVersionRecord::Clone() const
 void GameVersionRecord::Dispatch(MessageDispatcher&)
 {
     MultiplayerSession* session = AppSession();
-    if (session == nullptr || gRulesEngine == nullptr)
+    if (session == nullptr || WorldRules() == nullptr)
         return;
-    if (CompareGameVersions(gRulesEngine->mGameVersion, Lowest()) < 0) {
+    if (CompareGameVersions(WorldRules()->mGameVersion, Lowest()) < 0) {
         session->DisconnectUser(mChannel, kReasonBadClient);
         return;
     }
-    if (CompareGameVersions(Version(), gRulesEngine->mNetworkVersion) < 0) {
+    if (CompareGameVersions(Version(), WorldRules()->mNetworkVersion) < 0) {
         session->DisconnectUser(mChannel, kReasonServerTooOld);
         return;
     }

@@ -1,22 +1,12 @@
 #include "net/DatagramSocket.h"
 
 #include "core/LogStream.h"
+#include "net/SocketErrorLog.h"
 #include "platform/winsock/WinSockErrorText.h"
 #include "net/DatagramFrameReader.h"
 #include "net/DatagramFrameWriter.h"
 
 #include <cstring>
-
-namespace {
-
-// The error as the system words it: "bind() error (address already in use)".
-void LogError(const char* text, int code)
-{
-    gLogStream << text << "(" << WSAErrorText(code) << ")\n";
-    gLogStream.Flush();
-}
-
-} // namespace
 
 DatagramSocket::DatagramSocket(const NetworkAddress& local, uint16_t receiveSize, uint16_t sendSize)
 {
@@ -56,19 +46,19 @@ bool DatagramSocket::Open(const NetworkAddress& local)
     }
     mHandle = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (mHandle == INVALID_SOCKET) {
-        LogError("Farwatch: UDP socket() call fails with error ", WSAGetLastError());
+        LogSocketError("Farwatch: UDP socket() call fails with error ", WSAGetLastError());
         return false;
     }
     const int32_t one = 1;
     if (setsockopt(mHandle, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&one), sizeof one) ==
         SOCKET_ERROR) {
-        LogError("Farwatch: UDP setsockopt() error ", WSAGetLastError());
+        LogSocketError("Farwatch: UDP setsockopt() error ", WSAGetLastError());
         CloseHandle();
         return false;
     }
     uint32_t nonBlocking = 1;
     if (ioctlsocket(mHandle, FIONBIO, &nonBlocking) == SOCKET_ERROR) {
-        LogError("Farwatch: UDP ioctlsocket() ", WSAGetLastError());
+        LogSocketError("Farwatch: UDP ioctlsocket() ", WSAGetLastError());
         CloseHandle();
         return false;
     }

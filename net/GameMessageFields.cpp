@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/LogStream.h"
+#include "core/MathConstants.h"
 #include "core/String.h"
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
@@ -20,8 +21,7 @@ namespace
 // Single-precision constants of the angle byte: pi/128 as pi * 360 / 46080
 // and its reciprocal (40.743664, just below the exact value). The products
 // are formed in double from these float operands, so pi/2 gives 63, not 64.
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 2.0f * kPi;
+static_assert(kTwoPi == 2.0f * kPi);
 constexpr float kRadiansPerStep = kPi * 360.0f / 46080.0f;
 constexpr float kStepsPerRadian = 1.0f / kRadiansPerStep;
 

@@ -12,6 +12,7 @@
 #include "net/InfoQuery.h"
 #include "net/MultiplayerSession.h"
 #include "platform/win32/TimeFunctions.h"
+#include "world/WorldAccess.h"
 
 #include <algorithm>
 #include <new>
@@ -36,8 +37,8 @@ std::unique_ptr<NetworkMessage> PhaseMessage::Clone() const
 
 void PhaseMessage::Dispatch(MessageDispatcher&)
 {
-    if (gArbiter != nullptr)
-        gArbiter->SetNetworkPhase(mValue);
+    if (WorldArbiter() != nullptr)
+        WorldArbiter()->SetNetworkPhase(mValue);
 }
 
 // ---- 6002 ----
@@ -67,8 +68,8 @@ std::unique_ptr<NetworkMessage> GameSetupMessage::Clone() const
 
 void GameSetupMessage::Dispatch(MessageDispatcher&)
 {
-    if (gArbiter != nullptr)
-        gArbiter->SelectMissionDescriptor(mDescriptor);
+    if (WorldArbiter() != nullptr)
+        WorldArbiter()->SelectMissionDescriptor(mDescriptor);
 }
 
 // ---- 1012 ----
@@ -77,9 +78,9 @@ bool GameInfo::Collect(GameInfo& out)
 {
     const Options* options = AppOptions();
     const MultiplayerSession* session = AppSession();
-    if (gRulesEngine == nullptr || options == nullptr || session == nullptr)
+    if (WorldRules() == nullptr || options == nullptr || session == nullptr)
         return false;
-    const RulesEngine& rules = *gRulesEngine;
+    const RulesEngine& rules = *WorldRules();
     const MissionDescriptor& mission = rules.mMission;
 
     out = GameInfo();

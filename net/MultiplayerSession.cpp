@@ -13,13 +13,14 @@
 #include "game/ScenarioFileName.h"
 #include "net/NetworkManager.h"
 #include "platform/winsock/MonotonicTime.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
 bool IsSinglePlayerOrServer()
 {
-    return gRulesEngine != nullptr &&
-           (gRulesEngine->mSessionMode == kSessionSinglePlayer || gRulesEngine->mIsServer);
+    return WorldRules() != nullptr &&
+           (WorldRules()->mSessionMode == kSessionSinglePlayer || WorldRules()->mIsServer);
 }
 
 } // namespace
@@ -75,20 +76,20 @@ bool MultiplayerSession::SetPhase(int phase)
 
 void MultiplayerSession::EnterBriefingPhase()
 {
-    if (IsSinglePlayerOrServer() && gGameApp != nullptr && gGameApp->mArbiter != nullptr) {
+    if (IsSinglePlayerOrServer() && gGameApp != nullptr && WorldArbiter() != nullptr) {
         // A copy: a ready message may change the player set.
-        const PlayerIdSet players = gRulesEngine->mPlayerIds;
+        const PlayerIdSet players = WorldRules()->mPlayerIds;
         for (const int8_t player : players) {
             MessageArg who;
             who.SetNetworkID(player);
             MessageArg notReady(0);
-            gGameApp->mArbiter->SendToEverybody(kMsgPlayerReady, &who, &notReady);
+            WorldArbiter()->SendToEverybody(kMsgPlayerReady, &who, &notReady);
         }
         if (HasLiveManager())
             mCurrentManager->CheckLinks();
     }
-    if (gRulesEngine != nullptr)
-        gRulesEngine->mSetupStartTime = MonotonicSeconds();
+    if (WorldRules() != nullptr)
+        WorldRules()->mSetupStartTime = MonotonicSeconds();
     GameEvents& events = TheGameEvents();
     events.BriefingLoadStarted();
     if (gGameApp != nullptr) {
@@ -111,8 +112,8 @@ void MultiplayerSession::EnterBriefingPhase()
         events.BriefingLoadStep();
         gGameApp->UnloadMission();
         events.BriefingLoadStep();
-        if (gRulesEngine != nullptr)
-            gGameApp->LoadMission(ScenarioFilePath(gRulesEngine->mMission.mMissionFile));
+        if (WorldRules() != nullptr)
+            gGameApp->LoadMission(ScenarioFilePath(WorldRules()->mMission.mMissionFile));
         events.BriefingLoadStep();
     }
     events.BriefingLoadEnded();

@@ -19,12 +19,13 @@
 #include "world/ObjectClassRegistry.h"
 #include "world/ObjectManager.h"
 #include "world/PhysicalObject.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
 GameObject* FindObjectById(uint32_t id)
 {
-    ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    ObjectManager* objects = WorldObjects();
     return objects != nullptr ? objects->FindObject(id) : nullptr;
 }
 
@@ -68,7 +69,7 @@ void NetworkRouter::ReceiveDestroyFromNetwork(GameObject* object)
 RouteRules NetworkRouter::CurrentRules()
 {
     RouteRules rules;
-    const RulesEngine* engine = gRulesEngine;
+    const RulesEngine* engine = WorldRules();
     if (engine == nullptr)
         return rules;
     rules.mLocalPlayerId = engine->mLocalPlayerId;
@@ -174,7 +175,7 @@ bool NetworkRouter::IsStatic(const GameObject& object)
 
 bool NetworkRouter::TakeFullUpdate(uint32_t id)
 {
-    const float now = gGameApp != nullptr && gGameApp->mClock != nullptr ? gGameApp->mClock->mGameTime : 0.0f;
+    const float now = WorldTime();
     const auto found = mLastFullRefresh.find(id);
     if (found != mLastFullRefresh.end()) {
         const float since = now - found->second;

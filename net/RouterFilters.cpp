@@ -229,9 +229,17 @@ bool ClientShouldSend(const RouteRules& rules, const RouteQuery& q)
         return IsFairSlotClaim(rules, rules.mLocalPlayerId, q, true);
     case kOwnArg1:
         return NetIdOf(q.mArg1) == rules.mLocalPlayerId;
-    default:
-        return true;
+    // Other numbers, and rules that only other tables use.
+    case kOther:
+    case kNotForceRoute:
+    case kLocalForceObject:
+    case kUnownedObject:
+    case kEchoOrNotHolder:
+    case kNotHolder:
+    case kNotArg1:
+        break;
     }
+    return true;
 }
 
 bool ClientShouldDeliverLocally(const RouteRules& rules, const RouteQuery& q)
@@ -247,9 +255,20 @@ bool ClientShouldDeliverLocally(const RouteRules& rules, const RouteQuery& q)
         return q.mObject.mExists && q.mObject.mForce == rules.mLocalForce;
     case kNotForceRoute:
         return q.mKind != kRouteForce;
-    default:
-        return true;
+    // Other numbers, and rules that only other tables use.
+    case kOther:
+    case kActorLink:
+    case kNotUnit:
+    case kForceRouteOnly:
+    case kSlotClaim:
+    case kOwnArg1:
+    case kUnownedObject:
+    case kEchoOrNotHolder:
+    case kNotHolder:
+    case kNotArg1:
+        break;
     }
+    return true;
 }
 
 bool ClientShouldAcceptFromServer(const RouteRules& rules, const RouteQuery& q)
@@ -263,9 +282,21 @@ bool ClientShouldAcceptFromServer(const RouteRules& rules, const RouteQuery& q)
         return false;
     case kNotUnit:
         return ExistsNotUnit(q);
-    default:
-        return true;
+    // Other numbers, and rules that only other tables use.
+    case kOther:
+    case kActorLink:
+    case kForceRouteOnly:
+    case kNotForceRoute:
+    case kSlotClaim:
+    case kOwnArg1:
+    case kLocalForceObject:
+    case kUnownedObject:
+    case kEchoOrNotHolder:
+    case kNotHolder:
+    case kNotArg1:
+        break;
     }
+    return true;
 }
 
 bool ServerShouldSend(const RouteRules&, const RouteQuery& q)
@@ -288,11 +319,20 @@ bool ServerShouldSend(const RouteRules&, const RouteQuery& q)
         return ExistsNotUnit(q);
     case kForceRouteOnly:
         return q.mKind == kRouteForce;
-    default:
-        // An object still awaiting its initial state reaches the others in
-        // its 10004 instead.
-        return q.mKind != kRouteObject || !q.mObject.mAwaitingInit;
+    // Other numbers, and rules that only other tables use.
+    case kOther:
+    case kNotForceRoute:
+    case kSlotClaim:
+    case kOwnArg1:
+    case kLocalForceObject:
+    case kEchoOrNotHolder:
+    case kNotHolder:
+    case kNotArg1:
+        break;
     }
+    // An object still awaiting its initial state reaches the others in
+    // its 10004 instead.
+    return q.mKind != kRouteObject || !q.mObject.mAwaitingInit;
 }
 
 bool ServerIsForPeer(const RouteRules& rules, int8_t player, const RouteQuery& q, bool relaying)
@@ -316,9 +356,20 @@ bool ServerIsForPeer(const RouteRules& rules, int8_t player, const RouteQuery& q
         return notHolder;
     case kNotArg1:
         return NetIdOf(q.mArg1) != player;
-    default:
-        return true;
+    // Other numbers, and rules that only other tables use.
+    case kOther:
+    case kNo:
+    case kActorLink:
+    case kNotUnit:
+    case kForceRouteOnly:
+    case kNotForceRoute:
+    case kSlotClaim:
+    case kOwnArg1:
+    case kLocalForceObject:
+    case kUnownedObject:
+        break;
     }
+    return true;
 }
 
 bool ServerShouldDeliverLocally(const RouteRules& rules, const RouteQuery& q)
@@ -395,9 +446,19 @@ bool ServerIsSenderAllowed(const RouteRules& rules, int8_t sender, const RouteQu
         return NetIdOf(q.mArg1) == sender;
     case kSlotClaim:
         return IsFairSlotClaim(rules, sender, q, false);
-    default:
-        return true;
+    // Other numbers, and rules that only other tables use.
+    case kOther:
+    case kNo:
+    case kActorLink:
+    case kNotForceRoute:
+    case kLocalForceObject:
+    case kUnownedObject:
+    case kEchoOrNotHolder:
+    case kNotHolder:
+    case kNotArg1:
+        break;
     }
+    return true;
 }
 
 bool ServerShouldRelay(const RouteRules&, const RouteQuery& q)
@@ -411,9 +472,21 @@ bool ServerShouldRelay(const RouteRules&, const RouteQuery& q)
         return false;
     case kForceRouteOnly:
         return q.mKind == kRouteForce;
-    default:
-        return true;
+    // Other numbers, and rules that only other tables use.
+    case kOther:
+    case kActorLink:
+    case kNotUnit:
+    case kNotForceRoute:
+    case kSlotClaim:
+    case kOwnArg1:
+    case kLocalForceObject:
+    case kUnownedObject:
+    case kEchoOrNotHolder:
+    case kNotHolder:
+    case kNotArg1:
+        break;
     }
+    return true;
 }
 
 } // namespace routefilter

@@ -13,6 +13,7 @@
 #include "units/Actor.h"
 #include "units/Unit.h"
 #include "world/GameObject.h"
+#include "world/WorldAccess.h"
 
 #include <algorithm>
 #include <new>
@@ -63,12 +64,12 @@ void ServerGameManager::OnUserCarriedOver(int userId)
 void ServerGameManager::OnUserLost(int userId)
 {
     int force = 0;
-    if (gRulesEngine != nullptr)
+    if (WorldRules() != nullptr)
         for (int i = 1; i < RulesEngine::kForceSlots && force == 0; ++i)
-            if (gRulesEngine->mForcePlayer[i] == userId)
+            if (WorldRules()->mForcePlayer[i] == userId)
                 force = i;
     ServerPhaseManager::OnUserLost(userId);
-    if (mStage == kStageBattle && force != 0 && gRulesEngine->GetForce(force) != nullptr)
+    if (mStage == kStageBattle && force != 0 && WorldRules()->GetForce(force) != nullptr)
         DestroyForceVehicles(force);
 }
 
@@ -84,8 +85,8 @@ void ServerGameManager::OnBeforeHandOver()
 
 void ServerGameManager::DestroyForceVehicles(int force)
 {
-    const Force* owner = gRulesEngine != nullptr ? gRulesEngine->GetForce(force) : nullptr;
-    if (owner == nullptr || gArbiter == nullptr)
+    const Force* owner = WorldRules() != nullptr ? WorldRules()->GetForce(force) : nullptr;
+    if (owner == nullptr || WorldArbiter() == nullptr)
         return;
     for (int slot = 0; slot < Force::kPlatoonSlots; ++slot) {
         const Unit* platoon = owner->GetPlatoon(slot);
@@ -99,7 +100,7 @@ void ServerGameManager::DestroyForceVehicles(int force)
             MessageArg none;
             // Local-only ids are handled at once; shared ones go through
             // the router, which carries the damage to the clients.
-            gArbiter->SendToObject(vehicle, kMsgDamage, &damage, &none);
+            WorldArbiter()->SendToObject(vehicle, kMsgDamage, &damage, &none);
         }
     }
 }
@@ -107,15 +108,15 @@ void ServerGameManager::DestroyForceVehicles(int force)
 bool ServerGameManager::BroadcastMissionLoad()
 {
     MultiplayerSession* session = AppSession();
-    if (gRulesEngine == nullptr)
+    if (WorldRules() == nullptr)
         return false;
     static constexpr int kLoadSteps[] = {kMsgLoadStart, kMsgLoadObjects, kMsgLoadTerrain};
     for (int number : kLoadSteps) {
         MessageArg file;
-        file.SetString(gRulesEngine->mMission.mMissionFile);
+        file.SetString(WorldRules()->mMission.mMissionFile);
         MessageArg none;
         Post(kRouteEverybody, nullptr, number, &file, &none);
-        if (gRulesEngine->mLoadFailed) {
+        if (WorldRules()->mLoadFailed) {
             if (session != nullptr)
                 session->Shutdown();
             return false;
@@ -151,18 +152,18 @@ bool ServerGameManager::BroadcastMissionLoad()
             session->mCurrentManager->CheckLinks();
     }
 
-    SendToSetAndDelete(new (std::nothrow) LoadCheckRequest(), gRulesEngine->mPlayerIds);
+    SendToSetAndDelete(new (std::nothrow) LoadCheckRequest(), WorldRules()->mPlayerIds);
     return SetGameStage(kStageLoaded);
 }
 
 void ServerGameManager::PurgeUnheldForces()
 {
-    if (gRulesEngine == nullptr)
+    if (WorldRules() == nullptr)
         return;
-    const int count = std::min(gRulesEngine->mForceCount, RulesEngine::kForceSlots - 1);
+    const int count = std::min(WorldRules()->mForceCount, RulesEngine::kForceSlots - 1);
     for (int force = 1; force <= count; ++force) {
-        const Force* owner = gRulesEngine->GetForce(force);
-        if (owner != nullptr && gRulesEngine->mForcePlayer[force] == kNetIdIllegal && !owner->mComputer)
+        const Force* owner = WorldRules()->GetForce(force);
+        if (owner != nullptr && WorldRules()->mForcePlayer[force] == kNetIdIllegal && !owner->mComputer)
             DestroyForceVehicles(force);
     }
 }

@@ -7,6 +7,7 @@
 #include "net/GameMessageCarrier.h"
 #include "net/LobbyMessages.h"
 #include "net/MultiplayerSession.h"
+#include "world/WorldAccess.h"
 
 #include <memory>
 #include <new>
@@ -31,9 +32,9 @@ void ServerLobbyManager::OnUserCarriedOver(int userId)
 
 void ServerLobbyManager::SendLobbyState(int userId)
 {
-    if (gRulesEngine == nullptr)
+    if (WorldRules() == nullptr)
         return;
-    const RulesEngine& rules = *gRulesEngine;
+    const RulesEngine& rules = *WorldRules();
     // Every post goes to the newcomer's machine alone.
     MessageArg machine;
     machine.SetNetworkID(static_cast<int8_t>(userId));

@@ -14,6 +14,7 @@
 #include "net/GameMessageCarrier.h"
 #include "net/LobbyMessages.h"
 #include "net/MultiplayerSession.h"
+#include "world/WorldAccess.h"
 
 #include <new>
 
@@ -27,7 +28,7 @@ constexpr uint16_t kServerConnectionSet[] = {
 // The name of the player of an id, or the fallback when there is none.
 String PlayerNameOr(int userId, const char* fallback)
 {
-    const Player* player = gRulesEngine != nullptr ? gRulesEngine->GetPlayer(userId) : nullptr;
+    const Player* player = WorldRules() != nullptr ? WorldRules()->GetPlayer(userId) : nullptr;
     return player != nullptr ? player->mName : String(fallback);
 }
 
@@ -51,7 +52,7 @@ void ServerPhaseManager::RegisterConnectionSet()
 
 void ServerPhaseManager::Post(int kind, MessageArg* target, int number, MessageArg* a1, MessageArg* a2)
 {
-    Router* router = gArbiter != nullptr ? gArbiter->GetRouter() : nullptr;
+    Router* router = WorldArbiter() != nullptr ? WorldArbiter()->GetRouter() : nullptr;
     if (router == nullptr)
         return;
     MessageArg none;

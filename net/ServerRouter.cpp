@@ -17,6 +17,7 @@
 #include "world/GameObject.h"
 #include "world/ObjectClassRegistry.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -65,14 +66,14 @@ void LogRefusal(int8_t sender, int kind, const MessageArg& target, int number, c
 
 PlayerIdSet AllPlayers()
 {
-    return gRulesEngine != nullptr ? gRulesEngine->mPlayerIds : PlayerIdSet{};
+    return WorldRules() != nullptr ? WorldRules()->mPlayerIds : PlayerIdSet{};
 }
 
 int8_t HolderOf(int force)
 {
-    if (gRulesEngine == nullptr || force < 0 || force >= RulesEngine::kForceSlots)
+    if (WorldRules() == nullptr || force < 0 || force >= RulesEngine::kForceSlots)
         return kNetIdIllegal;
-    return gRulesEngine->mForcePlayer[force];
+    return WorldRules()->mForcePlayer[force];
 }
 
 } // namespace
@@ -81,8 +82,8 @@ PlayerIdSet ServerRouter::OthersThanHolder(int force)
 {
     PlayerIdSet recipients = AllPlayers();
     recipients.erase(HolderOf(force));
-    if (gRulesEngine != nullptr)
-        recipients.erase(gRulesEngine->mLocalPlayerId);
+    if (WorldRules() != nullptr)
+        recipients.erase(WorldRules()->mLocalPlayerId);
     return recipients;
 }
 
@@ -148,8 +149,8 @@ bool ServerRouter::Deliver(int kind, MessageArg* target, int number, MessageArg*
     const bool delivered = Router::Deliver(kind, target, number, a1, a2);
     if (number == kMsgOrderFinished && kind == kRouteObject && target != nullptr) {
         const RouteObjectFacts facts = FactsOf(kind, target);
-        GameObject* unit = facts.mExists && facts.mIsUnit && gGameApp != nullptr && gGameApp->mObjectManager != nullptr
-                               ? gGameApp->mObjectManager->FindObject(facts.mId)
+        GameObject* unit = facts.mExists && facts.mIsUnit && gGameApp != nullptr && WorldObjects() != nullptr
+                               ? WorldObjects()->FindObject(facts.mId)
                                : nullptr;
         MultiplayerSession* session = Session();
         if (unit != nullptr && session != nullptr && !session->mShuttingDown && Manager() != nullptr) {
@@ -158,10 +159,10 @@ bool ServerRouter::Deliver(int kind, MessageArg* target, int number, MessageArg*
             Manager()->SendToSetAndDelete(new OrderFinishedState(unit, session->mUnitSequence), recipients);
         }
     }
-    if (number == kMsgSelectMission && gRulesEngine != nullptr) {
+    if (number == kMsgSelectMission && WorldRules() != nullptr) {
         MultiplayerSession* session = Session();
         if (session != nullptr && session->IsActive() && Manager() != nullptr) {
-            const GameSetupMessage setup(gRulesEngine->mMission);
+            const GameSetupMessage setup(WorldRules()->mMission);
             Manager()->SendToSet(&setup, AllPlayers());
         }
     }
@@ -235,5 +236,5 @@ int64_t ServerRouter::RefreshDelayFor(const GameObject& vehicle) const
     // A client's platoons are relayed at once: their report already waited.
     if (IsStatic(vehicle) || HolderOf(vehicle.mForce) >= 1)
         return 0;
-    return gRulesEngine != nullptr ? gRulesEngine->GetNetworkUpdateInterval() : 333;
+    return WorldRules() != nullptr ? WorldRules()->GetNetworkUpdateInterval() : 333;
 }

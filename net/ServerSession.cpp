@@ -20,6 +20,7 @@
 #include "net/SessionAnnouncer.h"
 #include "net/VersionNumber.h"
 #include "platform/winsock/MonotonicTime.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -36,11 +37,6 @@ bool IsClientId(int userId)
     return userId >= 1 && userId < ServerSession::kUserSlots;
 }
 
-Arbiter* CurrentArbiter()
-{
-    return gGameApp != nullptr ? gGameApp->mArbiter : nullptr;
-}
-
 void LogUserLine(int userId, const char* text)
 {
     MessageArg port;
@@ -52,13 +48,13 @@ void LogUserLine(int userId, const char* text)
 
 bool IsNetworkedGame()
 {
-    return gRulesEngine != nullptr && gRulesEngine->mSessionMode == kSessionNetworked;
+    return WorldRules() != nullptr && WorldRules()->mSessionMode == kSessionNetworked;
 }
 
 // The selected mission's status for message 111.
 int MissionStatus()
 {
-    const MissionDescriptor& mission = gRulesEngine->mMission;
+    const MissionDescriptor& mission = WorldRules()->mMission;
     if (!mission.AreFilesPresent())
         return Player::kFilesMissing;
     if (mission.MatchesFile() && mission.IsFileDateCurrent())
@@ -107,12 +103,12 @@ bool ServerSession::StartServer()
 {
     if (!mValid || mPhase != kPhaseNone || mCurrentManager != nullptr)
         return false;
-    if (gRulesEngine != nullptr && gRulesEngine->mPasswordRequired && gRulesEngine->mServerPassword.Length() == 0) {
+    if (WorldRules() != nullptr && WorldRules()->mPasswordRequired && WorldRules()->mServerPassword.Length() == 0) {
         // Anyone would get in: refuse to host rather than run an open game
         // the host believes is closed.
         gLogStream << "[NETWORKING] A password is required but none is set: the game is not hosted\n";
         gLogStream.Flush();
-        if (Arbiter* arbiter = CurrentArbiter(); arbiter != nullptr && arbiter->GetRouter() != nullptr) {
+        if (Arbiter* arbiter = WorldArbiter(); arbiter != nullptr && arbiter->GetRouter() != nullptr) {
             MessageArg machine;
             machine.SetNetworkID(kNetIdLocalMachine);
             MessageArg text(9);
@@ -125,7 +121,7 @@ bool ServerSession::StartServer()
         return false;
     SetPhase(kPhaseLobby);
     StartAnnouncing();
-    Arbiter* arbiter = CurrentArbiter();
+    Arbiter* arbiter = WorldArbiter();
     if (arbiter == nullptr)
         return true;
     arbiter->SetLocalPlayerId(0);
@@ -134,7 +130,7 @@ bool ServerSession::StartServer()
     MessageArg name;
     name.SetString(gGameApp->mOptions != nullptr ? gGameApp->mOptions->mPlayerName : String());
     arbiter->SendToEverybody(kMsgAddPlayer, &host, &name);
-    if (gRulesEngine != nullptr) {
+    if (WorldRules() != nullptr) {
         MessageArg status(MissionStatus());
         arbiter->SendToEverybody(kMsgMissionStatus, &host, &status);
     }
@@ -229,12 +225,12 @@ bool ServerSession::CheckClientInfo(int userId, int kind, const VersionNumber& v
         DisconnectUser(userId, kReasonIllegal);
         return false;
     }
-    const VersionNumber lowest = gRulesEngine != nullptr ? gRulesEngine->mNetworkVersion : VersionNumber();
+    const VersionNumber lowest = WorldRules() != nullptr ? WorldRules()->mNetworkVersion : VersionNumber();
     if (kind != kClientKindGame || CompareGameVersions(version, lowest) < 0) {
         DisconnectUser(userId, kReasonBadClient);
         return false;
     }
-    const bool password = gRulesEngine != nullptr && gRulesEngine->mPasswordRequired;
+    const bool password = WorldRules() != nullptr && WorldRules()->mPasswordRequired;
     SetUserState(userId, password ? kUserPendingPassword : kUserPendingEntry, nullptr);
     return true;
 }
@@ -273,7 +269,7 @@ bool ServerSession::CheckPassword(int userId, const String& given)
     std::erase_if(mBackOff, [now](const auto& entry) { return now >= entry.second.mUntil + kMaxPasswordBackOff; });
     BackOff& wait = mBackOff[address];
     const bool early = now < wait.mUntil;
-    const String& password = gRulesEngine != nullptr ? gRulesEngine->mServerPassword : String();
+    const String& password = WorldRules() != nullptr ? WorldRules()->mServerPassword : String();
     if (!early && SamePassword(given, password)) {
         mBackOff.erase(address);
         SetUserState(userId, kUserPendingEntry, nullptr);
@@ -291,7 +287,7 @@ bool ServerSession::CheckPassword(int userId, const String& given)
 
 void ServerSession::BeginLoadWait()
 {
-    mLoadWait.mLoading = gRulesEngine != nullptr ? gRulesEngine->mPlayerIds : PlayerIdSet{};
+    mLoadWait.mLoading = WorldRules() != nullptr ? WorldRules()->mPlayerIds : PlayerIdSet{};
     mLoadWait.mLoading.erase(0);
     mLoadWait.mLimit = kLoadWaitLimit;
     if (!mLoadWait.mWaiting) {
@@ -306,7 +302,7 @@ void ServerSession::PlayerLoaded(int8_t playerId)
         mLoadWait.mLoading.erase(playerId);
         return;
     }
-    Arbiter* arbiter = CurrentArbiter();
+    Arbiter* arbiter = WorldArbiter();
     if (arbiter == nullptr || arbiter->GetRouter() == nullptr)
         return;
     // A latecomer: the game has started without it.
@@ -341,7 +337,7 @@ void ServerSession::StartGameWhenLoaded()
     if (!mLoadWait.mLoading.empty() && MonotonicSeconds() - mLoadWait.mStart <= mLoadWait.mLimit)
         return;
     mLoadWait.mWaiting = false;
-    if (Arbiter* arbiter = CurrentArbiter())
+    if (Arbiter* arbiter = WorldArbiter())
         arbiter->SendToEverybody(kMsgGameStart, nullptr, nullptr);
     if (HasLiveManager())
         mCurrentManager->CheckLinks();
@@ -351,8 +347,8 @@ void ServerSession::CheckSetupDeadline()
 {
     if (mPhase != kPhaseBriefing || !IsNetworkedGame())
         return;
-    Arbiter* arbiter = CurrentArbiter();
-    const RulesEngine& rules = *gRulesEngine;
+    Arbiter* arbiter = WorldArbiter();
+    const RulesEngine& rules = *WorldRules();
     if (rules.mForceSetupOn && rules.mSetupTimeLimitOn &&
         MonotonicSeconds() >= rules.mSetupStartTime + rules.mSetupTimeLimit) {
         for (int force = 1; force < RulesEngine::kForceSlots; ++force) {
@@ -381,11 +377,11 @@ void ServerSession::CheckSetupDeadline()
 
 void ServerSession::CheckBattleTimeLimit()
 {
-    if (mPhase != kPhaseGame || GameStage() != 4 || !IsNetworkedGame() || !gRulesEngine->mTimeLimitOn)
+    if (mPhase != kPhaseGame || GameStage() != 4 || !IsNetworkedGame() || !WorldRules()->mTimeLimitOn)
         return;
     const Clock* clock = gGameApp != nullptr ? gGameApp->mClock : nullptr;
-    Arbiter* arbiter = CurrentArbiter();
-    if (clock == nullptr || arbiter == nullptr || !(static_cast<float>(gRulesEngine->mTimeLimit) < clock->mGameTime))
+    Arbiter* arbiter = WorldArbiter();
+    if (clock == nullptr || arbiter == nullptr || !(static_cast<float>(WorldRules()->mTimeLimit) < clock->mGameTime))
         return;
     // The script hears of the limit once per battle; the defeats repeat
     // only for forces whose result is still open.
@@ -393,8 +389,8 @@ void ServerSession::CheckBattleTimeLimit()
         mTimeLimitEventSent = true;
         arbiter->QueueEvent11();
     }
-    for (int force = 1; force <= gRulesEngine->mForceCount && force < RulesEngine::kForceSlots; ++force) {
-        const Force* slot = gRulesEngine->GetForce(force);
+    for (int force = 1; force <= WorldRules()->mForceCount && force < RulesEngine::kForceSlots; ++force) {
+        const Force* slot = WorldRules()->GetForce(force);
         if (slot != nullptr && slot->mResult == 0)
             arbiter->DeclareDefeat(force);
     }

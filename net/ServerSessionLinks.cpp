@@ -13,6 +13,7 @@
 #include "net/ServerPhaseManager.h"
 #include "net/ServerSession.h"
 #include "net/SessionAnnouncer.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -73,8 +74,8 @@ void ServerSession::StartAnnouncing()
 
 std::unique_ptr<NetworkMessage> ServerSession::MakeInfoReply(uint32_t timeStamp) const
 {
-    const VersionNumber version = gRulesEngine != nullptr ? gRulesEngine->mGameVersion : VersionNumber();
-    const VersionNumber lowest = gRulesEngine != nullptr ? gRulesEngine->mNetworkVersion : VersionNumber();
+    const VersionNumber version = WorldRules() != nullptr ? WorldRules()->mGameVersion : VersionNumber();
+    const VersionNumber lowest = WorldRules() != nullptr ? WorldRules()->mNetworkVersion : VersionNumber();
     return std::make_unique<GameInfoReply>(version, lowest, timeStamp);
 }
 

@@ -1,23 +1,12 @@
 #include "net/StreamSocket.h"
 
 #include "core/LogStream.h"
+#include "net/SocketErrorLog.h"
 #include "net/StreamFrameReader.h"
 #include "net/StreamFrameWriter.h"
 #include "platform/winsock/MonotonicTime.h"
-#include "platform/winsock/WinSockErrorText.h"
 
 #include <cstring>
-
-namespace {
-
-// The error as the system words it: "bind() error (address already in use)".
-void LogError(const char* text, int code)
-{
-    gLogStream << text << "(" << WSAErrorText(code) << ")\n";
-    gLogStream.Flush();
-}
-
-} // namespace
 
 StreamSocket::StreamSocket(const NetworkAddress& peer, uint16_t receiveSize, uint16_t sendSize)
 {
@@ -79,19 +68,19 @@ bool StreamSocket::Open()
 {
     mHandle = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (mHandle == INVALID_SOCKET) {
-        LogError("Farwatch: TCP/IP socket() call fails with error ", WSAGetLastError());
+        LogSocketError("Farwatch: TCP/IP socket() call fails with error ", WSAGetLastError());
         return false;
     }
     const int32_t one = 1;
     if (setsockopt(mHandle, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one) ==
         SOCKET_ERROR) {
-        LogError("Farwatch: TCP/IP setsockopt() error ", WSAGetLastError());
+        LogSocketError("Farwatch: TCP/IP setsockopt() error ", WSAGetLastError());
         CloseHandle();
         return false;
     }
     uint32_t nonBlocking = 1;
     if (ioctlsocket(mHandle, FIONBIO, &nonBlocking) == SOCKET_ERROR) {
-        LogError("Farwatch: TCP/IP ioctlsocket() error ", WSAGetLastError());
+        LogSocketError("Farwatch: TCP/IP ioctlsocket() error ", WSAGetLastError());
         CloseHandle();
         return false;
     }
@@ -101,7 +90,7 @@ bool StreamSocket::Open()
     any.sin_port = 0;
     any.sin_addr.s_addr = INADDR_ANY;
     if (bind(mHandle, reinterpret_cast<const sockaddr*>(&any), sizeof any) == SOCKET_ERROR) {
-        LogError("Farwatch: TCP/IP bind() error ", WSAGetLastError());
+        LogSocketError("Farwatch: TCP/IP bind() error ", WSAGetLastError());
         CloseHandle();
         return false;
     }

@@ -1,22 +1,11 @@
 #include "net/TcpListenPort.h"
 
 #include "core/LogStream.h"
-#include "platform/winsock/WinSockErrorText.h"
+#include "net/SocketErrorLog.h"
 #include "net/StreamSocket.h"
 
 #include <cstring>
 #include <new>
-
-namespace {
-
-// The error as the system words it: "bind() error (address already in use)".
-void LogError(const char* text, int code)
-{
-    gLogStream << text << "(" << WSAErrorText(code) << ")\n";
-    gLogStream.Flush();
-}
-
-} // namespace
 
 TcpListenPort::TcpListenPort(const NetworkAddress& local)
 {
@@ -45,13 +34,13 @@ bool TcpListenPort::Open(const NetworkAddress& local)
     }
     mListenHandle = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (mListenHandle == INVALID_SOCKET) {
-        LogError("Farwatch: TCP/IP listening port socket() call fails with error ", WSAGetLastError());
+        LogSocketError("Farwatch: TCP/IP listening port socket() call fails with error ", WSAGetLastError());
         return false;
     }
     uint32_t nonBlocking = 1;
     bool ok = true;
     if (ioctlsocket(mListenHandle, FIONBIO, &nonBlocking) == SOCKET_ERROR) {
-        LogError("Farwatch: TCP/IP listening port ioctlsocket() ", WSAGetLastError());
+        LogSocketError("Farwatch: TCP/IP listening port ioctlsocket() ", WSAGetLastError());
         ok = false;
     }
     sockaddr_in sa;
@@ -61,11 +50,11 @@ bool TcpListenPort::Open(const NetworkAddress& local)
         ok = false;
     }
     if (ok && bind(mListenHandle, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == SOCKET_ERROR) {
-        LogError("Farwatch: TCP/IP listening port bind() error ", WSAGetLastError());
+        LogSocketError("Farwatch: TCP/IP listening port bind() error ", WSAGetLastError());
         ok = false;
     }
     if (ok && listen(mListenHandle, kBacklog) == SOCKET_ERROR) {
-        LogError("Farwatch: TCP/IP listening port listen() error ", WSAGetLastError());
+        LogSocketError("Farwatch: TCP/IP listening port listen() error ", WSAGetLastError());
         ok = false;
     }
     if (!ok) {

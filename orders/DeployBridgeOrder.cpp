@@ -81,7 +81,7 @@ bool DeployBridgeOrder::PlanBridgeSite(const Vector2& clicked)
         return false;
     Vector2 d(0.0f, 0.0f);
     if (onLand) {
-        if (PlanarDistanceSquared(clicked, bank) > kBankReach * kBankReach)
+        if (DistanceSquared(clicked, bank) > kBankReach * kBankReach)
             return false;
         d = bank - clicked; // from the land toward the gap
     } else {
@@ -97,7 +97,7 @@ bool DeployBridgeOrder::PlanBridgeSite(const Vector2& clicked)
         return false;
     const Vector2 nearBank = s - u * 16.0f;
     const Vector2 farBank = crossing + u * 15.0f;
-    if (PlanarDistanceSquared(farBank, platoon) > PlanarDistanceSquared(nearBank, platoon)) {
+    if (DistanceSquared(farBank, platoon) > DistanceSquared(nearBank, platoon)) {
         mBridgeStart = nearBank - u * 10.0f;
         mBridgeEnd = farBank;
         mBridgeHeading = std::atan2(u.y, u.x);
@@ -231,7 +231,7 @@ void DeployBridgeOrder::UpdateToStart(Actor* layer)
         NextWaypoint();
         return;
     }
-    if (PlanarDistanceSquared(Planar(layer->mPosition), mStartPoint) >= kStartReach * kStartReach)
+    if (DistanceSquared(Planar(layer->mPosition), mStartPoint) >= kStartReach * kStartReach)
         return;
     MessageArg heading;
     heading.SetFloat(mBridgeHeading);
@@ -266,7 +266,7 @@ void DeployBridgeOrder::UpdateLaying(Actor* layer)
 
 void DeployBridgeOrder::UpdateReturning(Actor* layer)
 {
-    if (layer == nullptr || PlanarDistanceSquared(Planar(layer->mPosition), mReturnPoint) >= kReturnReach * kReturnReach)
+    if (layer == nullptr || DistanceSquared(Planar(layer->mPosition), mReturnPoint) >= kReturnReach * kReturnReach)
         return;
     Complete();
     SetWorkState(kFinished, "layer back in the formation");

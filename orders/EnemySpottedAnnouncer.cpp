@@ -15,19 +15,10 @@
 #include "world/ObjectManager.h"
 #include "world/WorldAccess.h"
 
-namespace {
-
-float GameTime()
-{
-    return gGameApp != nullptr && gGameApp->mClock != nullptr ? gGameApp->mClock->mGameTime : 0.0f;
-}
-
-} // namespace
-
 void EnemySpottedAnnouncer::SetForce(int force)
 {
-    if (mForce == nullptr && gRulesEngine != nullptr && force >= 0 && force <= 4)
-        mForce = gRulesEngine->GetForce(force);
+    if (mForce == nullptr && WorldRules() != nullptr && force >= 0 && force <= 4)
+        mForce = WorldRules()->GetForce(force);
     if (mForce == nullptr)
         return;
     mForceIndex = force;
@@ -36,7 +27,7 @@ void EnemySpottedAnnouncer::SetForce(int force)
 
 void EnemySpottedAnnouncer::Update(float)
 {
-    const float now = GameTime();
+    const float now = WorldTime();
     if (now - mLastPurge <= kPurgeInterval)
         return;
     std::erase_if(mSpotted, [](const auto& entry) { return entry.second == 0; });
@@ -99,7 +90,7 @@ void EnemySpottedAnnouncer::OnSpotted(uint32_t objectId, uint32_t reporterId)
     }
     mSpotted[objectId] = ReporterBit(reporter);
     // Only the first sighting is voiced, and only for the local team.
-    const RulesEngine* rules = gRulesEngine;
+    const RulesEngine* rules = WorldRules();
     if (rules == nullptr || rules->GetForceTeam(mForceIndex) != rules->GetLocalForceTeam())
         return;
     const PhysicalObject* spotted = objects->FindCollidable(objectId);
@@ -117,9 +108,9 @@ bool EnemySpottedAnnouncer::IsReconReporter(uint32_t reporterId) const
 {
     ObjectManager* objects = WorldObjects();
     const Unit* platoon = objects != nullptr ? objects->FindUnit(reporterId) : nullptr;
-    if (platoon == nullptr || gRulesEngine == nullptr)
+    if (platoon == nullptr || WorldRules() == nullptr)
         return false;
-    const CommanderList* commanders = gRulesEngine->GetCommanderList(mForceIndex);
+    const CommanderList* commanders = WorldRules()->GetCommanderList(mForceIndex);
     return commanders != nullptr && commanders->GetProfile(platoon->mCommander).mBranch == kBranchRecon;
 }
 

@@ -115,7 +115,7 @@ void FollowOrder::MeasureStragglers(const Unit& unit, float& worst, bool& multi)
             continue;
         Vector2 station(0.0f, 0.0f);
         vehicle->mController->GetPosition(station);
-        const float d2 = PlanarDistanceSquared(Planar(vehicle->mPosition), station);
+        const float d2 = DistanceSquared(Planar(vehicle->mPosition), station);
         if (d2 > worst)
             worst = d2;
         if (!multi && terrain != nullptr && terrain->FindBridgeAt(vehicle->mPosition) != nullptr)
@@ -130,7 +130,7 @@ bool FollowOrder::Step(Unit& unit, Vector2& position, const Vector2& target, flo
     if (!NearlySame(d, Vector2(0.0f, 0.0f)))
         step = d * (dt * speed / std::sqrt(d.x * d.x + d.y * d.y));
     // Land on the point rather than overshoot it.
-    if (PlanarDistanceSquared(position, target) < step.x * step.x + step.y * step.y)
+    if (DistanceSquared(position, target) < step.x * step.x + step.y * step.y)
         step = d;
     const BehaviorStep behavior = ComputeBehaviorStep(&unit, position, step, target, dt, speed, BehaviorLimit{});
     switch (behavior.mKind) {
@@ -159,7 +159,7 @@ void FollowOrder::SendPose(Unit& unit, const Vector2& position, const Vector2& t
 
     const bool lastPoint = mPathIndex == mPath.mPoints.mCount - 1;
     const bool lastEntry = mWaypoint == static_cast<int32_t>(mRoute.size()) - 1;
-    const float toTarget = PlanarDistanceSquared(position, target);
+    const float toTarget = DistanceSquared(position, target);
     const float desired = lastPoint && lastEntry && toTarget < kFinalHeadingDistance * kFinalHeadingDistance
                               ? mFinalHeading
                               : std::atan2(target.y - position.y, target.x - position.x);
@@ -212,8 +212,8 @@ void FollowOrder::Update(float dt)
         Replan(*mLeader);
     } else {
         const Vector2 end = mPath.mPoints.mData[mPath.mPoints.mCount - 1];
-        if (PlanarDistanceSquared(end, position) < PlanarDistanceSquared(end, leader) &&
-            PlanarDistanceSquared(leader, end) > kReplanDistance * kReplanDistance)
+        if (DistanceSquared(end, position) < DistanceSquared(end, leader) &&
+            DistanceSquared(leader, end) > kReplanDistance * kReplanDistance)
             Replan(*mLeader);
     }
     if (!HasPathPoint())

@@ -13,15 +13,6 @@
 #include "world/StateFields.h"
 #include "world/WorldAccess.h"
 
-namespace {
-
-float GameTime()
-{
-    return gGameApp != nullptr && gGameApp->mClock != nullptr ? gGameApp->mClock->mGameTime : 0.0f;
-}
-
-} // namespace
-
 Vector2 MineWorkOrder::ApproachPoint(const Vector2& base) const
 {
     if (mUnit == nullptr)
@@ -118,9 +109,9 @@ void MineWorkOrder::UpdateToSite(Actor* vehicle)
         NextWaypoint();
         return;
     }
-    if (PlanarDistanceSquared(Planar(vehicle->mPosition), mSite) >= kReach * kReach)
+    if (DistanceSquared(Planar(vehicle->mPosition), mSite) >= kReach * kReach)
         return;
-    mWorkEnd = GameTime() + kWorkTime;
+    mWorkEnd = WorldTime() + kWorkTime;
     SetWorkState(kWorking, "vehicle at the site");
 }
 
@@ -130,7 +121,7 @@ void MineWorkOrder::UpdateWorking(Actor* vehicle)
         SetWorkState(kToSite, "vehicle lost at work");
         return;
     }
-    if (GameTime() > mWorkEnd) {
+    if (WorldTime() > mWorkEnd) {
         if (!FinishSiteWork())
             return;
         Terrain* terrain = WorldTerrain();
@@ -139,7 +130,7 @@ void MineWorkOrder::UpdateWorking(Actor* vehicle)
         SetWorkState(kReturning, "work time over");
         return;
     }
-    if (PlanarDistanceSquared(Planar(vehicle->mPosition), mWanderPoint) < kReach * kReach) {
+    if (DistanceSquared(Planar(vehicle->mPosition), mWanderPoint) < kReach * kReach) {
         RandomGenerator* random = WanderRandom();
         if (random != nullptr) {
             const float x = random->Spread(0.0f, kWanderRange);
@@ -154,7 +145,7 @@ void MineWorkOrder::UpdateReturning(Actor* vehicle)
 {
     if (vehicle == nullptr)
         return;
-    if (PlanarDistanceSquared(Planar(vehicle->mPosition), mWanderPoint) < kReach * kReach) {
+    if (DistanceSquared(Planar(vehicle->mPosition), mWanderPoint) < kReach * kReach) {
         Complete();
         SetWorkState(kFinished, "vehicle back in the formation");
     } else if (CallsBack()) {

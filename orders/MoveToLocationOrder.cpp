@@ -160,14 +160,14 @@ bool IsBeyondLimit(const BehaviorLimit& limit, const Vector2& candidate, const V
 {
     if (limit.mCircle) {
         const float reach = distance + limit.mRadius;
-        return PlanarDistanceSquared(limit.mCentre, candidate) >= reach * reach;
+        return DistanceSquared(limit.mCentre, candidate) >= reach * reach;
     }
     Vector2 foot = position;
     if (!NearlySame(target, position)) {
         float t = 0.0f;
         ProjectPointOnLine(candidate, position, target, &foot, &t);
     }
-    return PlanarDistanceSquared(candidate, foot) >= distance * distance;
+    return DistanceSquared(candidate, foot) >= distance * distance;
 }
 
 // The position of the n-th target of the registry; false past the end.
@@ -187,7 +187,7 @@ BehaviorStep AvoidStep(TargetRegistry& targets, const Vector2& position, const V
     const Vector2 next = position - plainStep;
     Vector2 q(0.0f, 0.0f);
     for (int i = 0; i < targets.GetCount(); ++i)
-        if (TargetPoint(targets, i, q) && PlanarDistanceSquared(q, position) > PlanarDistanceSquared(q, next)) {
+        if (TargetPoint(targets, i, q) && DistanceSquared(q, position) > DistanceSquared(q, next)) {
             step.mKind = BehaviorStepKind::kAvoidBlocked;
             return step;
         }
@@ -228,8 +228,8 @@ BehaviorStep ComputeBehaviorStep(Unit* unit, const Vector2& position, const Vect
     Vector2 nearest(0.0f, 0.0f);
     Vector2 q(0.0f, 0.0f);
     for (int i = 0; i < targets.GetCount(); ++i)
-        if (TargetPoint(targets, i, q) && PlanarDistanceSquared(q, position) < best) {
-            best = PlanarDistanceSquared(q, position);
+        if (TargetPoint(targets, i, q) && DistanceSquared(q, position) < best) {
+            best = DistanceSquared(q, position);
             nearest = q;
             found = true;
         }

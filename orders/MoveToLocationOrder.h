@@ -10,18 +10,13 @@
 #include <cstdint>
 
 #include "core/Angles.h"
+#include "core/Distance.h"
 #include "core/Vector2.h"
 #include "orders/MoveOrder.h"
 
 class Unit;
 
 // Plane geometry of the location orders (x and y only).
-inline float PlanarDistanceSquared(const Vector2& a, const Vector2& b)
-{
-    const float dx = a.x - b.x;
-    const float dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
 inline Vector2 Planar(const Vector3& v)
 {
     return Vector2(v.x, v.y);

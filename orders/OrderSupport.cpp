@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/LogLevel.h"
 #include "core/LogStream.h"
 #include "core/RandomGenerator.h"
 #include "game/GameMessages.h"
@@ -70,6 +71,8 @@ void SetVoiceDigit(std::string& name, char digit)
 
 void LogWorkStateChange(const char* order, uint32_t unitId, const char* from, const char* to, const char* why)
 {
+    if (!IsLogVerbose())
+        return;
     gLogStream << order << ": platoon " << unitId << " work " << from << " -> " << to << " (" << why << ")\n";
     gLogStream.Flush();
 }

@@ -23,8 +23,8 @@ void SendOrderFinished(uint32_t unitId);
 void QueueFinishedOrderScript(const Unit* unit);
 
 // One line for a change of an order's work state: the order, its platoon,
-// the old and the new state and why. Verbose; the log has no levels yet, so
-// the line goes out as any other.
+// the old and the new state and why. Written only at the verbose level:
+// work states change every few battle frames.
 void LogWorkStateChange(const char* order, uint32_t unitId, const char* from, const char* to, const char* why);
 
 // Whether the force is the local player's.

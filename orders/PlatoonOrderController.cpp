@@ -28,11 +28,6 @@ namespace {
 // Contact bit of something that fired on the platoon.
 constexpr uint16_t kFiredOnBit = 0x8000;
 
-float GameTime()
-{
-    return gGameApp != nullptr && gGameApp->mClock != nullptr ? gGameApp->mClock->mGameTime : 0.0f;
-}
-
 } // namespace
 
 // ---- binding and the platoon ----
@@ -115,7 +110,7 @@ void PlatoonOrderController::Update(float dt)
     CheckRegroup();
     RunFrontOrder(*unit, force, dt);
     DropFarTargets(*unit);
-    const float now = GameTime();
+    const float now = WorldTime();
     if (!(now - mLastAcquisitionTime > kAcquisitionInterval))
         return;
     RunCycle(*unit, force);
@@ -196,7 +191,7 @@ void PlatoonOrderController::RunCycle(Unit& unit, Force* force)
         if (static_cast<size_t>(mTargets.GetCount()) < needed)
             AcquireTargets();
     }
-    mLastAcquisitionTime = GameTime();
+    mLastAcquisitionTime = WorldTime();
     DistributeFire();
     if (unit.AnyVehicleCan(kMsgOrderClearMines))
         ReportMinefields(unit, force);

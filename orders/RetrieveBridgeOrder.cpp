@@ -183,7 +183,7 @@ void RetrieveBridgeOrder::Update(float dt)
         UpdateArmFolding(layer);
         return;
     case kReturning:
-        if (layer != nullptr && PlanarDistanceSquared(Planar(layer->mPosition), mWorkPoint) < kReturnReach * kReturnReach) {
+        if (layer != nullptr && DistanceSquared(Planar(layer->mPosition), mWorkPoint) < kReturnReach * kReturnReach) {
             Complete();
             SetWorkState(kFinished, "layer back in the formation");
         }
@@ -204,7 +204,7 @@ void RetrieveBridgeOrder::UpdateToEnd(Actor* layer)
         NextWaypoint();
         return;
     }
-    if (PlanarDistanceSquared(Planar(layer->mPosition), mWorkPoint) >= kEndReach * kEndReach)
+    if (DistanceSquared(Planar(layer->mPosition), mWorkPoint) >= kEndReach * kEndReach)
         return;
     MessageArg heading;
     heading.SetFloat(mFinalHeading);

@@ -85,11 +85,6 @@ bool VehicleOrderController::GetPosition(Vector2& out) const
     return true;
 }
 
-float VehicleOrderController::Now()
-{
-    return gGameApp != nullptr && gGameApp->mClock != nullptr ? gGameApp->mClock->mGameTime : 0.0f;
-}
-
 float VehicleOrderController::TopSpeed() const
 {
     const float scale = gGameApp != nullptr ? gGameApp->mConsoleValues.mSpeedScale : 1.0f;
@@ -170,7 +165,7 @@ void VehicleOrderController::Update(float dt)
     RulesEngine* rules = WorldRules();
     Force* force = rules != nullptr ? rules->GetForce(platoon->mForce) : nullptr;
     FaceTarget(*platoon);
-    const float now = Now();
+    const float now = WorldTime();
     if (now > mNextCheckTime) {
         mNextCheckTime = now + kCheckInterval;
         if (Arbiter* arbiter = WorldArbiter()) {
@@ -185,7 +180,7 @@ void VehicleOrderController::Update(float dt)
 
 void VehicleOrderController::AgeOutSightings()
 {
-    const float now = Now();
+    const float now = WorldTime();
     for (auto it = mSpotted.mEntries.begin(); it != mSpotted.mEntries.end();) {
         if (now - it->second > kSightingHold) {
             Send(mVehicle->mOwnerUnitId, kMsgEnemyLost, MessageArg(it->first), MessageArg(mVehicleId));

@@ -81,8 +81,6 @@ public:
     Polygon mStationPath;
 
 private:
-    // The game clock's time; 0 without one.
-    static float Now();
     // The vehicle's top speed times the global speed factor.
     float TopSpeed() const;
     void OnReportPosition(const MessageArg* a1);

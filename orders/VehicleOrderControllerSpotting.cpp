@@ -183,7 +183,7 @@ void VehicleOrderController::UpdateSpotting(Force* force)
 
 void VehicleOrderController::ReportSightings(const SpottedTimeMap& seen)
 {
-    const float now = Now();
+    const float now = WorldTime();
     const uint32_t platoonId = mVehicle->mOwnerUnitId;
     for (auto it = mSpotted.mEntries.begin(); it != mSpotted.mEntries.end();) {
         // A sighting is held 12 s from its first check.

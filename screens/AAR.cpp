@@ -27,6 +27,7 @@
 #include "ui/VButton.h"
 #include "ui/VContainer.h"
 #include "ui/VTextBtnBox.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -39,17 +40,17 @@ constexpr const char* kUnitedStatesEnemyFace = "usguy22.BMP";
 
 Campaign* CurrentCampaign()
 {
-    return gRulesEngine != nullptr ? gRulesEngine->mCampaign : nullptr;
+    return WorldRules() != nullptr ? WorldRules()->mCampaign : nullptr;
 }
 
 Force* LocalForce()
 {
-    return gRulesEngine != nullptr ? gRulesEngine->GetForce(gRulesEngine->mLocalForce) : nullptr;
+    return WorldRules() != nullptr ? WorldRules()->GetForce(WorldRules()->mLocalForce) : nullptr;
 }
 
 int SideOfRow(int row)
 {
-    const Force* force = gRulesEngine != nullptr ? gRulesEngine->GetForce(row) : nullptr;
+    const Force* force = WorldRules() != nullptr ? WorldRules()->GetForce(row) : nullptr;
     return force != nullptr ? force->mSide : 0;
 }
 
@@ -155,17 +156,17 @@ void AAR::Show(bool on)
     LoadScreen::SetLabel(FindBelow("TimeText"),
                          String(FormatBattleTime(clock != nullptr ? clock->mGameTime : 0.0f).c_str()));
     Campaign* campaign = CurrentCampaign();
-    if (gRulesEngine != nullptr)
+    if (WorldRules() != nullptr)
         LoadScreen::SetLabel(FindBelow("MapName"),
                              campaign != nullptr
-                                 ? campaign->GetScenario(gRulesEngine->mScenarioIndex).mBriefingText[0]
-                                 : gRulesEngine->mMission.GetDisplayName());
+                                 ? campaign->GetScenario(WorldRules()->mScenarioIndex).mBriefingText[0]
+                                 : WorldRules()->mMission.GetDisplayName());
     // The player's flag goes on top.
     VComponent* flagUs = FindBelow("FlagUs");
     VComponent* flagCh = FindBelow("FlagCh");
     VComponent* flagTop = FindBelow("FlagTop");
     VComponent* flagBottom = FindBelow("FlagBottom");
-    const bool china = gRulesEngine != nullptr && gRulesEngine->GetLocalForceSide() == kSideChina;
+    const bool china = WorldRules() != nullptr && WorldRules()->GetLocalForceSide() == kSideChina;
     if (china && flagUs != nullptr && flagCh != nullptr && flagTop != nullptr && flagBottom != nullptr) {
         flagUs->MoveTo(flagUs->mX, flagBottom->mY);
         flagCh->MoveTo(flagCh->mX, flagTop->mY);
@@ -205,7 +206,7 @@ void AAR::ShowResult()
         return;
     }
     const int completed = campaign->GetCompletedCount();
-    EnableIf(next, completed == gRulesEngine->mScenarioIndex);
+    EnableIf(next, completed == WorldRules()->mScenarioIndex);
     if (completed == campaign->mScenarioCount - 1) {
         mCampaignDone = true;
         EnableIf(next, false);
@@ -217,7 +218,7 @@ void AAR::AdvanceCampaign()
     Campaign* campaign = CurrentCampaign();
     // A replay, an earlier scenario or the campaign's end never advances.
     if (!mWon || mCampaignDone || campaign == nullptr || campaign->mReplayFlag != 0 ||
-        gRulesEngine->mScenarioIndex != campaign->GetCompletedCount())
+        WorldRules()->mScenarioIndex != campaign->GetCompletedCount())
         return;
     campaign->AdvanceScenario();
 }
@@ -239,7 +240,7 @@ void AAR::FillObjectives()
 
 void AAR::ShowCounts()
 {
-    mRoster = gRulesEngine != nullptr ? gRulesEngine->mRoster.get() : nullptr;
+    mRoster = WorldRules() != nullptr ? WorldRules()->mRoster.get() : nullptr;
     const Force* local = LocalForce();
     if (mRoster == nullptr || local == nullptr) {
         ShowLostPlatoon(0);
@@ -250,7 +251,7 @@ void AAR::ShowCounts()
     mEnemyRow = 0;
     for (int row = 0; row < RulesEngine::kForceSlots; ++row) {
         const int side = SideOfRow(row);
-        if (gRulesEngine->GetForce(row) != nullptr && side != 0 && side != local->mSide) {
+        if (WorldRules()->GetForce(row) != nullptr && side != 0 && side != local->mSide) {
             mEnemyRow = row;
             break;
         }
@@ -273,9 +274,9 @@ void AAR::ShowCounts()
 
 void AAR::ShowLostPlatoon(int slot)
 {
-    if (slot < 0 || slot >= kPlatoonSlots || mRoster == nullptr || gRulesEngine == nullptr)
+    if (slot < 0 || slot >= kPlatoonSlots || mRoster == nullptr || WorldRules() == nullptr)
         return;
-    const CommanderList* list = gRulesEngine->GetCommanderList(mOwnRow);
+    const CommanderList* list = WorldRules()->GetCommanderList(mOwnRow);
     VComponent* mark = FindBelow("CommanderKIAText");
     if (list != nullptr) {
         const CommanderProfile& profile = list->GetProfile(mRoster->GetCommanderIndex(mOwnRow, slot));
@@ -315,10 +316,10 @@ void AAR::MarkLostCommanders(bool restore)
 {
     Campaign* campaign = CurrentCampaign();
     const Force* local = LocalForce();
-    CommanderList* list = local != nullptr ? gRulesEngine->GetCommanderList(local->mIndex) : nullptr;
+    CommanderList* list = local != nullptr ? WorldRules()->GetCommanderList(local->mIndex) : nullptr;
     if (campaign == nullptr || list == nullptr)
         return;
-    const int32_t scenario = gRulesEngine->mScenarioIndex;
+    const int32_t scenario = WorldRules()->mScenarioIndex;
     for (int i = 0; i < Campaign::kCommanderCount && i < CommanderList::kMaxCommanders; ++i) {
         int32_t& status = campaign->mCommanderLost[i];
         list->mProfiles[i].mLost = status < scenario;
@@ -330,8 +331,8 @@ void AAR::MarkLostCommanders(bool restore)
 
 void AAR::LoadSelectedMission()
 {
-    if (gGameApp != nullptr && gRulesEngine != nullptr)
-        gGameApp->LoadMission(ScenarioFilePath(gRulesEngine->mMission.mMissionFile));
+    if (gGameApp != nullptr && WorldRules() != nullptr)
+        gGameApp->LoadMission(ScenarioFilePath(WorldRules()->mMission.mMissionFile));
     LoadScreen::StepAndPresent(1.0f);
 }
 
@@ -342,7 +343,7 @@ void AAR::Replay()
         if (mWon) {
             // Won once already: the campaign must not advance again.
             campaign->mReplayFlag = 1;
-            if (!gRulesEngine->mReplayingScenario)
+            if (!WorldRules()->mReplayingScenario)
                 campaign->SaveCampaignStatus();
         }
         MarkLostCommanders(true);
@@ -358,10 +359,10 @@ void AAR::Replay()
 void AAR::Next()
 {
     // A damaged status file can leave the index at its largest value.
-    if (gRulesEngine == nullptr || gRulesEngine->mScenarioIndex == std::numeric_limits<int32_t>::max())
+    if (WorldRules() == nullptr || WorldRules()->mScenarioIndex == std::numeric_limits<int32_t>::max())
         return;
-    gRulesEngine->mReplayingScenario = false;
-    gRulesEngine->SelectScenario(gRulesEngine->mScenarioIndex + 1);
+    WorldRules()->mReplayingScenario = false;
+    WorldRules()->SelectScenario(WorldRules()->mScenarioIndex + 1);
     SetCursorShown(false);
     MissionBriefPage::SwitchTo(ScreenSwitcher::kEnterBriefing);
     LoadScreen::StepAndPresent(1.0f);
@@ -370,7 +371,7 @@ void AAR::Next()
         campaign->ReadCampaignStatus();
     if (campaign != nullptr) {
         campaign->mReplayFlag = 0;
-        gRulesEngine->SelectScenario(campaign->mCurrent);
+        WorldRules()->SelectScenario(campaign->mCurrent);
     }
     LoadScreen::StepAndPresent(1.0f);
     LoadSelectedMission();

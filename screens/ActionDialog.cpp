@@ -13,6 +13,7 @@
 #include "screens/ScreenSwitcher.h"
 #include "screens/UIManager.h"
 #include "ui/VButton.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void SetPopupReason(int reason)
 
 bool SinglePlayer()
 {
-    return gRulesEngine != nullptr && gRulesEngine->mSessionMode == kSessionSinglePlayer;
+    return WorldRules() != nullptr && WorldRules()->mSessionMode == kSessionSinglePlayer;
 }
 
 // The file name's base: after the last '\' or '/', before the last '.'.
@@ -160,7 +161,7 @@ void ActionDialog::OnAbort()
     UIManager* ui = GameUI();
     if (ui == nullptr)
         return;
-    const bool host = SinglePlayer() || (gRulesEngine != nullptr && gRulesEngine->mIsServer);
+    const bool host = SinglePlayer() || (WorldRules() != nullptr && WorldRules()->mIsServer);
     ui->ShowPopup(true, host ? kTextAbortHost : kTextAbortClient, kModeAlternative);
 }
 
@@ -182,12 +183,12 @@ bool ActionDialog::OnChar(const UIMessage& msg)
 
 String ActionDialog::SavePath()
 {
-    if (gRulesEngine == nullptr || gRulesEngine->mCampaign == nullptr)
+    if (WorldRules() == nullptr || WorldRules()->mCampaign == nullptr)
         return String("");
-    const String& folder = gRulesEngine->mCampaign->mSaveFolder;
+    const String& folder = WorldRules()->mCampaign->mSaveFolder;
     // Only the mission file's base name: the descriptor's name may carry
     // folders of its own.
-    const String base = BaseName(gRulesEngine->mMission.mMissionFile);
+    const String base = BaseName(WorldRules()->mMission.mMissionFile);
     if (folder.Length() == 0 || base.Length() == 0)
         return String("");
     return folder + "\\" + base + ".Sav";

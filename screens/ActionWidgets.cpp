@@ -8,6 +8,7 @@
 #include "screens/BattleLinks.h"
 #include "screens/ComponentNames.h"
 #include "screens/ControlPanel.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ void ReselectLocalPlatoon(const UIMessage& msg)
     Unit* selected = force != nullptr ? force->GetSelectedPlatoon() : nullptr;
     if (selected == nullptr || selected == battle::ShownPlatoon())
         return;
-    if (gGameApp != nullptr && gGameApp->mArbiter != nullptr)
-        gGameApp->mArbiter->mSelectedPlatoon = selected;
+    if (gGameApp != nullptr && WorldArbiter() != nullptr)
+        WorldArbiter()->mSelectedPlatoon = selected;
     if (ControlPanel* panel = AppControlPanel())
         panel->ShowPlatoon(selected);
 }

@@ -10,22 +10,23 @@
 #include "game/RulesEngine.h"
 #include "platform/ddraw/DDraw.h"
 #include "ui/VUIManager.h"
+#include "world/WorldAccess.h"
 
 namespace battle {
 
 Force* LocalForce()
 {
-    return gRulesEngine != nullptr ? gRulesEngine->GetForce(gRulesEngine->mLocalForce) : nullptr;
+    return WorldRules() != nullptr ? WorldRules()->GetForce(WorldRules()->mLocalForce) : nullptr;
 }
 
 Unit* ShownPlatoon()
 {
-    return gGameApp != nullptr && gGameApp->mArbiter != nullptr ? gGameApp->mArbiter->mSelectedPlatoon : nullptr;
+    return gGameApp != nullptr && WorldArbiter() != nullptr ? WorldArbiter()->mSelectedPlatoon : nullptr;
 }
 
 Router* TheRouter()
 {
-    return gGameApp != nullptr && gGameApp->mArbiter != nullptr ? gGameApp->mArbiter->GetRouter() : nullptr;
+    return gGameApp != nullptr && WorldArbiter() != nullptr ? WorldArbiter()->GetRouter() : nullptr;
 }
 
 GameInputHandler* BattleInput()

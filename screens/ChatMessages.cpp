@@ -7,21 +7,22 @@
 #include "game/Player.h"
 #include "game/Router.h"
 #include "game/RulesEngine.h"
+#include "world/WorldAccess.h"
 
 namespace chatmessage {
 
 void Send(const char* text, bool toTeam)
 {
-    if (text == nullptr || text[0] == '\0' || gRulesEngine == nullptr || gArbiter == nullptr)
+    if (text == nullptr || text[0] == '\0' || WorldRules() == nullptr || WorldArbiter() == nullptr)
         return;
-    Router* router = gArbiter->GetRouter();
+    Router* router = WorldArbiter()->GetRouter();
     if (router == nullptr)
         return;
     MessageArg from;
-    from.SetNetworkID(gRulesEngine->mLocalPlayerId);
+    from.SetNetworkID(WorldRules()->mLocalPlayerId);
     MessageArg line;
     if (toTeam) {
-        MessageArg target(static_cast<uint32_t>(gRulesEngine->GetLocalForceTeam()));
+        MessageArg target(static_cast<uint32_t>(WorldRules()->GetLocalForceTeam()));
         line.SetString(String(safetext::JoinLine("[", text, "]").c_str()));
         router->Route(kRouteTeam, &target, kMsgChat, &from, &line);
         return;
@@ -33,7 +34,7 @@ void Send(const char* text, bool toTeam)
 
 std::string ShownLine(int8_t senderId, const char* text)
 {
-    const Player* player = gRulesEngine != nullptr ? gRulesEngine->GetPlayer(senderId) : nullptr;
+    const Player* player = WorldRules() != nullptr ? WorldRules()->GetPlayer(senderId) : nullptr;
     if (player == nullptr)
         return safetext::JoinLine(" : ", text);
     const std::string name = safetext::Clean(player->mName, safetext::kMaxNameBytes);

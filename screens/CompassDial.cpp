@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numbers>
 
 #include "common/renderer/RenderStateCache.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Sprite2D.h"
+#include "core/MathConstants.h"
 #include "core/Vector2.h"
 #include "game/RulesEngine.h"
 #include "game/Sides.h"
@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
 // The state cache's values: 0 switches a state on; blend factors are
 // indices into its factor tables (2 source alpha, 3 inverse source alpha).
 constexpr int32_t kStateOn = 0;
@@ -108,7 +107,7 @@ void CompassDial::Draw(float cameraHeading)
 
     Sprite2D* arrow = mArrow;
     if (mHot)
-        arrow = gRulesEngine != nullptr && gRulesEngine->GetLocalForceSide() == kSideUS ? mArrowUS : mArrowChina;
+        arrow = WorldRules() != nullptr && WorldRules()->GetLocalForceSide() == kSideUS ? mArrowUS : mArrowChina;
     else
         mHeadingOffset = 0.0f;
     if (const Unit* platoon = FollowedPlatoon()) {

@@ -94,8 +94,8 @@ void ControlPanel::BindChildren()
     mPlatoonActions = Find<PlatoonActions>("PlatoonActions");
     if (mMapPanel != nullptr) {
         Surface* picture = nullptr;
-        if (gRulesEngine != nullptr) {
-            const String name = gRulesEngine->mMission.mBriefingBitmap;
+        if (WorldRules() != nullptr) {
+            const String name = WorldRules()->mMission.mBriefingBitmap;
             const String path = ScenarioFilePath(name);
             if (name.Length() > 0 && FileExistsResolved(PathName(path)))
                 picture = gRenderer.LoadBitmapSurface(path, 0);
@@ -225,8 +225,8 @@ void ControlPanel::ReshowLocalSelection()
     Unit* selected = force != nullptr ? force->GetSelectedPlatoon() : nullptr;
     if (selected == nullptr)
         return;
-    if (gGameApp != nullptr && gGameApp->mArbiter != nullptr)
-        gGameApp->mArbiter->mSelectedPlatoon = selected;
+    if (gGameApp != nullptr && WorldArbiter() != nullptr)
+        WorldArbiter()->mSelectedPlatoon = selected;
     ShowPlatoon(selected);
 }
 
@@ -304,7 +304,7 @@ void ControlPanel::EnterCommandLine()
         mLastCommand = text;
     mCommandLine->Show(false);
     const char* raw = n > 0 ? static_cast<const char*>(text) : "";
-    if (gRulesEngine != nullptr && gRulesEngine->mSessionMode == kSessionNetworked && n > 0) {
+    if (WorldRules() != nullptr && WorldRules()->mSessionMode == kSessionNetworked && n > 0) {
         chatmessage::Send(raw, !mChatToAll);
         return;
     }
@@ -387,8 +387,8 @@ void ControlPanel::SendListChoice(ActionDropDown* list, bool formation)
         value = 1;
     MessageArg a1(static_cast<uint32_t>(value));
     MessageArg a2;
-    if (gGameApp != nullptr && gGameApp->mArbiter != nullptr)
-        gGameApp->mArbiter->SendToObjectId(platoon->mId, formation ? kMsgSetFormation : kMsgSetROE, &a1, &a2);
+    if (gGameApp != nullptr && WorldArbiter() != nullptr)
+        WorldArbiter()->SendToObjectId(platoon->mId, formation ? kMsgSetFormation : kMsgSetROE, &a1, &a2);
 }
 
 bool ControlPanel::OnActivated(const UIMessage& msg)
@@ -521,7 +521,7 @@ void ControlPanel::HandleGameMessage(int kind, MessageArg* target, int number, M
 void ControlPanel::OnScriptText(const MessageArg* a1)
 {
     const char* key = chatmessage::TextOf(a1);
-    const String line = gRulesEngine != nullptr ? gRulesEngine->LookupString(key) : String(key);
+    const String line = WorldRules() != nullptr ? WorldRules()->LookupString(key) : String(key);
     const char* text = line;
     AddTextLine(safetext::Clean(text, safetext::kMaxLineBytes));
 }

@@ -3,12 +3,12 @@
 #include "app/AppAccess.h"
 #include "screens/ComponentNames.h"
 #include "screens/ScreenSwitcher.h"
+#include "ui/UIMessage.h"
 #include "ui/VButton.h"
 
 namespace {
 
 constexpr intptr_t kKeyTab = 9;
-constexpr intptr_t kKeyEscape = 27;
 
 void SwitchScreen(int index)
 {

@@ -5,6 +5,7 @@
 #include "app/InputHandler.h"
 #include "screens/ComponentNames.h"
 #include "screens/ScreenSwitcher.h"
+#include "ui/UIMessage.h"
 #include "ui/VButton.h"
 #include "ui/VTextBtnBox.h"
 #include "ui/VUIManager.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr intptr_t kKeyEnter = 13;
-constexpr intptr_t kKeyEscape = 27;
 // The front end's screen, on which the pop-up is centred.
 constexpr int kFrontEndWidth = 640;
 constexpr int kFrontEndHeight = 480;

@@ -4,6 +4,10 @@
 #include <fstream>
 #include <string>
 
+#include "common/renderer/KitLibrary.h"
+#include "common/renderer/KitReader.h"
+#include "core/MathConstants.h"
+#include "core/Parser.h"
 #include "game/Campaign.h"
 #include "game/CommanderList.h"
 #include "game/Force.h"
@@ -13,9 +17,6 @@
 #include "game/Scenario.h"
 #include "game/ScenarioFileName.h"
 #include "game/Sides.h"
-#include "core/Parser.h"
-#include "common/renderer/KitLibrary.h"
-#include "common/renderer/KitReader.h"
 #include "screens/ComponentNames.h"
 #include "screens/LoadScreen.h"
 #include "screens/ModelList.h"
@@ -29,8 +30,6 @@
 #include "world/WorldAccess.h"
 
 namespace {
-
-constexpr double kTwoPi = 6.28318530717958647692;
 
 // The "CommanderBar" children whose help texts name the specialties, by
 // branch; any other branch shows the last.
@@ -65,7 +64,7 @@ uint32_t TargetId(const MessageArg* target)
 
 int LocalSide()
 {
-    return gRulesEngine != nullptr ? gRulesEngine->GetLocalForceSide() : 0;
+    return WorldRules() != nullptr ? WorldRules()->GetLocalForceSide() : 0;
 }
 
 } // namespace
@@ -232,7 +231,7 @@ void ForceConfig::SetPreviewModel(const GameObject* vehicleTemplate)
 
 void ForceConfig::ShowCommander()
 {
-    CommanderList* list = gRulesEngine != nullptr && mForce != nullptr ? gRulesEngine->GetCommanderList(mForce->mIndex)
+    CommanderList* list = WorldRules() != nullptr && mForce != nullptr ? WorldRules()->GetCommanderList(mForce->mIndex)
                                                                       : nullptr;
     if (list == nullptr)
         return;
@@ -255,12 +254,12 @@ bool ForceConfig::IsCommanderSkipped(int index) const
 {
     if (index == 0)
         return false;
-    if (gRulesEngine != nullptr && gRulesEngine->mCampaign != nullptr) {
-        const Campaign& campaign = *gRulesEngine->mCampaign;
-        const int scenario = gRulesEngine->mScenarioIndex;
+    if (WorldRules() != nullptr && WorldRules()->mCampaign != nullptr) {
+        const Campaign& campaign = *WorldRules()->mCampaign;
+        const int scenario = WorldRules()->mScenarioIndex;
         if (index < Campaign::kCommanderCount && campaign.mCommanderLost[index] < scenario)
             return true;
-        const CommanderList* list = mForce != nullptr ? gRulesEngine->GetCommanderList(mForce->mIndex) : nullptr;
+        const CommanderList* list = mForce != nullptr ? WorldRules()->GetCommanderList(mForce->mIndex) : nullptr;
         if (list != nullptr && !list->IsCommanderAvailable(index, scenario, LocalSide() == kSideUS))
             return true;
     }
@@ -288,7 +287,7 @@ int ForceConfig::NextCommander(bool up) const
 
 Unit* ForceConfig::RefreshPlatoon()
 {
-    mForce = gRulesEngine != nullptr ? gRulesEngine->GetForce(gRulesEngine->mLocalForce) : nullptr;
+    mForce = WorldRules() != nullptr ? WorldRules()->GetForce(WorldRules()->mLocalForce) : nullptr;
     mPlatoon = ForceConfigPlatoonBar::FindPlatoon(mForce, mPlatoonIndex);
     return mPlatoon;
 }
@@ -369,8 +368,8 @@ bool ForceConfig::OnChar(const UIMessage& msg)
 float ForceConfig::NextPreviewAngle(float angle)
 {
     angle += kPreviewTurn;
-    if (angle > static_cast<float>(kTwoPi))
-        angle -= static_cast<float>(kTwoPi);
+    if (angle > kTwoPi)
+        angle -= kTwoPi;
     return angle;
 }
 

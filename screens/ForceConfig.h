@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/MathConstants.h"
 #include "screens/ForceConfigPlatoonBar.h"
 #include "screens/MissionBriefPage.h"
 #include "screens/ProcessContainer.h"
@@ -28,7 +29,7 @@ public:
     static constexpr int kPreviewWidth = 371;
     static constexpr int kPreviewHeight = 174;
     // Radians the preview model turns per paint.
-    static constexpr float kPreviewTurn = 3.14159265358979323846f / 64.0f;
+    static constexpr float kPreviewTurn = kPi / 64.0f;
     static constexpr float kRotaryWingScale = 0.2f;
     static constexpr float kDefaultScale = 0.4f;
 

@@ -13,6 +13,7 @@
 #include "screens/StrategicView.h"
 #include "ui/VButton.h"
 #include "units/Unit.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ StrategicView* Map()
 
 Force* LocalForce()
 {
-    return gRulesEngine != nullptr ? gRulesEngine->GetForce(gRulesEngine->mLocalForce) : nullptr;
+    return WorldRules() != nullptr ? WorldRules()->GetForce(WorldRules()->mLocalForce) : nullptr;
 }
 
 } // namespace
@@ -76,7 +77,7 @@ void ForcePlacement::Show(bool on)
     mPage.ShowOfficer(*this);
     mForce = LocalForce();
     SelectPlatoon(mPlatoonIndex);
-    if (gRulesEngine != nullptr && gRulesEngine->mCampaign != nullptr)
+    if (WorldRules() != nullptr && WorldRules()->mCampaign != nullptr)
         mPage.ShowSpokenText(MissionBriefPage::ScenarioText(Scenario::kPlacementPage));
     mPage.RequestOnFirstVisit(ScreenSwitcher::kForcePlacement);
 }
@@ -95,7 +96,7 @@ void ForcePlacement::SelectPlatoon(int index)
     mForce->SelectPlatoon(mPlatoon);
     SelectVehicle(mVehicleIndex);
     mCommanderIndex = mPlatoon->mCommander;
-    CommanderList* list = gRulesEngine != nullptr ? gRulesEngine->GetCommanderList(mForce->mIndex) : nullptr;
+    CommanderList* list = WorldRules() != nullptr ? WorldRules()->GetCommanderList(mForce->mIndex) : nullptr;
     mBar.ShowCommanderFace(list != nullptr ? &list->GetProfile(mCommanderIndex) : nullptr);
     mBar.ShowVehicles(mPlatoon);
 }

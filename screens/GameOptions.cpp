@@ -18,16 +18,16 @@
 #include "screens/UIManager.h"
 #include "sound/CDAudio.h"
 #include "sound/ZemvaraSoundManager.h"
+#include "ui/UIMessage.h"
 #include "ui/VButton.h"
 #include "ui/VDropDownListBox.h"
 #include "ui/VSlider.h"
 #include "ui/VStaticText.h"
 #include "ui/VTextBtnBox.h"
 #include "ui/VTextComponent.h"
+#include "world/WorldAccess.h"
 
 namespace {
-
-constexpr intptr_t kKeyEscape = 27;
 
 constexpr double kMinGamma = 0.5;
 constexpr double kGammaSpan = 4.5;
@@ -562,8 +562,8 @@ bool GameOptions::OnPressed(VComponent* sender)
         return false;
     if (sender == mScenarioList && mScenarioList != nullptr) {
         const String line = mScenarioList->GetSelectedText();
-        if (gGameApp != nullptr && gGameApp->mArbiter != nullptr && line.Length() > 0)
-            gGameApp->mArbiter->SelectMission(line);
+        if (gGameApp != nullptr && WorldArbiter() != nullptr && line.Length() > 0)
+            WorldArbiter()->SelectMission(line);
         return true;
     }
     if (sender == mHostAddressDD && mHostAddressDD != nullptr) {

@@ -11,6 +11,7 @@
 #include "screens/PlanningTabs.h"
 #include "screens/ScreenSwitcher.h"
 #include "ui/VTextComponent.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ void JoiningMPGame::SendPassword()
         entry->SetText(String(""));
     if (dialog != nullptr)
         dialog->Show(false);
-    if (Router* router = gArbiter != nullptr ? gArbiter->GetRouter() : nullptr) {
+    if (Router* router = WorldArbiter() != nullptr ? WorldArbiter()->GetRouter() : nullptr) {
         MessageArg host;
         host.SetNetworkID(kNetIdServer);
         MessageArg none;

@@ -21,6 +21,7 @@
 #include "ui/VTextBtnBox.h"
 #include "ui/VTextComponent.h"
 #include "ui/VUIManager.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ void LoadScreen::FinishLoad()
 
 const char* LoadScreen::BackgroundName()
 {
-    const RulesEngine* rules = gRulesEngine;
+    const RulesEngine* rules = WorldRules();
     if (rules != nullptr && rules->mSessionMode == kSessionNetworked)
         return "LoadMission-Multi.CVB";
     int side = 0;
@@ -105,11 +106,11 @@ void LoadScreen::Show(bool on)
     SetLabel(mScreenNameText, MissionName());
     if (mQuoteText != nullptr) {
         mQuoteText->Clear();
-        if (gRulesEngine != nullptr)
-            mQuoteText->SetWrappedText(gRulesEngine->mQuote);
+        if (WorldRules() != nullptr)
+            mQuoteText->SetWrappedText(WorldRules()->mQuote);
     }
-    if (mQuoteName != nullptr && gRulesEngine != nullptr)
-        SetLabel(mQuoteName, gRulesEngine->mQuoteSource);
+    if (mQuoteName != nullptr && WorldRules() != nullptr)
+        SetLabel(mQuoteName, WorldRules()->mQuoteSource);
 }
 
 void LoadScreen::LayOutStatusRows(VComponent* loadingText, double loadingTextY, VComponent* screenNameText,
@@ -281,7 +282,7 @@ bool LoadScreen::IsCurrentScreen(const VComponent* screen)
 
 String LoadScreen::MissionName()
 {
-    const RulesEngine* rules = gRulesEngine;
+    const RulesEngine* rules = WorldRules();
     if (rules == nullptr)
         return String("");
     if (rules->mSessionMode == kSessionNetworked)

@@ -26,6 +26,7 @@
 #include "ui/VButton.h"
 #include "ui/VContainer.h"
 #include "ui/VTextBtnBox.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ String SafeLabel(const String& text, size_t maxBytes)
 
 int MissionForceCount()
 {
-    return gRulesEngine != nullptr ? gRulesEngine->mMission.mForceCount : 0;
+    return WorldRules() != nullptr ? WorldRules()->mMission.mForceCount : 0;
 }
 
 int SideOf(const Force& force)
@@ -127,9 +128,9 @@ void MPAAR::Show(bool on)
         mDisconnectSwapped = false;
         return;
     }
-    if (gRulesEngine == nullptr)
+    if (WorldRules() == nullptr)
         return;
-    RulesEngine& rules = *gRulesEngine;
+    RulesEngine& rules = *WorldRules();
     mPlayerForce = rules.GetForce(rules.mLocalForce);
     LoadScreen::SetLabel(FindBelow("MapName"),
                          SafeLabel(rules.mMission.GetDisplayName(), safetext::kMaxLineBytes));
@@ -159,7 +160,7 @@ void MPAAR::ShowResult()
     // compared after a network game.
     gLogStream << "MPAAR: " << (won ? "won" : "lost") << "; results";
     for (int force = 1; force <= MissionForceCount() && force < RulesEngine::kForceSlots; ++force) {
-        const Force* shown = gRulesEngine != nullptr ? gRulesEngine->GetForce(force) : nullptr;
+        const Force* shown = WorldRules() != nullptr ? WorldRules()->GetForce(force) : nullptr;
         const int32_t result = shown != nullptr ? shown->mResult : 0;
         gLogStream << " " << force << ":" << (result == Force::kWon ? "won" : result == Force::kLost ? "lost" : "none");
     }
@@ -178,24 +179,24 @@ void MPAAR::ShowPlayerButtons()
         ShowAndEnable(button, used);
         if (!used)
             continue;
-        const uint32_t color = mpsetup::ForceLabelColor(gRulesEngine->GetForceTeam(i + 1), i + 1);
+        const uint32_t color = mpsetup::ForceLabelColor(WorldRules()->GetForceTeam(i + 1), i + 1);
         button->mTextColor = color;
         button->mPressedColor = color;
         // Force names arrive with the game's set-up from the host.
-        button->SetText(SafeLabel(gRulesEngine->mMission.GetForceName(i + 1), safetext::kMaxLineBytes));
+        button->SetText(SafeLabel(WorldRules()->mMission.GetForceName(i + 1), safetext::kMaxLineBytes));
     }
 }
 
 void MPAAR::ShowForce(int force)
 {
-    if (gRulesEngine == nullptr || force < 1 || force > MissionForceCount() || force >= RulesEngine::kForceSlots)
+    if (WorldRules() == nullptr || force < 1 || force > MissionForceCount() || force >= RulesEngine::kForceSlots)
         return;
-    Force* shown = gRulesEngine->GetForce(force);
+    Force* shown = WorldRules()->GetForce(force);
     if (shown == nullptr || (mShownForce == shown && mShownIndex == force))
         return;
     for (int i = 0; i < kPlayerButtons; ++i)
         MissionBriefPage::SetButtonOn(mSelectPlayer[i], i == force - 1);
-    const Player* player = gRulesEngine->GetPlayer(gRulesEngine->mForcePlayer[force]);
+    const Player* player = WorldRules()->GetPlayer(WorldRules()->mForcePlayer[force]);
     LoadScreen::SetLabel(mPlayerNameText, player != nullptr ? SafeLabel(player->mName, safetext::kMaxNameBytes)
                                                             : String(kNoPlayerName));
     mShownForce = shown;
@@ -226,7 +227,7 @@ VButton* MPAAR::ObjectiveButton(int j) const
 void MPAAR::ShowObjectives()
 {
     const std::vector<Objective*>* list =
-        gRulesEngine != nullptr && mShownIndex > 0 ? &gRulesEngine->mForceObjectives[mShownIndex] : nullptr;
+        WorldRules() != nullptr && mShownIndex > 0 ? &WorldRules()->mForceObjectives[mShownIndex] : nullptr;
     for (int j = 0; j < kShownObjectives; ++j) {
         mObjectives[j] = list != nullptr && static_cast<size_t>(j) < list->size() ? (*list)[static_cast<size_t>(j)]
                                                                                   : nullptr;
@@ -259,9 +260,9 @@ void MPAAR::ShowPlatoon(int slot)
     mBar.PressToggle(slot);
     mBar.ShowGroup(slot < 8);
     // Without a roster the pictures stay as they were.
-    if (mRoster == nullptr || mShownForce == nullptr || gRulesEngine == nullptr)
+    if (mRoster == nullptr || mShownForce == nullptr || WorldRules() == nullptr)
         return;
-    const CommanderList* commanders = gRulesEngine->GetCommanderList(mShownIndex);
+    const CommanderList* commanders = WorldRules()->GetCommanderList(mShownIndex);
     mBar.ShowCommanderFace(commanders != nullptr
                                ? &commanders->GetProfile(mRoster->GetCommanderIndex(mShownIndex, slot))
                                : nullptr);
@@ -273,9 +274,9 @@ void MPAAR::Continue()
 {
     // A joining player's button is hidden; should a press still arrive it
     // does nothing.
-    if (PlanningTabs::IsJoiningPlayer() || gArbiter == nullptr)
+    if (PlanningTabs::IsJoiningPlayer() || WorldArbiter() == nullptr)
         return;
-    gArbiter->SetNetworkPhase(kLobbyPhase);
+    WorldArbiter()->SetNetworkPhase(kLobbyPhase);
 }
 
 bool MPAAR::HandleMessage(const UIMessage& msg)

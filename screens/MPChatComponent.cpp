@@ -19,6 +19,7 @@
 #include "ui/VTextBtnBox.h"
 #include "ui/VTextComponent.h"
 #include "ui/VUIManager.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ void MPChatComponent::FinishLoad()
 
 bool MPChatComponent::HasHumanAlly()
 {
-    const RulesEngine* rules = gRulesEngine;
+    const RulesEngine* rules = WorldRules();
     if (rules == nullptr || SessionPhase() != MultiplayerSession::kPhaseBriefing)
         return false;
     const Force* local = rules->GetForce(rules->mLocalForce);
@@ -204,7 +205,7 @@ void MPChatComponent::RefreshPlayerButton(int id)
     if (id < 0 || id >= kPlayerButtons || mPlayerButtons[id] == nullptr)
         return;
     VButton& button = *mPlayerButtons[id];
-    const RulesEngine* rules = gRulesEngine;
+    const RulesEngine* rules = WorldRules();
     const Player* player = rules != nullptr ? rules->GetPlayer(id) : nullptr;
     if (rules == nullptr || rules->mSessionMode != kSessionNetworked || player == nullptr || AppSession() == nullptr) {
         button.mState = kLookNobody;
@@ -254,10 +255,10 @@ void MPChatComponent::HandleGameMessage(int kind, MessageArg* target, int number
     case kMsgSetupRemoveVehicle:
     case kMsgSetupLock:
     case kMsgSetupReset:
-        if (kind == kRouteForce && shown && target != nullptr && gRulesEngine != nullptr) {
+        if (kind == kRouteForce && shown && target != nullptr && WorldRules() != nullptr) {
             const int slot = target->GetInt();
             if (slot >= 0 && slot < RulesEngine::kForceSlots)
-                RefreshPlayerButton(gRulesEngine->mForcePlayer[slot]);
+                RefreshPlayerButton(WorldRules()->mForcePlayer[slot]);
             return;
         }
         break;

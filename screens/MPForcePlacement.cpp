@@ -20,6 +20,7 @@
 #include "ui/UIMessage.h"
 #include "ui/VButton.h"
 #include "units/Unit.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ void MPForcePlacement::ClearPlatoonBar()
 void MPForcePlacement::ShowCommander()
 {
     CommanderList* list =
-        gRulesEngine != nullptr ? gRulesEngine->GetCommanderList(gRulesEngine->mLocalForce) : nullptr;
+        WorldRules() != nullptr ? WorldRules()->GetCommanderList(WorldRules()->mLocalForce) : nullptr;
     mBar.ShowCommanderFace(list != nullptr ? &list->GetProfile(mCommanderIndex) : nullptr);
 }
 

@@ -15,6 +15,7 @@
 #include "screens/StrategicView.h"
 #include "ui/VButton.h"
 #include "ui/VTextBtnBox.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void MPGameInfo::FinishLoad()
 
 String MPGameInfo::GameTimeLimitText()
 {
-    const RulesEngine* rules = gRulesEngine;
+    const RulesEngine* rules = WorldRules();
     if (rules == nullptr || rules->mSessionMode != kSessionNetworked || !rules->mTimeLimitOn)
         return String("--:--:--");
     return mpsetup::HoursMinutesSeconds(rules->mTimeLimit);
@@ -85,8 +86,8 @@ void MPGameInfo::Show(bool on)
         mPlayerForce = PlanningTabs::LocalForce();
         LoadObjectives();
         // The mission's name comes from the host.
-        if (gRulesEngine != nullptr)
-            LoadScreen::SetLabel(mMapText, String(safetext::Clean(gRulesEngine->mMission.GetDisplayName(),
+        if (WorldRules() != nullptr)
+            LoadScreen::SetLabel(mMapText, String(safetext::Clean(WorldRules()->mMission.GetDisplayName(),
                                                                   safetext::kMaxLineBytes)
                                                       .c_str()));
         LoadScreen::SetLabel(mGameTimeLimitText, GameTimeLimitText());
@@ -108,9 +109,9 @@ void MPGameInfo::LoadObjectives()
     for (Objective*& objective : mObjectives)
         objective = nullptr;
     const Force* force = PlanningTabs::LocalForce();
-    if (force != nullptr && gRulesEngine != nullptr && force->mIndex >= 0 &&
+    if (force != nullptr && WorldRules() != nullptr && force->mIndex >= 0 &&
         force->mIndex < RulesEngine::kForceSlots) {
-        const std::vector<Objective*>& list = gRulesEngine->mForceObjectives[force->mIndex];
+        const std::vector<Objective*>& list = WorldRules()->mForceObjectives[force->mIndex];
         for (size_t i = 0; i < list.size() && i < static_cast<size_t>(kShownObjectives); ++i)
             mObjectives[i] = list[i];
     }

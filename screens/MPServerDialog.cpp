@@ -5,14 +5,15 @@
 #include "game/RulesEngine.h"
 #include "screens/ComponentNames.h"
 #include "screens/ScreenSwitcher.h"
+#include "ui/UIMessage.h"
 #include "ui/VButton.h"
 #include "ui/VTextBtnBox.h"
 #include "ui/VTextComponent.h"
 #include "ui/VUIManager.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
-constexpr intptr_t kKeyEscape = 27;
 constexpr intptr_t kKeyF12 = 123;
 
 // The current screen of the front end takes the wheel and key roles.
@@ -81,7 +82,7 @@ void MPServerDialog::Refresh()
     if (mRemovePlayerBox != nullptr) {
         // Emptied first: the list would otherwise grow on every showing.
         mRemovePlayerBox->Clear();
-        const int players = gRulesEngine != nullptr ? gRulesEngine->mPlayerCount : 0;
+        const int players = WorldRules() != nullptr ? WorldRules()->mPlayerCount : 0;
         for (int i = 0; i < players; ++i)
             mRemovePlayerBox->AddLine(String(""));
     }
@@ -92,7 +93,7 @@ void MPServerDialog::Refresh()
             button->SetOn(false);
     }
     if (mInactiveBtn != nullptr)
-        mInactiveBtn->SetOn(gRulesEngine != nullptr && gRulesEngine->mPasswordRequired);
+        mInactiveBtn->SetOn(WorldRules() != nullptr && WorldRules()->mPasswordRequired);
     if (mPasswordEntry != nullptr)
         mPasswordEntry->SetText(String(""));
 }

@@ -73,8 +73,8 @@ uint32_t TargetId(const MessageArg* target)
 
 bool IsToLocalForce(int kind, const MessageArg* target)
 {
-    return kind == kRouteForce && target != nullptr && target->GetType() == kArgInt && gRulesEngine != nullptr &&
-           target->GetInt() == gRulesEngine->mLocalForce;
+    return kind == kRouteForce && target != nullptr && target->GetType() == kArgInt && WorldRules() != nullptr &&
+           target->GetInt() == WorldRules()->mLocalForce;
 }
 
 } // namespace
@@ -398,7 +398,7 @@ int MPSetupForces::NextFreeCommander(int current, bool next, const bool taken[kC
 
 void MPSetupForces::StepCommander(bool next)
 {
-    if (mSelectedPlatoon == nullptr || mPlayerForce == nullptr || gArbiter == nullptr)
+    if (mSelectedPlatoon == nullptr || mPlayerForce == nullptr || WorldArbiter() == nullptr)
         return;
     bool taken[kCommanders] = {};
     for (int slot = 0; slot < kPlatoonSlots; ++slot) {
@@ -408,7 +408,7 @@ void MPSetupForces::StepCommander(bool next)
     }
     MessageArg commander(static_cast<uint32_t>(NextFreeCommander(mSelectedPlatoon->mCommander, next, taken)));
     // Local-only platoons take it at once, shared ones through the router.
-    gArbiter->SendToObject(mSelectedPlatoon, kMsgSetupCommander, &commander, nullptr);
+    WorldArbiter()->SendToObject(mSelectedPlatoon, kMsgSetupCommander, &commander, nullptr);
 }
 
 void MPSetupForces::RefreshSelection()
@@ -462,7 +462,7 @@ void MPSetupForces::ShowPlatoonBar()
 void MPSetupForces::ShowCommander(int commander)
 {
     CommanderList* list =
-        gRulesEngine != nullptr ? gRulesEngine->GetCommanderList(gRulesEngine->mLocalForce) : nullptr;
+        WorldRules() != nullptr ? WorldRules()->GetCommanderList(WorldRules()->mLocalForce) : nullptr;
     if (list == nullptr)
         return;
     const CommanderProfile& profile = list->GetProfile(commander);

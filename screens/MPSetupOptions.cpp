@@ -17,6 +17,7 @@
 #include "ui/VButton.h"
 #include "ui/VDropDownListBox.h"
 #include "ui/VTextBtnBox.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -129,15 +130,15 @@ void MPSetupOptions::AddMission(const char* indexFile)
 
 void MPSetupOptions::OnShown()
 {
-    if (gRulesEngine == nullptr)
+    if (WorldRules() == nullptr)
         return;
-    const String current = gRulesEngine->mMission.mMissionFile;
+    const String current = WorldRules()->mMission.mMissionFile;
     bool listed = false;
     for (int i = 0; i < mMissions.GetEnabledCount() && !listed; ++i)
         listed = mMissions.GetEnabled(i).mMissionFile == current;
-    if (!listed && mMissions.GetEnabledCount() > 0 && gArbiter != nullptr)
-        gArbiter->SelectMission(mMissions.GetEnabled(0).mMissionFile);
-    const RulesEngine& rules = *gRulesEngine;
+    if (!listed && mMissions.GetEnabledCount() > 0 && WorldArbiter() != nullptr)
+        WorldArbiter()->SelectMission(mMissions.GetEnabled(0).mMissionFile);
+    const RulesEngine& rules = *WorldRules();
     SelectLimit(mBriefLimitDD, kSetupLimits, mpsetup::IsForceSetupOn() && rules.mSetupTimeLimitOn,
                 rules.mSetupTimeLimit, kMsgSetSetupTimeLimit);
     SelectLimit(mGameLimitDD, kGameLimits, mpsetup::IsNetworked() && rules.mTimeLimitOn, rules.mTimeLimit,
@@ -174,7 +175,7 @@ void MPSetupOptions::FillMissionBox()
     if (mMapBox == nullptr)
         return;
     mMapBox->Clear();
-    const String current = gRulesEngine != nullptr ? gRulesEngine->mMission.mMissionFile : String("");
+    const String current = WorldRules() != nullptr ? WorldRules()->mMission.mMissionFile : String("");
     int selected = 0;
     for (int i = 0; i < mMissions.GetEnabledCount(); ++i) {
         const MissionDescriptor mission = mMissions.GetEnabled(i);
@@ -188,10 +189,10 @@ void MPSetupOptions::FillMissionBox()
 
 void MPSetupOptions::ShowMission()
 {
-    if (gRulesEngine == nullptr)
+    if (WorldRules() == nullptr)
         return;
     ShowMissionSummary(mMapSizeText, mPlayersText);
-    const MissionDescriptor& mission = gRulesEngine->mMission;
+    const MissionDescriptor& mission = WorldRules()->mMission;
     if (mission.mValid && mGameTypeBox != nullptr) {
         LoadScreen::SetLabel(mGameTypeBox, mission.GetDisplayDescription());
         mGameTypeBox->ScrollToTop();
@@ -215,7 +216,7 @@ void MPSetupOptions::ShowMission()
 void MPSetupOptions::RefreshForceSlots()
 {
     mPlayers.SelectSlotPlayers();
-    const int forces = gRulesEngine != nullptr ? gRulesEngine->mMission.mForceCount : 0;
+    const int forces = WorldRules() != nullptr ? WorldRules()->mMission.mForceCount : 0;
     for (int slot = 1; slot <= mpsetup::kSlots; ++slot) {
         if (slot <= forces)
             ShowSlotPoints(slot);
@@ -237,8 +238,8 @@ void MPSetupOptions::ShowSlotPoints(int slot)
         mpsetup::SetDashes(points);
         return;
     }
-    const int value = gRulesEngine->mMission.mForceValue[slot - 1];
-    const int stored = gRulesEngine->mForcePoints[slot];
+    const int value = WorldRules()->mMission.mForceValue[slot - 1];
+    const int stored = WorldRules()->mForcePoints[slot];
     points->ClearItems();
     int selected = 0;
     for (int i = 0; i < kPercentCount; ++i) {
@@ -252,9 +253,9 @@ void MPSetupOptions::ShowSlotPoints(int slot)
 
 bool MPSetupOptions::CanContinue()
 {
-    if (gRulesEngine == nullptr)
+    if (WorldRules() == nullptr)
         return false;
-    const RulesEngine& rules = *gRulesEngine;
+    const RulesEngine& rules = *WorldRules();
     if (rules.mLocalForce < 1 || rules.mLocalForce > mpsetup::kSlots)
         return false;
     for (int slot = 1; slot <= mpsetup::kSlots; ++slot) {
@@ -279,7 +280,7 @@ void MPSetupOptions::ContinueToNextPhase()
         return;
     if (MultiplayerSession* session = AppSession()) {
         // A copy: dropping a player may change the set.
-        const PlayerIdSet players = gRulesEngine->mPlayerIds;
+        const PlayerIdSet players = WorldRules()->mPlayerIds;
         for (const int8_t id : players) {
             bool holdsForce = false;
             for (int slot = 1; slot <= mpsetup::kSlots; ++slot)
@@ -288,8 +289,8 @@ void MPSetupOptions::ContinueToNextPhase()
                 session->DisconnectUser(id, kNoSlotReason);
         }
     }
-    if (gArbiter != nullptr)
-        gArbiter->SetNetworkPhase(mpsetup::IsForceSetupOn() ? MultiplayerSession::kPhaseBriefing
+    if (WorldArbiter() != nullptr)
+        WorldArbiter()->SetNetworkPhase(mpsetup::IsForceSetupOn() ? MultiplayerSession::kPhaseBriefing
                                                            : MultiplayerSession::kPhaseGame);
 }
 
@@ -366,10 +367,10 @@ bool MPSetupOptions::OnPressed(const UIMessage& msg)
         mpsetup::SendToEverybody(kMsgSetForcePoints, pointsSlot, kPercentages[index]);
     } else if (sender == mMapBox) {
         const int row = mMapBox->GetSelectedIndex();
-        if (row >= 0 && row < mMissions.GetEnabledCount() && gArbiter != nullptr && gRulesEngine != nullptr) {
+        if (row >= 0 && row < mMissions.GetEnabledCount() && WorldArbiter() != nullptr && WorldRules() != nullptr) {
             const String file = mMissions.GetEnabled(row).mMissionFile;
-            if (!(file == gRulesEngine->mMission.mMissionFile))
-                gArbiter->SelectMission(file);
+            if (!(file == WorldRules()->mMission.mMissionFile))
+                WorldArbiter()->SelectMission(file);
         }
     } else {
         return MPSetupScreen::HandleMessage(msg);

@@ -9,14 +9,10 @@
 #include "game/ScenarioFileName.h"
 #include "platform/win32/FileSystem.h"
 #include "screens/LoadScreen.h"
+#include "ui/UIMessage.h"
 #include "ui/VDropDownListBox.h"
 #include "ui/VStaticText.h"
-
-namespace {
-
-constexpr intptr_t kKeyEscape = 27;
-
-} // namespace
+#include "world/WorldAccess.h"
 
 MPSetupScreen::MPSetupScreen() : mChat(nullptr), mMiniMapBmp(nullptr), mForceSlotText{}
 {
@@ -36,9 +32,9 @@ void MPSetupScreen::FinishLoad()
 
 void MPSetupScreen::ShowMissionSummary(VComponent* mapSizeText, VComponent* playersText)
 {
-    if (gRulesEngine == nullptr)
+    if (WorldRules() == nullptr)
         return;
-    const MissionDescriptor& mission = gRulesEngine->mMission;
+    const MissionDescriptor& mission = WorldRules()->mMission;
     if (mMiniMapBmp != nullptr)
         mMiniMapBmp->mSurface = nullptr;
     if (mission.mValid) {

@@ -18,6 +18,7 @@
 #include "ui/VButton.h"
 #include "ui/VDropDownListBox.h"
 #include "ui/VTextBtnBox.h"
+#include "world/WorldAccess.h"
 
 namespace mpsetup {
 
@@ -34,12 +35,12 @@ bool IsForce(const MissionDescriptor& mission, int force)
 
 bool IsNetworked()
 {
-    return gRulesEngine != nullptr && gRulesEngine->mSessionMode == kSessionNetworked;
+    return WorldRules() != nullptr && WorldRules()->mSessionMode == kSessionNetworked;
 }
 
 bool IsForceSetupOn()
 {
-    return IsNetworked() && gRulesEngine->mForceSetupOn;
+    return IsNetworked() && WorldRules()->mForceSetupOn;
 }
 
 bool IsForceOptional(const MissionDescriptor& mission, int force)
@@ -69,16 +70,16 @@ int HumanForceCount(const MissionDescriptor& mission)
 
 int8_t SlotPlayer(int slot)
 {
-    if (gRulesEngine == nullptr || slot < 1 || slot > kSlots)
+    if (WorldRules() == nullptr || slot < 1 || slot > kSlots)
         return kNoPlayer;
-    return gRulesEngine->mForcePlayer[slot];
+    return WorldRules()->mForcePlayer[slot];
 }
 
 bool ShowsPoints(int slot)
 {
     if (!IsForceSetupOn())
         return false;
-    const MissionDescriptor& mission = gRulesEngine->mMission;
+    const MissionDescriptor& mission = WorldRules()->mMission;
     if (!mission.mPlayableFlagsGiven || !IsForce(mission, slot) || IsForceComputer(mission, slot))
         return false;
     if (mission.mForceValue[slot - 1] <= 0)
@@ -118,21 +119,21 @@ uint32_t ForceLabelColor(int team, int slot)
 
 void SendToEverybody(int number, int first, int second)
 {
-    if (gArbiter == nullptr)
+    if (WorldArbiter() == nullptr)
         return;
     MessageArg a1(first);
     MessageArg a2(second);
-    gArbiter->SendToEverybody(number, &a1, &a2);
+    WorldArbiter()->SendToEverybody(number, &a1, &a2);
 }
 
 void SendForceSlot(int8_t player, int slot)
 {
-    if (gArbiter == nullptr)
+    if (WorldArbiter() == nullptr)
         return;
     MessageArg who;
     who.SetNetworkID(player);
     MessageArg where(slot);
-    gArbiter->SendToEverybody(kMsgSetForceSlot, &who, &where);
+    WorldArbiter()->SendToEverybody(kMsgSetForceSlot, &who, &where);
 }
 
 void SwitchToBrowser()
@@ -167,14 +168,14 @@ void PlayerDropDowns::Fill()
     std::fill(std::begin(mItemOfPlayer), std::end(mItemOfPlayer), 0);
     std::fill(std::begin(mPlayerOfItem), std::end(mPlayerOfItem), kNoPlayer);
     int items = 0;
-    for (int id = 0; id < kSlots && gRulesEngine != nullptr; ++id) {
-        if (gRulesEngine->GetPlayer(id) == nullptr)
+    for (int id = 0; id < kSlots && WorldRules() != nullptr; ++id) {
+        if (WorldRules()->GetPlayer(id) == nullptr)
             continue;
         ++items;
         mItemOfPlayer[id] = items;
         mPlayerOfItem[items] = static_cast<int8_t>(id);
     }
-    const MissionDescriptor* mission = gRulesEngine != nullptr ? &gRulesEngine->mMission : nullptr;
+    const MissionDescriptor* mission = WorldRules() != nullptr ? &WorldRules()->mMission : nullptr;
     for (int slot = 1; slot <= kSlots; ++slot) {
         VDropDownListBox* dropDown = mDropDowns[slot - 1];
         if (dropDown == nullptr)
@@ -193,13 +194,13 @@ void PlayerDropDowns::Fill()
         }
         dropDown->Enable(true);
         for (int item = 1; item <= items; ++item)
-            dropDown->AddItem(gRulesEngine->GetPlayer(mPlayerOfItem[item])->mName);
+            dropDown->AddItem(WorldRules()->GetPlayer(mPlayerOfItem[item])->mName);
     }
 }
 
 void PlayerDropDowns::SelectSlotPlayers()
 {
-    const int forces = gRulesEngine != nullptr ? gRulesEngine->mMission.mForceCount : 0;
+    const int forces = WorldRules() != nullptr ? WorldRules()->mMission.mForceCount : 0;
     for (int slot = 1; slot <= kSlots; ++slot) {
         VDropDownListBox* dropDown = mDropDowns[slot - 1];
         if (dropDown == nullptr)

@@ -7,12 +7,12 @@
 #include "screens/ComponentNames.h"
 #include "screens/ScreenSwitcher.h"
 #include "screens/UIManager.h"
+#include "ui/UIMessage.h"
 #include "ui/VStaticText.h"
 #include "ui/VUIManager.h"
+#include "world/WorldAccess.h"
 
 namespace {
-
-constexpr intptr_t kKeyEscape = 27;
 
 void SwitchScreen(int index)
 {
@@ -45,9 +45,9 @@ void MainMenu::FinishLoad()
 {
     VComponent::FinishLoad();
     auto* version = Find<VStaticText>("VersionNum");
-    if (version == nullptr || gRulesEngine == nullptr)
+    if (version == nullptr || WorldRules() == nullptr)
         return;
-    version->SetText(String(("v" + gRulesEngine->mGameVersion.ToString()).c_str()));
+    version->SetText(String(("v" + WorldRules()->mGameVersion.ToString()).c_str()));
 }
 
 bool MainMenu::HandleMessage(const UIMessage& msg)
@@ -67,8 +67,8 @@ bool MainMenu::OnButton(const String& name)
 {
     if (name == "SinglePlayer") {
         // A networked session left over from the lobby ends here.
-        if (gGameApp != nullptr && gGameApp->mArbiter != nullptr)
-            gGameApp->mArbiter->SetSessionMode(kSessionSinglePlayer, false);
+        if (gGameApp != nullptr && WorldArbiter() != nullptr)
+            WorldArbiter()->SetSessionMode(kSessionSinglePlayer, false);
         SwitchScreen(ScreenSwitcher::kSinglePlayerSetup);
     } else if (name == "MultiPlayer") {
         SwitchScreen(ScreenSwitcher::kMultiplayerSetup);

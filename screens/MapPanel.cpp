@@ -50,17 +50,17 @@ const std::list<GameObject*>* AllObjects()
 
 bool FogOfWar()
 {
-    return gRulesEngine != nullptr && gRulesEngine->mFogOfWar;
+    return WorldRules() != nullptr && WorldRules()->mFogOfWar;
 }
 
 int LocalForceIndex()
 {
-    return gRulesEngine != nullptr ? gRulesEngine->mLocalForce : -1;
+    return WorldRules() != nullptr ? WorldRules()->mLocalForce : -1;
 }
 
 int LocalTeam()
 {
-    return gRulesEngine != nullptr ? gRulesEngine->GetLocalForceTeam() : 4;
+    return WorldRules() != nullptr ? WorldRules()->GetLocalForceTeam() : 4;
 }
 
 float SquaredDistance(const GameObject* object, const Vector2& p)
@@ -311,15 +311,15 @@ void MapPanel::OnRightRelease(int x, int y)
 {
     Vector2 p(static_cast<float>(x), static_cast<float>(y));
     // Without a playable area there is no place to send the platoon.
-    if (gArbiter == nullptr || HasNoArea())
+    if (WorldArbiter() == nullptr || HasNoArea())
         return;
     MapToWorld(p);
     MessageArg none1;
     MessageArg none2;
-    gArbiter->SendToSelectedPlatoon(kMsgOrderCancel, &none1, &none2);
+    WorldArbiter()->SendToSelectedPlatoon(kMsgOrderCancel, &none1, &none2);
     MessageArg point(Vector3(p.x, p.y, 0.0f));
     MessageArg none3;
-    gArbiter->SendToSelectedPlatoon(kMsgOrderMove, &point, &none3);
+    WorldArbiter()->SendToSelectedPlatoon(kMsgOrderMove, &point, &none3);
 }
 
 void MapPanel::OnLeftRelease(int x, int y)
@@ -382,14 +382,14 @@ void MapPanel::DrawMarkers(Surface* target)
         return;
     // The selected platoon lights up while the pointer is over it.
     const Unit* hovered = nullptr;
-    if (gArbiter != nullptr && gArbiter->mSelectedPlatoon != nullptr && gGameApp->mInputHandler != nullptr) {
+    if (WorldArbiter() != nullptr && WorldArbiter()->mSelectedPlatoon != nullptr && gGameApp->mInputHandler != nullptr) {
         float mouseX = 0.0f;
         float mouseY = 0.0f;
         gGameApp->mInputHandler->GetMousePosition(mouseX, mouseY);
         Vector2 mouse(mouseX, mouseY);
         MapToWorld(mouse);
-        if (SquaredDistance(gArbiter->mSelectedPlatoon, mouse) <= mPickRadius2)
-            hovered = gArbiter->mSelectedPlatoon;
+        if (SquaredDistance(WorldArbiter()->mSelectedPlatoon, mouse) <= mPickRadius2)
+            hovered = WorldArbiter()->mSelectedPlatoon;
     }
     // One lock for the frame's markers.
     void* bits = nullptr;

@@ -8,6 +8,7 @@
 #include "ui/VButton.h"
 #include "ui/VContainer.h"
 #include "ui/VTextBtnBox.h"
+#include "world/WorldAccess.h"
 
 const char* const MissionBriefObjectives::kButtonNames[kShown] = {"ObjBtn1", "ObjBtn2", "ObjBtn3"};
 
@@ -41,10 +42,10 @@ void MissionBriefObjectives::ReadLocalObjectives(String (&texts)[kShown], bool (
         texts[i] = "";
         done[i] = false;
     }
-    if (gRulesEngine == nullptr || gRulesEngine->mLocalForce < 0 ||
-        gRulesEngine->mLocalForce >= RulesEngine::kForceSlots)
+    if (WorldRules() == nullptr || WorldRules()->mLocalForce < 0 ||
+        WorldRules()->mLocalForce >= RulesEngine::kForceSlots)
         return;
-    const std::vector<Objective*>& list = gRulesEngine->mForceObjectives[gRulesEngine->mLocalForce];
+    const std::vector<Objective*>& list = WorldRules()->mForceObjectives[WorldRules()->mLocalForce];
     for (size_t i = 0; i < list.size() && i < static_cast<size_t>(kShown); ++i) {
         if (list[i] == nullptr)
             continue;

@@ -15,6 +15,7 @@
 #include "ui/VContainer.h"
 #include "ui/UIMessage.h"
 #include "ui/VTextBtnBox.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void MissionBriefPage::ShowOfficer(const VContainer& page)
     VComponent* nameChina = page.FindBelow("OfficerNameChina");
     if (nameUS == nullptr || nameChina == nullptr || mFaceUS == nullptr || mFaceChina == nullptr)
         return;
-    const bool us = gRulesEngine != nullptr && gRulesEngine->GetLocalForceSide() == kSideUS;
+    const bool us = WorldRules() != nullptr && WorldRules()->GetLocalForceSide() == kSideUS;
     nameUS->Show(us);
     mFaceUS->Show(us);
     nameChina->Show(!us);
@@ -125,9 +126,9 @@ String MissionBriefPage::SpeechPath(const String& file)
 
 bool MissionBriefPage::SelectedScenario(Scenario& out)
 {
-    if (gRulesEngine == nullptr || gRulesEngine->mCampaign == nullptr)
+    if (WorldRules() == nullptr || WorldRules()->mCampaign == nullptr)
         return false;
-    out = gRulesEngine->mCampaign->GetScenario(gRulesEngine->mScenarioIndex);
+    out = WorldRules()->mCampaign->GetScenario(WorldRules()->mScenarioIndex);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "screens/LoadScreen.h"
 #include "ui/VButton.h"
 #include "ui/VDropDownListBox.h"
+#include "world/WorldAccess.h"
 
 MultiplayerClient::MultiplayerClient()
     : mPtsText{}, mMapText(nullptr),
@@ -49,10 +50,10 @@ void MultiplayerClient::OnShown()
 
 void MultiplayerClient::ShowMission()
 {
-    if (gRulesEngine == nullptr)
+    if (WorldRules() == nullptr)
         return;
     ShowMissionSummary(mClientMapSizeText, mClientPlayersText);
-    const MissionDescriptor& mission = gRulesEngine->mMission;
+    const MissionDescriptor& mission = WorldRules()->mMission;
     if (mission.mValid) {
         LoadScreen::SetLabel(mClientGameTypeText, mission.GetDisplayDescription());
         LoadScreen::SetLabel(mMapText, mission.GetDisplayName());
@@ -70,9 +71,9 @@ void MultiplayerClient::ShowMission()
 void MultiplayerClient::RefreshForceSlots()
 {
     mPlayers.SelectSlotPlayers();
-    if (gRulesEngine == nullptr)
+    if (WorldRules() == nullptr)
         return;
-    const RulesEngine& rules = *gRulesEngine;
+    const RulesEngine& rules = *WorldRules();
     for (int slot = 1; slot <= std::min(rules.mMission.mForceCount, mpsetup::kSlots); ++slot) {
         const String points = mpsetup::ShowsPoints(slot)
                                   ? mpsetup::PointsText(rules.mMission.mForceValue[slot - 1], rules.mForcePoints[slot])

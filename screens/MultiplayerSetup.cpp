@@ -35,6 +35,7 @@
 #include "ui/VTextBtnBox.h"
 #include "ui/VTextComponent.h"
 #include "ui/VUIManager.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -57,8 +58,8 @@ Options* TheOptions()
 
 void SetSessionMode(int mode, bool server)
 {
-    if (gArbiter != nullptr)
-        gArbiter->SetSessionMode(mode, server);
+    if (WorldArbiter() != nullptr)
+        WorldArbiter()->SetSessionMode(mode, server);
 }
 
 void SwitchTo(int screen)
@@ -163,8 +164,8 @@ const String& MultiplayerSetup::GetClassName() const
 void MultiplayerSetup::FinishLoad()
 {
     VComponent::FinishLoad();
-    if (gRulesEngine != nullptr)
-        Label(FindChild("VersionNum"), String("v") + gRulesEngine->mNetworkVersion.ToString().c_str());
+    if (WorldRules() != nullptr)
+        Label(FindChild("VersionNum"), String("v") + WorldRules()->mNetworkVersion.ToString().c_str());
     mGameMapName = FindChild("GameMapName");
     mGameTypeName = FindChild("GameTypeName");
     mAddressName = FindChild("AddressName");

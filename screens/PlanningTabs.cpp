@@ -16,6 +16,7 @@
 #include "screens/UIManager.h"
 #include "ui/UIMessage.h"
 #include "ui/VButton.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -31,17 +32,17 @@ void SwitchTo(int screen)
 
 bool PlanningTabs::IsJoiningPlayer()
 {
-    return gRulesEngine != nullptr && gRulesEngine->mSessionMode != kSessionSinglePlayer && !gRulesEngine->mIsServer;
+    return WorldRules() != nullptr && WorldRules()->mSessionMode != kSessionSinglePlayer && !WorldRules()->mIsServer;
 }
 
 Force* PlanningTabs::LocalForce()
 {
-    return gRulesEngine != nullptr ? gRulesEngine->GetForce(gRulesEngine->mLocalForce) : nullptr;
+    return WorldRules() != nullptr ? WorldRules()->GetForce(WorldRules()->mLocalForce) : nullptr;
 }
 
 Player* PlanningTabs::LocalPlayer()
 {
-    return gRulesEngine != nullptr ? gRulesEngine->GetPlayer(gRulesEngine->mLocalPlayerId) : nullptr;
+    return WorldRules() != nullptr ? WorldRules()->GetPlayer(WorldRules()->mLocalPlayerId) : nullptr;
 }
 
 bool PlanningTabs::IsLocalPlayerReady()
@@ -52,12 +53,12 @@ bool PlanningTabs::IsLocalPlayerReady()
 
 void PlanningTabs::SendReady()
 {
-    if (gArbiter == nullptr || LocalPlayer() == nullptr)
+    if (WorldArbiter() == nullptr || LocalPlayer() == nullptr)
         return;
     MessageArg id;
-    id.SetNetworkID(gRulesEngine->mLocalPlayerId);
+    id.SetNetworkID(WorldRules()->mLocalPlayerId);
     MessageArg ready(IsLocalPlayerReady() ? 0 : 1);
-    gArbiter->SendToEverybody(kMsgPlayerReady, &id, &ready);
+    WorldArbiter()->SendToEverybody(kMsgPlayerReady, &id, &ready);
 }
 
 void PlanningTabs::Quit()
@@ -66,8 +67,8 @@ void PlanningTabs::Quit()
         SwitchTo(ScreenSwitcher::kMultiplayerSetup);
         return;
     }
-    if (gArbiter != nullptr)
-        gArbiter->SetNetworkPhase(kLobbyPhase);
+    if (WorldArbiter() != nullptr)
+        WorldArbiter()->SetNetworkPhase(kLobbyPhase);
 }
 
 void PlanningTabs::SwapQuitTexts(VButton* quit)
@@ -78,8 +79,8 @@ void PlanningTabs::SwapQuitTexts(VButton* quit)
 
 void PlanningTabs::SendToLocalForce(int number, MessageArg* a1, MessageArg* a2)
 {
-    if (gArbiter != nullptr && gRulesEngine != nullptr)
-        gArbiter->SendToForce(gRulesEngine->mLocalForce, number, a1, a2);
+    if (WorldArbiter() != nullptr && WorldRules() != nullptr)
+        WorldArbiter()->SendToForce(WorldRules()->mLocalForce, number, a1, a2);
 }
 
 bool PlanningTabs::OnPopupAnswer(const UIMessage& msg)
@@ -121,8 +122,8 @@ bool PlanningTabs::OnChar(const UIMessage& msg, int tabScreen)
 
 bool PlanningTabs::IsAboutLocalPlayer(const MessageArg* a1)
 {
-    return a1 != nullptr && gRulesEngine != nullptr && a1->GetType() == kArgNetworkID &&
-           a1->GetNetworkID() == gRulesEngine->mLocalPlayerId;
+    return a1 != nullptr && WorldRules() != nullptr && a1->GetType() == kArgNetworkID &&
+           a1->GetNetworkID() == WorldRules()->mLocalPlayerId;
 }
 
 void PlanningTabs::ShowReady(VButton* ready)
@@ -133,7 +134,7 @@ void PlanningTabs::ShowReady(VButton* ready)
 
 bool PlanningTabs::SetupTimeLeft(int64_t now, String& text)
 {
-    const RulesEngine* rules = gRulesEngine;
+    const RulesEngine* rules = WorldRules();
     if (rules == nullptr || rules->mSessionMode != kSessionNetworked || !rules->mForceSetupOn ||
         !rules->mSetupTimeLimitOn)
         return false;

@@ -15,6 +15,7 @@
 #include "ui/LayoutLine.h"
 #include "units/Actor.h"
 #include "units/Unit.h"
+#include "world/WorldAccess.h"
 
 using namespace PlatoonPanelLinks;
 
@@ -25,7 +26,7 @@ const char* const kHealthNames[PlatoonPanel::kSlots] = {"TankDam1", "TankDam2", 
 
 Unit* ShownPlatoon()
 {
-    return gArbiter != nullptr ? gArbiter->mSelectedPlatoon : nullptr;
+    return WorldArbiter() != nullptr ? WorldArbiter()->mSelectedPlatoon : nullptr;
 }
 
 } // namespace
@@ -116,17 +117,17 @@ void PlatoonPanel::ShowPlatoon(Unit* platoon)
 
 const CommanderProfile* PlatoonPanel::PortraitProfile(const Unit* platoon)
 {
-    if (platoon == nullptr || gRulesEngine == nullptr || platoon->mForce < 0 ||
+    if (platoon == nullptr || WorldRules() == nullptr || platoon->mForce < 0 ||
         platoon->mForce >= RulesEngine::kForceSlots)
         return nullptr;
-    const Force* own = gRulesEngine->GetForce(platoon->mForce);
+    const Force* own = WorldRules()->GetForce(platoon->mForce);
     const Force* local = LocalForce();
     if (own == nullptr || local == nullptr)
         return nullptr;
     // An enemy platoon seen in single player shows a face of the player's
     // own list: its real commander is not known.
     const bool enemy = !IsNetworked() && own->mTeam != local->mTeam;
-    CommanderList* list = gRulesEngine->GetCommanderList(enemy ? local->mIndex : own->mIndex);
+    CommanderList* list = WorldRules()->GetCommanderList(enemy ? local->mIndex : own->mIndex);
     if (list == nullptr)
         return nullptr;
     return &list->GetProfile(enemy ? kEnemyPortrait : platoon->mCommander);

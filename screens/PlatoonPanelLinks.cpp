@@ -21,9 +21,9 @@ namespace PlatoonPanelLinks {
 
 Force* LocalForce()
 {
-    if (gRulesEngine == nullptr || gRulesEngine->mLocalForce < 0 || gRulesEngine->mLocalForce >= RulesEngine::kForceSlots)
+    if (WorldRules() == nullptr || WorldRules()->mLocalForce < 0 || WorldRules()->mLocalForce >= RulesEngine::kForceSlots)
         return nullptr;
-    return gRulesEngine->GetForce(gRulesEngine->mLocalForce);
+    return WorldRules()->GetForce(WorldRules()->mLocalForce);
 }
 
 Unit* LocalSelectedPlatoon()
@@ -58,7 +58,7 @@ bool IsLocalPlatoon(const Unit* platoon)
 
 bool IsNetworked()
 {
-    return gRulesEngine != nullptr && gRulesEngine->mSessionMode == kSessionNetworked;
+    return WorldRules() != nullptr && WorldRules()->mSessionMode == kSessionNetworked;
 }
 
 bool LocalForceSpotted(const Unit* platoon)
@@ -77,7 +77,7 @@ bool LocalForceSpotted(const Unit* platoon)
 
 void RouteSelectPlatoon(int force, uint32_t platoonId)
 {
-    Router* router = gArbiter != nullptr ? gArbiter->GetRouter() : nullptr;
+    Router* router = WorldArbiter() != nullptr ? WorldArbiter()->GetRouter() : nullptr;
     if (router == nullptr)
         return;
     MessageArg target(force);
@@ -88,16 +88,16 @@ void RouteSelectPlatoon(int force, uint32_t platoonId)
 
 void SendToObjectId(uint32_t id, int number, MessageArg* a1, MessageArg* a2)
 {
-    if (gArbiter != nullptr)
-        gArbiter->SendToObjectId(id, number, a1, a2);
+    if (WorldArbiter() != nullptr)
+        WorldArbiter()->SendToObjectId(id, number, a1, a2);
 }
 
 void SelectAndShow(Unit* platoon)
 {
     if (platoon == nullptr)
         return;
-    if (gArbiter != nullptr)
-        gArbiter->mSelectedPlatoon = platoon;
+    if (WorldArbiter() != nullptr)
+        WorldArbiter()->mSelectedPlatoon = platoon;
     if (ControlPanel* panel = AppControlPanel())
         panel->ShowPlatoon(platoon);
 }

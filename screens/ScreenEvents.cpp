@@ -9,6 +9,7 @@
 #include "screens/ScreenSwitcher.h"
 #include "screens/StrategicView.h"
 #include "screens/UIManager.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ ProcessContainer* CurrentScreens()
 
 bool IsSinglePlayerOrServer()
 {
-    return gRulesEngine != nullptr &&
-           (gRulesEngine->mSessionMode == kSessionSinglePlayer || gRulesEngine->mIsServer);
+    return WorldRules() != nullptr &&
+           (WorldRules()->mSessionMode == kSessionSinglePlayer || WorldRules()->mIsServer);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "sound/ZemvaraSoundManager.h"
 #include "ui/VContainer.h"
 #include "ui/VUIManager.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -27,9 +28,9 @@ constexpr int kUnitedStatesWonTrack = 19;
 
 bool LocalForceWon()
 {
-    if (gRulesEngine == nullptr)
+    if (WorldRules() == nullptr)
         return false;
-    const Force* force = gRulesEngine->GetForce(gRulesEngine->mLocalForce);
+    const Force* force = WorldRules()->GetForce(WorldRules()->mLocalForce);
     return force != nullptr && force->mResult == Force::kWon;
 }
 
@@ -170,7 +171,7 @@ bool ScreenSwitcher::SwitchTo(int index)
     if (mCurrent != nullptr)
         mCurrent->Show(false);
 
-    const int side = gRulesEngine != nullptr ? gRulesEngine->GetLocalForceSide() : 0;
+    const int side = WorldRules() != nullptr ? WorldRules()->GetLocalForceSide() : 0;
     const MusicCue cue = MusicCueFor(mCurrentIndex, index, side, LocalForceWon());
     if (cue.mClearVisited) {
         mVisitedBriefing = false;

@@ -28,6 +28,7 @@
 #include "ui/VStaticText.h"
 #include "ui/VTextBtnBox.h"
 #include "ui/VTextComponent.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -264,8 +265,8 @@ void SinglePlayerSetup::FillScenarioList()
                << " of " << static_cast<int>(campaign->mScenarios.size()) << " scenarios\n";
     gLogStream.Flush();
     SelectLastFilledRow(mCurrMission, false);
-    if (gRulesEngine != nullptr)
-        gRulesEngine->SelectScenario(SelectedScenario());
+    if (WorldRules() != nullptr)
+        WorldRules()->SelectScenario(SelectedScenario());
 }
 
 void SinglePlayerSetup::CreateCampaign()
@@ -404,27 +405,27 @@ String SinglePlayerSetup::ListedName(const String& name) const
 void SinglePlayerSetup::ResumeCampaign()
 {
     Campaign* campaign = ShownCampaign();
-    if (campaign == nullptr || gRulesEngine == nullptr)
+    if (campaign == nullptr || WorldRules() == nullptr)
         return;
-    gRulesEngine->mReplayingScenario = false;
+    WorldRules()->mReplayingScenario = false;
     SetCursorShown(false);
-    gRulesEngine->SelectScenario(campaign->mCurrent);
+    WorldRules()->SelectScenario(campaign->mCurrent);
     StartLoading();
 }
 
 void SinglePlayerSetup::StartSelectedScenario()
 {
     Campaign* campaign = ShownCampaign();
-    if (campaign == nullptr || gRulesEngine == nullptr)
+    if (campaign == nullptr || WorldRules() == nullptr)
         return;
     const int selected = SelectedScenario();
     if (selected == campaign->mCurrent) {
         SetCursorShown(false);
-        gRulesEngine->SelectScenario(selected);
-        gRulesEngine->mReplayingScenario = false;
+        WorldRules()->SelectScenario(selected);
+        WorldRules()->mReplayingScenario = false;
     } else {
         // An earlier scenario again: the selection made in the list stands.
-        gRulesEngine->mReplayingScenario = true;
+        WorldRules()->mReplayingScenario = true;
         SetCursorShown(false);
     }
     StartLoading();
@@ -439,8 +440,8 @@ void SinglePlayerSetup::StartLoading()
     if (gGameApp != nullptr)
         gGameApp->UnloadMission();
     LoadScreen::StepAndPresent(1.0f);
-    if (gGameApp != nullptr && gRulesEngine != nullptr)
-        gGameApp->LoadMission(ScenarioFilePath(gRulesEngine->mMission.mMissionFile));
+    if (gGameApp != nullptr && WorldRules() != nullptr)
+        gGameApp->LoadMission(ScenarioFilePath(WorldRules()->mMission.mMissionFile));
     LoadScreen::StepAndPresent(1.0f);
     SetCursorShown(true);
     if (switcher != nullptr && switcher == AppScreenSwitcher())
@@ -451,13 +452,13 @@ void SinglePlayerSetup::StartLoading()
 void SinglePlayerSetup::MarkLostCommanders()
 {
     Campaign* campaign = ShownCampaign();
-    if (campaign == nullptr || gRulesEngine == nullptr)
+    if (campaign == nullptr || WorldRules() == nullptr)
         return;
-    CommanderList* commanders = gRulesEngine->GetCommanderList(gRulesEngine->mLocalForce);
+    CommanderList* commanders = WorldRules()->GetCommanderList(WorldRules()->mLocalForce);
     if (commanders == nullptr)
         return;
     for (int i = 0; i < Campaign::kCommanderCount && i < CommanderList::kMaxCommanders; ++i)
-        commanders->mProfiles[i].mLost = campaign->mCommanderLost[i] < gRulesEngine->mScenarioIndex;
+        commanders->mProfiles[i].mLost = campaign->mCommanderLost[i] < WorldRules()->mScenarioIndex;
 }
 
 bool SinglePlayerSetup::FindSavedGame()
@@ -529,7 +530,7 @@ void SinglePlayerSetup::LoadSavedGame()
 {
     if (gGameApp == nullptr)
         return;
-    const int localSide = gRulesEngine != nullptr ? gRulesEngine->GetLocalForceSide() : 0;
+    const int localSide = WorldRules() != nullptr ? WorldRules()->GetLocalForceSide() : 0;
     const Campaign* campaign = ShownCampaign();
     if (ScreenSwitcher* switcher = AppScreenSwitcher())
         switcher->mSide = localSide != 0 ? localSide : campaign != nullptr ? campaign->mSide : kSideUS;
@@ -615,8 +616,8 @@ void SinglePlayerSetup::OnPressed(const String& name)
     } else if (name == "CurrMission" && mCurrMission != nullptr) {
         if (mCurrMission->GetSelectedText().Length() == 0)
             SelectLastFilledRow(mCurrMission, true);
-        if (gRulesEngine != nullptr)
-            gRulesEngine->SelectScenario(SelectedScenario());
+        if (WorldRules() != nullptr)
+            WorldRules()->SelectScenario(SelectedScenario());
     }
 }
 
@@ -702,7 +703,7 @@ String SinglePlayerSetup::SelectedCampaignName() const
 
 Campaign* SinglePlayerSetup::ShownCampaign() const
 {
-    return mOwnsCampaign || gRulesEngine == nullptr ? mCampaign : gRulesEngine->mCampaign;
+    return mOwnsCampaign || WorldRules() == nullptr ? mCampaign : WorldRules()->mCampaign;
 }
 
 void SinglePlayerSetup::SetShownCampaign(Campaign* campaign)
@@ -711,8 +712,8 @@ void SinglePlayerSetup::SetShownCampaign(Campaign* campaign)
         delete mCampaign;
     // The rules engine owns the campaign it is given; without one the
     // screen keeps it.
-    mOwnsCampaign = gRulesEngine == nullptr;
-    if (gRulesEngine != nullptr)
-        gRulesEngine->SetCampaign(campaign);
+    mOwnsCampaign = WorldRules() == nullptr;
+    if (WorldRules() != nullptr)
+        WorldRules()->SetCampaign(campaign);
     mCampaign = campaign;
 }

@@ -69,12 +69,6 @@ float ScreenScale()
     return 1.0f - static_cast<float>(10 - std::clamp(screenSize, 0, 10)) * 0.05f;
 }
 
-void LogLine(const char* text)
-{
-    gLogStream << text << "\n";
-    gLogStream.Flush();
-}
-
 uint8_t ColorByte(float value)
 {
     const float rounded = std::nearbyint(value);
@@ -258,9 +252,9 @@ void StrategicView::ResetView()
 
 void StrategicView::LoadMapMaterial()
 {
-    if (gRulesEngine == nullptr)
+    if (WorldRules() == nullptr)
         return;
-    const String path = ScenarioFilePath(PlainFileName(gRulesEngine->mMission.mStrategicBitmap));
+    const String path = ScenarioFilePath(PlainFileName(WorldRules()->mMission.mStrategicBitmap));
     if (path.Length() == 0)
         return;
     Material* material = gRenderer.GetMaterial(path, true);
@@ -547,8 +541,8 @@ void StrategicView::UpdateColors()
     if (mMode == kModeFullDisplay)
         return;
     const Force* local = nullptr;
-    if (mMode == kModeBattle && gRulesEngine != nullptr)
-        local = gRulesEngine->GetForce(gRulesEngine->mLocalForce);
+    if (mMode == kModeBattle && WorldRules() != nullptr)
+        local = WorldRules()->GetForce(WorldRules()->mLocalForce);
     const ObjectManager* objects = WorldObjects();
     for (int i = 0; i < mVertexCount; ++i) {
         const size_t index = static_cast<size_t>(i);

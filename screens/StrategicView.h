@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/renderer/Vertex.h"
+#include "core/MathConstants.h"
 #include "core/String.h"
 #include "core/Vector3.h"
 
@@ -63,7 +64,7 @@ public:
     static constexpr float kMinTilt = 0.0f;
     static constexpr float kMaxTilt = 1.0471976f; // pi / 3
     static constexpr float kResetTilt = 0.5235988f; // pi / 6
-    static constexpr float kResetHeading = 3.1415927f;
+    static constexpr float kResetHeading = kPi;
     // World coordinates of the playable area run from 1024 to 1024 + width.
     static constexpr float kWorldBorder = 1024.0f;
     static constexpr float kHeightScale = 3.5f;

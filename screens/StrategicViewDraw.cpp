@@ -66,15 +66,9 @@ constexpr float kMaxCircleRadius = 1.0e6f;
 constexpr uint32_t kLandAreaColor = 0xFFFFFFFFu;
 constexpr uint32_t kAirAreaColor = 0xFF99FF99u;
 
-void LogLine(const char* text)
-{
-    gLogStream << text << "\n";
-    gLogStream.Flush();
-}
-
 int LocalForceSlot()
 {
-    return gRulesEngine != nullptr ? gRulesEngine->mLocalForce : -1;
+    return WorldRules() != nullptr ? WorldRules()->mLocalForce : -1;
 }
 
 // The team colour of (team, force slot), each component scaled by 255/256.
@@ -204,7 +198,7 @@ bool StrategicView::IsPlatoonVisible(Unit& unit) const
     const ControlPanel* panel = AppControlPanel();
     if (panel != nullptr && panel->mMapPanel != nullptr)
         return panel->mMapPanel->IsShownOnMap(&unit);
-    if (gRulesEngine == nullptr || !gRulesEngine->mFogOfWar || unit.GetTeam() == gRulesEngine->GetLocalForceTeam())
+    if (WorldRules() == nullptr || !WorldRules()->mFogOfWar || unit.GetTeam() == WorldRules()->GetLocalForceTeam())
         return true;
     const Force* local = PlatoonPanelLinks::LocalForce();
     if (local == nullptr)
@@ -534,7 +528,7 @@ void StrategicView::DrawLabels()
 
 void StrategicView::DrawBackground()
 {
-    const bool us = gRulesEngine != nullptr && gRulesEngine->GetLocalForceSide() == 1;
+    const bool us = WorldRules() != nullptr && WorldRules()->GetLocalForceSide() == 1;
     Material* material = gRenderer.GetMaterial(us ? mBackgroundBitmapUS : mBackgroundBitmapOther, true);
     const Viewport* viewport = gRenderer.mCurrentViewport;
     const float left = viewport != nullptr ? static_cast<float>(viewport->mData.dwX) : 0.0f;
@@ -675,7 +669,7 @@ void StrategicView::DrawUnitSymbols()
 {
     ObjectManager* objects = WorldObjects();
     const int localSlot = LocalForceSlot();
-    const int localTeam = gRulesEngine != nullptr ? gRulesEngine->GetLocalForceTeam() : -1;
+    const int localTeam = WorldRules() != nullptr ? WorldRules()->GetLocalForceTeam() : -1;
     Material* vehicle = gRenderer.GetMaterial(mVehicleBitmap, true);
     for (const SymbolEntry& entry : mUnitList) {
         GameObject* object = objects->FindObject(entry.mObjectId);
@@ -710,9 +704,9 @@ void StrategicView::DrawUnitSymbols()
 
 bool StrategicView::IsSelectedPlatoon(const Unit& unit) const
 {
-    if (gRulesEngine == nullptr)
+    if (WorldRules() == nullptr)
         return false;
-    const Force* force = gRulesEngine->GetForce(unit.mForce);
+    const Force* force = WorldRules()->GetForce(unit.mForce);
     // A computer-controlled force has no selection.
     return force != nullptr && !force->mComputer && force->mSelectedPlatoon == unit.mId;
 }

@@ -8,12 +8,11 @@
 #include "core/FastSqrt.h"
 #include "core/Geometry.h"
 #include "core/LogStream.h"
+#include "core/MathConstants.h"
 #include "terrain/ByteReader.h"
 #include "terrain/PathGraph.h"
 
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 // Unit vector of v, v itself when it has no length.
 Vector2 UnitOrSelf(const Vector2& v)

@@ -14,6 +14,7 @@
 #include "world/ObjectManager.h"
 #include "platform/win32/FileSystem.h"
 #include "terrain/Terrain.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ bool QVEFile::ReadElevationLayerData(FILE* file, ElevationLayer& layer, bool kee
         return false;
     // A layer naming no terrain ends here; its sizes are not a map's.
     if (layer.terrainName.empty()) {
-        gMapExtent = IsMapSizeAccepted(layer.firstSize, layer.secondSize) ? layer.firstSize * kCellUnits : 0;
+        layer.extent = IsMapSizeAccepted(layer.firstSize, layer.secondSize) ? layer.firstSize * kCellUnits : 0;
         return true;
     }
     if (!IsMapSizeAccepted(layer.firstSize, layer.secondSize)) {
@@ -181,15 +182,16 @@ bool QVEFile::ReadElevationLayerData(FILE* file, ElevationLayer& layer, bool kee
     }
     if (!CheckSignature(file))
         return false;
-    gMapExtent = layer.firstSize * kCellUnits;
+    layer.extent = layer.firstSize * kCellUnits;
     return true;
 }
 
-bool QVEFile::SkipElevationLayer(FILE* file)
+bool QVEFile::SkipElevationLayer(FILE* file, int32_t& extent)
 {
     ElevationLayer layer;
     if (!ReadElevationLayerData(file, layer, false))
         return false;
+    extent = layer.extent;
     for (const ElevationLayer::Material& material : layer.materials) {
         gLogStream << "reading " << material.name << "\n";
         gLogStream.Flush();
@@ -276,7 +278,7 @@ FILE* QVEFile::OpenFrame(const char* name, EnvironInfo& record, int32_t* scriptB
         return fail("*** couldn't read time stamp.", "the file ends early");
     if (!ReadEnvironment(file, scriptBlockIndex, record))
         return fail("*** couldn't read environment info!", "its environment is damaged");
-    const bool forces = readForces ? gArbiter != nullptr && gArbiter->ReadForceSetup(file) : Arbiter::SkipForceSetup(file);
+    const bool forces = readForces ? WorldArbiter() != nullptr && WorldArbiter()->ReadForceSetup(file) : Arbiter::SkipForceSetup(file);
     if (!forces)
         return fail("*** couldn't read game data!", "its forces are damaged");
     if (!CheckSignature(file))
@@ -418,8 +420,8 @@ bool QVEFile::ReadTerrainMaterials(const char* name)
 
 bool QVEFile::ReadObjects(const char* name, bool readScript, bool readLayers)
 {
-    ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
-    if (objects == nullptr || gArbiter == nullptr)
+    ObjectManager* objects = WorldObjects();
+    if (objects == nullptr || WorldArbiter() == nullptr)
         return FailWith("*** no world to read the mission's objects into");
     EnvironInfo record;
     int32_t scriptBlock = 0;
@@ -431,7 +433,8 @@ bool QVEFile::ReadObjects(const char* name, bool readScript, bool readLayers)
         std::fclose(file);
         return false;
     };
-    if (!SkipElevationLayer(file))
+    // The templates and instances below are mirrored against the extent.
+    if (!SkipElevationLayer(file, objects->mMapExtent))
         return fail("*** couldn't read elevation layer!", "its elevation layer is damaged");
     gLogStream << "Reading QVE templates...\n";
     gLogStream.Flush();
@@ -441,7 +444,7 @@ bool QVEFile::ReadObjects(const char* name, bool readScript, bool readLayers)
         return fail(nullptr, nullptr);
     gLogStream << "Reading QVE layers...\n";
     gLogStream.Flush();
-    if (readScript && !gArbiter->mScriptVM.Load(file, scriptBlock))
+    if (readScript && !WorldArbiter()->mScriptVM.Load(file, scriptBlock))
         return fail(nullptr, "its mission script is damaged");
     if (readLayers) {
         int32_t layers = 0;

@@ -14,11 +14,6 @@
 
 class Terrain;
 
-// The map's extent in world units (16 x the map size in cells), kept by
-// every elevation-layer read; the instance reader mirrors each instance's y
-// against it.
-inline int32_t gMapExtent = 0;
-
 // The elevation layer section as stored: the terrain file name, the map
 // size in cells, the materials (68 bytes each), the transition textures and
 // the material map of (first x second) / 4 bytes.
@@ -41,6 +36,9 @@ struct ElevationLayer
     std::vector<Material> materials;
     std::vector<Transition> transitions;
     std::vector<uint8_t> materialMap;
+    // The map's extent in world units (16 x the size in cells); 0 when the
+    // size is not a map's.
+    int32_t extent = 0;
 };
 
 class QVEFile
@@ -105,15 +103,15 @@ public:
     // A square map of kMinMapCells to kMaxMapCells cells.
     static bool IsMapSizeAccepted(int32_t first, int32_t second);
     // Reads the elevation layer section from the file's current position,
-    // signature included, and sets the map extent once the whole section
-    // was accepted (a layer naming no terrain sets it from an accepted size,
-    // else to 0). The map must be square within the quadrant file's sizes;
+    // signature included, with the map extent (a layer naming no terrain
+    // gives it from an accepted size, else 0). The map must be square within the quadrant file's sizes;
     // every count is bounded by the bytes left in the file; names must be
     // plain base names. The material map is kept only when keepMap is set.
-    // False on any fault, the extent then unchanged.
+    // False on any fault.
     bool ReadElevationLayerData(FILE* file, ElevationLayer& layer, bool keepMap);
-    // Reads the section without keeping it; logs each material's name.
-    bool SkipElevationLayer(FILE* file);
+    // Reads the section without keeping it but for the map extent; logs
+    // each material's name.
+    bool SkipElevationLayer(FILE* file, int32_t& extent);
 
 private:
     // Steps shared by every frame read: open, signature, version, stamp,

@@ -30,12 +30,6 @@ float FloatAt(const uint8_t* bytes)
     return value;
 }
 
-void LogLine(const char* text)
-{
-    gLogStream << text << "\n";
-    gLogStream.Flush();
-}
-
 // Debug lines float this far above the ground.
 constexpr float kDebugLineLift = 2.0f;
 constexpr uint32_t kDebugColors[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u,

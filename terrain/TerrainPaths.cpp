@@ -2,6 +2,7 @@
 #include "app/GameApp.h"
 #include "terrain/Terrain.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 bool Terrain::FindPath(const Vector2& start, const Vector2& goal, Polygon& path, bool air, int32_t force)
 {
@@ -50,7 +51,7 @@ void Terrain::ClearBridgeUser(int32_t vehicleId)
 
 void Terrain::PreparePathfinding()
 {
-    const ObjectManager* objects = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    const ObjectManager* objects = WorldObjects();
     mPathFinder.PreparePathfinding(objects != nullptr ? &objects->GetAllObjects() : nullptr);
 }
 

@@ -36,6 +36,9 @@ enum : int
     kUISetText = 33,
 };
 
+// Escape in param1: as a key code of kUIDown and as a character of kUIChar.
+inline constexpr intptr_t kKeyEscape = 27;
+
 class UIMessage
 {
 public:

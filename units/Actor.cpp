@@ -24,12 +24,6 @@
 
 namespace {
 
-void LogLine(const std::string& text)
-{
-    gLogStream << text.c_str() << "\n";
-    gLogStream.Flush();
-}
-
 // Single player, or the server of a networked game.
 bool RunsGameHere()
 {

@@ -55,9 +55,17 @@ bool ReadNumber(const MessageArg* arg, float& value)
     case kArgUnsigned:
         value = static_cast<float>(arg->GetUnsigned());
         return true;
-    default:
-        return false;
+    case kArgUnset:
+    case kArgNone:
+    case kArgNetworkID:
+    case kArgVector3:
+    case kArgVector2:
+    case kArgQuat:
+    case kArgString:
+    case kArgObject:
+        break;
     }
+    return false;
 }
 
 bool ReadInteger(const MessageArg* arg, uint32_t& value)

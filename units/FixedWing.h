@@ -9,6 +9,7 @@
 #include <istream>
 #include <ostream>
 
+#include "core/MathConstants.h"
 #include "core/Vector3.h"
 #include "units/Actor.h"
 
@@ -19,7 +20,7 @@ class FixedWing : public Actor
 public:
     static constexpr float kDefaultMass = 15000.0f;
     // The turn limit, pi x 3.0 / 32 radians a second.
-    static constexpr float kTurnLimit = 3.14159265f * 3.0f * 0.03125f;
+    static constexpr float kTurnLimit = kPi * 3.0f * 0.03125f;
     static constexpr float kFlightSpeed = 200.0f;
     // Bank at the full turn rate (30 degrees).
     static constexpr float kMaxBank = 0.5236f;

@@ -34,11 +34,6 @@ constexpr int32_t kMineClearerCategory = 5;
 // Spread of a hit about the vehicle, on each ground axis.
 constexpr float kHitSpread = 10.0f;
 
-float GameTime()
-{
-    return gGameApp != nullptr && gGameApp->mClock != nullptr ? gGameApp->mClock->mGameTime : 0.0f;
-}
-
 } // namespace
 
 Minefield::Minefield(bool armed)
@@ -127,7 +122,7 @@ void Minefield::Update(float dt)
     if (!IsLive() || arbiter == nullptr || !arbiter->RunsMissionScripts())
         return;
     RandomGenerator* random = WorldRandom();
-    const float now = GameTime();
+    const float now = WorldTime();
     if (random == nullptr || !(now > mNextCheckTime))
         return;
     CheckTriggers();

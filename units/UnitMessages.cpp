@@ -174,7 +174,7 @@ void Unit::HandleLoss()
         const RulesEngine* rules = WorldRules();
         const Force* force = rules != nullptr ? rules->GetForce(mForce) : nullptr;
         const int slot = force != nullptr ? force->GetPlatoonSlot(mId) : -1;
-        const float now = gGameApp != nullptr && gGameApp->mClock != nullptr ? gGameApp->mClock->mGameTime : 0.0f;
+        const float now = WorldTime();
         gLogStream << "Unit: force " << mForce << "'s platoon ";
         if (slot >= 0 && slot < 26)
             gLogStream << static_cast<char>('A' + slot);

@@ -420,7 +420,7 @@ int Weapon::OnFireAtTarget()
 
 bool Weapon::IsReloaded() const
 {
-    const float now = gGameApp != nullptr && gGameApp->mClock != nullptr ? gGameApp->mClock->mGameTime : 0.0f;
+    const float now = WorldTime();
     return now > mLastFireTime + mReloadTime;
 }
 

@@ -40,11 +40,6 @@ constexpr int32_t kAirDefenceCategory = 7;
 constexpr int32_t kHelicopterCategory = 4;
 constexpr uint32_t kAircraftFlags = kFlagRotaryWing | kFlagFixedWing;
 
-float GameTime()
-{
-    return gGameApp != nullptr && gGameApp->mClock != nullptr ? gGameApp->mClock->mGameTime : 0.0f;
-}
-
 void MarkIfNetworked(Arbiter& arbiter, GameObject* object)
 {
     if (!IsLocalObjectId(object->mId))
@@ -95,7 +90,7 @@ void Weapon::Fire()
     if (mKind == kWeaponMachineGun && !vehicle->mTarget.mIsPosition)
         SendMachineGunHit(*vehicle);
     PlayFiringSound(*vehicle, p);
-    mLastFireTime = GameTime() + gStaticRandom.UniformFloat(-kReloadJitter, kReloadJitter);
+    mLastFireTime = WorldTime() + gStaticRandom.UniformFloat(-kReloadJitter, kReloadJitter);
 }
 
 void Weapon::ResolvePlatoon(Actor& vehicle)

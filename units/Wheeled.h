@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 
+#include "core/MathConstants.h"
 #include "core/Vector3.h"
 #include "units/GroundVehicle.h"
 
@@ -28,7 +29,7 @@ public:
     static constexpr float kMinThrottle = -0.5f;
     static constexpr float kMaxThrottle = 1.0f;
     // Steering is clamped to +-0.375 pi.
-    static constexpr float kMaxSteering = 0.375f * 3.14159265f;
+    static constexpr float kMaxSteering = 0.375f * kPi;
     // Below this squared drive vector a wheeled vehicle does not turn.
     static constexpr float kStandingDriveSquared = 9.0f;
     static constexpr int kWheelCount = 6;

@@ -11,6 +11,7 @@
 #include "terrain/Terrain.h"
 #include "app/GameApp.h"
 #include "world/PhysicalObject.h"
+#include "world/WorldAccess.h"
 
 namespace
 {
@@ -135,8 +136,8 @@ void ApplyChange(PhysicalObject& object, const Vector3& velocityChange, const Ve
 
 void SendToObject(PhysicalObject& object, int number, MessageArg* a1, MessageArg* a2)
 {
-    if (gArbiter != nullptr)
-        gArbiter->SendToObject(&object, number, a1, a2);
+    if (WorldArbiter() != nullptr)
+        WorldArbiter()->SendToObject(&object, number, a1, a2);
 }
 
 void SendPosition(PhysicalObject& object, const Vector3& position)

@@ -9,6 +9,7 @@
 #include "units/Bomb.h"
 #include "world/Collision.h"
 #include "world/PhysicalObject.h"
+#include "world/WorldAccess.h"
 
 namespace
 {
@@ -116,8 +117,8 @@ void CollisionBands::TestBand(int32_t band, PhysicalObject* mover)
         }
         if (IsNearMiss(mover, other)) {
             MessageArg otherId(other->mId);
-            if (gArbiter != nullptr)
-                gArbiter->SendToObject(mover, kMsgCollision, &otherId, nullptr);
+            if (WorldArbiter() != nullptr)
+                WorldArbiter()->SendToObject(mover, kMsgCollision, &otherId, nullptr);
         }
     }
 }

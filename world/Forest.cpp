@@ -53,9 +53,12 @@ bool CellIndex(float x, float cells, int& index)
     return true;
 }
 
-float MapExtent()
+// The square outlines are kept to: the map, or the largest world before a
+// map is known.
+float ClipExtent()
 {
-    return gMapExtent > 0 ? static_cast<float>(gMapExtent) : kLargestWorld;
+    const int32_t extent = WorldMapExtent();
+    return extent > 0 ? static_cast<float>(extent) : kLargestWorld;
 }
 
 // One side of the clip rectangle: keeps the points with inside(p).
@@ -213,7 +216,7 @@ bool Forest::ReadTemplate(FILE* file)
         return false;
     mOutline->Clear();
     mTreePositions.Resize(0);
-    const float extent = static_cast<float>(gMapExtent);
+    const float extent = static_cast<float>(WorldMapExtent());
     const auto append = [this, extent](float x, float y) {
         if (!std::isfinite(x) || !std::isfinite(y)) {
             gLogStream << "[ERROR] Forest::ReadTemplate: outline point not a number\n";
@@ -240,7 +243,7 @@ bool Forest::ReadTemplate(FILE* file)
     // and bounds stay in reach of the map's numbers.
     const float margin = kOutlineMargin / kCellSize;
     const std::vector<Vector2> kept = ClipToSquare(std::vector<Vector2>(mOutline->mPoints.begin(), mOutline->mPoints.end()),
-                                                   -margin, MapExtent() / kCellSize + margin);
+                                                   -margin, ClipExtent() / kCellSize + margin);
     mOutline->mPoints.Resize(0);
     for (const Vector2& point : kept)
         mOutline->mPoints.At(mOutline->mPoints.mCount) = point;
@@ -255,7 +258,7 @@ void Forest::PlaceTrees()
     if (mOutline == nullptr || mOutline->mPoints.mCount == 0)
         return;
     std::vector<Vector2> corners(mOutline->mPoints.begin(), mOutline->mPoints.end());
-    const float cells = MapExtent() / kCellSize;
+    const float cells = ClipExtent() / kCellSize;
     const auto usable = [](const std::vector<Vector2>& points) {
         if (AllFinite(points))
             return true;

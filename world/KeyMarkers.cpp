@@ -22,11 +22,6 @@
 
 namespace {
 
-float MapExtent()
-{
-    return static_cast<float>(gMapExtent);
-}
-
 // A point of a marker record: x, then y measured from the north edge.
 bool ReadMirroredPoint(FILE* file, Vector2& point)
 {
@@ -34,7 +29,7 @@ bool ReadMirroredPoint(FILE* file, Vector2& point)
     float y = 0.0f;
     if (!ReadTemplateFloat(file, x) || !ReadTemplateFloat(file, y))
         return false;
-    point = Vector2(x, MapExtent() - y);
+    point = Vector2(x, static_cast<float>(WorldMapExtent()) - y);
     return true;
 }
 
@@ -124,7 +119,7 @@ bool KeyRect::ReadTemplate(FILE* file)
         return false;
     // The position is still in the file's convention: mirror it as the
     // instance reader will, so both corners are world points.
-    const Vector2 p(mPosition.x, MapExtent() - mPosition.y);
+    const Vector2 p(mPosition.x, static_cast<float>(WorldMapExtent()) - mPosition.y);
     mMinX = std::min(p.x, q.x);
     mMaxX = std::max(p.x, q.x);
     mMinY = std::min(p.y, q.y);
@@ -144,7 +139,7 @@ bool KeyRegion::ReadTemplate(FILE* file)
     mRegion.Clear();
     // World coordinates throughout: the position mirrored as the instance
     // reader will mirror it.
-    const Vector2 p(mPosition.x, MapExtent() - mPosition.y);
+    const Vector2 p(mPosition.x, static_cast<float>(WorldMapExtent()) - mPosition.y);
     Vector2 points[kPointCount];
     for (Vector2& point : points) {
         if (!ReadMirroredPoint(file, point))

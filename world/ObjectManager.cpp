@@ -56,7 +56,7 @@ class CurrentManager
 {
 public:
     explicit CurrentManager(ObjectManager* manager)
-        : mOld(gGameApp != nullptr ? gGameApp->mObjectManager : nullptr)
+        : mOld(WorldObjects())
     {
         if (gGameApp != nullptr)
             gGameApp->mObjectManager = manager;

@@ -172,6 +172,10 @@ public:
     std::list<PhysicalObject*> mStaticColliders;
     std::deque<GameObject*> mPendingDeletion;
     std::unique_ptr<CollisionBands> mCollisionBands;
+    // The map's extent in world units (16 x its size in cells), from the
+    // mission's elevation layer; 0 until a mission is read. Files measure y
+    // from the map's north edge, and their points are mirrored against it.
+    int32_t mMapExtent = 0;
 
 private:
     // One walk of Update over the objects that existed when it began.

@@ -25,12 +25,6 @@ namespace {
 constexpr const char* kObjectCountSection = "[Number Of Objects]";
 constexpr const char* kObjectsSection = "[Objects]";
 
-void LogLine(const std::string& text)
-{
-    gLogStream << text.c_str() << "\n";
-    gLogStream.Flush();
-}
-
 // The journal's names: the text and its NUL, at most 39 characters.
 void WriteJournalName(std::ostream& out, const char* name)
 {
@@ -167,7 +161,7 @@ bool ObjectManager::ReadInstanceRecord(FILE* file)
     object->mClassName = className;
     RegisterObject(object);
     // Files measure y from the map's north edge.
-    object->mPosition.y = static_cast<float>(gMapExtent) - object->mPosition.y;
+    object->mPosition.y = static_cast<float>(mMapExtent) - object->mPosition.y;
     NotePickBoundsChanged(*object);
     return true;
 }

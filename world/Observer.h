@@ -11,6 +11,7 @@
 #include <istream>
 #include <ostream>
 
+#include "core/MathConstants.h"
 #include "core/Quat.h"
 #include "core/Transform.h"
 #include "core/Vector2.h"
@@ -34,7 +35,7 @@ public:
     // The default pitch band, +-pi/9.
     static constexpr float kPitchLimit = 0.34906584f;
     // FocusOnObject looks 22 degrees down from at most this far.
-    static constexpr float kFocusPitch = -0.12222f * 3.14159265f;
+    static constexpr float kFocusPitch = -0.12222f * kPi;
     static constexpr float kFocusRange = 500.0f;
     // Fields of view of SetZoomed, degrees, and its clip distances.
     static constexpr float kZoomedFieldOfView = 20.0f;

@@ -10,6 +10,7 @@
 #include "core/Vector3.h"
 #include "world/ObjectManager.h"
 #include "world/PhysicalObject.h"
+#include "world/WorldAccess.h"
 
 namespace
 {
@@ -459,7 +460,7 @@ namespace
 
 PickIndex* CurrentPickIndex()
 {
-    ObjectManager* manager = gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
+    ObjectManager* manager = WorldObjects();
     return manager != nullptr ? &manager->mPickIndex : nullptr;
 }
 

@@ -35,8 +35,9 @@ struct Row
 
 Vector2 MapPointFromFile(float x, float y)
 {
-    const float extent = static_cast<float>(gMapExtent);
-    const float limit = gMapExtent > 0 ? extent : 65536.0f;
+    const int32_t mapExtent = WorldMapExtent();
+    const float extent = static_cast<float>(mapExtent);
+    const float limit = mapExtent > 0 ? extent : 65536.0f;
     auto onMap = [limit](float v) { return v > limit ? limit : (v >= 0.0f ? v : 0.0f); };
     return Vector2(onMap(x), onMap(extent - y));
 }

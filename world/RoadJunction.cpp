@@ -42,7 +42,7 @@ bool RoadJunction::ReadTemplate(FILE* file)
 {
     if (!VisibleObject::ReadTemplate(file) || !ReadTemplateFloat(file, mSize))
         return false;
-    const float extent = static_cast<float>(gMapExtent);
+    const float extent = static_cast<float>(WorldMapExtent());
     const float cs = std::cos(mHeading);
     const float sn = std::sin(mHeading);
     const float h = mSize * cs;

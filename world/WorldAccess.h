@@ -1,7 +1,12 @@
-// The managers world objects reach through the application object; each is
-// null while it does not exist (no mission, or a test that did not make it).
+// The managers world objects reach through the application object, the one
+// road to each: the application (app/) makes and sets them, everything else
+// reads them here. Each is null while it does not exist (no mission, or a
+// test that did not make it).
 #pragma once
 
+#include <cstdint>
+
+#include "app/Clock.h"
 #include "app/GameApp.h"
 #include "game/Arbiter.h"
 
@@ -17,6 +22,10 @@ inline ObjectManager* WorldObjects()
     return gGameApp != nullptr ? gGameApp->mObjectManager : nullptr;
 }
 
+// The current mission's map extent in world units (the object manager's
+// mMapExtent): 0 without a world or before a mission was read.
+int32_t WorldMapExtent();
+
 inline Terrain* WorldTerrain()
 {
     return gGameApp != nullptr ? gGameApp->mTerrain : nullptr;
@@ -27,10 +36,9 @@ inline Observer* WorldCamera()
     return gGameApp != nullptr ? gGameApp->mObserver : nullptr;
 }
 
-// The one arbiter (gArbiter), which the application creates at start-up.
 inline Arbiter* WorldArbiter()
 {
-    return gArbiter;
+    return gGameApp != nullptr ? gGameApp->mArbiter : nullptr;
 }
 
 inline RulesEngine* WorldRules()
@@ -46,4 +54,10 @@ inline RandomGenerator* WorldRandom()
 inline ZemvaraSoundManager* WorldSounds()
 {
     return gGameApp != nullptr ? gGameApp->mSoundManager : nullptr;
+}
+
+// The game clock's time in seconds; 0 before the clock exists.
+inline float WorldTime()
+{
+    return gGameApp != nullptr && gGameApp->mClock != nullptr ? gGameApp->mClock->mGameTime : 0.0f;
 }

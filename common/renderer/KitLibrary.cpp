@@ -15,12 +15,6 @@
 
 namespace {
 
-void LogLine(const char* text, const char* name)
-{
-    gLogStream << text << (name != nullptr ? name : "") << "\n";
-    gLogStream.Flush();
-}
-
 // The cache key of a name: lower-cased, folder dropped.
 String KeyOf(const char* name)
 {
@@ -136,12 +130,12 @@ ModelKit* KitLibrary::GetModelKit(const char* name)
     if (found != mKits.end())
         return found->second;
     if (!PathName(name).Exists()) {
-        LogLine("Could not find ModelKit file - ", name);
+        LogLine(std::string("Could not find ModelKit file - ") + (name != nullptr ? name : ""));
         return nullptr;
     }
     auto kit = std::make_unique<ModelKit>();
     if (!LoadKit(kit.get(), name, 0, 0, nullptr)) {
-        LogLine("Could not load ModelKit file - ", name);
+        LogLine(std::string("Could not load ModelKit file - ") + (name != nullptr ? name : ""));
         return nullptr;
     }
     kit->mName = PathName(name).GetFileName();
@@ -176,13 +170,13 @@ ModelKit* KitLibrary::ReadModelList(FILE* file, const char* listName, bool copy)
             // A name cut at the limit cannot name the file it meant, and a
             // name may not leave the models folder.
             if (tooLong || !KitReader::StaysInside(fileName.c_str()) || !PathName(path.c_str()).Exists()) {
-                LogLine("Could not find ModelKit file - ", fileName.c_str());
+                LogLine("Could not find ModelKit file - " + fileName);
                 return nullptr;
             }
             if (!kit)
                 kit = std::make_unique<ModelKit>();
             if (!LoadKit(kit.get(), path.c_str(), first, second, nullptr)) {
-                LogLine("Could not load ModelKit file - ", fileName.c_str());
+                LogLine("Could not load ModelKit file - " + fileName);
                 return nullptr;
             }
         }

@@ -7,6 +7,7 @@
 #include "common/renderer/Face.h"
 #include "core/FastSqrt.h"
 #include "core/LogStream.h"
+#include "core/MathConstants.h"
 #include "core/Stopwatch.h"
 
 namespace {
@@ -129,7 +130,7 @@ void Mesh::CalculateVertexNormals()
 
     Stopwatch stopwatch;
     stopwatch.Start();
-    const float threshold = static_cast<float>(3.14159265358979323846) * static_cast<float>(1.0 / 3.0);
+    const float threshold = kPi * static_cast<float>(1.0 / 3.0);
     for (int j = 0; j < faceCount; ++j) {
         const Face& fj = faces[j];
         for (int k = j + 1; k < faceCount; ++k) {

@@ -16,12 +16,6 @@
 
 namespace {
 
-void LogLine(const char* text)
-{
-    gLogStream << text << "\n";
-    gLogStream.Flush();
-}
-
 bool IsOutOfMemory(HRESULT hr)
 {
     return hr == E_OUTOFMEMORY || hr == DDERR_OUTOFVIDEOMEMORY;

@@ -10,12 +10,6 @@
 
 namespace {
 
-void LogLine(const char* text)
-{
-    gLogStream << text << "\n";
-    gLogStream.Flush();
-}
-
 // Copies at most size - 1 bytes and always terminates.
 void CopyName(char* out, int size, const char* text)
 {

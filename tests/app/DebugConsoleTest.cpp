@@ -28,6 +28,7 @@
 #include "game/RulesEngine.h"
 #include "platform/win32/Window.h"
 #include "terrain/Terrain.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -80,12 +81,12 @@ class DebugConsoleTest : public ::testing::Test
 {
   protected:
     DebugConsoleTest()
-        : mSavedApp(gGameApp), mSavedArbiter(gArbiter), mSavedRules(gRulesEngine),
+        : mSavedApp(gGameApp),
           mDisplay(640, 480, 640, 480, false, false), mOptions(String(mOptionsDir.Path().string().c_str()))
     {
         gGameApp = &mApp;
-        gArbiter = &mArbiter;
-        gRulesEngine = &mRules;
+        mApp.mArbiter = &mArbiter;
+        mApp.mRulesEngine = &mRules;
         mApp.mDisplay = &mDisplay;
         mApp.mOptions = &mOptions;
         mArbiter.mRouter = &mRouter;
@@ -101,9 +102,10 @@ class DebugConsoleTest : public ::testing::Test
         mApp.mDisplay = nullptr;
         mApp.mOptions = nullptr;
         mArbiter.mRouter = nullptr;
+        // Lent, not the application's to delete.
+        mApp.mArbiter = nullptr;
+        mApp.mRulesEngine = nullptr;
         gGameApp = mSavedApp;
-        gArbiter = mSavedArbiter;
-        gRulesEngine = mSavedRules;
     }
 
     // Runs a line and returns its result; Printed() then holds what it
@@ -112,8 +114,6 @@ class DebugConsoleTest : public ::testing::Test
     std::vector<std::string> Printed() const { return LinesOf(*mDisplay.mTextPanel); }
 
     GameApp* mSavedApp;
-    Arbiter* mSavedArbiter;
-    RulesEngine* mSavedRules;
     GameApp mApp;
     Display mDisplay;
     // The options write their file here when they go.

@@ -35,6 +35,7 @@
 #include "world/ObjectManager.h"
 #include "world/Observer.h"
 #include "world/Structure.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ constexpr int kPlatoonsChecked = 3;
 class FollowCameraTest : public screentest::ScreenTest
 {
 protected:
-    FollowCameraTest() : mSavedRules(gRulesEngine), mSavedArbiter(gArbiter)
+    FollowCameraTest()
     {
         WriteLayouts();
         EXPECT_TRUE(sampledata::WriteTerrain(mDir.Path()));
@@ -62,9 +63,7 @@ protected:
         mApp.mResourceFiles->Load(String(mDir.Win("resourcefiles.txt").c_str()));
         mApp.mClock = new Clock;
         mApp.mRulesEngine = new RulesEngine;
-        gRulesEngine = mApp.mRulesEngine;
         mApp.mArbiter = new Arbiter;
-        gArbiter = mApp.mArbiter;
         mApp.mArbiter->SetSessionMode(kSessionSinglePlayer, false);
         mApp.mMoviePlayer = new MoviePlayer;
         mApp.mKitLibrary = new KitLibrary;
@@ -78,8 +77,6 @@ protected:
     ~FollowCameraTest() override
     {
         mApp.Shutdown();
-        gRulesEngine = mSavedRules;
-        gArbiter = mSavedArbiter;
     }
 
     void WriteLayouts() { screentest::WriteBareBattleLayouts(mDir); }
@@ -230,8 +227,6 @@ protected:
     bool mDisplayStarted = false;
 
 private:
-    RulesEngine* mSavedRules;
-    Arbiter* mSavedArbiter;
 };
 
 struct MissionCase

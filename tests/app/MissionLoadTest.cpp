@@ -45,6 +45,7 @@
 #include "ui/VComponent.h"
 #include "world/ObjectManager.h"
 #include "world/Observer.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ std::string DamagedBytes(const std::string& bytes, const DamagedFile& damage)
 class MissionLoadTest : public screentest::ScreenTest
 {
 protected:
-    MissionLoadTest() : mSavedRules(gRulesEngine), mSavedArbiter(gArbiter)
+    MissionLoadTest()
     {
         WriteLayouts();
         mBattle.mPathManager = new PathManager;
@@ -141,9 +142,7 @@ protected:
         mBattle.mResourceFiles->Load(String(mDir.Win("resourcefiles.txt").c_str()));
         mBattle.mClock = new Clock;
         mBattle.mRulesEngine = new RulesEngine;
-        gRulesEngine = mBattle.mRulesEngine;
         mBattle.mArbiter = new Arbiter;
-        gArbiter = mBattle.mArbiter;
         mBattle.mArbiter->SetSessionMode(kSessionSinglePlayer, false);
         mBattle.mMoviePlayer = new MoviePlayer;
         mBattle.mMoviePlayer->SetFolder((mDir.Win("Videos") + "\\").c_str());
@@ -158,8 +157,6 @@ protected:
     ~MissionLoadTest() override
     {
         mBattle.Shutdown();
-        gRulesEngine = mSavedRules;
-        gArbiter = mSavedArbiter;
     }
 
     void WriteLayouts() { screentest::WriteBareBattleLayouts(mDir); }
@@ -267,8 +264,6 @@ protected:
     bool mDisplayStarted = false;
 
 private:
-    RulesEngine* mSavedRules;
-    Arbiter* mSavedArbiter;
 };
 
 TEST_F(MissionLoadTest, TheLoadSeriesStartsTheBattleOfTheMissionFile)

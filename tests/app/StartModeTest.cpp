@@ -13,6 +13,7 @@
 #include "net/ClientSession.h"
 #include "net/NetworkAddress.h"
 #include "net/ServerSession.h"
+#include "world/WorldAccess.h"
 
 namespace startmodetest {
 
@@ -48,13 +49,11 @@ public:
 class StartModeWorld
 {
 public:
-    StartModeWorld() : mSavedApp(gGameApp), mSavedRules(gRulesEngine), mSavedArbiter(gArbiter)
+    StartModeWorld() : mSavedApp(gGameApp)
     {
         gGameApp = &mApp;
         mApp.mRulesEngine = new RulesEngine;
-        gRulesEngine = mApp.mRulesEngine;
         mApp.mArbiter = new Arbiter;
-        gArbiter = mApp.mArbiter;
         mApp.mArbiter->mNetworkSessionFactory = [this](bool server, const String&, bool) {
             mServerFlags.push_back(server);
             Arbiter::NetworkSession made;
@@ -69,8 +68,6 @@ public:
         mApp.Shutdown();
         delete mNext;
         gGameApp = mSavedApp;
-        gRulesEngine = mSavedRules;
-        gArbiter = mSavedArbiter;
     }
     StartModeWorld(const StartModeWorld&) = delete;
     StartModeWorld& operator=(const StartModeWorld&) = delete;
@@ -81,8 +78,6 @@ public:
 
 private:
     GameApp* mSavedApp;
-    RulesEngine* mSavedRules;
-    Arbiter* mSavedArbiter;
 };
 
 TEST(StartMode, ClientJoinsTheCommandLineServer)

@@ -10,6 +10,7 @@
 #include "units/Actor.h"
 #include "units/Unit.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 namespace gametest {
 
@@ -38,8 +39,8 @@ public:
     void Register() override
     {
         GameObject::Register();
-        if (gGameApp != nullptr && gGameApp->mObjectManager != nullptr)
-            gGameApp->mObjectManager->mUnits.Insert(mId, this);
+        if (gGameApp != nullptr && WorldObjects() != nullptr)
+            WorldObjects()->mUnits.Insert(mId, this);
     }
     int32_t mBehavior = 0;
     std::vector<bool> mEngineSounds;

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "fixtures/LogCapture.h"
+#include "fixtures/ManagerScope.h"
 #include "fixtures/MissionWriter.h"
 #include "game/Arbiter.h"
 #include "game/Force.h"
 #include "game/MessageArg.h"
 #include "game/RulesEngine.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -19,11 +21,9 @@ class ForceSetupTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        mSaved = gRulesEngine;
-        gRulesEngine = &mRules;
+        mManagers.Rules(&mRules);
         mRules.SetSessionMode(kSessionSinglePlayer, false);
     }
-    void TearDown() override { gRulesEngine = mSaved; }
 
     // Reads the bytes; returns the result and how many bytes were consumed.
     std::pair<bool, long> Read(const fixtures::MissionWriter& writer, bool skip = false)
@@ -39,7 +39,7 @@ protected:
     int Team(int slot) const { return mRules.GetForceTeam(slot); }
 
     RulesEngine mRules;
-    RulesEngine* mSaved = nullptr;
+    fixtures::ManagerScope mManagers;
     Arbiter mArbiter;
 };
 

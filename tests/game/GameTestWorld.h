@@ -2,7 +2,7 @@
 // that records the mission steps the load messages run, a rules engine, an
 // object manager, a screen root that records what the screens are shown, a
 // spy router and a recording network session. The world is made current
-// (gGameApp, gRulesEngine, gArbiter) while it lives.
+// (gGameApp, WorldRules(), WorldArbiter()) while it lives.
 #pragma once
 
 #include <functional>
@@ -24,6 +24,7 @@
 #include "screens/ProcessContainer.h"
 #include "screens/UIManager.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 namespace gametest {
 
@@ -163,16 +164,14 @@ public:
 class World
 {
 public:
-    World() : mSavedApp(gGameApp), mSavedRules(gRulesEngine), mSavedArbiter(gArbiter)
+    World() : mSavedApp(gGameApp)
     {
         gGameApp = &mApp;
         mApp.mPathManager = new PathManager;
         mApp.mPathManager->SetInstallFolder(String("C:\\game"));
         mApp.mRulesEngine = new RulesEngine;
-        gRulesEngine = mApp.mRulesEngine;
         mApp.mObjectManager = new ObjectManager;
         mApp.mArbiter = new Arbiter;
-        gArbiter = mApp.mArbiter;
     }
     ~World()
     {
@@ -180,8 +179,6 @@ public:
         delete mApp.mDisplay;
         mApp.mDisplay = nullptr;
         gGameApp = mSavedApp;
-        gRulesEngine = mSavedRules;
-        gArbiter = mSavedArbiter;
     }
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -252,8 +249,6 @@ public:
 
 private:
     GameApp* mSavedApp;
-    RulesEngine* mSavedRules;
-    Arbiter* mSavedArbiter;
 };
 
 } // namespace gametest

@@ -26,6 +26,7 @@
 #include "game/Objective.h"
 #include "game/ScriptValue.h"
 #include "terrain/Terrain.h"
+#include "world/WorldAccess.h"
 
 using gametest::SeenMessage;
 using gametest::SpyRouter;
@@ -42,7 +43,7 @@ public:
         SpyRouter::Route(kind, target, number, a1, a2);
         fixtures::AnswerLoadMessage(number);
         if (number == mFailAt)
-            gRulesEngine->MarkLoadFailed();
+            WorldRules()->MarkLoadFailed();
         return true;
     }
     int mFailAt = -1;
@@ -523,19 +524,6 @@ TEST(JournalTest, AFailedSaveKeepsTheOlderJournal)
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "missing"));
 }
 
-// Sets the log's level for one test and puts the old one back.
-class JournalLogLevel
-{
-public:
-    explicit JournalLogLevel(int level) : mOld(GetLogLevel()) { SetLogLevel(level); }
-    ~JournalLogLevel() { SetLogLevel(mOld); }
-    JournalLogLevel(const JournalLogLevel&) = delete;
-    JournalLogLevel& operator=(const JournalLogLevel&) = delete;
-
-private:
-    int mOld;
-};
-
 TEST(JournalTest, AdvanceTimeLogsTheElapsedTimeAndTheStepOnlyAtAVerboseLevel)
 {
     struct Case
@@ -550,7 +538,7 @@ TEST(JournalTest, AdvanceTimeLogsTheElapsedTimeAndTheStepOnlyAtAVerboseLevel)
         {"highest", 255, true},
     };
     for (const Case& c : cases) {
-        JournalLogLevel level(c.level);
+        LogLevelScope level(c.level);
         JournalManager journal;
         journal.AdvanceTime(1.0f);
         CapturedLog log;
@@ -607,7 +595,7 @@ TEST(JournalTest, TheShellLoadsARequestedJournalAndAdvancesItsTimeInBattle)
 
     app.mState = kStateBattle;
     app.mJournalManager->mElapsedTime = 1.0f;
-    JournalLogLevel verbose(kLogVerbose);
+    LogLevelScope verbose(kLogVerbose);
     CapturedLog log;
     EXPECT_TRUE(app.UpdateBattle(0.05f));
     EXPECT_EQ(log.Count("JournalManager elapsed time = 1.05 ( 0.05 )\n"), 1);

@@ -95,7 +95,7 @@ TEST(MissionFrameTest, EveryPieceReadsBackInTheFilesOrder)
         ASSERT_TRUE(world.Arb().ReadForceSetup(file.get()));
         EXPECT_EQ(world.Rules().GetForce(1)->mSide, 2);
         ASSERT_TRUE(reader.CheckSignature(file.get()));
-        ASSERT_TRUE(reader.SkipElevationLayer(file.get()));
+        ASSERT_TRUE(reader.SkipElevationLayer(file.get(), world.Objects().mMapExtent));
         ASSERT_TRUE(world.Objects().ReadTemplates(file.get()));
         EXPECT_TRUE(world.Objects().mTemplates.empty());
         ASSERT_TRUE(reader.CheckSignature(file.get()));

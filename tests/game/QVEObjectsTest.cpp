@@ -2,6 +2,7 @@
 // the world, and the line each broken part logs.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "tools/ScriptAssembler/ScriptAssembler.h"
 #include "world/GameObject.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -79,6 +81,39 @@ TEST(QVEObjectsTest, ReadsForcesTemplatesScriptAndLayers)
         EXPECT_NE(world.Objects().FindObject(id), nullptr) << id;
     EXPECT_TRUE(log.Contains("Reading QVE templates..."));
     EXPECT_TRUE(log.Contains("Reading QVE layers..."));
+}
+
+// The elevation layer gives the world's map extent, which the instances'
+// y (measured from the north edge) is mirrored against.
+TEST(QVEObjectsTest, InstancesAreMirroredAgainstTheLayersExtent)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<fixtures::ElevationLayerRecord> elevation;
+        int32_t extent;
+    };
+    const Case cases[] = {
+        {"no map", std::nullopt, 0},
+        {"256 cells, no terrain", fixtures::ElevationLayerRecord{"", 256, 256, {}, {}, {}}, 256 * 16},
+        {"not a map's size", fixtures::ElevationLayerRecord{"", 256, 128, {}, {}, {}}, 0},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        gametest::World world;
+        fixtures::MissionFrame frame = Frame();
+        frame.elevation = c.elevation;
+        fixtures::MissionWriter writer;
+        writer.WriteMissionFrame(frame);
+        ASSERT_TRUE(writer.WriteFile(folder.Path() / "m.qve")) << c.name;
+        CapturedLog log;
+        ASSERT_TRUE(QVEFile().ReadObjects(folder.Win("m.qve").c_str(), true, true)) << c.name << log.Joined();
+        EXPECT_EQ(world.Objects().mMapExtent, c.extent) << c.name;
+        EXPECT_EQ(WorldMapExtent(), c.extent) << c.name;
+        const GameObject* marker = world.Objects().FindObject(20);
+        ASSERT_NE(marker, nullptr) << c.name;
+        EXPECT_EQ(marker->mPosition.y, static_cast<float>(c.extent) - 300.0f) << c.name;
+    }
 }
 
 TEST(QVEObjectsTest, BrokenPartsFailWithTheirLine)

@@ -11,6 +11,7 @@
 #include "game/Player.h"
 #include "game/ScenarioFileName.h"
 #include "screens/ScreenSwitcher.h"
+#include "world/WorldAccess.h"
 
 using gametest::RecordingRoot;
 using gametest::SpyRouter;
@@ -230,12 +231,12 @@ public:
     explicit RelayObject(std::vector<std::string>& order) : mOrder(order) {}
     int HandleMessage(int number, MessageArg* a1, MessageArg* a2) override
     {
-        mSenders.push_back(gArbiter->GetRouter()->GetDeliverySender());
+        mSenders.push_back(WorldArbiter()->GetRouter()->GetDeliverySender());
         mOrder.push_back("relay start");
         if (number == kMsgOrderMove) {
             MessageArg b1(7);
             MessageArg b2(8);
-            gArbiter->SendToObjectId(6, kMsgOrderRally, &b1, &b2);
+            WorldArbiter()->SendToObjectId(6, kMsgOrderRally, &b1, &b2);
         }
         mOrder.push_back("relay end");
         return RecordingObject::HandleMessage(number, a1, a2);
@@ -250,7 +251,7 @@ public:
     explicit NotingObject(std::vector<std::string>& order) : mOrder(order) {}
     int HandleMessage(int number, MessageArg* a1, MessageArg* a2) override
     {
-        mSenders.push_back(gArbiter->GetRouter()->GetDeliverySender());
+        mSenders.push_back(WorldArbiter()->GetRouter()->GetDeliverySender());
         mOrder.push_back("second");
         return RecordingObject::HandleMessage(number, a1, a2);
     }

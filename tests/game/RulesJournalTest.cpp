@@ -6,12 +6,14 @@
 
 #include "app/PathManager.h"
 #include "core/RandomGenerator.h"
+#include "fixtures/ManagerScope.h"
 #include "fixtures/TempFolder.h"
 #include "game/FakeUnits.h"
 #include "game/GameMessages.h"
 #include "game/GameTestWorld.h"
 #include "game/Objective.h"
 #include "game/RulesJournal.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -77,8 +79,8 @@ TEST_F(RulesJournalTest, RoundTripIsByteIdentical)
 
     // Into a second engine prepared the same way.
     RulesEngine copy;
-    RulesEngine* saved = gRulesEngine;
-    gRulesEngine = &copy;
+    fixtures::ManagerScope managers;
+    managers.Rules(&copy);
     copy.SetSessionMode(kSessionSinglePlayer, false);
     Prepare(copy);
     std::istringstream in(bytes);
@@ -100,7 +102,6 @@ TEST_F(RulesJournalTest, RoundTripIsByteIdentical)
         std::istringstream shortIn(bytes.substr(0, cut));
         EXPECT_FALSE(copy.ReadJournal(shortIn)) << cut;
     }
-    gRulesEngine = saved;
 }
 
 // The load makes the mission's world afresh, which clears the objectives:
@@ -130,8 +131,8 @@ TEST_F(RulesJournalTest, TheObjectivesComeBackWhateverTheLoadHolds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RulesEngine copy;
-        RulesEngine* saved = gRulesEngine;
-        gRulesEngine = &copy;
+        fixtures::ManagerScope managers;
+        managers.Rules(&copy);
         copy.SetSessionMode(kSessionSinglePlayer, false);
         copy.ResetForces(2);
         copy.CreateForce(1, 1, "Force", false);
@@ -149,7 +150,6 @@ TEST_F(RulesJournalTest, TheObjectivesComeBackWhateverTheLoadHolds)
         ASSERT_EQ(copy.mForceObjectives[2].size(), 2u);
         EXPECT_EQ(copy.mForceObjectives[2][1]->mId, 40);
         EXPECT_EQ(rulesjournal::NextObjectiveId(copy), 41);
-        gRulesEngine = saved;
     }
 }
 
@@ -198,8 +198,8 @@ TEST_F(RulesJournalTest, DamagedObjectivesAreRefusedWithTheReason)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RulesEngine copy;
-        RulesEngine* saved = gRulesEngine;
-        gRulesEngine = &copy;
+        fixtures::ManagerScope managers;
+        managers.Rules(&copy);
         copy.SetSessionMode(kSessionSinglePlayer, false);
         Prepare(copy);
         std::istringstream in(c.bytes);
@@ -209,7 +209,6 @@ TEST_F(RulesJournalTest, DamagedObjectivesAreRefusedWithTheReason)
         EXPECT_STREQ(fault, c.reason);
         // The objectives of the load stay until a whole list was read.
         EXPECT_EQ(copy.mObjectives.size(), 3u);
-        gRulesEngine = saved;
     }
 }
 

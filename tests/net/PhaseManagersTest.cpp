@@ -15,6 +15,7 @@
 #include "net/ServerGameManager.h"
 #include "net/ServerLobbyManager.h"
 #include "net/ServerPhaseManager.h"
+#include "world/WorldAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -402,8 +403,8 @@ TEST(PhaseManagers, MissionLoadBroadcast)
     public:
         bool Route(int kind, MessageArg* target, int number, MessageArg* a1, MessageArg* a2) override
         {
-            if (number == mFailOn && gRulesEngine != nullptr)
-                gRulesEngine->mLoadFailed = true;
+            if (number == mFailOn && WorldRules() != nullptr)
+                WorldRules()->mLoadFailed = true;
             return SpyRouter::Route(kind, target, number, a1, a2);
         }
         int mFailOn = -1;

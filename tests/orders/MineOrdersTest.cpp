@@ -7,6 +7,7 @@
 
 #include "fixtures/LogCapture.h"
 #include "orders/ClearMinesOrder.h"
+#include "orders/OrderSupport.h"
 #include "orders/PlaceMinesOrder.h"
 #include "units/Minefield.h"
 #include "ScriptOrdersTestWorld.h"
@@ -146,6 +147,7 @@ TEST_F(MineOrdersTest, ALostVehicleIsReplacedAndTheThirtySecondsStartAgain)
 
 TEST_F(MineOrdersTest, EveryWorkStateChangeIsLoggedWithItsReason)
 {
+    LogLevelScope verbose(kLogVerbose);
     Unit& platoon = MinePlatoon();
     PlaceMinesOrder order(platoon.mId, mSite, 0.0f);
     CapturedLog log;
@@ -170,6 +172,31 @@ TEST_F(MineOrdersTest, EveryWorkStateChangeIsLoggedWithItsReason)
         if (line.find("MinesOrder: ") != std::string::npos)
             seen.push_back(line);
     EXPECT_EQ(seen, expected);
+}
+
+// Work states change every few battle frames: their lines are kept only in
+// a verbose log.
+TEST(WorkStateLogTest, ChangesAreLoggedOnlyAtTheVerboseLevel)
+{
+    struct Case
+    {
+        const char* name;
+        int level;
+        size_t lines;
+    };
+    const Case cases[] = {
+        {"default", 0, 0},
+        {"verbose", kLogVerbose, 1},
+        {"above verbose", kLogVerbose + 1, 1},
+    };
+    for (const Case& c : cases) {
+        LogLevelScope level(c.level);
+        CapturedLog log;
+        LogWorkStateChange("PlaceMinesOrder", 7, "approach", "to-site", "vehicle sent to the site");
+        EXPECT_EQ(log.Count("PlaceMinesOrder: platoon 7 work approach -> to-site (vehicle sent to the site)"),
+                  static_cast<int>(c.lines))
+            << c.name;
+    }
 }
 
 TEST_F(MineOrdersTest, ClearingTellsTheFieldAndCancelsWhenTheFieldIsGone)

@@ -7,6 +7,7 @@
 #include "DrawTestSupport.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
+#include "core/MathConstants.h"
 #include "platform/ddraw/FaultInjector.h"
 #include "platform/ddraw/SoftwareDevice.h"
 
@@ -22,7 +23,6 @@ protected:
     }
 };
 
-constexpr float kPi = 3.14159265f;
 
 } // namespace
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
+#include "core/MathConstants.h"
 #include "core/Vector2.h"
 #include "game/FakeUnits.h"
 #include "game/GameTestWorld.h"
@@ -12,8 +12,6 @@
 #include "world/Observer.h"
 
 namespace {
-
-constexpr float kPi = std::numbers::pi_v<float>;
 
 TEST(CompassDialTest, ContainsPointOnTheCircleOfItsWidth)
 {

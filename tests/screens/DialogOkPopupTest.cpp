@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "fixtures/LogCapture.h"
+#include "fixtures/ManagerScope.h"
 #include "screens/ScreenBaseSupport.h"
 #include "ui/VStaticText.h"
 
@@ -156,7 +157,8 @@ TEST_F(PopupTest, BattlePausesOnlyOutsideNetworkedGamesAndOnlyOnce)
     mApp.mState = kStateBattle;
     mApp.mClock = new Clock;
     RulesEngine rules;
-    gRulesEngine = &rules;
+    fixtures::ManagerScope managers;
+    managers.Rules(&rules);
     DialogOkPopup& popup = *Popup();
 
     mUI->ShowPopup(true, 0, 0);
@@ -188,7 +190,6 @@ TEST_F(PopupTest, BattlePausesOnlyOutsideNetworkedGamesAndOnlyOnce)
     EXPECT_TRUE(Enter(popup));
     EXPECT_EQ(mApp.mPauseCount, 0);
     EXPECT_FALSE(mApp.mPaused);
-    gRulesEngine = nullptr;
 }
 
 TEST_F(PopupTest, ALayoutWithAWrongOrMissingControlBindsTheRestAndSaysWhich)

@@ -6,6 +6,7 @@
 #include "screens/MainMenu.h"
 #include "ui/VButton.h"
 #include "ui/VStaticText.h"
+#include "world/WorldAccess.h"
 
 // A named namespace: the test programs may be unity builds.
 namespace mainmenutest {
@@ -64,7 +65,7 @@ TEST_F(MainMenuTest, SinglePlayerDropsAnEarlierSessionBeforeTheCampaignScreenSho
 {
     MainMenu* menu = LoadMenu();
     ASSERT_NE(menu, nullptr);
-    gRulesEngine->mSessionMode = kSessionNetworked;
+    WorldRules()->mSessionMode = kSessionNetworked;
     EXPECT_TRUE(Activate(*menu, menu->FindChild("SinglePlayer")));
     auto* setup = Find<StandInScreen>("SinglePlayerSetup");
     ASSERT_NE(setup, nullptr);

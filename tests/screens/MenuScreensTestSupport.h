@@ -25,6 +25,7 @@
 #include "screens/StrategicView.h"
 #include "screens/UIManager.h"
 #include "tools/LayoutTable.h"
+#include "world/WorldAccess.h"
 
 namespace menutest {
 
@@ -36,7 +37,7 @@ public:
     void Show(bool on) override
     {
         if (on)
-            mShownInMode.push_back(gRulesEngine != nullptr ? gRulesEngine->mSessionMode : -1);
+            mShownInMode.push_back(WorldRules() != nullptr ? WorldRules()->mSessionMode : -1);
         ProcessContainer::Show(on);
     }
     std::vector<int> mShownInMode;
@@ -46,7 +47,7 @@ class MenuScreensTest : public ::testing::Test
 {
 protected:
     MenuScreensTest()
-        : mFolder(mDir.Path()), mSavedApp(gGameApp), mSavedRules(gRulesEngine), mSavedArbiter(gArbiter)
+        : mFolder(mDir.Path()), mSavedApp(gGameApp)
     {
         ::setenv("BRANNOCH_HEADLESS", "1", 1);
         gGameApp = &mApp;
@@ -54,9 +55,7 @@ protected:
         mApp.mPathManager->SetInstallFolder(String("."));
         mApp.mOptions = new Options(String("."));
         mApp.mRulesEngine = new RulesEngine;
-        gRulesEngine = mApp.mRulesEngine;
         mApp.mArbiter = new Arbiter;
-        gArbiter = mApp.mArbiter;
         mApp.mDisplay = new Display(640, 480, 640, 480, false, false);
         mUI = new UIManager;
         mUI->Initialize();
@@ -68,8 +67,6 @@ protected:
         mApp.mScreenSwitcher = nullptr;
         // The display owns the manager and deletes it in the shutdown.
         mApp.Shutdown();
-        gArbiter = mSavedArbiter;
-        gRulesEngine = mSavedRules;
         gGameApp = mSavedApp;
     }
 
@@ -107,8 +104,6 @@ protected:
     apptest::TempDir mDir;
     apptest::CurrentFolderGuard mFolder;
     GameApp* mSavedApp;
-    RulesEngine* mSavedRules;
-    Arbiter* mSavedArbiter;
     GameApp mApp;
     UIManager* mUI = nullptr;
 };

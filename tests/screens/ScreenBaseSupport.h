@@ -18,6 +18,7 @@
 #include "screens/ScreenSwitcher.h"
 #include "screens/UIManager.h"
 #include "ui/VButton.h"
+#include "world/WorldAccess.h"
 
 namespace screentest {
 
@@ -63,12 +64,11 @@ public:
 class ScreenBaseTest : public ::testing::Test
 {
 protected:
-    ScreenBaseTest() : mFolder(mDir.Path()), mSavedApp(gGameApp), mSavedRules(gRulesEngine)
+    ScreenBaseTest() : mFolder(mDir.Path()), mSavedApp(gGameApp)
     {
         ::setenv("BRANNOCH_HEADLESS", "1", 1);
         Calls().clear();
         gGameApp = &mApp;
-        gRulesEngine = nullptr;
         mUI = new UIManager;
         mUI->Initialize();
     }
@@ -78,7 +78,6 @@ protected:
         mApp.mScreenSwitcher = nullptr;
         delete mUI;
         mApp.Shutdown();
-        gRulesEngine = mSavedRules;
         gGameApp = mSavedApp;
     }
 
@@ -111,7 +110,6 @@ protected:
     apptest::TempDir mDir;
     apptest::CurrentFolderGuard mFolder;
     GameApp* mSavedApp;
-    RulesEngine* mSavedRules;
     GameApp mApp;
     UIManager* mUI = nullptr;
 };

@@ -13,16 +13,17 @@
 #include "common/renderer/MaterialLibrary.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
+#include "core/MathConstants.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/QuadrantWriter.h"
 #include "fixtures/StubDevice.h"
 #include "fixtures/TempFolder.h"
 #include "game/GameTestWorld.h"
-#include "platform/ddraw/D3D.h"
-#include "terrain/Terrain.h"
 #include "orders/MoveOrder.h"
-#include "screens/CompassDial.h"
 #include "orders/PlatoonOrderController.h"
+#include "platform/ddraw/D3D.h"
+#include "screens/CompassDial.h"
+#include "terrain/Terrain.h"
 #include "units/Actor.h"
 #include "units/Unit.h"
 #include "world/MultiplayerPlacementRadius.h"
@@ -30,8 +31,6 @@
 #include "world/Swamp.h"
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 // Ground rising to the east and, more gently, to the north.
 uint8_t Slope(int32_t column, int32_t row)

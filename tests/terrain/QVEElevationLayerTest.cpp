@@ -85,16 +85,14 @@ TEST(QVEElevationLayerTest, SectionIsReadBounded)
         CapturedLog log;
         QVEFile reader;
         ElevationLayer read;
-        // A refused layer leaves the extent as it was.
-        gMapExtent = 777;
         EXPECT_EQ(reader.ReadElevationLayerData(file, read, true), c.ok);
         std::fclose(file);
-        if (!c.ok) {
-            EXPECT_EQ(gMapExtent, 777);
+        if (c.ok && layer.terrain.empty()) {
+            EXPECT_EQ(read.extent, layer.first * 16);
         }
         if (c.ok && !layer.terrain.empty()) {
             EXPECT_EQ(read.terrainName, "Sample.tgf");
-            EXPECT_EQ(gMapExtent, layer.first * 16);
+            EXPECT_EQ(read.extent, layer.first * 16);
             ASSERT_EQ(read.materials.size(), 1u);
             EXPECT_EQ(read.materials[0].texture, "grass");
             EXPECT_EQ(read.materials[0].value, 7);

@@ -85,7 +85,6 @@ TEST(QVETerrainTest, TerrainIsReadFromTheElevationLayer)
     CapturedLog log;
     ASSERT_TRUE(reader.ReadTerrain("m.qve", terrain));
     ASSERT_NE(terrain, nullptr);
-    EXPECT_EQ(gMapExtent, 192 * 16);
     float width = 0.0f;
     float height = 0.0f;
     ASSERT_TRUE(terrain->GetWorldSize(width, height));

@@ -36,6 +36,7 @@
 #include "units/Unit.h"
 #include "world/RecordFile.h"
 #include "world/ObjectManager.h"
+#include "world/WorldAccess.h"
 
 namespace bundledtest {
 
@@ -85,17 +86,17 @@ public:
         switch (number) {
         case kMsgLoadStart:
             gGameApp->SeedBattleRandom();
-            gRulesEngine->SetLoading(true);
+            WorldRules()->SetLoading(true);
             return true;
         case kMsgLoadObjects:
             if (!CreateWorld())
-                gRulesEngine->MarkLoadFailed();
+                WorldRules()->MarkLoadFailed();
             return true;
         case kMsgLoadTerrain: return true;
         case kMsgGameStart:
             // The game-start event, as GameApp::StartGame raises it.
             Router::Route(kind, target, number, a1, a2);
-            gArbiter->QueueEvent0();
+            WorldArbiter()->QueueEvent0();
             return true;
         default: return Router::Route(kind, target, number, a1, a2);
         }
@@ -107,10 +108,10 @@ private:
         QVEFile reader;
         if (!reader.ReadObjects(mPath.c_str(), true, true))
             return false;
-        gRulesEngine->ClearObjectives();
-        gArbiter->InitializeForces();
-        gArbiter->mScriptVM.BindObjectHandlers();
-        gArbiter->mScriptVM.QueueEvent10();
+        WorldRules()->ClearObjectives();
+        WorldArbiter()->InitializeForces();
+        WorldArbiter()->mScriptVM.BindObjectHandlers();
+        WorldArbiter()->mScriptVM.QueueEvent10();
         return true;
     }
 

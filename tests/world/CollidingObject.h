@@ -15,6 +15,7 @@
 #include "units/Bomb.h"
 #include "world/ObjectManager.h"
 #include "world/PhysicalObject.h"
+#include "world/WorldAccess.h"
 
 template <typename Base>
 class Colliding : public Base
@@ -76,15 +77,15 @@ using CollidingBomb = Colliding<Bomb>;
 class CollisionScope
 {
 public:
-    CollisionScope() : mOldManager(gGameApp->mObjectManager), mOldArbiter(gArbiter)
+    CollisionScope() : mOldManager(WorldObjects()), mOldArbiter(WorldArbiter())
     {
         gGameApp->mObjectManager = &mManager;
-        gArbiter = &mArbiter;
+        gGameApp->mArbiter = &mArbiter;
     }
     ~CollisionScope()
     {
         gGameApp->mObjectManager = mOldManager;
-        gArbiter = mOldArbiter;
+        gGameApp->mArbiter = mOldArbiter;
     }
     CollisionScope(const CollisionScope&) = delete;
     CollisionScope& operator=(const CollisionScope&) = delete;

@@ -12,6 +12,7 @@
 #include "core/SimpleRandom.h"
 #include "fixtures/FeatureWriter.h"
 #include "fixtures/LogCapture.h"
+#include "fixtures/MapExtentScope.h"
 #include "terrain/ContainmentInfo.h"
 #include "terrain/Polygon.h"
 #include "terrain/QVEFile.h"
@@ -63,15 +64,7 @@ fixtures::ForestOutline Rectangle6x5()
     return {{{300.0f, 1000.0f}, {300.0f, 750.0f}, {0.0f, 750.0f}}};
 }
 
-class ExtentScope
-{
-public:
-    explicit ExtentScope(int32_t extent) : mSaved(gMapExtent) { gMapExtent = extent; }
-    ~ExtentScope() { gMapExtent = mSaved; }
-
-private:
-    int32_t mSaved;
-};
+using ExtentScope = fixtures::MapExtentScope;
 
 bool ReadForest(Forest& forest, const std::vector<uint8_t>& record)
 {
@@ -223,6 +216,39 @@ TEST(ForestTest, AnOutlineFarBeyondTheMapIsClippedToIt)
     EXPECT_FALSE(ReadForest(broken, ForestRecord(0.0f, 1000.0f, {{{std::nanf(""), 5.0f}}})));
 }
 
+// The outline is mirrored against the map's extent as read, but kept to the
+// largest world rather than to nothing while no map is known.
+TEST(ForestTest, BeforeAMapIsKnownTheOutlineIsKeptToTheLargestWorld)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t extent;
+        float maxX; // cells
+        float minY; // cells
+    };
+    const Case cases[] = {
+        {"no map", 0, 100.0f, 2.0f},
+        {"map of 1000 units", kForestExtent, 20.0f + 1024.0f / 50.0f, 22.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExtentScope extent(c.extent);
+        Forest forest;
+        ASSERT_TRUE(ReadForest(forest, ForestRecord(0.0f, -100.0f, {{{5000.0f, -100.0f}, {5000.0f, -400.0f}, {0.0f, -400.0f}}})));
+        const std::vector<Vector2> points = Points(*forest.mOutline);
+        ASSERT_FALSE(points.empty());
+        float maxX = points[0].x;
+        float minY = points[0].y;
+        for (const Vector2& p : points) {
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+        }
+        EXPECT_NEAR(maxX, c.maxX, 1e-3f);
+        EXPECT_NEAR(minY, c.minY, 1e-3f);
+    }
+}
+
 // Corners of +-1e30 once overflowed the clip to corners that were not
 // numbers, and the rows then ran some four billion times: the outline is
 // kept to the map and a margin, and the trees to the map.
@@ -346,8 +372,9 @@ protected:
         return kit;
     }
 
-    ExtentScope mExtent;
+    // The world first: the extent goes onto its object manager.
     PhysicalWorld mWorld;
+    ExtentScope mExtent;
     KitLibrary mKits;
     ContainmentInfo mAir;
     ContainmentInfo mLand;

@@ -9,20 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "core/MathConstants.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/MissionWriter.h"
 #include "fixtures/TempFolder.h"
+#include "game/GameMessages.h"
 #include "game/GameTestWorld.h"
 #include "game/MessageArg.h"
-#include "game/GameMessages.h"
+#include "world/FakeTerrain.h"
 #include "world/GameObject.h"
 #include "world/ObjectManager.h"
-#include "world/FakeTerrain.h"
 #include "world/WorldTestObjects.h"
 
 namespace {
-
-constexpr float kTwoPi = 6.2831855f;
 
 fixtures::GameObjectRecord SampleRecord()
 {

@@ -56,8 +56,7 @@ MissionWriter Instances()
 class MissionObjectsTest : public ::testing::Test
 {
 protected:
-    MissionObjectsTest() : mSavedExtent(gMapExtent) { gMapExtent = 4096; }
-    ~MissionObjectsTest() override { gMapExtent = mSavedExtent; }
+    MissionObjectsTest() { mWorld.Objects().mMapExtent = 4096; }
 
     // One section read from the writer's bytes, cut at the given size.
     static bool ReadSection(ObjectManager& objects, const MissionWriter& w, bool templates,
@@ -88,7 +87,6 @@ protected:
 
     gametest::World mWorld;
     CapturedLog mLog;
-    int32_t mSavedExtent;
 };
 
 } // namespace

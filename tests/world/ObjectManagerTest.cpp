@@ -14,6 +14,7 @@
 #include "world/MultiplayerPlacementRadius.h"
 #include "world/ObjectManager.h"
 #include "world/WorldTestObjects.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ namespace {
 class WorldTest : public ::testing::Test
 {
 protected:
-    WorldTest() : mOld(gGameApp->mObjectManager) { gGameApp->mObjectManager = &mManager; }
+    WorldTest() : mOld(WorldObjects()) { gGameApp->mObjectManager = &mManager; }
     ~WorldTest() override { gGameApp->mObjectManager = mOld; }
 
     RecordingObject* AddTemplate(const char* name)
@@ -272,14 +273,14 @@ TEST_F(ManagerUpdateTest, DestroyingAManagerLeavesTheCurrentOneAlone)
     object->mId = 0x80000001u; // the same id in both managers
     {
         // Registered while the other manager is current.
-        ObjectManager* saved = gGameApp->mObjectManager;
+        ObjectManager* saved = WorldObjects();
         gGameApp->mObjectManager = other;
         other->RegisterObject(object);
         other->mTemplates.push_back(new GameObject);
         gGameApp->mObjectManager = saved;
     }
     delete other;
-    EXPECT_EQ(gGameApp->mObjectManager, &mWorld.Objects());
+    EXPECT_EQ(WorldObjects(), &mWorld.Objects());
     ASSERT_NE(mWorld.Objects().FindObject(0x80000001u), nullptr);
     EXPECT_EQ(mWorld.Objects().GetAllObjects().size(), 1u);
 }

@@ -18,6 +18,7 @@
 #include "world/ObjectManager.h"
 #include "world/PhysicalObject.h"
 #include "world/PickIndex.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ struct Ray
 class PickTest : public ::testing::Test
 {
 protected:
-    PickTest() : mOldManager(gGameApp->mObjectManager), mOldRules(gGameApp->mRulesEngine)
+    PickTest() : mOldManager(WorldObjects()), mOldRules(WorldRules())
     {
         gGameApp->mObjectManager = &mManager;
         mRules.mLocalForce = 1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/FastSqrt.h"
+#include "fixtures/MapExtentScope.h"
 #include "terrain/QVEFile.h"
 
 namespace recordfile {
@@ -33,20 +34,10 @@ inline File Open(const std::vector<uint8_t>& bytes, size_t keep = SIZE_MAX)
 
 // The map extent of a test (and the square-root tables the readers use);
 // the old extent comes back afterwards.
-class ExtentScope
+class ExtentScope : public fixtures::MapExtentScope
 {
 public:
-    explicit ExtentScope(int32_t extent) : mSaved(gMapExtent)
-    {
-        InitSqrtTables();
-        gMapExtent = extent;
-    }
-    ~ExtentScope() { gMapExtent = mSaved; }
-    ExtentScope(const ExtentScope&) = delete;
-    ExtentScope& operator=(const ExtentScope&) = delete;
-
-private:
-    int32_t mSaved;
+    explicit ExtentScope(int32_t extent) : fixtures::MapExtentScope((InitSqrtTables(), extent)) {}
 };
 
 } // namespace recordfile

@@ -53,8 +53,9 @@ protected:
         return std::vector<Vector2>(road.mPolyline.mPoints.begin(), road.mPolyline.mPoints.end());
     }
 
-    recordfile::ExtentScope mExtent{kRoadExtent};
+    // The world first: the extent goes onto its object manager.
     PhysicalWorld mWorld;
+    recordfile::ExtentScope mExtent{kRoadExtent};
 };
 
 void ExpectNear(const Vector2& a, const Vector2& b)

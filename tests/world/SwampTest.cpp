@@ -115,6 +115,8 @@ TEST_F(SwampTest, BoundSwampSinksTheGroundBelowTheWater)
     TempFolder folder;
     writer.Write(folder.Path() / "map.tgf");
     physicaltest::PhysicalWorld world;
+    // The world's own object manager reads the swamp: the extent goes there.
+    recordfile::ExtentScope extent{kSwampExtent};
     Terrain terrain;
     ASSERT_EQ(terrain.Load(folder.Win("map.tgf").c_str(), nullptr, 0, 0), 0);
     world.mApp.mTerrain = &terrain;

@@ -186,11 +186,11 @@ bool LoadMissionScript(const char* path, ScriptVM& vm, int32_t& missionBlock, st
         error = "short environment or force block";
         return false;
     }
-    if (!reader.CheckSignature(f) || !reader.SkipElevationLayer(f)) {
+    ObjectManager templates;
+    if (!reader.CheckSignature(f) || !reader.SkipElevationLayer(f, templates.mMapExtent)) {
         error = "bad elevation layer";
         return false;
     }
-    ObjectManager templates;
     if (!templates.ReadTemplates(f) || !reader.CheckSignature(f)) {
         error = "bad templates section";
         return false;

@@ -51,6 +51,7 @@
 #include "terrain/QVEFile.h"
 #include "terrain/Terrain.h"
 #include "tools/sample_data/TerrainSample.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -244,9 +245,7 @@ bool LoadObjects(const ViewOptions& options, GameApp& app, Terrain& terrain)
     gGameApp = &app;
     app.mTerrain = &terrain;
     app.mRulesEngine = new RulesEngine;
-    gRulesEngine = app.mRulesEngine;
     app.mArbiter = new Arbiter;
-    gArbiter = app.mArbiter;
     app.mObjectManager = new ObjectManager;
     app.mKitLibrary = new KitLibrary;
     std::string extension = options.map.extension().string();
@@ -340,8 +339,8 @@ void DrawScene(Camera*)
     settings.cloudsOn = true;
     settings.hardware = options.clouds || gRenderer.CurrentDeviceIsHardware();
     gTerrain->Draw(settings);
-    if (gGameApp != nullptr && gGameApp->mObjectManager != nullptr)
-        gGameApp->mObjectManager->DrawObjects();
+    if (gGameApp != nullptr && WorldObjects() != nullptr)
+        WorldObjects()->DrawObjects();
 }
 
 } // namespace
