@@ -14,6 +14,7 @@
 
 #include "common/renderer/FontManager.h"
 #include "common/renderer/Renderer.h"
+#include "fixtures/MemorySurface.h"
 #include "common/renderer/Surface.h"
 #include "common/renderer/SurfaceCache.h"
 #include "fixtures/BattleLayout.h"
@@ -76,37 +77,6 @@ void WriteFont(const std::filesystem::path& folder)
     layout.width = entry.mCellWidth;
     layout.height = count * entry.mCellHeight;
     fixtures::WriteImageFile(folder / entry.mFileName, fixtures::BuildBmp(layout, pixels));
-}
-
-bool SamePixels(Surface& a, Surface& b, std::string& where)
-{
-    void* pa = nullptr;
-    void* pb = nullptr;
-    DDSURFACEDESC da{};
-    DDSURFACEDESC db{};
-    if (!a.Lock(&pa, &da))
-        return false;
-    if (!b.Lock(&pb, &db)) {
-        a.Unlock();
-        return false;
-    }
-    bool same = true;
-    for (int y = 0; y < 480 && same; ++y) {
-        const auto* ra = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(pa) + y * da.lPitch);
-        const auto* rb = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(pb) + y * db.lPitch);
-        if (std::memcmp(ra, rb, 640 * 2) == 0)
-            continue;
-        for (int x = 0; x < 640; ++x) {
-            if (ra[x] != rb[x]) {
-                where = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
-                break;
-            }
-        }
-        same = false;
-    }
-    a.Unlock();
-    b.Unlock();
-    return same;
 }
 
 std::unique_ptr<Surface> MakeTarget()
@@ -221,7 +191,7 @@ class BattleFrameTest : public ::testing::Test
         mUi->DrawLayered(mCached.get(), view);
         mUi->Draw(mFull.get());
         std::string where;
-        EXPECT_TRUE(SamePixels(*mCached, *mFull, where)) << name << ": first difference at " << where;
+        EXPECT_TRUE(fixtures::SamePixels16(*mCached, *mFull, where)) << name << ": first difference at " << where;
     }
     void Click(int x, int y)
     {

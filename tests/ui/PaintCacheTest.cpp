@@ -13,6 +13,7 @@
 
 #include "UITestSupport.h"
 #include "common/renderer/Renderer.h"
+#include "fixtures/MemorySurface.h"
 #include "ui/PaintCache.h"
 #include "ui/VStaticText.h"
 
@@ -37,38 +38,6 @@ class CountingComponent : public VComponent
 
 // The 3-D view's area of these tests: left of the panel.
 constexpr RECT kView{0, 0, 440, 480};
-
-// Whether two 640 x 480 16-bit surfaces hold the same pixels; the first
-// difference goes into where.
-bool SamePixels(Surface& a, Surface& b, std::string& where)
-{
-    void* pa = nullptr;
-    void* pb = nullptr;
-    DDSURFACEDESC da{};
-    DDSURFACEDESC db{};
-    if (!a.Lock(&pa, &da))
-        return false;
-    if (!b.Lock(&pb, &db)) {
-        a.Unlock();
-        return false;
-    }
-    bool same = true;
-    for (int y = 0; y < 480 && same; ++y) {
-        const auto* ra = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(pa) + y * da.lPitch);
-        const auto* rb = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(pb) + y * db.lPitch);
-        for (int x = 0; x < 640; ++x) {
-            if (ra[x] != rb[x]) {
-                where = "(" + std::to_string(x) + ", " + std::to_string(y) + "): " + std::to_string(ra[x]) +
-                        " cached, " + std::to_string(rb[x]) + " in full";
-                same = false;
-                break;
-            }
-        }
-    }
-    a.Unlock();
-    b.Unlock();
-    return same;
-}
 
 class PaintCacheTest : public UITest
 {
@@ -148,7 +117,7 @@ class PaintCacheTest : public UITest
         mManager->DrawLayered(mCached.get(), view);
         mManager->Draw(mFull.get());
         std::string where;
-        EXPECT_TRUE(SamePixels(*mCached, *mFull, where)) << name << ": first difference at " << where;
+        EXPECT_TRUE(fixtures::SamePixels16(*mCached, *mFull, where)) << name << ": first difference at " << where;
     }
     const PaintCache::FrameStats& Stats() const { return mManager->LayerCache()->LastFrame(); }
 
