@@ -109,12 +109,32 @@ protected:
             ++mHits;
     }
 
+    // A pick limited to maxAlong (in lengths of the direction) gives the
+    // walk's nearest hit when it lies nearer than that, and otherwise
+    // nothing nearer than the limit.
+    void ExpectLimitedPickAgrees(const Ray& ray, float maxAlong, const std::string& what)
+    {
+        float walked = 0.0f;
+        float limited = 0.0f;
+        PhysicalObject* expected = Walk(ray, walked);
+        PhysicalObject* found = mManager.PickObject(ray.mStart, ray.mDirection, limited, ray.mPlayerPick, ray.mSkip,
+                                                    ray.mSkipVehicles, maxAlong);
+        if (expected != nullptr && walked < maxAlong) {
+            ASSERT_EQ(found, expected) << what << " within " << maxAlong;
+            ASSERT_EQ(std::memcmp(&limited, &walked, sizeof(float)), 0) << what << ": " << limited << " vs " << walked;
+            ++mLimitedHits;
+        } else if (found != nullptr) {
+            ASSERT_GE(limited, maxAlong) << what << ": object " << found->mId << " nearer than the walk's";
+        }
+    }
+
     ObjectManager* mOldManager;
     RulesEngine* mOldRules;
     RulesEngine mRules;
     ObjectManager mManager;
     uint32_t mLastId = 0;
     int mHits = 0;
+    int mLimitedHits = 0;
 };
 
 Vector3 Normalized(const Vector3& v)
@@ -239,11 +259,17 @@ TEST_F(PickTest, IndexedPicksMatchTheWalkOverTenThousandRays)
                 mManager.Update(0.0f); // destroyed at the end of the update
             ASSERT_EQ(mManager.mPickIndex.GetCount(), mManager.mPhysicalObjects.mCount);
         }
-        ExpectSameAsWalk(makeRay(i), "ray " + std::to_string(i));
+        const Ray ray = makeRay(i);
+        ExpectSameAsWalk(ray, "ray " + std::to_string(i));
+        // Lines of sight stop at their target (1); other rays at a length
+        // that ends inside the crowd.
+        const float maxAlong = i % 6 == 1 ? (i % 12 == 1 ? 1.0f : 0.5f + unit(random)) : 400.0f * unit(random);
+        ExpectLimitedPickAgrees(ray, maxAlong, "ray " + std::to_string(i));
         if (HasFatalFailure())
             return;
     }
     EXPECT_GT(mHits, 3000) << "most rays should hit something";
+    EXPECT_GT(mLimitedHits, 1000) << "most limited rays should hit within their limit";
 }
 
 TEST_F(PickTest, TiesGoToTheLaterRegisteredObject)
