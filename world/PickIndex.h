@@ -83,6 +83,8 @@ private:
     // when it is not finite, too large or too far out for the grid, or its
     // orientation cannot place a box.
     static bool GetFootprint(const PhysicalObject& object, float bounds[4]);
+    // The object's slot, -1 when the index does not hold it.
+    int32_t FindSlot(const PhysicalObject& object) const;
 
     void Bin(int32_t slot);
     void Unbin(int32_t slot);
