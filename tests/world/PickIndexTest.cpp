@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -283,6 +284,42 @@ TEST_F(PickTest, TiesGoToTheLaterRegisteredObject)
     EXPECT_FLOAT_EQ(distance, 9.0f);
     second.mActive = false;
     EXPECT_EQ(Pick(ray, distance), &first);
+}
+
+// A line of sight 500 long down a row of cubes 10 apart, the first 30 of
+// them vehicles it skips: limited to its target it still finds the cube at
+// 310, and the index does not propose the far end of the row.
+TEST_F(PickTest, ALimitedRayFindsTheNearestHitBeforeItsEndAndNoFurther)
+{
+    std::vector<PhysicalObject*> row;
+    for (int i = 1; i <= 100; ++i) {
+        row.push_back(&Add({10.0f * static_cast<float>(i), 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f}));
+        if (i <= 30)
+            row.back()->mFlags |= kFlagActor;
+    }
+    const Ray ray{{0.0f, 0.0f, 1.0f}, {500.0f, 0.0f, 0.0f}, false, nullptr, true};
+    struct Case
+    {
+        float mMaxAlong;
+        const PhysicalObject* mWanted;
+    };
+    for (const Case& c : {Case{1.0f, row[30]}, Case{0.7f, row[30]}, Case{0.5f, nullptr}, Case{0.01f, nullptr}}) {
+        float distance = 0.0f;
+        const PhysicalObject* found = mManager.PickObject(ray.mStart, ray.mDirection, distance, false, nullptr, true,
+                                                          c.mMaxAlong);
+        if (c.mWanted != nullptr) {
+            EXPECT_EQ(found, c.mWanted) << "limit " << c.mMaxAlong;
+            EXPECT_FLOAT_EQ(distance, 309.0f / 500.0f);
+        } else {
+            EXPECT_TRUE(found == nullptr || distance >= c.mMaxAlong) << "limit " << c.mMaxAlong;
+        }
+        ExpectLimitedPickAgrees(ray, c.mMaxAlong, "limit " + std::to_string(c.mMaxAlong));
+    }
+    const std::vector<PhysicalObject*>* proposed =
+        mManager.mPickIndex.GetCandidates(ray.mStart, ray.mDirection, mManager.mPhysicalObjects.mCount, 500.0f);
+    ASSERT_NE(proposed, nullptr);
+    EXPECT_EQ(std::count(proposed->begin(), proposed->end(), row.back()), 0) << "the row's far end is proposed";
+    EXPECT_EQ(std::count(proposed->begin(), proposed->end(), row[49]), 1) << "the cube at the target is not";
 }
 
 // The index answers only while it holds every object of the array, for
