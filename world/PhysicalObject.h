@@ -152,8 +152,9 @@ public:
     Vertex mDebugBoxVertices[8];
     uint16_t mDebugBoxIndices[kDebugBoxIndexCount];
     Vector3 mLastPosition; // after the previous step
-    // The pick index's slot for this object, a hint the index checks before
-    // trusting it; a copy starts without one.
+
+    // Not saved: the pick index's slot for this object, a hint the index
+    // checks before trusting it; a copy starts without one.
     mutable int32_t mPickSlot = -1;
 
 private:
