@@ -98,7 +98,7 @@ bool Arbiter::HasLineOfSight(GameObject* observer, uint32_t target)
     // The ray runs from the eye (0) to the target point (1): anything picked
     // before 1 stands between them.
     float along = 0.0f;
-    const PhysicalObject* picked = objects->PickObject(eye, toTarget, along, false, observer, false);
+    const PhysicalObject* picked = objects->PickObject(eye, toTarget, along, false, observer, false, 1.0f);
     if (picked == nullptr)
         return true;
     if (picked == seen)
@@ -116,7 +116,7 @@ bool Arbiter::HasLineOfSightToPoint(GameObject* vehicle, const Vector3& point)
     if (objects != nullptr) {
         // The ray runs from the eye (0) to the point (1).
         float along = 0.0f;
-        const PhysicalObject* picked = objects->PickObject(eye, toPoint, along, false, vehicle, false);
+        const PhysicalObject* picked = objects->PickObject(eye, toPoint, along, false, vehicle, false, 1.0f);
         if (picked != nullptr && along < 1.0f) {
             const Vector3 at = picked->mPosition;
             constexpr float kSame = 0.0001f;

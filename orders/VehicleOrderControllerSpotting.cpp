@@ -108,6 +108,11 @@ bool VehicleOrderController::Sees(const Force* force, const Unit* platoon, GameO
 
     Arbiter* arbiter = WorldArbiter();
     const auto lineOfSight = [&] { return arbiter != nullptr && arbiter->HasLineOfSight(&vehicle, object.mId); };
+    // The narrow tier reaches furthest: beyond it neither way below sees,
+    // and the shared knowledge (a look from the camera) need not be asked.
+    static_assert(kNarrowSightSquared >= kWideSightSquared && kWideSightSquared >= kNearSightSquared);
+    if (!(d2 <= kNarrowSightSquared * scale))
+        return false;
     if (SharedKnowledge(force, platoon, object.mId))
         return d2 <= kNarrowSightSquared * scale && lineOfSight();
 

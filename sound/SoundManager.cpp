@@ -324,9 +324,15 @@ SoundBuffer* SoundManager::CreateSound(const char* name, DWORD flags, bool three
     {
         for (SoundBuffer* sound : mNameTable->List(index))
         {
+            // Held sounds (until the next reap, most of a busy list) cannot
+            // be taken; once a loaded one is found they tell nothing more,
+            // and the device is never asked whether they play.
+            const bool held = sound->mInUse;
+            if (held && loaded)
+                continue;
             if (sound->Is3D() != threeD || !sound->FlagsMatch(flags))
                 continue;
-            if (!sound->IsPlaying() && !sound->mInUse)
+            if (!held && !sound->IsPlaying())
             {
                 sound->mInUse = true;
                 return sound;

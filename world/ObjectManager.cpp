@@ -1,6 +1,7 @@
 #include "world/ObjectManager.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/GameApp.h"
 #include "core/Distance.h"
@@ -235,15 +236,21 @@ void ObjectManager::ConsiderPick(PhysicalObject* object, const Vector3& start, c
 }
 
 PhysicalObject* ObjectManager::PickObject(const Vector3& start, const Vector3& direction, float& distance,
-                                          bool playerPick, const GameObject* skip, bool skipVehicles) const
+                                          bool playerPick, const GameObject* skip, bool skipVehicles,
+                                          float maxAlong) const
 {
     // A player pick skips objects 1024 or more from the start, so the index
-    // may stop looking there.
+    // may stop looking there; a limited ray may stop where it ends.
     constexpr float kPlayerPickReach = 1024.0f;
     static_assert(kPlayerPickReach * kPlayerPickReach == kDrawDistanceSquared);
+    float reach = playerPick ? kPlayerPickReach : PickIndex::kNoDistanceLimit;
+    if (maxAlong >= 0.0f && maxAlong < PickIndex::kNoDistanceLimit) {
+        const float rayReach = maxAlong * std::sqrt(direction.Dot(direction));
+        if (rayReach < reach)
+            reach = rayReach;
+    }
     const std::vector<PhysicalObject*>* candidates =
-        mPickIndex.GetCandidates(start, direction, mPhysicalObjects.mCount,
-                                 playerPick ? kPlayerPickReach : PickIndex::kNoDistanceLimit);
+        mPickIndex.GetCandidates(start, direction, mPhysicalObjects.mCount, reach);
     if (candidates == nullptr)
         return PickObjectLinear(start, direction, distance, playerPick, skip, skipVehicles);
     // The candidates come newest registration first, as the walk meets them.

@@ -102,9 +102,12 @@ public:
     // later-registered object. Skipped always: inactive objects and the
     // camera. With playerPick: the local force's selected objects and objects
     // 1024 units or more from the start. Without: skip, bridges and, with
-    // skipVehicles, vehicles.
+    // skipVehicles, vehicles. With a finite maxAlong (in lengths of
+    // direction), objects the ray meets only at maxAlong or further may be
+    // missed: a hit nearer than maxAlong is still the nearest hit.
     PhysicalObject* PickObject(const Vector3& start, const Vector3& direction, float& distance, bool playerPick,
-                               const GameObject* skip, bool skipVehicles) const;
+                               const GameObject* skip, bool skipVehicles,
+                               float maxAlong = PickIndex::kNoDistanceLimit) const;
     // The same answer from the plain walk over every physical object; what
     // PickObject falls back to when the pick index cannot answer.
     PhysicalObject* PickObjectLinear(const Vector3& start, const Vector3& direction, float& distance,

@@ -153,6 +153,10 @@ public:
     uint16_t mDebugBoxIndices[kDebugBoxIndexCount];
     Vector3 mLastPosition; // after the previous step
 
+    // Not saved: the pick index's slot for this object, a hint the index
+    // checks before trusting it; a copy starts without one.
+    mutable int32_t mPickSlot = -1;
+
 private:
     // Steps of Update.
     void ApplyForces(const Vector3& gravity);

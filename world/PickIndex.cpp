@@ -96,6 +96,7 @@ void PickIndex::Add(PhysicalObject& object)
     entry.mStray = false;
     mObjectOf[static_cast<size_t>(slot)] = &object;
     mSlotOf.emplace(&object, slot);
+    object.mPickSlot = slot;
     Bin(slot);
 }
 
@@ -106,6 +107,8 @@ void PickIndex::Remove(const PhysicalObject& object)
         return;
     const int32_t slot = found->second;
     mSlotOf.erase(found);
+    if (object.mPickSlot == slot)
+        object.mPickSlot = -1;
     Unbin(slot);
     Slot& entry = mSlots[static_cast<size_t>(slot)];
     entry.mLive = false;
@@ -116,16 +119,27 @@ void PickIndex::Remove(const PhysicalObject& object)
         mFreeSlots.push_back(slot);
 }
 
+int32_t PickIndex::FindSlot(const PhysicalObject& object) const
+{
+    // The object's hint holds while the slot still lists it; any other
+    // index (or a copy's stale hint) falls back to the map.
+    const int32_t hint = object.mPickSlot;
+    if (hint >= 0 && static_cast<size_t>(hint) < mObjectOf.size() && mObjectOf[static_cast<size_t>(hint)] == &object)
+        return hint;
+    const auto found = mSlotOf.find(&object);
+    return found != mSlotOf.end() ? found->second : -1;
+}
+
 void PickIndex::MarkChanged(const PhysicalObject& object)
 {
-    const auto found = mSlotOf.find(&object);
-    if (found == mSlotOf.end())
+    const int32_t slot = FindSlot(object);
+    if (slot < 0)
         return;
-    Slot& entry = mSlots[static_cast<size_t>(found->second)];
+    Slot& entry = mSlots[static_cast<size_t>(slot)];
     if (entry.mDirty)
         return;
     entry.mDirty = true;
-    mDirty.push_back(found->second);
+    mDirty.push_back(slot);
 }
 
 void PickIndex::Clear()

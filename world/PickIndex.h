@@ -46,7 +46,8 @@ public:
     // The objects the ray from start along direction may hit, newest
     // registration first; with a finite maxObjectDistance, objects whose
     // position lies that far from the start or further (the caller skips
-    // them) may be left out. Null when the index cannot answer and the
+    // them) may be left out, and so may objects the ray meets only that far
+    // from the start or further. Null when the index cannot answer and the
     // caller must walk every object: it holds a different number of objects
     // than the caller's array (objectCount), or the ray is not finite, has no
     // direction or starts very far out. The list is valid until the next
@@ -82,6 +83,8 @@ private:
     // when it is not finite, too large or too far out for the grid, or its
     // orientation cannot place a box.
     static bool GetFootprint(const PhysicalObject& object, float bounds[4]);
+    // The object's slot, -1 when the index does not hold it.
+    int32_t FindSlot(const PhysicalObject& object) const;
 
     void Bin(int32_t slot);
     void Unbin(int32_t slot);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -110,12 +111,32 @@ protected:
             ++mHits;
     }
 
+    // A pick limited to maxAlong (in lengths of the direction) gives the
+    // walk's nearest hit when it lies nearer than that, and otherwise
+    // nothing nearer than the limit.
+    void ExpectLimitedPickAgrees(const Ray& ray, float maxAlong, const std::string& what)
+    {
+        float walked = 0.0f;
+        float limited = 0.0f;
+        PhysicalObject* expected = Walk(ray, walked);
+        PhysicalObject* found = mManager.PickObject(ray.mStart, ray.mDirection, limited, ray.mPlayerPick, ray.mSkip,
+                                                    ray.mSkipVehicles, maxAlong);
+        if (expected != nullptr && walked < maxAlong) {
+            ASSERT_EQ(found, expected) << what << " within " << maxAlong;
+            ASSERT_EQ(std::memcmp(&limited, &walked, sizeof(float)), 0) << what << ": " << limited << " vs " << walked;
+            ++mLimitedHits;
+        } else if (found != nullptr) {
+            ASSERT_GE(limited, maxAlong) << what << ": object " << found->mId << " nearer than the walk's";
+        }
+    }
+
     ObjectManager* mOldManager;
     RulesEngine* mOldRules;
     RulesEngine mRules;
     ObjectManager mManager;
     uint32_t mLastId = 0;
     int mHits = 0;
+    int mLimitedHits = 0;
 };
 
 Vector3 Normalized(const Vector3& v)
@@ -240,11 +261,17 @@ TEST_F(PickTest, IndexedPicksMatchTheWalkOverTenThousandRays)
                 mManager.Update(0.0f); // destroyed at the end of the update
             ASSERT_EQ(mManager.mPickIndex.GetCount(), mManager.mPhysicalObjects.mCount);
         }
-        ExpectSameAsWalk(makeRay(i), "ray " + std::to_string(i));
+        const Ray ray = makeRay(i);
+        ExpectSameAsWalk(ray, "ray " + std::to_string(i));
+        // Lines of sight stop at their target (1); other rays at a length
+        // that ends inside the crowd.
+        const float maxAlong = i % 6 == 1 ? (i % 12 == 1 ? 1.0f : 0.5f + unit(random)) : 400.0f * unit(random);
+        ExpectLimitedPickAgrees(ray, maxAlong, "ray " + std::to_string(i));
         if (HasFatalFailure())
             return;
     }
     EXPECT_GT(mHits, 3000) << "most rays should hit something";
+    EXPECT_GT(mLimitedHits, 1000) << "most limited rays should hit within their limit";
 }
 
 TEST_F(PickTest, TiesGoToTheLaterRegisteredObject)
@@ -258,6 +285,42 @@ TEST_F(PickTest, TiesGoToTheLaterRegisteredObject)
     EXPECT_FLOAT_EQ(distance, 9.0f);
     second.mActive = false;
     EXPECT_EQ(Pick(ray, distance), &first);
+}
+
+// A line of sight 500 long down a row of cubes 10 apart, the first 30 of
+// them vehicles it skips: limited to its target it still finds the cube at
+// 310, and the index does not propose the far end of the row.
+TEST_F(PickTest, ALimitedRayFindsTheNearestHitBeforeItsEndAndNoFurther)
+{
+    std::vector<PhysicalObject*> row;
+    for (int i = 1; i <= 100; ++i) {
+        row.push_back(&Add({10.0f * static_cast<float>(i), 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f}));
+        if (i <= 30)
+            row.back()->mFlags |= kFlagActor;
+    }
+    const Ray ray{{0.0f, 0.0f, 1.0f}, {500.0f, 0.0f, 0.0f}, false, nullptr, true};
+    struct Case
+    {
+        float mMaxAlong;
+        const PhysicalObject* mWanted;
+    };
+    for (const Case& c : {Case{1.0f, row[30]}, Case{0.7f, row[30]}, Case{0.5f, nullptr}, Case{0.01f, nullptr}}) {
+        float distance = 0.0f;
+        const PhysicalObject* found = mManager.PickObject(ray.mStart, ray.mDirection, distance, false, nullptr, true,
+                                                          c.mMaxAlong);
+        if (c.mWanted != nullptr) {
+            EXPECT_EQ(found, c.mWanted) << "limit " << c.mMaxAlong;
+            EXPECT_FLOAT_EQ(distance, 309.0f / 500.0f);
+        } else {
+            EXPECT_TRUE(found == nullptr || distance >= c.mMaxAlong) << "limit " << c.mMaxAlong;
+        }
+        ExpectLimitedPickAgrees(ray, c.mMaxAlong, "limit " + std::to_string(c.mMaxAlong));
+    }
+    const std::vector<PhysicalObject*>* proposed =
+        mManager.mPickIndex.GetCandidates(ray.mStart, ray.mDirection, mManager.mPhysicalObjects.mCount, 500.0f);
+    ASSERT_NE(proposed, nullptr);
+    EXPECT_EQ(std::count(proposed->begin(), proposed->end(), row.back()), 0) << "the row's far end is proposed";
+    EXPECT_EQ(std::count(proposed->begin(), proposed->end(), row[49]), 1) << "the cube at the target is not";
 }
 
 // The index answers only while it holds every object of the array, for
