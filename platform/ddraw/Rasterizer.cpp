@@ -121,8 +121,17 @@ void Ramp(const FixedPlane& plane, int64_t x, int n, int64_t max, T* start, T* s
     if (n > 1) {
         d = plane.dx;
         const int64_t end = s + d * (n - 1);
-        if (end < 0 || end > max)
-            d = ((end < 0 ? 0 : max) - s) / (n - 1);
+        if (end < 0 || end > max) {
+            // A ramp pinned at its bound (saturated light, fog) is flat;
+            // short numerators divide in 32 bits, which is much cheaper.
+            const int64_t rise = (end < 0 ? 0 : max) - s;
+            if (rise == 0)
+                d = 0;
+            else if (rise >= INT32_MIN && rise <= INT32_MAX)
+                d = static_cast<int32_t>(rise) / (n - 1);
+            else
+                d = rise / (n - 1);
+        }
     }
     *start = static_cast<T>(s);
     *step = static_cast<T>(d);
