@@ -1013,26 +1013,63 @@ void Rasterizer::FastSpan(const Span& span)
                                              _mm_and_si128(_mm_srli_epi32(high, 8), byte));
                         tb = _mm_packs_epi32(_mm_and_si128(low, byte), _mm_and_si128(high, byte));
                     } else {
-                        const __m128i t = _mm_setr_epi16(
-                            static_cast<short>(at(0)), static_cast<short>(at(1)),
-                            static_cast<short>(at(2)), static_cast<short>(at(3)),
-                            static_cast<short>(at(4)), static_cast<short>(at(5)),
-                            static_cast<short>(at(6)), static_cast<short>(at(7)));
+                        // The texels' 5-, 6- and 5-bit channels.
+                        __m128i t5r, t6g, t5b;
+                        const __m128i five = _mm_set1_epi16(31);
+                        const __m128i six = _mm_set1_epi16(63);
+                        if constexpr (kLinear) {
+                            // Mix565 on eight pixels: each channel's own
+                            // (a (32 - f) + b f) >> 5, across then down.
+                            alignas(16) uint16_t q00[8], q10[8], q01[8], q11[8], wu[8], wv[8];
+                            for (int k = 0; k < 8; ++k) {
+                                const int lane = std::min(i + k, last);
+                                const int32_t lu = us[lane] - 128, lv = vs[lane] - 128;
+                                const int xa = (lu >> 8) & maskU, xb = ((lu >> 8) + 1) & maskU;
+                                const int ya = (lv >> 8) & maskV, yb = ((lv >> 8) + 1) & maskV;
+                                q00[k] = static_cast<uint16_t>(texel(xa, ya));
+                                q10[k] = static_cast<uint16_t>(texel(xb, ya));
+                                q01[k] = static_cast<uint16_t>(texel(xa, yb));
+                                q11[k] = static_cast<uint16_t>(texel(xb, yb));
+                                wu[k] = static_cast<uint16_t>((lu >> 3) & 31);
+                                wv[k] = static_cast<uint16_t>((lv >> 3) & 31);
+                            }
+                            auto load = [](const uint16_t* p) {
+                                return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+                            };
+                            const __m128i c00 = load(q00), c10 = load(q10), c01 = load(q01), c11 = load(q11);
+                            const __m128i fu = load(wu), fv = load(wv);
+                            const __m128i thirtyTwo = _mm_set1_epi16(32);
+                            const __m128i gu = _mm_sub_epi16(thirtyTwo, fu), gv = _mm_sub_epi16(thirtyTwo, fv);
+                            auto lerp = [](__m128i a, __m128i b, __m128i wa, __m128i wb) {
+                                return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb)), 5);
+                            };
+                            auto channel = [&](int shift, __m128i mask) {
+                                auto part = [shift, mask](__m128i c) {
+                                    return _mm_and_si128(_mm_srl_epi16(c, _mm_cvtsi32_si128(shift)), mask);
+                                };
+                                const __m128i top = lerp(part(c00), part(c10), gu, fu);
+                                const __m128i bottom = lerp(part(c01), part(c11), gu, fu);
+                                return lerp(top, bottom, gv, fv);
+                            };
+                            t5r = channel(11, five);
+                            t6g = channel(5, six);
+                            t5b = channel(0, five);
+                        } else {
+                            const __m128i t = _mm_setr_epi16(
+                                static_cast<short>(at(0)), static_cast<short>(at(1)),
+                                static_cast<short>(at(2)), static_cast<short>(at(3)),
+                                static_cast<short>(at(4)), static_cast<short>(at(5)),
+                                static_cast<short>(at(6)), static_cast<short>(at(7)));
+                            t5r = _mm_srli_epi16(t, 11);
+                            t6g = _mm_and_si128(_mm_srli_epi16(t, 5), six);
+                            t5b = _mm_and_si128(t, five);
+                        }
                         // The widening tables as arithmetic: (x * 527 + 23) >> 6
                         // for 5 bits, (x * 259 + 33) >> 6 for 6 bits, equal
                         // for every value.
-                        const __m128i five = _mm_set1_epi16(31);
-                        tr = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(t, 11), _mm_set1_epi16(527)),
-                                                          _mm_set1_epi16(23)),
-                                            6);
-                        tg = _mm_srli_epi16(
-                            _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t, 5), _mm_set1_epi16(63)),
-                                                          _mm_set1_epi16(259)),
-                                          _mm_set1_epi16(33)),
-                            6);
-                        tb = _mm_srli_epi16(
-                            _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(t, five), _mm_set1_epi16(527)), _mm_set1_epi16(23)),
-                            6);
+                        tr = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t5r, _mm_set1_epi16(527)), _mm_set1_epi16(23)), 6);
+                        tg = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t6g, _mm_set1_epi16(259)), _mm_set1_epi16(33)), 6);
+                        tb = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t5b, _mm_set1_epi16(527)), _mm_set1_epi16(23)), 6);
                     }
                     if constexpr (kModulate) {
                         // Mul8: (t * (c + 1)) >> 8, at most 65280.
