@@ -947,6 +947,7 @@ void Rasterizer::FastSpan(const Span& span)
     const __m128i fogGreen = _mm_set1_epi16(static_cast<short>(fg));
     const __m128i fogBlue = _mm_set1_epi16(static_cast<short>(fb));
     const __m128i all = _mm_set1_epi16(-1);
+    const int clipRight = mTarget.clipRight;
     // Pixels written, per lane (surfaces are at most 16384 wide: no lane
     // counts past 2048).
     __m128i passed = _mm_setzero_si128();
@@ -972,13 +973,23 @@ void Rasterizer::FastSpan(const Span& span)
             uint8_t* depthAt = nullptr;
             if constexpr (kDepth != 0)
                 depthAt = depthRow + p * 2;
+            // Where the eight lanes lie inside the clip rectangle they are
+            // read in place (a staged copy read back whole would stall on
+            // its short stores); the results are still written to the stage.
+            const uint8_t* colorIn = colorAt;
+            const uint8_t* depthIn = depthAt;
             if (lanes < 8) {
-                CopyShort(colorStage, colorAt, lanes);
-                colorAt = colorStage;
-                if constexpr (kDepth != 0) {
-                    CopyShort(depthStage, depthAt, lanes);
-                    depthAt = depthStage;
+                if (span.x + p + 8 > clipRight) {
+                    CopyShort(colorStage, colorAt, lanes);
+                    colorIn = colorStage;
+                    if constexpr (kDepth != 0) {
+                        CopyShort(depthStage, depthAt, lanes);
+                        depthIn = depthStage;
+                    }
                 }
+                colorAt = colorStage;
+                if constexpr (kDepth != 0)
+                    depthAt = depthStage;
             }
             __m128i pass = lanes < 8 ? _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(lanes)),
                                                        _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7))
@@ -986,7 +997,7 @@ void Rasterizer::FastSpan(const Span& span)
             __m128i depth = _mm_setzero_si128();
             if constexpr (kDepth != 0) {
                 depth = narrow(_mm_srli_epi32(zLow, 16), _mm_srli_epi32(zHigh, 16));
-                const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthAt));
+                const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthIn));
                 // new <= stored, unsigned: the saturating difference is 0.
                 pass = _mm_and_si128(pass, _mm_cmpeq_epi16(_mm_subs_epu16(depth, stored), _mm_setzero_si128()));
                 zLow = _mm_add_epi32(zLow, zStep);
@@ -1102,14 +1113,16 @@ void Rasterizer::FastSpan(const Span& span)
                                              _mm_srli_epi16(cb, 3));
                 __m128i* colorOut = reinterpret_cast<__m128i*>(colorAt);
                 if (passBits != 0xFFFF) {
-                    const __m128i old = _mm_loadu_si128(colorOut);
+                    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colorIn));
                     color = _mm_or_si128(_mm_and_si128(pass, color), _mm_andnot_si128(pass, old));
                 }
                 _mm_storeu_si128(colorOut, color);
                 if constexpr (kDepth == 1) {
                     __m128i* depthOut = reinterpret_cast<__m128i*>(depthAt);
                     if (passBits != 0xFFFF)
-                        depth = _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, _mm_loadu_si128(depthOut)));
+                        depth = _mm_or_si128(_mm_and_si128(pass, depth),
+                                             _mm_andnot_si128(pass, _mm_loadu_si128(
+                                                                        reinterpret_cast<const __m128i*>(depthIn))));
                     _mm_storeu_si128(depthOut, depth);
                 }
                 passed = _mm_sub_epi16(passed, pass);
@@ -1121,7 +1134,7 @@ void Rasterizer::FastSpan(const Span& span)
             }
             if constexpr (kFogged)
                 fogRamp.Next();
-            if (lanes < 8) {
+            if (lanes < 8 && passBits != 0) {
                 CopyShort(colorRow + p * 2, colorStage, lanes);
                 if constexpr (kDepth == 1)
                     CopyShort(depthRow + p * 2, depthStage, lanes);
