@@ -121,8 +121,17 @@ void Ramp(const FixedPlane& plane, int64_t x, int n, int64_t max, T* start, T* s
     if (n > 1) {
         d = plane.dx;
         const int64_t end = s + d * (n - 1);
-        if (end < 0 || end > max)
-            d = ((end < 0 ? 0 : max) - s) / (n - 1);
+        if (end < 0 || end > max) {
+            // A ramp pinned at its bound (saturated light, fog) is flat;
+            // short numerators divide in 32 bits, which is much cheaper.
+            const int64_t rise = (end < 0 ? 0 : max) - s;
+            if (rise == 0)
+                d = 0;
+            else if (rise >= INT32_MIN && rise <= INT32_MAX)
+                d = static_cast<int32_t>(rise) / (n - 1);
+            else
+                d = rise / (n - 1);
+        }
     }
     *start = static_cast<T>(s);
     *step = static_cast<T>(d);
@@ -938,6 +947,7 @@ void Rasterizer::FastSpan(const Span& span)
     const __m128i fogGreen = _mm_set1_epi16(static_cast<short>(fg));
     const __m128i fogBlue = _mm_set1_epi16(static_cast<short>(fb));
     const __m128i all = _mm_set1_epi16(-1);
+    const int clipRight = mTarget.clipRight;
     // Pixels written, per lane (surfaces are at most 16384 wide: no lane
     // counts past 2048).
     __m128i passed = _mm_setzero_si128();
@@ -963,13 +973,23 @@ void Rasterizer::FastSpan(const Span& span)
             uint8_t* depthAt = nullptr;
             if constexpr (kDepth != 0)
                 depthAt = depthRow + p * 2;
+            // Where the eight lanes lie inside the clip rectangle they are
+            // read in place (a staged copy read back whole would stall on
+            // its short stores); the results are still written to the stage.
+            const uint8_t* colorIn = colorAt;
+            const uint8_t* depthIn = depthAt;
             if (lanes < 8) {
-                CopyShort(colorStage, colorAt, lanes);
-                colorAt = colorStage;
-                if constexpr (kDepth != 0) {
-                    CopyShort(depthStage, depthAt, lanes);
-                    depthAt = depthStage;
+                if (span.x + p + 8 > clipRight) {
+                    CopyShort(colorStage, colorAt, lanes);
+                    colorIn = colorStage;
+                    if constexpr (kDepth != 0) {
+                        CopyShort(depthStage, depthAt, lanes);
+                        depthIn = depthStage;
+                    }
                 }
+                colorAt = colorStage;
+                if constexpr (kDepth != 0)
+                    depthAt = depthStage;
             }
             __m128i pass = lanes < 8 ? _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(lanes)),
                                                        _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7))
@@ -977,7 +997,7 @@ void Rasterizer::FastSpan(const Span& span)
             __m128i depth = _mm_setzero_si128();
             if constexpr (kDepth != 0) {
                 depth = narrow(_mm_srli_epi32(zLow, 16), _mm_srli_epi32(zHigh, 16));
-                const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthAt));
+                const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthIn));
                 // new <= stored, unsigned: the saturating difference is 0.
                 pass = _mm_and_si128(pass, _mm_cmpeq_epi16(_mm_subs_epu16(depth, stored), _mm_setzero_si128()));
                 zLow = _mm_add_epi32(zLow, zStep);
@@ -1004,26 +1024,63 @@ void Rasterizer::FastSpan(const Span& span)
                                              _mm_and_si128(_mm_srli_epi32(high, 8), byte));
                         tb = _mm_packs_epi32(_mm_and_si128(low, byte), _mm_and_si128(high, byte));
                     } else {
-                        const __m128i t = _mm_setr_epi16(
-                            static_cast<short>(at(0)), static_cast<short>(at(1)),
-                            static_cast<short>(at(2)), static_cast<short>(at(3)),
-                            static_cast<short>(at(4)), static_cast<short>(at(5)),
-                            static_cast<short>(at(6)), static_cast<short>(at(7)));
+                        // The texels' 5-, 6- and 5-bit channels.
+                        __m128i t5r, t6g, t5b;
+                        const __m128i five = _mm_set1_epi16(31);
+                        const __m128i six = _mm_set1_epi16(63);
+                        if constexpr (kLinear) {
+                            // Mix565 on eight pixels: each channel's own
+                            // (a (32 - f) + b f) >> 5, across then down.
+                            alignas(16) uint16_t q00[8], q10[8], q01[8], q11[8], wu[8], wv[8];
+                            for (int k = 0; k < 8; ++k) {
+                                const int lane = std::min(i + k, last);
+                                const int32_t lu = us[lane] - 128, lv = vs[lane] - 128;
+                                const int xa = (lu >> 8) & maskU, xb = ((lu >> 8) + 1) & maskU;
+                                const int ya = (lv >> 8) & maskV, yb = ((lv >> 8) + 1) & maskV;
+                                q00[k] = static_cast<uint16_t>(texel(xa, ya));
+                                q10[k] = static_cast<uint16_t>(texel(xb, ya));
+                                q01[k] = static_cast<uint16_t>(texel(xa, yb));
+                                q11[k] = static_cast<uint16_t>(texel(xb, yb));
+                                wu[k] = static_cast<uint16_t>((lu >> 3) & 31);
+                                wv[k] = static_cast<uint16_t>((lv >> 3) & 31);
+                            }
+                            auto load = [](const uint16_t* p) {
+                                return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+                            };
+                            const __m128i c00 = load(q00), c10 = load(q10), c01 = load(q01), c11 = load(q11);
+                            const __m128i fu = load(wu), fv = load(wv);
+                            const __m128i thirtyTwo = _mm_set1_epi16(32);
+                            const __m128i gu = _mm_sub_epi16(thirtyTwo, fu), gv = _mm_sub_epi16(thirtyTwo, fv);
+                            auto lerp = [](__m128i a, __m128i b, __m128i wa, __m128i wb) {
+                                return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb)), 5);
+                            };
+                            auto channel = [&](int shift, __m128i mask) {
+                                auto part = [shift, mask](__m128i c) {
+                                    return _mm_and_si128(_mm_srl_epi16(c, _mm_cvtsi32_si128(shift)), mask);
+                                };
+                                const __m128i top = lerp(part(c00), part(c10), gu, fu);
+                                const __m128i bottom = lerp(part(c01), part(c11), gu, fu);
+                                return lerp(top, bottom, gv, fv);
+                            };
+                            t5r = channel(11, five);
+                            t6g = channel(5, six);
+                            t5b = channel(0, five);
+                        } else {
+                            const __m128i t = _mm_setr_epi16(
+                                static_cast<short>(at(0)), static_cast<short>(at(1)),
+                                static_cast<short>(at(2)), static_cast<short>(at(3)),
+                                static_cast<short>(at(4)), static_cast<short>(at(5)),
+                                static_cast<short>(at(6)), static_cast<short>(at(7)));
+                            t5r = _mm_srli_epi16(t, 11);
+                            t6g = _mm_and_si128(_mm_srli_epi16(t, 5), six);
+                            t5b = _mm_and_si128(t, five);
+                        }
                         // The widening tables as arithmetic: (x * 527 + 23) >> 6
                         // for 5 bits, (x * 259 + 33) >> 6 for 6 bits, equal
                         // for every value.
-                        const __m128i five = _mm_set1_epi16(31);
-                        tr = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(t, 11), _mm_set1_epi16(527)),
-                                                          _mm_set1_epi16(23)),
-                                            6);
-                        tg = _mm_srli_epi16(
-                            _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t, 5), _mm_set1_epi16(63)),
-                                                          _mm_set1_epi16(259)),
-                                          _mm_set1_epi16(33)),
-                            6);
-                        tb = _mm_srli_epi16(
-                            _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(t, five), _mm_set1_epi16(527)), _mm_set1_epi16(23)),
-                            6);
+                        tr = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t5r, _mm_set1_epi16(527)), _mm_set1_epi16(23)), 6);
+                        tg = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t6g, _mm_set1_epi16(259)), _mm_set1_epi16(33)), 6);
+                        tb = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t5b, _mm_set1_epi16(527)), _mm_set1_epi16(23)), 6);
                     }
                     if constexpr (kModulate) {
                         // Mul8: (t * (c + 1)) >> 8, at most 65280.
@@ -1056,14 +1113,16 @@ void Rasterizer::FastSpan(const Span& span)
                                              _mm_srli_epi16(cb, 3));
                 __m128i* colorOut = reinterpret_cast<__m128i*>(colorAt);
                 if (passBits != 0xFFFF) {
-                    const __m128i old = _mm_loadu_si128(colorOut);
+                    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colorIn));
                     color = _mm_or_si128(_mm_and_si128(pass, color), _mm_andnot_si128(pass, old));
                 }
                 _mm_storeu_si128(colorOut, color);
                 if constexpr (kDepth == 1) {
                     __m128i* depthOut = reinterpret_cast<__m128i*>(depthAt);
                     if (passBits != 0xFFFF)
-                        depth = _mm_or_si128(_mm_and_si128(pass, depth), _mm_andnot_si128(pass, _mm_loadu_si128(depthOut)));
+                        depth = _mm_or_si128(_mm_and_si128(pass, depth),
+                                             _mm_andnot_si128(pass, _mm_loadu_si128(
+                                                                        reinterpret_cast<const __m128i*>(depthIn))));
                     _mm_storeu_si128(depthOut, depth);
                 }
                 passed = _mm_sub_epi16(passed, pass);
@@ -1075,7 +1134,7 @@ void Rasterizer::FastSpan(const Span& span)
             }
             if constexpr (kFogged)
                 fogRamp.Next();
-            if (lanes < 8) {
+            if (lanes < 8 && passBits != 0) {
                 CopyShort(colorRow + p * 2, colorStage, lanes);
                 if constexpr (kDepth == 1)
                     CopyShort(depthRow + p * 2, depthStage, lanes);
