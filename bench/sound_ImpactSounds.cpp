@@ -8,13 +8,12 @@
 // - BM_FindAmong300Names: one look-up of a name in the table.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 
+#include "fixtures/WaveWriter.h"
 #include "platform/dsound/AudioOutput.h"
 #include "sound/Sound3DBuffer.h"
 #include "sound/SoundManager.h"
@@ -26,33 +25,10 @@ constexpr int kOtherNames = 300;
 // Copies of the impact sound made in one run.
 constexpr int kCopies = 64;
 
-void Put32(std::ofstream& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.put(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-// A 16-bit mono burst of the given length at 22050 Hz.
+// A 16-bit mono tone of the given length at 22050 Hz.
 void WriteBurst(const std::filesystem::path& path, double seconds)
 {
-    const auto samples = static_cast<uint32_t>(kRate * seconds);
-    std::ofstream out(path, std::ios::binary);
-    out.write("RIFF", 4);
-    Put32(out, 36 + samples * 2);
-    out.write("WAVEfmt ", 8);
-    Put32(out, 16);
-    out.put(1), out.put(0), out.put(1), out.put(0);
-    Put32(out, kRate);
-    Put32(out, kRate * 2);
-    out.put(2), out.put(0), out.put(16), out.put(0);
-    out.write("data", 4);
-    Put32(out, samples * 2);
-    for (uint32_t i = 0; i < samples; ++i)
-    {
-        auto s = static_cast<int16_t>(8000.0 * std::sin(0.05 * i) * std::exp(-3.0 * i / samples));
-        out.put(static_cast<char>(s & 0xFF));
-        out.put(static_cast<char>((s >> 8) & 0xFF));
-    }
+    fixtures::WriteWaveFile(path, {}, fixtures::SineWave16(kRate, seconds, 350.0, 0.25));
 }
 
 // A started manager over a scratch folder holding the impact sound and 300

@@ -28,7 +28,7 @@ Observer* Arbiter::CreateObserver()
     auto* camera = new (std::nothrow) Observer;
     if (camera == nullptr)
         return nullptr;
-    Terrain* terrain = gGameApp != nullptr ? gGameApp->mTerrain : nullptr;
+    Terrain* terrain = WorldTerrain();
     if (const TerrainAtlas* atlas = terrain != nullptr ? terrain->GetAtlas() : nullptr) {
         float minX = 0.0f;
         float minY = 0.0f;
@@ -63,7 +63,7 @@ Observer* Arbiter::CreateObserver()
 bool Arbiter::HasLineOfSight(GameObject* observer, uint32_t target)
 {
     ObjectManager* objects = WorldObjects();
-    Terrain* terrain = gGameApp != nullptr ? gGameApp->mTerrain : nullptr;
+    Terrain* terrain = WorldTerrain();
     if (observer == nullptr || objects == nullptr)
         return false;
     PhysicalObject* seen = objects->FindCollidable(target);
@@ -126,7 +126,7 @@ bool Arbiter::HasLineOfSightToPoint(GameObject* vehicle, const Vector3& point)
                 return false;
         }
     }
-    Terrain* terrain = gGameApp != nullptr ? gGameApp->mTerrain : nullptr;
+    Terrain* terrain = WorldTerrain();
     Vector3 hit;
     if (terrain != nullptr && terrain->IntersectSegment(eye, point, hit)) {
         const Vector3 toHit = hit - eye;

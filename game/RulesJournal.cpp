@@ -158,7 +158,7 @@ bool Force::ReadJournal(std::istream& in)
         name = String(std::string(name, kMaxJournalName).c_str());
     mName = name;
     Unit* platoon = nullptr;
-    if (selected != kNoObjectId && gGameApp != nullptr && WorldObjects() != nullptr)
+    if (selected != kNoObjectId && WorldObjects() != nullptr)
         platoon = WorldObjects()->FindUnit(selected);
     if (platoon != nullptr)
         SelectPlatoon(platoon);

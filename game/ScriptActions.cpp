@@ -38,8 +38,7 @@ std::string Txt(const ScriptValue& v)
 
 void Fail(const char* text)
 {
-    gLogStream << text << "\n";
-    gLogStream.Flush();
+    LogLine(text);
 }
 
 GameObject* FindObject(const ScriptValue& v)

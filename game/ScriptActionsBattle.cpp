@@ -128,7 +128,7 @@ void HideObject(ScriptActionCall& call)
     const MultiplayerSession* session = gGameApp != nullptr ? gGameApp->mSession : nullptr;
     // During the session's placement phase the object is set at once on this
     // machine.
-    if (IsNetworked() && session != nullptr && session->mPhase == 2)
+    if (IsNetworked() && session != nullptr && session->mPhase == MultiplayerSession::kPhaseBriefing)
         object->HandleMessage(kMsgSetActive, &active, &none);
     else
         call.mArbiter.SendToObject(object, kMsgSetActive, &active, &none);

@@ -1,5 +1,6 @@
 // Script actions that ask about the world: objects, forces, places and the
 // battle's limits. They read the world directly and order nothing.
+#include "core/Distance.h"
 #include "core/FastSqrt.h"
 #include "core/Vector2.h"
 #include "game/Force.h"
@@ -31,9 +32,7 @@ bool Inside(KeyArea kind, const GameObject* area, float x, float y)
     switch (kind) {
     case KeyArea::Radius: {
         const auto* circle = static_cast<const KeyRadius*>(area);
-        const float dx = x - circle->mPosition.x;
-        const float dy = y - circle->mPosition.y;
-        return dx * dx + dy * dy <= circle->mRadiusSquared;
+        return DistanceSquared(Vector2(x, y), Vector2(circle->mPosition.x, circle->mPosition.y)) <= circle->mRadiusSquared;
     }
     case KeyArea::Rect: {
         const auto* rect = static_cast<const KeyRect*>(area);
@@ -159,10 +158,7 @@ void DistanceToObject(ScriptActionCall& call)
         FindObjectOrFail(call.mArgs[1], "Action DistanceToObject failed - object 2 not found");
     if (b == nullptr)
         return;
-    const float dx = a->mPosition.x - b->mPosition.x;
-    const float dy = a->mPosition.y - b->mPosition.y;
-    const float dz = a->mPosition.z - b->mPosition.z;
-    call.mResult.SetFloat(FastSqrt(dx * dx + dy * dy + dz * dz));
+    call.mResult.SetFloat(FastSqrt(DistanceSquared(a->mPosition, b->mPosition)));
 }
 
 void ObjectInKeyRadius(ScriptActionCall& call)

@@ -116,7 +116,7 @@ void ClientSession::SetUserState(int, int state, MessageArg* arg)
         SetUserState(kNetIdServer, kUserPendingEntry, nullptr);
         break;
     case kUserPendingPassword:
-        if (gGameApp != nullptr && WorldArbiter() != nullptr && WorldArbiter()->GetRouter() != nullptr) {
+        if (WorldArbiter() != nullptr && WorldArbiter()->GetRouter() != nullptr) {
             // The shell asks for the password; the answer comes back as 94.
             MessageArg machine;
             machine.SetNetworkID(kNetIdLocalMachine);
@@ -126,7 +126,7 @@ void ClientSession::SetUserState(int, int state, MessageArg* arg)
         }
         break;
     case kUserConnected:
-        if (gGameApp != nullptr && WorldArbiter() != nullptr && arg != nullptr)
+        if (WorldArbiter() != nullptr && arg != nullptr)
             WorldArbiter()->SetLocalPlayerId(arg->GetNetworkID());
         SendPlayerName();
         break;

@@ -76,7 +76,7 @@ bool MultiplayerSession::SetPhase(int phase)
 
 void MultiplayerSession::EnterBriefingPhase()
 {
-    if (IsSinglePlayerOrServer() && gGameApp != nullptr && WorldArbiter() != nullptr) {
+    if (IsSinglePlayerOrServer() && WorldArbiter() != nullptr) {
         // A copy: a ready message may change the player set.
         const PlayerIdSet players = WorldRules()->mPlayerIds;
         for (const int8_t player : players) {

@@ -149,7 +149,7 @@ bool ServerRouter::Deliver(int kind, MessageArg* target, int number, MessageArg*
     const bool delivered = Router::Deliver(kind, target, number, a1, a2);
     if (number == kMsgOrderFinished && kind == kRouteObject && target != nullptr) {
         const RouteObjectFacts facts = FactsOf(kind, target);
-        GameObject* unit = facts.mExists && facts.mIsUnit && gGameApp != nullptr && WorldObjects() != nullptr
+        GameObject* unit = facts.mExists && facts.mIsUnit && WorldObjects() != nullptr
                                ? WorldObjects()->FindObject(facts.mId)
                                : nullptr;
         MultiplayerSession* session = Session();

@@ -114,7 +114,7 @@ bool VehicleOrderController::Sees(const Force* force, const Unit* platoon, GameO
     if (!(d2 <= kNarrowSightSquared * scale))
         return false;
     if (SharedKnowledge(force, platoon, object.mId))
-        return d2 <= kNarrowSightSquared * scale && lineOfSight();
+        return lineOfSight();
 
     const Weapon* first = nullptr;
     for (const Weapon* weapon : vehicle.mWeapons)

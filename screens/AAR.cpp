@@ -331,7 +331,7 @@ void AAR::MarkLostCommanders(bool restore)
 
 void AAR::LoadSelectedMission()
 {
-    if (gGameApp != nullptr && WorldRules() != nullptr)
+    if (WorldRules() != nullptr)
         gGameApp->LoadMission(ScenarioFilePath(WorldRules()->mMission.mMissionFile));
     LoadScreen::StepAndPresent(1.0f);
 }

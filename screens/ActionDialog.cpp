@@ -197,14 +197,12 @@ String ActionDialog::SavePath()
 bool ActionDialog::SaveGame()
 {
     if (!SinglePlayer() || gGameApp == nullptr || gGameApp->mJournalManager == nullptr) {
-        gLogStream << "Battle not saved: not a single-player battle\n";
-        gLogStream.Flush();
+        LogLine("Battle not saved: not a single-player battle");
         return false;
     }
     const String path = SavePath();
     if (path.Length() == 0) {
-        gLogStream << "Battle not saved: no campaign save folder or no mission\n";
-        gLogStream.Flush();
+        LogLine("Battle not saved: no campaign save folder or no mission");
         return false;
     }
     // The journal manager logs its own failure.

@@ -24,7 +24,7 @@ void ReselectLocalPlatoon(const UIMessage& msg)
     Unit* selected = force != nullptr ? force->GetSelectedPlatoon() : nullptr;
     if (selected == nullptr || selected == battle::ShownPlatoon())
         return;
-    if (gGameApp != nullptr && WorldArbiter() != nullptr)
+    if (WorldArbiter() != nullptr)
         WorldArbiter()->mSelectedPlatoon = selected;
     if (ControlPanel* panel = AppControlPanel())
         panel->ShowPlatoon(selected);

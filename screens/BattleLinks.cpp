@@ -21,12 +21,12 @@ Force* LocalForce()
 
 Unit* ShownPlatoon()
 {
-    return gGameApp != nullptr && WorldArbiter() != nullptr ? WorldArbiter()->mSelectedPlatoon : nullptr;
+    return WorldArbiter() != nullptr ? WorldArbiter()->mSelectedPlatoon : nullptr;
 }
 
 Router* TheRouter()
 {
-    return gGameApp != nullptr && WorldArbiter() != nullptr ? WorldArbiter()->GetRouter() : nullptr;
+    return WorldArbiter() != nullptr ? WorldArbiter()->GetRouter() : nullptr;
 }
 
 GameInputHandler* BattleInput()

@@ -225,7 +225,7 @@ void ControlPanel::ReshowLocalSelection()
     Unit* selected = force != nullptr ? force->GetSelectedPlatoon() : nullptr;
     if (selected == nullptr)
         return;
-    if (gGameApp != nullptr && WorldArbiter() != nullptr)
+    if (WorldArbiter() != nullptr)
         WorldArbiter()->mSelectedPlatoon = selected;
     ShowPlatoon(selected);
 }
@@ -387,7 +387,7 @@ void ControlPanel::SendListChoice(ActionDropDown* list, bool formation)
         value = 1;
     MessageArg a1(static_cast<uint32_t>(value));
     MessageArg a2;
-    if (gGameApp != nullptr && WorldArbiter() != nullptr)
+    if (WorldArbiter() != nullptr)
         WorldArbiter()->SendToObjectId(platoon->mId, formation ? kMsgSetFormation : kMsgSetROE, &a1, &a2);
 }
 

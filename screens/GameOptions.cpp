@@ -562,7 +562,7 @@ bool GameOptions::OnPressed(VComponent* sender)
         return false;
     if (sender == mScenarioList && mScenarioList != nullptr) {
         const String line = mScenarioList->GetSelectedText();
-        if (gGameApp != nullptr && WorldArbiter() != nullptr && line.Length() > 0)
+        if (WorldArbiter() != nullptr && line.Length() > 0)
             WorldArbiter()->SelectMission(line);
         return true;
     }

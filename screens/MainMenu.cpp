@@ -67,7 +67,7 @@ bool MainMenu::OnButton(const String& name)
 {
     if (name == "SinglePlayer") {
         // A networked session left over from the lobby ends here.
-        if (gGameApp != nullptr && WorldArbiter() != nullptr)
+        if (WorldArbiter() != nullptr)
             WorldArbiter()->SetSessionMode(kSessionSinglePlayer, false);
         SwitchScreen(ScreenSwitcher::kSinglePlayerSetup);
     } else if (name == "MultiPlayer") {

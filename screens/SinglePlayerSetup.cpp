@@ -440,7 +440,7 @@ void SinglePlayerSetup::StartLoading()
     if (gGameApp != nullptr)
         gGameApp->UnloadMission();
     LoadScreen::StepAndPresent(1.0f);
-    if (gGameApp != nullptr && WorldRules() != nullptr)
+    if (WorldRules() != nullptr)
         gGameApp->LoadMission(ScenarioFilePath(WorldRules()->mMission.mMissionFile));
     LoadScreen::StepAndPresent(1.0f);
     SetCursorShown(true);

@@ -175,9 +175,8 @@ void VehicleBtn::DrawImage(Surface* target)
 
 bool VehicleBtn::AddPaintState(PaintKey& key) const
 {
-    const bool cacheable = VButton::AddPaintState(key);
-    key.Add(mShown ? 1u : 0u);
-    return cacheable && !mBlinking;
+    // A hidden button is not drawn at all, so only the blink matters here.
+    return VButton::AddPaintState(key) && !mBlinking;
 }
 
 bool VehicleBtn::ParseKeyword(const String& text, int memberIndex, int reserved)

@@ -13,6 +13,7 @@
 #include "units/Minefield.h"
 #include "units/Unit.h"
 #include "world/CollisionBands.h"
+#include "world/CurrentManager.h"
 #include "world/GameObject.h"
 #include "world/MultiplayerPlacementRadius.h"
 #include "world/Observer.h"
@@ -40,9 +41,7 @@ constexpr uint32_t kScenery = kFlagForest | kFlagFoliage;
 
 float DistanceSquaredXY(const Vector3& a, const Vector3& b)
 {
-    const float dx = a.x - b.x;
-    const float dy = a.y - b.y;
-    return dx * dx + dy * dy;
+    return DistanceSquared(Vector2(a.x, a.y), Vector2(b.x, b.y));
 }
 
 template <typename T>
@@ -50,29 +49,6 @@ void Append(DynamicArray<T*>& array, T* value)
 {
     array.At(array.mCount) = value;
 }
-
-// Makes this manager the current one for the life of the guard, so that
-// destructors of its objects leave its tables, not another manager's.
-class CurrentManager
-{
-public:
-    explicit CurrentManager(ObjectManager* manager)
-        : mOld(WorldObjects())
-    {
-        if (gGameApp != nullptr)
-            gGameApp->mObjectManager = manager;
-    }
-    ~CurrentManager()
-    {
-        if (gGameApp != nullptr)
-            gGameApp->mObjectManager = mOld;
-    }
-    CurrentManager(const CurrentManager&) = delete;
-    CurrentManager& operator=(const CurrentManager&) = delete;
-
-private:
-    ObjectManager* mOld;
-};
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "game/MessageArg.h"
 #include "terrain/QVEFile.h"
 #include "units/Weapon.h"
+#include "world/CurrentManager.h"
 #include "world/GameObject.h"
 #include "world/Observer.h"
 #include "world/PickIndex.h"
@@ -94,6 +95,8 @@ bool ObjectManager::ReadTemplates(FILE* file)
     int32_t count = 0;
     if (!ReadRecordCount(file, kMinTemplateRecord, "Template", count))
         return false;
+    // The templates' readers take the map extent from the current manager.
+    CurrentManager current(this);
     for (int32_t i = 0; i < count; ++i) {
         if (!ReadTemplateRecord(file))
             return false;
@@ -235,11 +238,7 @@ std::istream& ObjectManager::ReadJournal(std::istream& in)
     }
     // Deleted now, not at the end of the next tick: the loaded world is the
     // saved one. A destructor may queue more objects; they go too.
-    while (!mPendingDeletion.empty()) {
-        GameObject* object = mPendingDeletion.front();
-        mPendingDeletion.pop_front();
-        delete object;
-    }
+    DeletePending();
     return in;
 }
 

@@ -39,7 +39,7 @@ public:
     void Register() override
     {
         GameObject::Register();
-        if (gGameApp != nullptr && WorldObjects() != nullptr)
+        if (WorldObjects() != nullptr)
             WorldObjects()->mUnits.Insert(mId, this);
     }
     int32_t mBehavior = 0;

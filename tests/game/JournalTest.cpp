@@ -161,9 +161,12 @@ std::string Without(const std::string& journal, const std::string& name, const s
 std::string WithGeneratorIndex(const std::string& journal, int32_t index)
 {
     std::string bytes = journal;
-    const size_t at = bytes.find("[Generators]") + sizeof("[Generators]") + 4 * (1 + RandomGenerator::kStateWords);
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<char>(static_cast<uint32_t>(index) >> (8 * i));
+    const size_t section = bytes.find("[Generators]");
+    if (section == std::string::npos)
+        return bytes;
+    const size_t at = section + sizeof("[Generators]") + 4 * (1 + RandomGenerator::kStateWords);
+    for (size_t i = 0; i < 4; ++i)
+        bytes.at(at + i) = static_cast<char>(static_cast<uint32_t>(index) >> (8 * i));
     return bytes;
 }
 

@@ -79,20 +79,6 @@ void WriteFont(const std::filesystem::path& folder)
     fixtures::WriteImageFile(folder / entry.mFileName, fixtures::BuildBmp(layout, pixels));
 }
 
-std::unique_ptr<Surface> MakeTarget()
-{
-    DDSURFACEDESC desc{};
-    desc.dwSize = sizeof(desc);
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    desc.dwWidth = 640;
-    desc.dwHeight = 480;
-    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-    auto surface = std::make_unique<Surface>();
-    if (FAILED(gRenderer.CreateSurface(&desc, *surface)) || !surface->GetSurfaceDesc())
-        return nullptr;
-    return surface;
-}
-
 class BattleFrameTest : public ::testing::Test
 {
   protected:
@@ -153,8 +139,8 @@ class BattleFrameTest : public ::testing::Test
         mPanel->SelectFirstPlatoon();
         ASSERT_NE(mPanel->mMapPanel, nullptr);
         mPanel->mMapPanel->SetMapPicture(gRenderer.LoadBitmapSurface("Map.bmp", 0));
-        mCached = MakeTarget();
-        mFull = MakeTarget();
+        mCached = fixtures::MakeMemorySurface565(640, 480);
+        mFull = fixtures::MakeMemorySurface565(640, 480);
         ASSERT_TRUE(mCached && mFull);
     }
     void TearDown() override

@@ -339,7 +339,7 @@ void DrawScene(Camera*)
     settings.cloudsOn = true;
     settings.hardware = options.clouds || gRenderer.CurrentDeviceIsHardware();
     gTerrain->Draw(settings);
-    if (gGameApp != nullptr && WorldObjects() != nullptr)
+    if (WorldObjects() != nullptr)
         WorldObjects()->DrawObjects();
 }
 
