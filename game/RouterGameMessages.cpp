@@ -230,13 +230,7 @@ void Router::SendMissionStatus()
             continue;
         int status = -1;
         if (p == rules.mLocalPlayerId) {
-            const MissionDescriptor& mission = rules.mMission;
-            if (!mission.AreFilesPresent())
-                status = Player::kFilesMissing;
-            else if (mission.MatchesFile() && mission.IsFileDateCurrent())
-                status = Player::kFilesCurrent;
-            else
-                status = Player::kFilesPresent;
+            status = rules.mMission.GetMissionStatus();
         } else if (rules.mIsServer) {
             status = Player::kFilesMissing;
         }
@@ -255,8 +249,17 @@ void Router::OnMissionStatus(MessageArg& a1, MessageArg& a2)
     int32_t status = 0;
     if (WorldRules()->mSessionMode != kSessionNetworked || !ReadIntegers(kMsgMissionStatus, a1, a2, slot, status))
         return;
-    if (Player* player = PlayerOfSlot(kMsgMissionStatus, a1))
-        player->mMissionStatus = status;
+    Player* player = PlayerOfSlot(kMsgMissionStatus, a1);
+    if (player == nullptr) {
+        if (a1.GetNetworkID() >= 0 && a1.GetNetworkID() < RulesEngine::kPlayerSlots)
+            LogIgnored(kMsgMissionStatus, "no player holds the slot");
+        return;
+    }
+    player->mMissionStatus = status;
+    // The host's Continue waits for every player's files to be current.
+    static constexpr const char* kStatusNames[] = {"missing", "present", "current"};
+    gLogStream << "[NETWORKING] Player " << static_cast<int>(a1.GetNetworkID()) << " mission files: "
+               << (status >= 0 && status <= 2 ? kStatusNames[status] : "unknown") << "\n";
 }
 
 void Router::OnSetForceSetup(MessageArg& a1)

@@ -51,17 +51,6 @@ bool IsNetworkedGame()
     return WorldRules() != nullptr && WorldRules()->mSessionMode == kSessionNetworked;
 }
 
-// The selected mission's status for message 111.
-int MissionStatus()
-{
-    const MissionDescriptor& mission = WorldRules()->mMission;
-    if (!mission.AreFilesPresent())
-        return Player::kFilesMissing;
-    if (mission.MatchesFile() && mission.IsFileDateCurrent())
-        return Player::kFilesCurrent;
-    return Player::kFilesPresent;
-}
-
 } // namespace
 
 ServerSession::ServerSession(const String& hostText, uint8_t flag)
@@ -131,7 +120,7 @@ bool ServerSession::StartServer()
     name.SetString(gGameApp->mOptions != nullptr ? gGameApp->mOptions->mPlayerName : String());
     arbiter->SendToEverybody(kMsgAddPlayer, &host, &name);
     if (WorldRules() != nullptr) {
-        MessageArg status(MissionStatus());
+        MessageArg status(WorldRules()->mMission.GetMissionStatus());
         arbiter->SendToEverybody(kMsgMissionStatus, &host, &status);
     }
     return true;

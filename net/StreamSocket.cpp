@@ -142,8 +142,11 @@ void StreamSocket::Flush()
         return;
     const int n = send(mHandle, reinterpret_cast<const char*>(mWriter->SendPointer()), pending, 0);
     if (n == SOCKET_ERROR) {
-        if (WSAGetLastError() != WSAEWOULDBLOCK)
+        const int error = WSAGetLastError();
+        if (error != WSAEWOULDBLOCK) {
+            LogLinkLost("send() error ", error);
             Close();
+        }
         return;
     }
     if (n > 0)
@@ -161,12 +164,17 @@ void StreamSocket::Service()
             Flush();
         if (mOpen && mState == kLinkConnected && mReader->FreeSpace() > 0) {
             const int n = recv(mHandle, reinterpret_cast<char*>(mReader->ReceivePointer()), mReader->FreeSpace(), 0);
-            if (n > 0)
+            const int error = n < 0 ? WSAGetLastError() : 0;
+            if (n > 0) {
                 OnReceived(static_cast<uint16_t>(n));
-            else if (n == 0)
+            } else if (n == 0) {
+                gLogStream << "Farwatch: TCP/IP link to " << mPeer << " closed by the peer\n";
+                gLogStream.Flush();
                 Close();
-            else if (WSAGetLastError() != WSAEWOULDBLOCK)
+            } else if (error != WSAEWOULDBLOCK) {
+                LogLinkLost("recv() error ", error);
                 Close();
+            }
         }
     }
     Step();
@@ -190,6 +198,8 @@ void StreamSocket::Step()
         return;
     }
     if (mNow - mLastSend > kSilenceLimit || mNow - mLastReceive > kSilenceLimit) {
+        gLogStream << "Farwatch: TCP/IP link to " << mPeer << " was silent too long, closing it\n";
+        gLogStream.Flush();
         Close();
         return;
     }
@@ -223,6 +233,12 @@ void StreamSocket::Close()
     mReader->Reset();
     CloseHandle();
     mState = kLinkClosed;
+}
+
+void StreamSocket::LogLinkLost(const char* call, int code) const
+{
+    gLogStream << "Farwatch: TCP/IP link to " << mPeer << " lost: ";
+    LogSocketError(call, code);
 }
 
 bool StreamSocket::CopyPeerAddress(NetworkAddress* out) const

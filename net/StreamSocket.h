@@ -41,6 +41,8 @@ private:
     void Flush();
     void Step();
     void CloseHandle();
+    // One line for a link lost to a failed send or receive.
+    void LogLinkLost(const char* call, int code) const;
 
     uint8_t mCounter = 0;
     int64_t mNow = 0;

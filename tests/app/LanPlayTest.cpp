@@ -162,6 +162,15 @@ private:
     std::unique_ptr<apptest::ChildProcess> mProgram;
 };
 
+// The last lines of a text.
+std::string LastLines(const std::string& text, int lines)
+{
+    size_t at = text.size() - (!text.empty() && text.back() == '\n' ? 1 : 0);
+    while (lines-- > 0 && at > 0 && at != std::string::npos)
+        at = text.rfind('\n', at - 1);
+    return at == std::string::npos || at == 0 ? text : text.substr(at + 1);
+}
+
 // "<platoon id>/<sequence>" -> the digests logged for it.
 using Digests = std::map<std::string, std::set<std::string>>;
 
@@ -219,10 +228,12 @@ TEST(LanPlay, FourMachinesPlayOneBattleToTheSameEnd)
     host.WriteIni(hostIni);
     for (size_t i = 1; i < machines.size(); ++i)
         machines[i]->WriteIni(network);
+    // The end of each machine's log and its last input lines.
     auto logs = [&machines]() {
         std::string text;
         for (const auto& machine : machines)
-            text += "---- " + machine->Name() + "\n" + machine->Log() + "-- input\n" + machine->LastInput();
+            text += "---- " + machine->Name() + "\n" + LastLines(machine->Log(), 15) + "-- input\n" +
+                    machine->LastInput();
         return text;
     };
     for (const auto& machine : machines)
@@ -267,6 +278,7 @@ TEST(LanPlay, FourMachinesPlayOneBattleToTheSameEnd)
 
     // The host picks the map for four; everybody chats.
     const layouttable::Screen setup = fixtures::MPSetupOptionsScreen();
+    mark = host.LogSize();
     host.Send({"sleep 500", Click(FindRow(setup, "MapBox").Row(1)), "sleep 500"});
     for (size_t i = 1; i < machines.size(); ++i)
         ASSERT_TRUE(machines[i]->Logged("ScreenSwitcher: showing MultiplayerClient")) << logs();
@@ -284,9 +296,12 @@ TEST(LanPlay, FourMachinesPlayOneBattleToTheSameEnd)
         const apptest::Box list = FindRow(setup, "PlayerAss" + std::to_string(slot) + "DD");
         host.Send({Click(list.Centre()), "sleep 200", Click(list.Item(slot)), "sleep 200"});
     }
+    // Continue waits, as a player would, until every guest has the map.
+    for (size_t i = 1; i < machines.size(); ++i)
+        ASSERT_TRUE(host.Logged("Player " + std::to_string(i) + " mission files: current", mark, 60s)) << logs();
     host.Send({Click(At(setup, "ContinueBtn"))});
     for (const auto& machine : machines) {
-        ASSERT_TRUE(machine->Logged("ScreenSwitcher: showing MPGameInfo")) << logs();
+        ASSERT_TRUE(machine->Logged("ScreenSwitcher: showing MPGameInfo", 0, 60s)) << logs();
         EXPECT_NE(machine->Log().find("river4.qve"), std::string::npos) << machine->Name() << " loaded another map";
     }
     ASSERT_EQ(host.Count("disconnected"), 0u) << "a player without a force was dropped\n" << logs();
@@ -320,7 +335,7 @@ TEST(LanPlay, FourMachinesPlayOneBattleToTheSameEnd)
     // In battle each player sends its platoon to the middle of the map, so
     // that states flow; every client then holds what the host sent.
     for (const auto& machine : machines)
-        ASSERT_TRUE(machine->Logged("Battle: first frame of")) << logs();
+        ASSERT_TRUE(machine->Logged("Battle: first frame of", 0, 90s)) << logs();
     for (const auto& machine : machines)
         machine->Send({Click(BattleMapCentre(), "rclick")});
     for (size_t i = 1; i < machines.size(); ++i)
@@ -357,10 +372,15 @@ TEST(LanPlay, FourMachinesPlayOneBattleToTheSameEnd)
     EXPECT_TRUE(machines[1]->Logged("[NETWORKING] Full state ", mark)) << logs();
     EXPECT_TRUE(machines[2]->Logged("[NETWORKING] Full state ", mark2)) << logs();
 
-    // Every full state a client applied digests as the host's did.
+    // Every full state a client applied digests as the host's did. The
+    // clients' logs are read first: the host logs a state before it sends
+    // it, so the host's log read after them holds every state they applied.
+    std::vector<Digests> appliedBy;
+    for (const auto& machine : machines)
+        appliedBy.push_back(FullStates(machine->Log()));
     const Digests sent = FullStates(host.Log());
     for (size_t i = 1; i < machines.size(); ++i) {
-        const Digests applied = FullStates(machines[i]->Log());
+        const Digests& applied = appliedBy[i];
         size_t agreed = 0;
         for (const auto& [state, digests] : applied) {
             const auto found = sent.find(state);
