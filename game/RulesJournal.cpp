@@ -71,8 +71,7 @@ bool ReadObjectives(std::istream& in, RulesEngine& rules)
     uint32_t count = 0;
     // An objective is at least an id, a force, a text's count and a flag.
     constexpr int64_t kMinObjectiveBytes = 4 + 4 + 4 + 1;
-    const int64_t left = StateBytesLeft(in);
-    if (!ReadStateUInt32(in, count) || (left >= 0 && count > left / kMinObjectiveBytes))
+    if (!ReadStateCount(in, count, kMinObjectiveBytes))
         return false;
     struct Read
     {
@@ -113,8 +112,7 @@ bool ReadLossesAndKills(std::istream& in, RulesEngine& rules)
             continue;
         for (int list = 0; list < 2; ++list) {
             uint32_t count = 0;
-            const int64_t left = StateBytesLeft(in);
-            if (!ReadStateUInt32(in, count) || (left >= 0 && count > left / kRecordBytes))
+            if (!ReadStateCount(in, count, kRecordBytes))
                 return false;
             std::vector<KillRecord>& records = read.emplace_back(count);
             for (KillRecord& record : records)
