@@ -313,10 +313,9 @@ bool JournalManager::Read(std::istream& in)
 
     if (!ReadSectionName(in, kRulesSection))
         return false;
-    if (!app->mRulesEngine->ReadJournal(in)) {
-        const char* fault = rulesjournal::LastFault();
+    const char* fault = nullptr;
+    if (!app->mRulesEngine->ReadJournal(in, &fault))
         return SectionDamaged(in, kRulesSection, fault != nullptr ? fault : "it is bad");
-    }
     // The script numbers objectives on from those it had made.
     script.mObjectiveCounter = rulesjournal::NextObjectiveId(*app->mRulesEngine);
     // The platoon list built by the post-load messages selects each human

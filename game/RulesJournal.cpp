@@ -23,9 +23,6 @@ namespace {
 
 constexpr size_t kMaxJournalName = 1023;
 
-// Why the last ReadJournal refused its input.
-const char* gLastFault = nullptr;
-
 void WriteFloat(std::ostream& out, float value)
 {
     uint32_t bits = 0;
@@ -212,11 +209,13 @@ void RulesEngine::WriteJournal(std::ostream& out) const
     WriteStateFlag(out, mVictoryCheckOff);
 }
 
-bool RulesEngine::ReadJournal(std::istream& in)
+bool RulesEngine::ReadJournal(std::istream& in, const char** fault)
 {
-    gLastFault = nullptr;
-    const auto refuse = [](const char* reason) {
-        gLastFault = reason;
+    if (fault != nullptr)
+        *fault = nullptr;
+    const auto refuse = [fault](const char* reason) {
+        if (fault != nullptr)
+            *fault = reason;
         return false;
     };
     // The first form begins with the mission flag (0 or 1) and has one
@@ -261,11 +260,6 @@ bool RulesEngine::ReadJournal(std::istream& in)
     if (!ReadStateFlag(in, mVictoryCheckOff))
         return refuse("the last flag is missing");
     return true;
-}
-
-const char* rulesjournal::LastFault()
-{
-    return gLastFault;
 }
 
 int32_t rulesjournal::NextObjectiveId(const RulesEngine& rules)

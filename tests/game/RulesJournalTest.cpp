@@ -209,8 +209,8 @@ TEST_F(RulesJournalTest, DamagedObjectivesAreRefusedWithTheReason)
         std::istringstream seekable(c.bytes);
         fixtures::UnseekableStream unseekable(c.bytes);
         std::istream& in = c.unseekable ? static_cast<std::istream&>(unseekable) : seekable;
-        EXPECT_FALSE(copy.ReadJournal(in));
-        const char* fault = rulesjournal::LastFault();
+        const char* fault = nullptr;
+        EXPECT_FALSE(copy.ReadJournal(in, &fault));
         ASSERT_NE(fault, nullptr);
         EXPECT_STREQ(fault, c.reason);
         // The objectives of the load stay until a whole list was read.
