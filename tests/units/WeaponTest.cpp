@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Angles.h"
 #include "core/MathConstants.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/WeaponRecords.h"
@@ -339,10 +340,7 @@ TEST(WeaponTest, UpdateAimsExactlyAsTheSolveReadingThePartsItself)
             float pitch = 0.0f;
             float yaw = 0.0f;
             weapon.SolveBallistic(r, v, true, pitch, yaw);
-            while (yaw > kPi)
-                yaw -= kTwoPi;
-            while (yaw < -kPi)
-                yaw += kTwoPi;
+            yaw = WrapTurn(yaw);
             weapon.Update(0.1f);
             EXPECT_EQ(weapon.mDesiredPitch, pitch) << c.elevator << " tick " << tick;
             EXPECT_EQ(weapon.mDesiredYaw, yaw) << c.elevator << " tick " << tick;
