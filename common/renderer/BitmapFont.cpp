@@ -85,26 +85,10 @@ BitmapFont::~BitmapFont()
 
 BitmapFont* BitmapFont::Share() const
 {
-    auto* font = new BitmapFont(nullptr);
-    font->mSurfaces = mSurfaces;
-    font->mCopy = mCopy;
-    font->mHorizontalScratch = mHorizontalScratch;
-    font->mVerticalScratch = mVerticalScratch;
-    font->mReady = mReady;
-    font->mKeyColor = mKeyColor;
-    font->mBackgroundColor = mBackgroundColor;
-    font->mUseKey = mUseKey;
-    std::memcpy(font->mGlyphExtents, mGlyphExtents, sizeof(mGlyphExtents));
-    font->mCellWidth = mCellWidth;
-    font->mCellHeight = mCellHeight;
-    font->mFirst = mFirst;
-    font->mLast = mLast;
-    font->mWidestGlyph = mWidestGlyph;
-    font->mSpacing = mSpacing;
-    font->mBackgroundPixel = mBackgroundPixel;
-    font->mKeyPixel = mKeyPixel;
-    font->mBitmapWidth = mBitmapWidth;
-    font->mBitmapHeight = mBitmapHeight;
+    // Everything but the manager's slot, which stays with this font.
+    auto* font = new BitmapFont(*this);
+    font->mSlot = -1;
+    font->mManager = nullptr;
     return font;
 }
 

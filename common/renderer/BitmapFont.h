@@ -26,7 +26,6 @@ public:
     // Releases the font's slot with the manager that made it, if any.
     ~BitmapFont();
 
-    BitmapFont(const BitmapFont&) = delete;
     BitmapFont& operator=(const BitmapFont&) = delete;
 
     // A new font drawing from this one's picture copy and scratch surfaces
@@ -74,6 +73,9 @@ public:
     FontManager* mManager = nullptr;
 
 private:
+    // Only Share copies a font.
+    BitmapFont(const BitmapFont&) = default;
+
     // The picture copy and scratch surfaces, owned together by every font
     // sharing them; the raw pointers above point into it.
     struct Surfaces
