@@ -89,7 +89,9 @@ private:
         Surface* vertical = nullptr;
     };
 
-    bool FillScratch(COLORREF color);
+    // The scratch surfaces in the text colour: the horizontal one over its
+    // first width columns, the vertical one over its first height rows.
+    bool FillScratch(COLORREF color, int32_t width, int32_t height);
     int32_t ComposeChar(char c, int32_t cursorX, int32_t cursorY, int32_t maxWidth, int32_t maxHeight);
     void ComposeCharVertical(char c, int32_t cursorX, int32_t cursorY, int32_t maxWidth, int32_t maxHeight);
     // The extent of a character, or null when it has none in this font.
