@@ -55,11 +55,8 @@
 
 namespace {
 
-// Whether the current battle has presented a frame yet; cleared as a battle
-// begins. One log line marks that frame, so a run can be followed from its
-// log at every level.
-bool gBattleFrameShown = false;
-
+// One log line marks a battle's first frame, so a run can be followed from
+// its log at every level.
 void LogFirstBattleFrame(const RulesEngine* rules)
 {
     const char* mission = rules != nullptr ? static_cast<const char*>(rules->mMission.mMissionFile) : nullptr;
@@ -105,7 +102,7 @@ void GameApp::SetState(AppState state)
         return;
     }
     if (state == kStateBattle && mState != kStateBattle)
-        gBattleFrameShown = false;
+        mBattleFrameShown = false;
     // The states' render callbacks and input handlers need the renderer;
     // without its main camera nothing changes.
     if (mMainCamera == nullptr)
@@ -180,8 +177,8 @@ void GameApp::Update()
         mSoundManager->Update(mClock->mRealStep, true);
     if (!mMinimized && mDisplay != nullptr) {
         mDisplay->Present();
-        if (mState == kStateBattle && !gBattleFrameShown) {
-            gBattleFrameShown = true;
+        if (mState == kStateBattle && !mBattleFrameShown) {
+            mBattleFrameShown = true;
             LogFirstBattleFrame(mRulesEngine);
         }
     }

@@ -266,6 +266,9 @@ public:
     bool mMinimized;
     bool mStartMissionRequested;
     bool mJournalLoadPending;
+    // Whether the current battle has presented a frame yet; cleared as a
+    // battle begins.
+    bool mBattleFrameShown = false;
     AppState mState;
     String mMissionFile;
     PathName mReplayFile;

@@ -2,28 +2,20 @@
 // previous one comes back when the scope ends.
 #pragma once
 
-#include "app/GameApp.h"
+#include "tests/fixtures/ManagerScope.h"
 #include "world/ObjectManager.h"
-#include "world/WorldAccess.h"
 
 class ObjectManagerScope
 {
 public:
-    ObjectManagerScope() : mSaved(WorldObjects()), mObjects(new ObjectManager)
-    {
-        gGameApp->mObjectManager = mObjects;
-    }
-    ~ObjectManagerScope()
-    {
-        delete mObjects;
-        gGameApp->mObjectManager = mSaved;
-    }
+    ObjectManagerScope() : mObjects(new ObjectManager) { mManagers.Objects(mObjects); }
+    ~ObjectManagerScope() { delete mObjects; }
     ObjectManagerScope(const ObjectManagerScope&) = delete;
     ObjectManagerScope& operator=(const ObjectManagerScope&) = delete;
 
     ObjectManager* Objects() const { return mObjects; }
 
 private:
-    ObjectManager* mSaved;
+    fixtures::ManagerScope mManagers;
     ObjectManager* mObjects;
 };

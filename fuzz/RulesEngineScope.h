@@ -3,22 +3,22 @@
 
 #include "QuietLog.h"
 #include "game/RulesEngine.h"
-#include "world/WorldAccess.h"
+#include "tests/fixtures/ManagerScope.h"
 
 class RulesEngineScope
 {
 public:
-    RulesEngineScope() : mSaved(WorldRules())
+    RulesEngineScope()
     {
         fuzzing::QuietLog();
-        gGameApp->mRulesEngine = &mRules;
+        mManagers.Rules(&mRules);
     }
-    ~RulesEngineScope() { gGameApp->mRulesEngine = mSaved; }
     RulesEngineScope(const RulesEngineScope&) = delete;
     RulesEngineScope& operator=(const RulesEngineScope&) = delete;
 
     RulesEngine mRules;
 
 private:
-    RulesEngine* mSaved;
+    // Last: the old engine is back before this one is destroyed.
+    fixtures::ManagerScope mManagers;
 };

@@ -210,6 +210,11 @@ void Campaign::ParseCampaignStatus(const char* text, size_t size)
     const char* p = text;
     while (count < kStatusValues && NextNumber(p, text + size, values[count]))
         ++count;
+    if (count > 1 && values[1] > kLastScenarioIndex) {
+        gLogStream << "Campaign: the status file's current scenario " << values[1] << " is out of range\n";
+        gLogStream.Flush();
+        count = 1;
+    }
     for (int i = 0; i < count; ++i) {
         if (i == 0)
             mSide = values[i];
@@ -224,7 +229,7 @@ void Campaign::ParseCampaignStatus(const char* text, size_t size)
 
 void Campaign::AdvanceScenario()
 {
-    if (mCurrent < INT32_MAX)
+    if (mCurrent < kLastScenarioIndex)
         mCurrent += 1;
     mReplayFlag = 0;
     SaveCampaignStatus();

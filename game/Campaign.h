@@ -20,6 +20,9 @@ public:
     static constexpr int32_t kNeverLost = 22;
     // Numbers in the status file: side, current, replay flag, the 22 entries.
     static constexpr int kStatusValues = 3 + kCommanderCount;
+    // The largest current scenario a status holds: the one after it can
+    // still be numbered.
+    static constexpr int32_t kLastScenarioIndex = INT32_MAX - 1;
 
     // Builds the save folder from the name and creates it when missing. A
     // name that cannot be a plain folder name (empty, "." or "..", holding
@@ -47,9 +50,11 @@ public:
     // file that cannot be opened logs the error line and changes nothing.
     bool ReadCampaignStatus();
     // Takes the status numbers of the text in order (the reading part of
-    // ReadCampaignStatus): a missing, bad or too large number ends it.
+    // ReadCampaignStatus): a missing, bad or too large number ends it, and
+    // so does a current scenario above kLastScenarioIndex (one log line).
     void ParseCampaignStatus(const char* text, size_t size);
-    // To the next scenario: current + 1, replay flag cleared, then saved.
+    // To the next scenario: current + 1 (never above kLastScenarioIndex),
+    // replay flag cleared, then saved.
     void AdvanceScenario();
     // Scenarios completed: current, minus 1 while the replay flag is set.
     int GetCompletedCount() const;

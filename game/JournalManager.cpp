@@ -242,15 +242,13 @@ bool JournalManager::ReadBattleState(std::istream& in, float& gameTime)
         return SectionDamaged(in, kBattleStateSection, "the game time is missing or not a time");
     // Both lists are read whole before anything is taken.
     uint32_t count = 0;
-    int64_t left = StateBytesLeft(in);
-    if (!ReadStateUInt32(in, count) || (left >= 0 && count > left / kIdAndValueBytes))
+    if (!ReadStateCount(in, count, kIdAndValueBytes))
         return SectionDamaged(in, kBattleStateSection, "the weapons' count is missing or too large");
     std::vector<std::pair<uint32_t, float>> fireTimes(count);
     for (auto& [id, lastFire] : fireTimes)
         if (!ReadStateUInt32(in, id) || ReadFloatBinary(in, lastFire).fail() || !std::isfinite(lastFire))
             return SectionDamaged(in, kBattleStateSection, "a weapon's time is cut short or not a time");
-    left = StateBytesLeft(in);
-    if (!ReadStateUInt32(in, count) || (left >= 0 && count > left / kIdAndValueBytes))
+    if (!ReadStateCount(in, count, kIdAndValueBytes))
         return SectionDamaged(in, kBattleStateSection, "the bodies' count is missing or too large");
     std::vector<std::pair<uint32_t, int32_t>> hitPoints(count);
     for (auto& [id, points] : hitPoints)
@@ -315,10 +313,9 @@ bool JournalManager::Read(std::istream& in)
 
     if (!ReadSectionName(in, kRulesSection))
         return false;
-    if (!app->mRulesEngine->ReadJournal(in)) {
-        const char* fault = rulesjournal::LastFault();
+    const char* fault = nullptr;
+    if (!app->mRulesEngine->ReadJournal(in, &fault))
         return SectionDamaged(in, kRulesSection, fault != nullptr ? fault : "it is bad");
-    }
     // The script numbers objectives on from those it had made.
     script.mObjectiveCounter = rulesjournal::NextObjectiveId(*app->mRulesEngine);
     // The platoon list built by the post-load messages selects each human

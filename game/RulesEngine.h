@@ -123,10 +123,10 @@ public:
     // the mission, the decided and fog flags, the existing forces, every
     // objective, the forces' losses and kills, the roster and "NoVictory".
     // Reading goes into the existing forces, makes the objectives again and
-    // stops with false at the first short or bad field
-    // (rulesjournal::LastFault says why).
+    // stops with false at the first short or bad field; fault, when given,
+    // then says why (null after a whole read).
     void WriteJournal(std::ostream& out) const;
-    bool ReadJournal(std::istream& in);
+    bool ReadJournal(std::istream& in, const char** fault = nullptr);
     // Picks the quote of the loading screen from the text folder's
     // "ScreenQuotes.txt"; a missing file or a count of 0 or less keeps the
     // old quote, an early end the pair read last.

@@ -23,9 +23,6 @@ namespace {
 
 constexpr size_t kMaxJournalName = 1023;
 
-// Why the last ReadJournal refused its input.
-const char* gLastFault = nullptr;
-
 void WriteFloat(std::ostream& out, float value)
 {
     uint32_t bits = 0;
@@ -71,8 +68,7 @@ bool ReadObjectives(std::istream& in, RulesEngine& rules)
     uint32_t count = 0;
     // An objective is at least an id, a force, a text's count and a flag.
     constexpr int64_t kMinObjectiveBytes = 4 + 4 + 4 + 1;
-    const int64_t left = StateBytesLeft(in);
-    if (!ReadStateUInt32(in, count) || (left >= 0 && count > left / kMinObjectiveBytes))
+    if (!ReadStateCount(in, count, kMinObjectiveBytes))
         return false;
     struct Read
     {
@@ -113,8 +109,7 @@ bool ReadLossesAndKills(std::istream& in, RulesEngine& rules)
             continue;
         for (int list = 0; list < 2; ++list) {
             uint32_t count = 0;
-            const int64_t left = StateBytesLeft(in);
-            if (!ReadStateUInt32(in, count) || (left >= 0 && count > left / kRecordBytes))
+            if (!ReadStateCount(in, count, kRecordBytes))
                 return false;
             std::vector<KillRecord>& records = read.emplace_back(count);
             for (KillRecord& record : records)
@@ -214,11 +209,13 @@ void RulesEngine::WriteJournal(std::ostream& out) const
     WriteStateFlag(out, mVictoryCheckOff);
 }
 
-bool RulesEngine::ReadJournal(std::istream& in)
+bool RulesEngine::ReadJournal(std::istream& in, const char** fault)
 {
-    gLastFault = nullptr;
-    const auto refuse = [](const char* reason) {
-        gLastFault = reason;
+    if (fault != nullptr)
+        *fault = nullptr;
+    const auto refuse = [fault](const char* reason) {
+        if (fault != nullptr)
+            *fault = reason;
         return false;
     };
     // The first form begins with the mission flag (0 or 1) and has one
@@ -263,11 +260,6 @@ bool RulesEngine::ReadJournal(std::istream& in)
     if (!ReadStateFlag(in, mVictoryCheckOff))
         return refuse("the last flag is missing");
     return true;
-}
-
-const char* rulesjournal::LastFault()
-{
-    return gLastFault;
 }
 
 int32_t rulesjournal::NextObjectiveId(const RulesEngine& rules)

@@ -16,10 +16,6 @@ namespace rulesjournal {
 
 inline constexpr int kForm = 2;
 
-// Why the last RulesEngine::ReadJournal returned false; null after one
-// that succeeded.
-const char* LastFault();
-
 // The id after the highest objective's, 0 without objectives: the script
 // numbers its objectives from 0 in the order it adds them.
 int32_t NextObjectiveId(const RulesEngine& rules);

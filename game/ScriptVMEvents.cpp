@@ -185,9 +185,8 @@ bool ScriptVM::ReadState(std::istream& in)
     if (!ReadStateInt32(in, count))
         return false;
     constexpr int64_t kTimerBytes = 12;
-    const int64_t left = StateBytesLeft(in);
-    if (count < 0 || (left >= 0 && count > left / kTimerBytes)) {
-        gLogStream << "ScriptVM: the journal's timer count " << count << " exceeds the bytes left\n";
+    if (!StateCountFits(in, count, kTimerBytes)) {
+        gLogStream << "ScriptVM: the journal's timer count " << count << " is larger than the state can hold\n";
         gLogStream.Flush();
         return false;
     }

@@ -189,8 +189,7 @@ bool MoveOrder::ReadBinary(std::istream& in)
     if (!Order::ReadBinary(in))
         return false;
     int32_t count = 0;
-    if (!ReadStateUInt32(in, mUnitId) || !ReadStateInt32(in, count) ||
-        !StoredCountFits(in, count, kRoutePointBytes))
+    if (!ReadStateUInt32(in, mUnitId) || !ReadStateCount(in, count, kRoutePointBytes))
         return false;
     std::vector<Vector3> route(static_cast<size_t>(count));
     for (Vector3& point : route)
@@ -227,7 +226,7 @@ bool MoveOrder::ReadText(std::istream& in)
         return false;
     StateLocale classic(in);
     int32_t count = 0;
-    if (!(in >> mUnitId >> count) || !StoredCountFits(in, count, kRoutePointChars))
+    if (!(in >> mUnitId >> count) || !StateCountFits(in, count, kRoutePointChars))
         return false;
     std::vector<Vector3> route(static_cast<size_t>(count));
     for (Vector3& point : route)

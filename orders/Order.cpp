@@ -106,7 +106,7 @@ std::istream& ReadOrderQueueBinary(std::istream& in, OrderQueue& queue)
         return RejectQueue(in, "binary", "short count", 0);
     if (count <= 0)
         return in;
-    if (!StoredCountFits(in, count, kMinOrderBytes))
+    if (!StateCountFits(in, count, kMinOrderBytes))
         return RejectQueue(in, "binary", "count beyond the bytes left", count);
     return ReadOrders(
         in, queue, "binary", count, [&in](int32_t& code) { return ReadStateInt32(in, code); },
@@ -138,7 +138,7 @@ std::istream& ReadOrderQueueText(std::istream& in, OrderQueue& queue)
         count -= int64_t{1} << 32;
     if (count <= 0)
         return in;
-    if (!StoredCountFits(in, count, kMinOrderChars))
+    if (!StateCountFits(in, count, kMinOrderChars))
         return RejectQueue(in, "text", "count beyond the characters left", count);
     return ReadOrders(
         in, queue, "text", count, [&in](int32_t& code) { return static_cast<bool>(in >> code); },

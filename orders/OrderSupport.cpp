@@ -108,13 +108,3 @@ std::string MaybeGeneralDoneVoice(std::string name)
     }
     return name;
 }
-
-bool StoredCountFits(std::istream& in, int64_t count, int64_t bytesPerEntry)
-{
-    if (count < 0)
-        return false;
-    if (count == 0)
-        return true;
-    const int64_t left = StateBytesLeft(in);
-    return left < 0 || count <= left / bytesPerEntry;
-}

@@ -45,8 +45,3 @@ std::string CompletionVoice(const char* stem, int digits);
 std::string MaybeGeneralDoneVoice(std::string name);
 // An inclusive draw from the game's generator; low without one.
 int OrderRandomInt(int low, int high);
-
-// Whether count entries of at least bytesPerEntry bytes (binary) or
-// characters (text) fit in what the stream has left; a count below 0 never
-// does. Streams that cannot tell pass.
-bool StoredCountFits(std::istream& in, int64_t count, int64_t bytesPerEntry);

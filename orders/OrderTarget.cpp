@@ -29,7 +29,7 @@ PhysicalObject* FindTargetObject(uint32_t id)
 bool LoadIds(std::istream& in, std::vector<uint32_t>& ids)
 {
     int32_t count = 0;
-    if (!ReadStateInt32(in, count) || !StoredCountFits(in, count, 4))
+    if (!ReadStateCount(in, count, 4))
         return false;
     for (int32_t i = 0; i < count; ++i) {
         uint32_t id = 0;
@@ -44,7 +44,7 @@ bool LoadIds(std::istream& in, std::vector<uint32_t>& ids)
 bool ReadIds(std::istream& in, std::vector<uint32_t>& ids)
 {
     uint32_t count = 0;
-    if (!(in >> count) || !StoredCountFits(in, count, 2))
+    if (!(in >> count) || !StateCountFits(in, count, 2))
         return false;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t id = 0;

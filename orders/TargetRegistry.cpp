@@ -129,7 +129,7 @@ bool TargetRegistry::Load(std::istream& in)
 {
     TargetRegistry read;
     int32_t count = 0;
-    if (!ReadStateFlag(in, read.mValid) || !ReadStateInt32(in, count) || !StoredCountFits(in, count, 35))
+    if (!ReadStateFlag(in, read.mValid) || !ReadStateCount(in, count, 35))
         return Fail(read, "bad or short registry record");
     for (int32_t i = 0; i < count; ++i) {
         uint32_t id = 0;
@@ -138,7 +138,7 @@ bool TargetRegistry::Load(std::istream& in)
             return Fail(read, "bad or short registry record");
         read.mTargets.emplace(id, std::move(target));
     }
-    if (!ReadStateInt32(in, count) || !StoredCountFits(in, count, 4))
+    if (!ReadStateCount(in, count, 4))
         return Fail(read, "bad or short registry record");
     for (int32_t i = 0; i < count; ++i) {
         uint32_t id = 0;
@@ -156,7 +156,7 @@ bool TargetRegistry::Read(std::istream& in)
     TargetRegistry read;
     int valid = 0;
     int32_t count = 0;
-    if (!(in >> valid >> count) || !StoredCountFits(in, count, 22))
+    if (!(in >> valid >> count) || !StateCountFits(in, count, 22))
         return Fail(read, "bad or short registry text");
     read.mValid = valid != 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -167,7 +167,7 @@ bool TargetRegistry::Read(std::istream& in)
         read.mTargets.emplace(id, std::move(target));
     }
     uint32_t ids = 0;
-    if (!(in >> ids) || !StoredCountFits(in, ids, 2))
+    if (!(in >> ids) || !StateCountFits(in, ids, 2))
         return Fail(read, "bad or short registry text");
     for (uint32_t i = 0; i < ids; ++i) {
         uint32_t id = 0;

@@ -363,7 +363,7 @@ constexpr int64_t kSpottedEntryChars = 5;
 bool ReadSpottedBinary(std::istream& in, SpottedTimeMap& map)
 {
     int32_t count = 0;
-    if (!ReadStateInt32(in, count) || !StoredCountFits(in, count, kSpottedEntryBytes))
+    if (!ReadStateCount(in, count, kSpottedEntryBytes))
         return false;
     for (int32_t i = 0; i < count; ++i) {
         uint32_t id = 0;
@@ -390,7 +390,7 @@ bool ReadSpottedText(std::istream& in, SpottedTimeMap& map)
 {
     int32_t count = 0;
     if (!ExpectChar(in, '#') || !(in >> count) || !ExpectChar(in, '{') ||
-        !StoredCountFits(in, count, kSpottedEntryChars))
+        !StateCountFits(in, count, kSpottedEntryChars))
         return false;
     for (int32_t i = 0; i < count; ++i) {
         uint32_t id = 0;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <string>
 
 #include "app/AppAccess.h"
@@ -358,8 +357,7 @@ void AAR::Replay()
 
 void AAR::Next()
 {
-    // A damaged status file can leave the index at its largest value.
-    if (WorldRules() == nullptr || WorldRules()->mScenarioIndex == std::numeric_limits<int32_t>::max())
+    if (WorldRules() == nullptr)
         return;
     WorldRules()->mReplayingScenario = false;
     WorldRules()->SelectScenario(WorldRules()->mScenarioIndex + 1);

@@ -536,8 +536,3 @@ void ControlPanel::OnPlayerLeft(const MessageArg* a2)
     const char* pattern = gGameApp != nullptr ? static_cast<const char*>(gGameApp->mMiscTexts[4]) : nullptr;
     AddTextLine(safetext::FormatWithName(pattern, chatmessage::TextOf(a2)));
 }
-
-bool ControlPanel::AddPaintState(PaintKey& key) const
-{
-    return VComponent::AddPaintState(key);
-}

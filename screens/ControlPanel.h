@@ -20,7 +20,7 @@ class Unit;
 class VButton;
 class VTextComponent;
 
-class ControlPanel : public ProcessContainer
+class ControlPanel : public PlainPictureContainer
 {
 public:
     ControlPanel();
@@ -38,8 +38,6 @@ public:
     // The map panel's rectangle answers for the map panel, shown or not.
     VComponent* HitTest(int x, int y) override;
     void Paint(Surface* target, int a, int b, int c, int d) override;
-    // Its own picture is the plain component's (a picture or a fill).
-    bool AddPaintState(PaintKey& key) const override;
     void HandleGameMessage(int kind, MessageArg* target, int number, MessageArg* a1, MessageArg* a2) override;
     // The panel's children get no per-frame step.
     void Process(float dt) override;

@@ -22,9 +22,9 @@
 namespace {
 
 template <typename T>
-T* ChildAs(const VContainer* parent, const std::string& name)
+T* ChildAs(const VContainer* parent, const char* name)
 {
-    return parent != nullptr ? parent->Find<T>(name.c_str()) : nullptr;
+    return parent != nullptr ? parent->Find<T>(name) : nullptr;
 }
 
 int SelectedIndex(const VComponent* sender)
@@ -66,7 +66,7 @@ void MPSetupOptions::FinishLoad()
     mMapBox = ChildAs<VTextBtnBox>(mServerBox, "MapBox");
     for (int i = 0; i < mpsetup::kSlots; ++i) {
         const std::string slot = std::to_string(i + 1);
-        mPtsSlotDD[i] = ChildAs<VDropDownListBox>(this, "PtsSlot" + slot + "DD");
+        mPtsSlotDD[i] = ChildAs<VDropDownListBox>(this, ("PtsSlot" + slot + "DD").c_str());
     }
     mGameTypeBox = ChildAs<VTextBtnBox>(this, "GameTypeBox");
     if (mServerBox != nullptr)

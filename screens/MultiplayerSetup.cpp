@@ -677,7 +677,8 @@ void MultiplayerSetup::ShowGameInfo(const NetworkAddress* sender, const GameInfo
 
 void MultiplayerSetup::ClearGameInfo()
 {
-    ShowIf(mUnlockedLock, true);
+    // Without a selected game there is no game to be open or locked.
+    ShowIf(mUnlockedLock, GetSelectedAddresses(nullptr, nullptr));
     ShowIf(mLockedLock, false);
     ShowIf(mServerVersionNum, false);
     for (VComponent* label : {mIpText, mGameMapName, mGameTypeName, mPingText})

@@ -94,8 +94,3 @@ bool PlatoonActions::OnButtonDown(const UIMessage& msg)
     VComponent::OnButtonDown(msg);
     return true;
 }
-
-bool PlatoonActions::AddPaintState(PaintKey& key) const
-{
-    return VComponent::AddPaintState(key);
-}

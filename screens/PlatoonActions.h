@@ -7,7 +7,7 @@
 
 class VButton;
 
-class PlatoonActions : public ProcessContainer
+class PlatoonActions : public PlainPictureContainer
 {
 public:
     static constexpr int kFirstAction = 1;
@@ -17,8 +17,6 @@ public:
     bool SetDefaultAttributes() override;
     void FinishLoad() override;
     bool HandleMessage(const UIMessage& msg) override;
-    // Its own picture is the plain component's (a picture or a fill).
-    bool AddPaintState(PaintKey& key) const override;
     // A press on the panel never reaches the battle.
     bool OnButtonDown(const UIMessage& msg) override;
 

@@ -189,8 +189,3 @@ void PlatoonPanel::HandleGameMessage(int kind, MessageArg* target, int number, M
     }
     ProcessContainer::HandleGameMessage(kind, target, number, a1, a2);
 }
-
-bool PlatoonPanel::AddPaintState(PaintKey& key) const
-{
-    return VComponent::AddPaintState(key);
-}

@@ -12,7 +12,7 @@ class HealthBtn;
 class Unit;
 class VehicleBtn;
 
-class PlatoonPanel : public ProcessContainer
+class PlatoonPanel : public PlainPictureContainer
 {
 public:
     static constexpr int kSlots = 5;
@@ -31,8 +31,6 @@ public:
     bool OnButtonDown(const UIMessage& msg) override;
     bool OnButtonUp(const UIMessage& msg) override;
     bool ParseKeyword(const String& line, int memberIndex, int reserved) override;
-    // Its own picture is the plain component's (a picture or a fill).
-    bool AddPaintState(PaintKey& key) const override;
     // A hit updates the indicators and makes the hit vehicle's icon blink.
     void HandleGameMessage(int kind, MessageArg* target, int number, MessageArg* a1, MessageArg* a2) override;
 

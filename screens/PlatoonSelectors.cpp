@@ -154,8 +154,3 @@ void PlatoonSelectors::HandleGameMessage(int kind, MessageArg* target, int numbe
     }
     ProcessContainer::HandleGameMessage(kind, target, number, a1, a2);
 }
-
-bool PlatoonSelectors::AddPaintState(PaintKey& key) const
-{
-    return VComponent::AddPaintState(key);
-}

@@ -9,7 +9,7 @@
 class GameObject;
 class PlatoonSelectorBtn;
 
-class PlatoonSelectors : public ProcessContainer
+class PlatoonSelectors : public PlainPictureContainer
 {
 public:
     PlatoonSelectors();
@@ -20,8 +20,6 @@ public:
     void FinishLoad() override;
     // A letter's press (kUIPressed from a child named by one letter).
     bool HandleMessage(const UIMessage& msg) override;
-    // Its own picture is the plain component's (a picture or a fill).
-    bool AddPaintState(PaintKey& key) const override;
     void OnDrop(VComponent* source) override;
     // A press on the strip never reaches the battle.
     bool OnButtonDown(const UIMessage& msg) override;

@@ -21,6 +21,11 @@ bool ProcessContainer::AddPaintState(PaintKey&) const
     return false;
 }
 
+bool PlainPictureContainer::AddPaintState(PaintKey& key) const
+{
+    return VComponent::AddPaintState(key);
+}
+
 ProcessContainer* ProcessContainer::AsProcessContainer(VComponent* child)
 {
     // The kind is virtual, so only our own subclasses answer 2; the cast

@@ -36,3 +36,11 @@ public:
     // The child as a ProcessContainer, or null when it is none.
     static ProcessContainer* AsProcessContainer(VComponent* child);
 };
+
+// A battle panel: a ProcessContainer whose own picture is the plain
+// component's (a picture or a fill), which the paint cache may keep.
+class PlainPictureContainer : public ProcessContainer
+{
+public:
+    bool AddPaintState(PaintKey& key) const override;
+};

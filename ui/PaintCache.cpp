@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/renderer/Renderer.h"
+#include "core/LogStream.h"
 #include "ui/VComponent.h"
 
 namespace {
@@ -144,11 +145,25 @@ bool PaintCache::PrepareSurfaces(const Surface& target)
     mWidth = 0;
     mHeight = 0;
     mBits = 0;
+    const bool failedBefore = mFailedWidth == target.mWidth && mFailedHeight == target.mHeight &&
+                              mFailedBits == bits && mFailedRestores == gRenderer.mSurfaceRestores;
+    if (failedBefore)
+        return false;
     if (!MakeSurface(mLayer, target) || !MakeSurface(mScratch, target)) {
         mLayer.Release();
         mScratch.Release();
+        mFailedWidth = target.mWidth;
+        mFailedHeight = target.mHeight;
+        mFailedBits = bits;
+        mFailedRestores = gRenderer.mSurfaceRestores;
+        gLogStream << "PaintCache: no layer surfaces of " << target.mWidth << " x " << target.mHeight
+                   << "; the widgets are drawn in full\n";
+        gLogStream.Flush();
         return false;
     }
+    mFailedWidth = 0;
+    mFailedHeight = 0;
+    mFailedBits = 0;
     mWidth = target.mWidth;
     mHeight = target.mHeight;
     mBits = bits;

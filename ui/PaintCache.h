@@ -17,7 +17,10 @@
 //     every frame underneath) and everything drawn later that overlaps one
 //     of them.
 // A change of target size, of the live area or of the root, lost surfaces
-// and a renderer restore draw the whole layer again.
+// and a renderer restore draw the whole layer again. When the layer's
+// surfaces cannot be made, frames are drawn in full (one log line) and the
+// surfaces are tried again only for a target of another size or depth, or
+// after a renderer restore.
 #pragma once
 
 #include <cstdint>
@@ -134,6 +137,11 @@ class PaintCache
     int mHeight = 0;
     DWORD mBits = 0;
     uint32_t mRestores = 0;
+    // The target the surfaces last could not be made for.
+    int mFailedWidth = 0;
+    int mFailedHeight = 0;
+    DWORD mFailedBits = 0;
+    uint32_t mFailedRestores = 0;
     const VComponent* mRoot = nullptr;
     RECT mLiveArea{0, 0, 0, 0};
     bool mRebuild = true;

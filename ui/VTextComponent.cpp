@@ -618,24 +618,13 @@ void VTextComponent::DrawText(Surface* target)
     const int fontHeight = mFont->GetHeight();
     if (mText.Length() > 0 && !(mStyle & kStyleHtml)) {
         const int lines = LineCount();
-        const uint32_t horizontal = mStyle & kHorizontalMask;
-        const uint32_t vertical = mStyle & kVerticalMask;
         for (int i = 0; i < lines; ++i) {
             const String line = GetLine(i);
             if (line.Length() == 0)
                 continue;
-            const int lineWidth = mFont->GetStringWidth(line);
-            int x = mX + mInsetLeft;
-            int y = mY + mInsetTop + i * mLineHeight;
-            if (horizontal == kCenterX)
-                x += (mWidth - lineWidth) / 2;
-            else if (horizontal == kJustifyRight)
-                x += mWidth - mInsetRight - lineWidth;
-            if (vertical == kCenterY)
-                y += (mHeight - fontHeight) / 2;
-            else if (vertical == kJustifyBottom)
-                // The last line rests on the bottom inset, the others above it.
-                y = mY + mHeight - mInsetBottom - fontHeight - (lines - 1 - i) * mLineHeight;
+            int x = 0;
+            int y = 0;
+            LineOrigin(i, lines, mFont->GetStringWidth(line), fontHeight, x, y);
             if (mStyle & kStyleDropShadow1)
                 mFont->DrawText(line, x + 1, y + 1, mWidth, mHeight, target, 0);
             else if (mStyle & kStyleDropShadow2)
@@ -644,6 +633,35 @@ void VTextComponent::DrawText(Surface* target)
         }
     }
     DrawCursor(target, fontHeight);
+}
+
+void VTextComponent::LineOrigin(int i, int lines, int lineWidth, int fontHeight, int& x, int& y) const
+{
+    const uint32_t horizontal = mStyle & kHorizontalMask;
+    const uint32_t vertical = mStyle & kVerticalMask;
+    x = mX + mInsetLeft;
+    y = mY + mInsetTop + i * mLineHeight;
+    if (horizontal == kCenterX)
+        x += (mWidth - lineWidth) / 2;
+    else if (horizontal == kJustifyRight)
+        x += mWidth - mInsetRight - lineWidth;
+    if (vertical == kCenterY)
+        y += (mHeight - fontHeight) / 2;
+    else if (vertical == kJustifyBottom)
+        // The last line rests on the bottom inset, the others above it.
+        y = mY + mHeight - mInsetBottom - fontHeight - (lines - 1 - i) * mLineHeight;
+}
+
+RECT VTextComponent::CursorRect(int fontHeight) const
+{
+    const int x = mX + mInsetLeft + mCursorX;
+    int y = mY + mInsetTop;
+    const uint32_t vertical = mStyle & kVerticalMask;
+    if (vertical == kCenterY)
+        y += (mHeight - fontHeight) / 2;
+    else if (vertical == kJustifyBottom)
+        y = mY + mHeight - mInsetBottom - fontHeight;
+    return RECT{x, y, x + 1, y + fontHeight + 1};
 }
 
 bool VTextComponent::AddPaintState(PaintKey&) const
@@ -656,25 +674,41 @@ RECT VTextComponent::PaintBounds() const
     RECT bounds = VComponent::PaintBounds();
     if (!mFont)
         return bounds;
-    // Every line is at most as wide and high as the component (two pixels
-    // more with its shadow) and starts within a component's width and
-    // height of the inset corner; the cursor sits after the text.
-    const int64_t lines = std::max(LineCount(), 1);
-    const int64_t lineHeight = std::max(mLineHeight, mFont->GetHeight());
-    const int64_t width = std::abs(static_cast<int64_t>(mWidth)) + std::abs(static_cast<int64_t>(mInsetLeft)) +
-                          std::abs(static_cast<int64_t>(mInsetRight));
-    const int64_t height = std::abs(static_cast<int64_t>(mHeight)) + std::abs(static_cast<int64_t>(mInsetTop)) +
-                           std::abs(static_cast<int64_t>(mInsetBottom)) + lines * lineHeight;
-    const int64_t left = static_cast<int64_t>(mX) - width;
-    const int64_t top = static_cast<int64_t>(mY) - height;
-    const int64_t right = static_cast<int64_t>(mX) + 2 * width + std::max(0, mCursorX) + 3;
-    const int64_t bottom = static_cast<int64_t>(mY) + 2 * height + 3;
-    auto clamp = [](int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    const RECT text{clamp(left), clamp(top), clamp(right), clamp(bottom)};
-    if (bounds.right <= bounds.left || bounds.bottom <= bounds.top)
-        return text;
-    return RECT{std::min(bounds.left, text.left), std::min(bounds.top, text.top), std::max(bounds.right, text.right),
-                std::max(bounds.bottom, text.bottom)};
+    auto unite = [&bounds](const RECT& r) {
+        if (r.right <= r.left || r.bottom <= r.top)
+            return;
+        if (bounds.right <= bounds.left || bounds.bottom <= bounds.top) {
+            bounds = r;
+            return;
+        }
+        bounds = RECT{std::min(bounds.left, r.left), std::min(bounds.top, r.top), std::max(bounds.right, r.right),
+                      std::max(bounds.bottom, r.bottom)};
+    };
+    // What DrawText draws: each line no wider than the component, the font's
+    // strip or the line itself, no higher than the component and the font,
+    // and its shadow one or two pixels down and right; then the cursor.
+    const int fontHeight = mFont->GetHeight();
+    if (mText.Length() > 0 && !(mStyle & kStyleHtml)) {
+        const int shadow = (mStyle & kStyleDropShadow1) ? 1 : (mStyle & kStyleDropShadow2) ? 2 : 0;
+        const int height = std::min(fontHeight, mHeight);
+        const int lines = LineCount();
+        for (int i = 0; i < lines; ++i) {
+            const String line = GetLine(i);
+            if (line.Length() == 0)
+                continue;
+            const int lineWidth = mFont->GetStringWidth(line);
+            const int width = std::min({lineWidth, mWidth, static_cast<int>(BitmapFont::kScratchWidth)});
+            if (width <= 0 || height <= 0)
+                continue;
+            int x = 0;
+            int y = 0;
+            LineOrigin(i, lines, lineWidth, fontHeight, x, y);
+            unite(RECT{x, y, x + width + shadow, y + height + shadow});
+        }
+    }
+    if (mCursorEnabled)
+        unite(CursorRect(fontHeight));
+    return bounds;
 }
 
 void VTextComponent::DrawCursor(Surface* target, int fontHeight)
@@ -688,14 +722,7 @@ void VTextComponent::DrawCursor(Surface* target, int fontHeight)
     }
     if (!mCursorPhase)
         return;
-    const int x = mX + mInsetLeft + mCursorX;
-    int y = mY + mInsetTop;
-    const uint32_t vertical = mStyle & kVerticalMask;
-    if (vertical == kCenterY)
-        y += (mHeight - fontHeight) / 2;
-    else if (vertical == kJustifyBottom)
-        y = mY + mHeight - mInsetBottom - fontHeight;
-    RECT cursor{x, y, x + 1, y + fontHeight + 1};
+    RECT cursor = CursorRect(fontHeight);
     target->Fill(&cursor, 0xFFFFFF);
 }
 

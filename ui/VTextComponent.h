@@ -120,5 +120,9 @@ private:
     bool Accepts(unsigned char c) const;
     bool HoldsRole(int index) const;
     void DrawCursor(Surface* target, int fontHeight);
+    // Where line i of lines, lineWidth wide, starts on the target.
+    void LineOrigin(int i, int lines, int lineWidth, int fontHeight, int& x, int& y) const;
+    // The cursor's rectangle on the target.
+    RECT CursorRect(int fontHeight) const;
     void AppendBoundary(int value);
 };

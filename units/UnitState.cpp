@@ -198,8 +198,7 @@ bool Unit::LoadState(std::istream& in)
     ok = ok && ReadStateInt32(in, fields.mPlatoonIndex) && ReadStateInt32(in, fields.mCommander) &&
          ReadStateInt32(in, fields.mRulesOfEngagement);
     int32_t contacts = 0;
-    ok = ok && ReadStateInt32(in, contacts);
-    ok = ok && StoredCountFits(in, contacts, 6);
+    ok = ok && ReadStateCount(in, contacts, 6);
     for (int32_t i = 0; ok && i < contacts; ++i) {
         uint32_t id = 0;
         uint16_t mask = 0;
@@ -279,7 +278,7 @@ bool Unit::ReadState(std::istream& in)
     int64_t contacts = 0;
     ok = ok && ReadNumber(in, contacts);
     // A contact takes at least four characters ("0,\n0").
-    ok = ok && StoredCountFits(in, contacts, 4);
+    ok = ok && StateCountFits(in, contacts, 4);
     for (int64_t i = 0; ok && i < contacts; ++i) {
         uint32_t id = 0;
         int32_t mask = 0;

@@ -159,8 +159,7 @@ bool Bridge::LoadState(std::istream& in)
     int32_t count = 0;
     if (!ReadStateInt32(in, count))
         return false;
-    const int64_t left = StateBytesLeft(in);
-    if (count < 0 || (left >= 0 && static_cast<int64_t>(count) > left / kSmallestCacheEntry)) {
+    if (!StateCountFits(in, count, kSmallestCacheEntry)) {
         gLogStream << "Bridge: path cache of " << count << " entries does not fit the state\n";
         gLogStream.Flush();
         in.setstate(std::ios::failbit);

@@ -199,7 +199,7 @@ std::istream& ObjectManager::ReadJournal(std::istream& in)
         return refuse(kObjectCountSection, "the object count is cut short");
     if (!ReadSection(in, kObjectsSection))
         return in;
-    if (CountExceeds(count, StateBytesLeft(in), kMinJournalRecord))
+    if (!StateCountFits(in, count, kMinJournalRecord))
         return refuse(kObjectCountSection,
                       "the object count " + ToText(count) + " is larger than the rest of the journal");
     // What the mission load made and the journal does not hold was gone

@@ -10,6 +10,7 @@
 #include <istream>
 #include <locale>
 #include <ostream>
+#include <type_traits>
 
 #include "common/renderer/ImageStream.h"
 #include "core/MathStream.h"
@@ -54,6 +55,47 @@ inline bool ReadStateFlag(std::istream& in, bool& flag)
 inline int64_t StateBytesLeft(std::istream& in)
 {
     return ImageStream::RemainingBytes(in);
+}
+
+// Most entries a counted list of a state may hold, whatever the stream's
+// size: a stream that cannot tell its size (not seekable) is still kept from
+// a count no state ever holds.
+inline constexpr int64_t kMaxStateCount = int64_t{1} << 20;
+
+// Whether count entries of at least entryBytes bytes (binary) or characters
+// (text) can follow: not below 0, not above kMaxStateCount and no more than
+// the rest of the stream holds where it can tell.
+inline bool StateCountFits(std::istream& in, int64_t count, int64_t entryBytes)
+{
+    if (count < 0 || count > kMaxStateCount)
+        return false;
+    if (count == 0)
+        return true;
+    const int64_t left = StateBytesLeft(in);
+    return left < 0 || count <= left / entryBytes;
+}
+
+// A list's count followed by entries of at least entryBytes bytes each;
+// false and the stream failed when it is cut short or does not fit
+// (StateCountFits).
+template <typename Count>
+bool ReadStateCount(std::istream& in, Count& count, int64_t entryBytes)
+{
+    static_assert(std::is_same_v<Count, uint32_t> || std::is_same_v<Count, int32_t>);
+    Count read = 0;
+    bool got = false;
+    if constexpr (std::is_same_v<Count, uint32_t>)
+        got = ImageStream::ReadU32(in, read);
+    else
+        got = ImageStream::ReadI32(in, read);
+    if (!got)
+        return false;
+    if (!StateCountFits(in, read, entryBytes)) {
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    count = read;
+    return true;
 }
 
 // Keeps a stream in the "C" locale while a text state is written or read.

@@ -85,26 +85,10 @@ BitmapFont::~BitmapFont()
 
 BitmapFont* BitmapFont::Share() const
 {
-    auto* font = new BitmapFont(nullptr);
-    font->mSurfaces = mSurfaces;
-    font->mCopy = mCopy;
-    font->mHorizontalScratch = mHorizontalScratch;
-    font->mVerticalScratch = mVerticalScratch;
-    font->mReady = mReady;
-    font->mKeyColor = mKeyColor;
-    font->mBackgroundColor = mBackgroundColor;
-    font->mUseKey = mUseKey;
-    std::memcpy(font->mGlyphExtents, mGlyphExtents, sizeof(mGlyphExtents));
-    font->mCellWidth = mCellWidth;
-    font->mCellHeight = mCellHeight;
-    font->mFirst = mFirst;
-    font->mLast = mLast;
-    font->mWidestGlyph = mWidestGlyph;
-    font->mSpacing = mSpacing;
-    font->mBackgroundPixel = mBackgroundPixel;
-    font->mKeyPixel = mKeyPixel;
-    font->mBitmapWidth = mBitmapWidth;
-    font->mBitmapHeight = mBitmapHeight;
+    // Everything but the manager's slot, which stays with this font.
+    auto* font = new BitmapFont(*this);
+    font->mSlot = -1;
+    font->mManager = nullptr;
     return font;
 }
 
@@ -193,7 +177,7 @@ bool BitmapFont::Init(int32_t cellWidth, int32_t cellHeight, int32_t first, int3
     mVerticalScratch = mSurfaces->vertical = MakePlainSurface(cellWidth, kScratchHeight);
     if (mHorizontalScratch == nullptr || mVerticalScratch == nullptr)
         return false;
-    if (!FillScratch(keyColor))
+    if (!FillScratch(keyColor, kScratchWidth, kScratchHeight))
         return false;
     if (useKey &&
         (!mHorizontalScratch->SetTransparentValue(mBackgroundPixel) ||
@@ -203,7 +187,7 @@ bool BitmapFont::Init(int32_t cellWidth, int32_t cellHeight, int32_t first, int3
     return true;
 }
 
-bool BitmapFont::FillScratch(COLORREF color)
+bool BitmapFont::FillScratch(COLORREF color, int32_t width, int32_t height)
 {
     if (mHorizontalScratch == nullptr || mVerticalScratch == nullptr)
         return false;
@@ -212,11 +196,16 @@ bool BitmapFont::FillScratch(COLORREF color)
     // shadows ask for) would vanish under the key: it is drawn one step off.
     if (mReady && mUseKey && value == mBackgroundPixel)
         value ^= 1u;
-    const RECT horizontal = {0, 0, kScratchWidth, mCellHeight};
-    const RECT vertical = {0, 0, mCellWidth, kScratchHeight};
-    const bool a = mHorizontalScratch->Fill(&horizontal, value);
-    const bool b = mVerticalScratch->Fill(&vertical, value);
-    return a || b;
+    bool filled = false;
+    if (width > 0) {
+        const RECT horizontal = {0, 0, std::min(width, kScratchWidth), mCellHeight};
+        filled = mHorizontalScratch->Fill(&horizontal, value);
+    }
+    if (height > 0) {
+        const RECT vertical = {0, 0, mCellWidth, std::min(height, kScratchHeight)};
+        filled = mVerticalScratch->Fill(&vertical, value) || filled;
+    }
+    return filled;
 }
 
 const RECT* BitmapFont::Extent(char c) const
@@ -278,7 +267,16 @@ int32_t BitmapFont::DrawText(const char* text, int32_t x, int32_t y, int32_t max
 {
     if (text == nullptr || *text == '\0' || !mReady || target == nullptr || target->mSurface == nullptr)
         return 0;
-    if (!FillScratch(color))
+    // Only the columns the glyphs can reach are filled: with a spacing
+    // below 0 they reach less far.
+    int64_t reach = 0;
+    for (const char* p = text; *p != '\0' && reach < kScratchWidth; ++p) {
+        const RECT* e = Extent(*p);
+        if (e == nullptr)
+            break;
+        reach += (e->right - e->left) + std::max(mSpacing, 0);
+    }
+    if (!FillScratch(color, static_cast<int32_t>(std::min<int64_t>({reach, maxWidth, kScratchWidth})), 0))
         return 0;
     int32_t cursorX = 0;
     int32_t total = 0;
@@ -329,7 +327,7 @@ int32_t BitmapFont::DrawTextVertical(const char* text, int32_t x, int32_t y, int
 {
     if (text == nullptr || *text == '\0' || !mReady || target == nullptr || target->mSurface == nullptr)
         return 0;
-    if (!FillScratch(color))
+    if (!FillScratch(color, 0, kScratchHeight))
         return 0;
     int64_t cursorY = 0;
     int64_t count = 0;

@@ -26,7 +26,6 @@ public:
     // Releases the font's slot with the manager that made it, if any.
     ~BitmapFont();
 
-    BitmapFont(const BitmapFont&) = delete;
     BitmapFont& operator=(const BitmapFont&) = delete;
 
     // A new font drawing from this one's picture copy and scratch surfaces
@@ -74,6 +73,9 @@ public:
     FontManager* mManager = nullptr;
 
 private:
+    // Only Share copies a font.
+    BitmapFont(const BitmapFont&) = default;
+
     // The picture copy and scratch surfaces, owned together by every font
     // sharing them; the raw pointers above point into it.
     struct Surfaces
@@ -87,7 +89,9 @@ private:
         Surface* vertical = nullptr;
     };
 
-    bool FillScratch(COLORREF color);
+    // The scratch surfaces in the text colour: the horizontal one over its
+    // first width columns, the vertical one over its first height rows.
+    bool FillScratch(COLORREF color, int32_t width, int32_t height);
     int32_t ComposeChar(char c, int32_t cursorX, int32_t cursorY, int32_t maxWidth, int32_t maxHeight);
     void ComposeCharVertical(char c, int32_t cursorX, int32_t cursorY, int32_t maxWidth, int32_t maxHeight);
     // The extent of a character, or null when it has none in this font.

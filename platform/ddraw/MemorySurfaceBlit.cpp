@@ -65,23 +65,26 @@ struct Key
 
 // Copies the rectangle `dst` (already inside the destination and its clip
 // bounds) from the source through the column and row maps.
+// columnOf(x) and rowOf(y): the source column of the x-th destination
+// column and the source row of the y-th destination row (from 0), -1 where
+// there is none.
+template <typename ColumnOf, typename RowOf>
 void CopyMapped(const uint8_t* srcPixels, int64_t srcPitch, uint8_t* dstPixels, int64_t dstPitch, int bytes,
-                const Rect64& dst, const std::vector<int64_t>& columns, const std::vector<int64_t>& rows,
-                const Key& key, bool contiguous)
+                const Rect64& dst, const ColumnOf& columnOf, const RowOf& rowOf, const Key& key, bool contiguous)
 {
     const int64_t width = dst.right - dst.left;
     for (int64_t y = dst.top; y < dst.bottom; ++y) {
-        const int64_t sy = rows[static_cast<size_t>(y - dst.top)];
+        const int64_t sy = rowOf(y - dst.top);
         if (sy < 0)
             continue;
         const uint8_t* srcRow = srcPixels + sy * srcPitch;
         uint8_t* dstRow = dstPixels + y * dstPitch + dst.left * bytes;
         if (contiguous && key.mode == KeyMode::kNone) {
-            std::memmove(dstRow, srcRow + columns[0] * bytes, static_cast<size_t>(width * bytes));
+            std::memmove(dstRow, srcRow + columnOf(0) * bytes, static_cast<size_t>(width * bytes));
             continue;
         }
         for (int64_t x = 0; x < width; ++x) {
-            const int64_t sx = columns[static_cast<size_t>(x)];
+            const int64_t sx = columnOf(x);
             if (sx < 0)
                 continue;
             const uint32_t value = ReadPixel(srcRow + sx * bytes, bytes);
@@ -197,7 +200,10 @@ HRESULT MemorySurface::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE source, LPRECT s
         std::memcpy(copy.get(), mPixels.get(), mBytes);
         srcPixels = copy.get();
     }
-    CopyMapped(srcPixels, from->mPitch, mPixels.get(), mPitch, bytes, area, columns, rows, key, contiguous);
+    CopyMapped(
+        srcPixels, from->mPitch, mPixels.get(), mPitch, bytes, area,
+        [&columns](int64_t x) { return columns[static_cast<size_t>(x)]; },
+        [&rows](int64_t y) { return rows[static_cast<size_t>(y)]; }, key, contiguous);
     Present();
     return DD_OK;
 }
@@ -233,13 +239,6 @@ HRESULT MemorySurface::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE source, LPR
     else if ((flags & DDBLTFAST_DESTCOLORKEY) && mHasDestKey)
         key = Key{KeyMode::kDest, mDestKey.dwColorSpaceLowValue, mDestKey.dwColorSpaceHighValue};
 
-    std::vector<int64_t> columns(static_cast<size_t>(width));
-    std::vector<int64_t> rows(static_cast<size_t>(height));
-    for (int64_t i = 0; i < width; ++i)
-        columns[static_cast<size_t>(i)] = fromRect.left + i;
-    for (int64_t i = 0; i < height; ++i)
-        rows[static_cast<size_t>(i)] = fromRect.top + i;
-
     std::unique_ptr<uint8_t[]> copy;
     const uint8_t* srcPixels = from->mPixels.get();
     if (from == this) {
@@ -249,8 +248,11 @@ HRESULT MemorySurface::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE source, LPR
         std::memcpy(copy.get(), mPixels.get(), mBytes);
         srcPixels = copy.get();
     }
-    CopyMapped(srcPixels, from->mPitch, mPixels.get(), mPitch, static_cast<int>(mBits / 8), dst, columns, rows,
-               key, true);
+    // One to one: the source rectangle moved to (x, y).
+    CopyMapped(
+        srcPixels, from->mPitch, mPixels.get(), mPitch, static_cast<int>(mBits / 8), dst,
+        [left = fromRect.left](int64_t column) { return left + column; },
+        [top = fromRect.top](int64_t row) { return top + row; }, key, true);
     Present();
     return DD_OK;
 }

@@ -63,8 +63,10 @@ int OnXIOError(Display*)
     watch.connectionLost = true;
     for (auto& entry : watch.windows)
         entry.second.lost = true;
-    // Only C frames of SDL, Xlib and xcb lie between here and the return
-    // point; the connection is never used again.
+    // Between here and the return point lie the frames of SDL, Xlib and xcb
+    // and the C++ frames of the guarded call (RunX11Guarded's callers: the
+    // frame presentation and the event polls), none of which may hold an
+    // object with a destructor; the connection is never used again.
     if (gEscape != nullptr)
         std::longjmp(*gEscape, 1);
     return 0;

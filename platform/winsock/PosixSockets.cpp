@@ -71,62 +71,66 @@ constexpr int kWsaHostNotFound = 11001;
 constexpr int kWsaTryAgain = 11002;
 constexpr int kWsaNoRecovery = 11003;
 
+// Each errno value the sockets meet and its Winsock number, each before any
+// that maps to the same number and reads less plainly (the text of an error
+// comes from the first).
+struct ErrnoMapping
+{
+    int errnoValue;
+    int wsaError;
+};
+constexpr ErrnoMapping kErrnoMappings[] = {
+    {EINTR, kWsaEintr},
+    {EBADF, kWsaEbadf},
+    {EACCES, kWsaEacces},
+    {EPERM, kWsaEacces},
+    {EFAULT, kWsaEfault},
+    {EINVAL, kWsaEinval},
+    {EMFILE, kWsaEmfile},
+    {ENFILE, kWsaEmfile},
+    {EWOULDBLOCK, kWsaEwouldblock},
+#if EAGAIN != EWOULDBLOCK
+    {EAGAIN, kWsaEwouldblock},
+#endif
+    {EINPROGRESS, kWsaEwouldblock}, // Winsock reports a pending connect this way
+    {EALREADY, kWsaEalready},
+    {ENOTSOCK, kWsaEnotsock},
+    {EDESTADDRREQ, kWsaEdestaddrreq},
+    {EMSGSIZE, kWsaEmsgsize},
+    {EPROTOTYPE, kWsaEprototype},
+    {ENOPROTOOPT, kWsaEnoprotoopt},
+    {EPROTONOSUPPORT, kWsaEprotonosupport},
+    {EOPNOTSUPP, kWsaEopnotsupp},
+    {EAFNOSUPPORT, kWsaEafnosupport},
+    {EADDRINUSE, kWsaEaddrinuse},
+    {EADDRNOTAVAIL, kWsaEaddrnotavail},
+    {ENETDOWN, kWsaEnetdown},
+    {ENETUNREACH, kWsaEnetunreach},
+    {ENETRESET, kWsaEnetreset},
+    {ECONNABORTED, kWsaEconnaborted},
+    {ECONNRESET, kWsaEconnreset},
+    {EPIPE, kWsaEconnreset},
+    {ENOBUFS, kWsaEnobufs},
+    {ENOMEM, kWsaEnobufs},
+    {EISCONN, kWsaEisconn},
+    {ENOTCONN, kWsaEnotconn},
+    {ESHUTDOWN, kWsaEshutdown},
+    {ETIMEDOUT, kWsaEtimedout},
+    {ECONNREFUSED, kWsaEconnrefused},
+    {EHOSTDOWN, kWsaEhostdown},
+    {EHOSTUNREACH, kWsaEhostunreach},
+};
+
+// An errno value the table does not know reads as an invalid argument.
 int MapErrno(int e)
 {
-    switch (e) {
-    case EINTR: return kWsaEintr;
-    case EBADF: return kWsaEbadf;
-    case EACCES:
-    case EPERM: return kWsaEacces;
-    case EFAULT: return kWsaEfault;
-    case EINVAL: return kWsaEinval;
-    case EMFILE:
-    case ENFILE: return kWsaEmfile;
-#if EAGAIN != EWOULDBLOCK
-    case EAGAIN:
-#endif
-    case EWOULDBLOCK: return kWsaEwouldblock;
-    case EINPROGRESS: return kWsaEwouldblock; // Winsock reports a pending connect this way
-    case EALREADY: return kWsaEalready;
-    case ENOTSOCK: return kWsaEnotsock;
-    case EDESTADDRREQ: return kWsaEdestaddrreq;
-    case EMSGSIZE: return kWsaEmsgsize;
-    case EPROTOTYPE: return kWsaEprototype;
-    case ENOPROTOOPT: return kWsaEnoprotoopt;
-    case EPROTONOSUPPORT: return kWsaEprotonosupport;
-    case EOPNOTSUPP: return kWsaEopnotsupp;
-    case EAFNOSUPPORT: return kWsaEafnosupport;
-    case EADDRINUSE: return kWsaEaddrinuse;
-    case EADDRNOTAVAIL: return kWsaEaddrnotavail;
-    case ENETDOWN: return kWsaEnetdown;
-    case ENETUNREACH: return kWsaEnetunreach;
-    case ENETRESET: return kWsaEnetreset;
-    case ECONNABORTED: return kWsaEconnaborted;
-    case ECONNRESET:
-    case EPIPE: return kWsaEconnreset;
-    case ENOBUFS:
-    case ENOMEM: return kWsaEnobufs;
-    case EISCONN: return kWsaEisconn;
-    case ENOTCONN: return kWsaEnotconn;
-    case ESHUTDOWN: return kWsaEshutdown;
-    case ETIMEDOUT: return kWsaEtimedout;
-    case ECONNREFUSED: return kWsaEconnrefused;
-    case EHOSTDOWN: return kWsaEhostdown;
-    case EHOSTUNREACH: return kWsaEhostunreach;
-    default: return kWsaEinval;
-    }
+    for (const ErrnoMapping& mapping : kErrnoMappings)
+        if (mapping.errnoValue == e)
+            return mapping.wsaError;
+    return kWsaEinval;
 }
 
 int Fail() { return -MapErrno(errno); }
-
-// The errno values MapErrno knows, each before any that maps to the same
-// Winsock number and reads less plainly.
-constexpr int kKnownErrnos[] = {
-    EINTR, EBADF, EACCES, EPERM, EFAULT, EINVAL, EMFILE, ENFILE, EWOULDBLOCK, EALREADY, ENOTSOCK, EDESTADDRREQ,
-    EMSGSIZE, EPROTOTYPE, ENOPROTOOPT, EPROTONOSUPPORT, EOPNOTSUPP, EAFNOSUPPORT, EADDRINUSE, EADDRNOTAVAIL,
-    ENETDOWN, ENETUNREACH, ENETRESET, ECONNABORTED, ECONNRESET, EPIPE, ENOBUFS, ENOMEM, EISCONN, ENOTCONN,
-    ESHUTDOWN, ETIMEDOUT, ECONNREFUSED, EHOSTDOWN, EHOSTUNREACH,
-};
 
 sockaddr_in ToSockaddr(const Endpoint& e)
 {
@@ -554,9 +558,9 @@ int LookupAddress(uint32_t address, std::string& name)
 std::string ErrorText(int wsaError)
 {
     std::string text;
-    for (int e : kKnownErrnos) {
-        if (MapErrno(e) == wsaError) {
-            text = std::strerror(e);
+    for (const ErrnoMapping& mapping : kErrnoMappings) {
+        if (mapping.wsaError == wsaError) {
+            text = std::strerror(mapping.errnoValue);
             break;
         }
     }

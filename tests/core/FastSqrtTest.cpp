@@ -9,13 +9,11 @@
 #include <vector>
 
 #include "core/FastSqrt.h"
+#include "fixtures/FloatBits.h"
 
 namespace {
 
-uint32_t Bits(float f)
-{
-    return std::bit_cast<uint32_t>(f);
-}
+using fixtures::FloatBits;
 
 // FNV-1a over the little-endian bytes of the words.
 uint32_t Fnv1a(const uint32_t* words, int count)
@@ -91,8 +89,8 @@ TEST_F(FastSqrtTest, GoldenResults)
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(Bits(FastSqrt(c.x)), c.root) << c.x;
-        EXPECT_EQ(Bits(FastInvSqrt(c.x)), c.inverse) << c.x;
+        EXPECT_EQ(FloatBits(FastSqrt(c.x)), c.root) << c.x;
+        EXPECT_EQ(FloatBits(FastInvSqrt(c.x)), c.inverse) << c.x;
     }
     // 256.9984 sits just below the end of a table step: the worst case.
     EXPECT_NEAR(FastSqrt(256.9984f), 16.03108f, 1e-5f);
@@ -104,7 +102,7 @@ TEST_F(FastSqrtTest, TinyNegativeAndNanGiveZeroRoot)
 {
     for (float x : {1.0e-14f, 0.0f, -0.0f, -4.0f, -1e30f, std::numeric_limits<float>::quiet_NaN(),
                     -std::numeric_limits<float>::infinity(), std::nextafter(1.4210855e-14f, 0.0f)})
-        EXPECT_EQ(Bits(FastSqrt(x)), 0u) << x;
+        EXPECT_EQ(FloatBits(FastSqrt(x)), 0u) << x;
     EXPECT_GT(FastSqrt(1.4210855e-14f), 0.0f);
 }
 

@@ -2,7 +2,6 @@
 // floats every copy gave, or battles would no longer replay.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -12,13 +11,11 @@
 #include "core/Distance.h"
 #include "core/FastSqrt.h"
 #include "core/MathConstants.h"
+#include "fixtures/FloatBits.h"
 
 namespace {
 
-uint32_t FloatBits(float f)
-{
-    return std::bit_cast<uint32_t>(f);
-}
+using fixtures::FloatBits;
 
 TEST(SharedMath, PiConstantsAreTheFloatsTheLocalCopiesSpelledOut)
 {

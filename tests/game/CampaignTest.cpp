@@ -108,6 +108,40 @@ TEST_F(CampaignTest, ReadingTakesTheNumbersThereAreAndKeepsTheRest)
     EXPECT_EQ(campaign.mCurrent, 7);
 }
 
+// A current scenario with no index after it is refused where it is read:
+// one line, and it and the numbers after it stay as they were.
+TEST_F(CampaignTest, ACurrentScenarioWithoutANextIndexIsRefused)
+{
+    struct Case
+    {
+        const char* text;
+        int32_t current;
+        int32_t replay;
+        int lines;
+    };
+    const Case cases[] = {
+        {"2 2147483647 1", 4, 0, 1},
+        {"2 2147483646 1", Campaign::kLastScenarioIndex, 1, 0},
+        {"2 -5 1", -5, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Campaign campaign("c");
+        campaign.mCurrent = 4;
+        campaign.mReplayFlag = 0;
+        Folder().Write("save/c/campaign.svc", c.text);
+        CapturedLog log;
+        ASSERT_TRUE(campaign.ReadCampaignStatus());
+        EXPECT_EQ(campaign.mSide, 2);
+        EXPECT_EQ(campaign.mCurrent, c.current);
+        EXPECT_EQ(campaign.mReplayFlag, c.replay);
+        EXPECT_EQ(log.Count("current scenario"), c.lines);
+        // Advancing never passes the largest index either.
+        campaign.AdvanceScenario();
+        EXPECT_LE(campaign.mCurrent, Campaign::kLastScenarioIndex);
+    }
+}
+
 TEST_F(CampaignTest, AMissingStatusFileLogsAndKeepsTheMembers)
 {
     Campaign campaign("c");

@@ -8,6 +8,7 @@
 #include "core/RandomGenerator.h"
 #include "fixtures/ManagerScope.h"
 #include "fixtures/TempFolder.h"
+#include "fixtures/UnseekableStream.h"
 #include "game/FakeUnits.h"
 #include "game/GameMessages.h"
 #include "game/GameTestWorld.h"
@@ -174,6 +175,8 @@ TEST_F(RulesJournalTest, DamagedObjectivesAreRefusedWithTheReason)
         const char* name;
         std::string bytes;
         const char* reason;
+        // A stream that cannot tell what is left: only the cap stops the count.
+        bool unseekable = false;
     };
     std::string unknownForm = bytes;
     unknownForm[0] = 9;
@@ -192,6 +195,7 @@ TEST_F(RulesJournalTest, DamagedObjectivesAreRefusedWithTheReason)
         {"an unknown form", unknownForm, "its form is unknown"},
         {"a force outside 0..4", badForce, "the objectives are short or bad"},
         {"a count beyond the bytes", hugeCount, "the objectives are short or bad"},
+        {"a count beyond the bytes, unseekable", hugeCount, "the objectives are short or bad", true},
         {"two objectives of one id", sameId, "the objectives are short or bad"},
         {"cut inside the objectives", bytes.substr(0, second + 2), "the objectives are short or bad"},
     };
@@ -202,9 +206,11 @@ TEST_F(RulesJournalTest, DamagedObjectivesAreRefusedWithTheReason)
         managers.Rules(&copy);
         copy.SetSessionMode(kSessionSinglePlayer, false);
         Prepare(copy);
-        std::istringstream in(c.bytes);
-        EXPECT_FALSE(copy.ReadJournal(in));
-        const char* fault = rulesjournal::LastFault();
+        std::istringstream seekable(c.bytes);
+        fixtures::UnseekableStream unseekable(c.bytes);
+        std::istream& in = c.unseekable ? static_cast<std::istream&>(unseekable) : seekable;
+        const char* fault = nullptr;
+        EXPECT_FALSE(copy.ReadJournal(in, &fault));
         ASSERT_NE(fault, nullptr);
         EXPECT_STREQ(fault, c.reason);
         // The objectives of the load stay until a whole list was read.

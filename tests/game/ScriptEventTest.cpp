@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/LogCapture.h"
+#include "fixtures/UnseekableStream.h"
 #include "game/GameTestWorld.h"
 #include "game/ScriptTestKit.h"
 #include "game/ScriptVM.h"
@@ -312,5 +313,20 @@ TEST(ScriptEventTest, JournalPartFailsOnHostileCounts)
         CapturedLog log;
         std::istringstream in(c.bytes);
         EXPECT_FALSE(vm.ReadState(in)) << c.name;
+    }
+}
+
+// A pipe-like stream cannot say how many bytes are left: the count alone is
+// refused, with one line, before any timer is made.
+TEST(ScriptEventTest, AHugeTimerCountFromAnUnseekableStreamIsRefused)
+{
+    for (const char* count : {"\xFF\xFF\xFF\x7F", "\x01\x00\x20\x00"}) {
+        ScriptVM vm;
+        ASSERT_TRUE(Load(vm, "entry 0\n"));
+        CapturedLog log;
+        fixtures::UnseekableStream in(std::string(count, 4) + std::string(24, '\0'));
+        EXPECT_FALSE(vm.ReadState(in));
+        EXPECT_EQ(log.Get().size(), 1u);
+        EXPECT_TRUE(log.Contains("timer count")) << log.Joined();
     }
 }

@@ -134,6 +134,30 @@ TEST_F(FontBitmapTest, DrawTextColoursOnlyTheStrokes)
     EXPECT_EQ(green[static_cast<size_t>(2) * 30 + 3], blue);
 }
 
+// Text after a longer text in another colour shows none of the old colour,
+// whatever the spacing: it is drawn as a fresh font draws it.
+TEST_F(FontBitmapTest, TextAfterLongerTextOfAnotherColourLooksAsFromAFreshFont)
+{
+    Surface picture;
+    MakePicture(picture, kLast - kFirst + 1);
+    for (int spacing : {-2, 0, 1, 3}) {
+        SCOPED_TRACE(spacing);
+        auto used = MakeFont(picture, spacing);
+        auto fresh = MakeFont(picture, spacing);
+        Surface first;
+        Surface second;
+        ASSERT_TRUE(MakeSurface(first, 80, 14));
+        ASSERT_TRUE(MakeSurface(second, 80, 14));
+        ASSERT_TRUE(first.Fill(nullptr, 0));
+        used->DrawText("BBBBBBBB", 0, 0, 80, 100, &first, 0x0000FF);
+        ASSERT_TRUE(first.Fill(nullptr, 0x1234));
+        ASSERT_TRUE(second.Fill(nullptr, 0x1234));
+        EXPECT_EQ(used->DrawText("ACBA", 1, 1, 80, 100, &first, 0x00FF00),
+                  fresh->DrawText("ACBA", 1, 1, 80, 100, &second, 0x00FF00));
+        EXPECT_EQ(ReadPixels(first), ReadPixels(second));
+    }
+}
+
 TEST_F(FontBitmapTest, BlackTextIsDrawnNotKeyedAway)
 {
     // A button's drop shadow is drawn in black, the scratch's own

@@ -148,19 +148,17 @@ TEST_F(AARTest, ACampaignAdvancesOnceAcrossAReplay)
     EXPECT_EQ(mWorld.Switcher().mCurrentIndex, ScreenSwitcher::kMissionBrief);
 }
 
-// A damaged status file can leave the scenario index at its largest value:
-// "Next" then stays where it is instead of overflowing.
-TEST_F(AARTest, NextFromTheLargestScenarioIndexStaysPut)
+// The largest current scenario a status file can hold still has a next
+// index: "Next" from it numbers on without overflowing and comes back to
+// the campaign's scenario.
+TEST_F(AARTest, NextFromTheLargestScenarioAStatusHoldsDoesNotOverflow)
 {
     ASSERT_NE(mScreen, nullptr);
-    mWorld.MakeCampaign(3, 0, 0);
+    mWorld.MakeCampaign(3, Campaign::kLastScenarioIndex, Campaign::kLastScenarioIndex);
     SetResult(1);
     ShowReport();
-    const int before = mWorld.Switcher().mCurrentIndex;
-    mWorld.Rules().mScenarioIndex = std::numeric_limits<int32_t>::max();
     Activate("NextBtn");
-    EXPECT_EQ(mWorld.Rules().mScenarioIndex, std::numeric_limits<int32_t>::max());
-    EXPECT_EQ(mWorld.Switcher().mCurrentIndex, before);
+    EXPECT_EQ(mWorld.Rules().mScenarioIndex, Campaign::kLastScenarioIndex);
 }
 
 TEST_F(AARTest, ReplayBringsBackCommandersLostInThisScenario)

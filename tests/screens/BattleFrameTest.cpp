@@ -300,3 +300,21 @@ TEST_F(BattleFrameTest, ABlinkingLetterIsDrawnLiveUntilItStops)
 }
 
 } // namespace
+
+// The command line over the view: every frame while it shows, is typed
+// into and closes equals the full draw, and only it and the map draw live.
+TEST_F(BattleFrameTest, TheCommandLineDrawsLiveAloneOverTheView)
+{
+    Frame("before");
+    mPanel->OpenCommandLine(false);
+    mPanel->mCommandLine->SetText(String("hello there"));
+    Frame("command line shown");
+    Frame("command line unchanged");
+    EXPECT_EQ(Stats().live, 2) << "the map and the command line; live: " << LiveNames();
+    mPanel->mCommandLine->SetText(String("hello there!"));
+    Frame("typed");
+    EXPECT_EQ(Stats().live, 2) << "the map and the command line; live: " << LiveNames();
+    mPanel->mCommandLine->Show(false);
+    Frame("command line closed");
+    EXPECT_EQ(Stats().live, 1) << "the map alone; live: " << LiveNames();
+}

@@ -13,6 +13,7 @@
 
 #include "UITestSupport.h"
 #include "common/renderer/Renderer.h"
+#include "fixtures/LogCapture.h"
 #include "fixtures/MemorySurface.h"
 #include "ui/PaintCache.h"
 #include "ui/VStaticText.h"
@@ -211,6 +212,31 @@ TEST_F(PaintCacheTest, WhatChangesByItselfIsDrawnEveryFrameWithWhatLiesOverIt)
     // over the view.
     EXPECT_EQ(Stats().live, 3);
     EXPECT_EQ(Stats().redrawn, 0);
+}
+
+// Layer surfaces that cannot be made leave the frames drawn in full, with
+// one line; they are not asked for again every frame, only for a target of
+// another size.
+TEST_F(PaintCacheTest, ALayerThatCannotBeMadeIsTriedAgainOnlyForANewSize)
+{
+    CapturedLog log;
+    IDirectDraw* const directDraw = gRenderer.mDirectDraw;
+    gRenderer.mDirectDraw = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        Frame("without surfaces " + std::to_string(i));
+        EXPECT_TRUE(Stats().fallback);
+    }
+    gRenderer.mDirectDraw = directDraw;
+    EXPECT_EQ(log.Count("PaintCache: no layer surfaces of 640 x 480"), 1);
+    // The same size is not tried again.
+    Frame("same size, not tried");
+    EXPECT_TRUE(Stats().fallback);
+    auto larger = MakeSurface(800, 600);
+    mManager->DrawLayered(larger.get(), kView);
+    EXPECT_FALSE(Stats().fallback);
+    Frame("back to 640 x 480");
+    EXPECT_FALSE(Stats().fallback);
+    EXPECT_EQ(log.Count("PaintCache:"), 1);
 }
 
 TEST_F(PaintCacheTest, NewTargetSizeLiveAreaOrRestoreDrawsTheWholeLayerAgain)

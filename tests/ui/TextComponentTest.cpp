@@ -4,6 +4,9 @@
 // blinking cursor and the drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "UITestSupport.h"
 #include "common/renderer/BitmapFont.h"
 #include "platform/win32/TimeFunctions.h"
@@ -294,6 +297,58 @@ TEST_F(TextComponentTest, CursorBlinksOnlyWithTheFocus)
         field->Draw(target.get());
         EXPECT_NE(Pixel(*target, x, 13), white) << at;
     }
+}
+
+// The paint bounds hold every pixel the text, its shadow and the cursor
+// touch, and are no wider or higher than the field and its text.
+TEST_F(TextComponentTest, PaintBoundsHoldTheDrawnTextAndLittleMore)
+{
+    SetMillisecondSource(FakeClock);
+    struct Case
+    {
+        const char* keywords;
+        const char* text;
+        int width;
+    };
+    const Case cases[] = {
+        {".set_style NO_BACKGROUND\n", "hello", 200},
+        {".set_style NO_BACKGROUND\n", "longer than the field", 40},
+        {".set_style NO_BACKGROUND JUSTIFY_RIGHT\n", "abc", 60},
+        {".set_style NO_BACKGROUND CENTER_X CENTER_Y DROP_SHADOW_1\n", "mid", 200},
+        {".set_style NO_BACKGROUND JUSTIFY_BOTTOM DROP_SHADOW_2\n", "low", 200},
+        {".set_style EDITABLE NO_BACKGROUND\n", "ab", 200},
+    };
+    const uint16_t sentinel = 0x1234;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keywords + std::string(c.text));
+        gNow = 100000;
+        VTextComponent* field = Make(c.keywords, c.width);
+        field->SetText(String(c.text));
+        mManager->SetRoleComponent(nullptr, 4);
+        mManager->SetRoleComponent(field, 4);
+        gNow = 100401; // the cursor of an editable field is shown
+        auto target = MakeSurface(640, 480);
+        FillSurface(*target, sentinel);
+        field->Draw(target.get());
+        const RECT bounds = field->PaintBounds();
+        int drawn = 0;
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                if (Pixel(*target, x, y) == sentinel)
+                    continue;
+                ++drawn;
+                ASSERT_TRUE(x >= bounds.left && x < bounds.right && y >= bounds.top && y < bounds.bottom)
+                    << x << "," << y << " outside " << bounds.left << "," << bounds.top << "," << bounds.right
+                    << "," << bounds.bottom;
+            }
+        }
+        EXPECT_GT(drawn, 0);
+        const int textWidth = field->mFont->GetStringWidth(c.text);
+        EXPECT_LE(bounds.right - bounds.left, field->mWidth + textWidth + 3);
+        const int lineHeight = std::max(field->mLineHeight, field->mFont->GetHeight());
+        EXPECT_LE(bounds.bottom - bounds.top, field->mHeight + field->LineCount() * lineHeight + 3);
+    }
+    SetMillisecondSource(nullptr);
 }
 
 TEST_F(TextComponentTest, PressesFocusSelectableFieldsOrReportPopUps)

@@ -1,6 +1,5 @@
 #include "units/Weapon.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Angles.h"
 #include "core/MathConstants.h"
+#include "fixtures/FloatBits.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/WeaponRecords.h"
 #include "units/WeaponTestWorld.h"
@@ -19,6 +20,7 @@
 
 namespace {
 
+using fixtures::FloatBits;
 using supporttest::Log;
 using weapontest::GunKit;
 using weapontest::TestVehicle;
@@ -339,10 +341,7 @@ TEST(WeaponTest, UpdateAimsExactlyAsTheSolveReadingThePartsItself)
             float pitch = 0.0f;
             float yaw = 0.0f;
             weapon.SolveBallistic(r, v, true, pitch, yaw);
-            while (yaw > kPi)
-                yaw -= kTwoPi;
-            while (yaw < -kPi)
-                yaw += kTwoPi;
+            yaw = WrapTurn(yaw);
             weapon.Update(0.1f);
             EXPECT_EQ(weapon.mDesiredPitch, pitch) << c.elevator << " tick " << tick;
             EXPECT_EQ(weapon.mDesiredYaw, yaw) << c.elevator << " tick " << tick;
@@ -350,14 +349,9 @@ TEST(WeaponTest, UpdateAimsExactlyAsTheSolveReadingThePartsItself)
     }
 }
 
-uint32_t Bits(float f)
-{
-    return std::bit_cast<uint32_t>(f);
-}
-
 bool SameBits(const Quat& a, const Quat& b)
 {
-    return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y) && Bits(a.z) == Bits(b.z) && Bits(a.w) == Bits(b.w);
+    return FloatBits(a.x) == FloatBits(b.x) && FloatBits(a.y) == FloatBits(b.y) && FloatBits(a.z) == FloatBits(b.z) && FloatBits(a.w) == FloatBits(b.w);
 }
 
 // The parts' angles are remembered by orientation: asked about each of a
@@ -385,8 +379,8 @@ TEST(WeaponTest, RememberedPartAnglesAreExactlyTheComputedOnes)
     for (size_t i = 0; i < std::size(row); ++i) {
         kit.mTurret->mOrientation = row[i];
         kit.mBarrel->mOrientation = row[std::size(row) - 1 - i];
-        EXPECT_EQ(Bits(weapon.GetPartHeading()), Bits(Weapon::YawOf(row[i]))) << i;
-        EXPECT_EQ(Bits(weapon.GetPartPitch()), Bits(Weapon::PitchOf(row[std::size(row) - 1 - i]))) << i;
+        EXPECT_EQ(FloatBits(weapon.GetPartHeading()), FloatBits(Weapon::YawOf(row[i]))) << i;
+        EXPECT_EQ(FloatBits(weapon.GetPartPitch()), FloatBits(Weapon::PitchOf(row[std::size(row) - 1 - i]))) << i;
     }
 }
 

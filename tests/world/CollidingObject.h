@@ -9,6 +9,7 @@
 
 #include "app/GameApp.h"
 #include "core/BoundingBox.h"
+#include "fixtures/ManagerScope.h"
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
@@ -77,16 +78,7 @@ using CollidingBomb = Colliding<Bomb>;
 class CollisionScope
 {
 public:
-    CollisionScope() : mOldManager(WorldObjects()), mOldArbiter(WorldArbiter())
-    {
-        gGameApp->mObjectManager = &mManager;
-        gGameApp->mArbiter = &mArbiter;
-    }
-    ~CollisionScope()
-    {
-        gGameApp->mObjectManager = mOldManager;
-        gGameApp->mArbiter = mOldArbiter;
-    }
+    CollisionScope() { mManagers.Objects(&mManager).Arbiter(&mArbiter); }
     CollisionScope(const CollisionScope&) = delete;
     CollisionScope& operator=(const CollisionScope&) = delete;
 
@@ -94,8 +86,8 @@ public:
     Arbiter mArbiter;
 
 private:
-    ObjectManager* mOldManager;
-    Arbiter* mOldArbiter;
+    // Last: the old managers are back before these are destroyed.
+    fixtures::ManagerScope mManagers;
 };
 
 // Local ids: messages reach the objects without a router.

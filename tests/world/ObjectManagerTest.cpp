@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/ManagerScope.h"
 #include "game/GameTestWorld.h"
 #include "game/TestObjects.h"
 #include "app/GameApp.h"
@@ -22,8 +23,7 @@ namespace {
 class WorldTest : public ::testing::Test
 {
 protected:
-    WorldTest() : mOld(WorldObjects()) { gGameApp->mObjectManager = &mManager; }
-    ~WorldTest() override { gGameApp->mObjectManager = mOld; }
+    WorldTest() { mManagers.Objects(&mManager); }
 
     RecordingObject* AddTemplate(const char* name)
     {
@@ -35,8 +35,9 @@ protected:
         return objectTemplate;
     }
 
-    ObjectManager* mOld;
     ObjectManager mManager;
+    // Last: the old manager is back before this one is destroyed.
+    fixtures::ManagerScope mManagers;
 };
 
 } // namespace
@@ -273,11 +274,10 @@ TEST_F(ManagerUpdateTest, DestroyingAManagerLeavesTheCurrentOneAlone)
     object->mId = 0x80000001u; // the same id in both managers
     {
         // Registered while the other manager is current.
-        ObjectManager* saved = WorldObjects();
-        gGameApp->mObjectManager = other;
+        fixtures::ManagerScope managers;
+        managers.Objects(other);
         other->RegisterObject(object);
         other->mTemplates.push_back(new GameObject);
-        gGameApp->mObjectManager = saved;
     }
     delete other;
     EXPECT_EQ(WorldObjects(), &mWorld.Objects());

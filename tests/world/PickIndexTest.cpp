@@ -15,6 +15,7 @@
 #include "core/Vector3.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
+#include "fixtures/ManagerScope.h"
 #include "game/RulesEngine.h"
 #include "world/ObjectManager.h"
 #include "world/PhysicalObject.h"
@@ -37,16 +38,10 @@ struct Ray
 class PickTest : public ::testing::Test
 {
 protected:
-    PickTest() : mOldManager(WorldObjects()), mOldRules(WorldRules())
+    PickTest()
     {
-        gGameApp->mObjectManager = &mManager;
         mRules.mLocalForce = 1;
-        gGameApp->mRulesEngine = &mRules;
-    }
-    ~PickTest() override
-    {
-        gGameApp->mObjectManager = mOldManager;
-        gGameApp->mRulesEngine = mOldRules;
+        mManagers.Objects(&mManager).Rules(&mRules);
     }
 
     PhysicalObject& Add(const Vector3& position, const Vector3& half, float scale = 1.0f)
@@ -130,13 +125,13 @@ protected:
         }
     }
 
-    ObjectManager* mOldManager;
-    RulesEngine* mOldRules;
     RulesEngine mRules;
     ObjectManager mManager;
     uint32_t mLastId = 0;
     int mHits = 0;
     int mLimitedHits = 0;
+    // Last: the old managers are back before these are destroyed.
+    fixtures::ManagerScope mManagers;
 };
 
 Vector3 Normalized(const Vector3& v)
