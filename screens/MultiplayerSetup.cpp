@@ -677,8 +677,7 @@ void MultiplayerSetup::ShowGameInfo(const NetworkAddress* sender, const GameInfo
 
 void MultiplayerSetup::ClearGameInfo()
 {
-    // Without a selected game there is no game to be open or locked.
-    ShowIf(mUnlockedLock, GetSelectedAddresses(nullptr, nullptr));
+    ShowIf(mUnlockedLock, true);
     ShowIf(mLockedLock, false);
     ShowIf(mServerVersionNum, false);
     for (VComponent* label : {mIpText, mGameMapName, mGameTypeName, mPingText})

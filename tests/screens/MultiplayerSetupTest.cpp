@@ -16,7 +16,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "app/ShellInputHandler.h"
@@ -446,27 +445,6 @@ TEST_F(MultiplayerSetupTest, LocalListKeepsTheSelectedGameAcrossRebuilds)
     EXPECT_FALSE(mBrowser->GetSelectedAddresses(&join, &info));
     Send(kUIActivated, Child("JoinGame"));
     EXPECT_EQ(mApp.mRulesEngine->mSessionMode, kSessionNone);
-}
-
-// No padlock says "open" before there is a game to be open: the lock shows
-// only once a game is selected, and goes again when the list is emptied.
-TEST_F(MultiplayerSetupTest, NoPadlockShowsWithoutASelectedGame)
-{
-    const auto locks = [this] {
-        return std::make_pair(Child("UnlockedLock")->IsAttribute(kAttrVisible),
-                              Child("LockedLock")->IsAttribute(kAttrVisible));
-    };
-    ShowBrowser();
-    EXPECT_EQ(locks(), std::make_pair(false, false));
-    Announce("127.0.0.3", "Third");
-    mBrowser->Process(0.0f);
-    ASSERT_EQ(List()->LineCount(), 1);
-    List()->SetSelectedLine(0);
-    Send(kUIPressed, List());
-    EXPECT_EQ(locks(), std::make_pair(true, false));
-    Send(kUIActivated, Child("Refresh"));
-    EXPECT_EQ(List()->LineCount(), 0);
-    EXPECT_EQ(locks(), std::make_pair(false, false));
 }
 
 TEST_F(MultiplayerSetupTest, AnsweredEntriesTurnGreenAndNamesAreLookedUpOncePerRecord)
