@@ -90,6 +90,8 @@ private:
     // Texel coordinates (24.8 fixed point, inside the sampling bounds) of
     // pixels start .. start + count - 1 of a span.
     void TexelCoordinates(const Span& span, int start, int count, int32_t* u, int32_t* v) const;
+    // The exact texel coordinates of one pixel of a span.
+    void TexelAt(const Span& span, int pixel, int32_t* u, int32_t* v) const;
     int TestDepth(int x, int y, int count, int64_t z, int64_t dz, uint8_t* live, uint32_t* depth) const;
     int SampleTexture(const Span& span, int start, int count, uint8_t* live, int32_t* r, int32_t* g, int32_t* b,
                       int32_t* a) const;
