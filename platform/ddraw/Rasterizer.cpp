@@ -113,7 +113,7 @@ struct FixedPlane
 // Start and step of a ramp over n pixels from column x with both ends kept
 // in 0..max.
 template <typename T>
-void Ramp(const FixedPlane& plane, int64_t x, int n, int64_t max, T* start, T* step)
+[[gnu::always_inline]] inline void Ramp(const FixedPlane& plane, int64_t x, int n, int64_t max, T* start, T* step)
 {
     int64_t s = plane.rowValue + plane.dx * x;
     s = s < 0 ? 0 : (s > max ? max : s);
@@ -364,6 +364,68 @@ enum Attribute
 
 } // namespace
 
+// A triangle's edges and planes as its rows are walked from the top.
+struct Rasterizer::Rows
+{
+    Edge longEdge;
+    Edge shortEdge;
+    int64_t x1 = 0;   // the middle and bottom corners (1/16 pixel)
+    int64_t y1 = 0;
+    int64_t x2 = 0;
+    int64_t y2 = 0;
+    int64_t yMid = 0;   // the first row below the middle corner
+    int64_t rowStart = 0;
+    int64_t rowEnd = 0;
+    bool lower = false;   // the short edge is the lower one
+    bool longIsLeft = false;
+    FixedPlane depth;
+    FixedPlane planes[kS];
+    // Texel coordinates times q, and q: at the first corner, and their
+    // steps across and down.
+    float px0 = 0;
+    float py0 = 0;
+    float s = 0;
+    float t = 0;
+    float q = 0;
+    float sx = 0;
+    float tx = 0;
+    float qx = 0;
+    float sy = 0;
+    float ty = 0;
+    float qy = 0;
+
+    void Texture(int64_t left, int64_t row, Span* span) const
+    {
+        const float dxs = static_cast<float>(left) - px0;
+        const float dys = static_cast<float>(row) - py0;
+        span->s = s + sx * dxs + sy * dys;
+        span->t = t + tx * dxs + ty * dys;
+        span->q = q + qx * dxs + qy * dys;
+        span->ds = sx;
+        span->dt = tx;
+        span->dq = qx;
+    }
+};
+
+template <typename RowFunction>
+[[gnu::always_inline]] inline void Rasterizer::WalkRows(Rows& rows, const RowFunction& rowFunction) const
+{
+    const int64_t clipLeft = mTarget.clipLeft, clipRight = mTarget.clipRight;
+    for (int64_t row = rows.rowStart; row < rows.rowEnd; ++row) {
+        if (!rows.lower && row >= rows.yMid) {
+            rows.lower = true;
+            rows.shortEdge.Start(rows.x1, rows.y1, rows.x2, rows.y2, row);
+        }
+        int64_t left = rows.longIsLeft ? rows.longEdge.q : rows.shortEdge.q;
+        int64_t right = rows.longIsLeft ? rows.shortEdge.q : rows.longEdge.q;
+        left = std::max(left, clipLeft);
+        right = std::min(right, clipRight);
+        rowFunction(row, left, right);
+        rows.longEdge.Step();
+        rows.shortEdge.Step();
+    }
+}
+
 bool Rasterizer::Begin(const RasterTarget& target, const RasterState& state, const RasterTexture* texture)
 {
     mTarget = target;
@@ -460,29 +522,33 @@ void Rasterizer::Fill(uint8_t* pixels, int pitch, int bytes, int left, int top, 
 void Rasterizer::ChooseSpanFunction()
 {
     mSpanFunction = nullptr;
+    mRowsFunction = nullptr;
     if (mFastDepth < 0 || mFastTexture < 0)
         return;
     const int texture = mFastTexture == 0 ? 0 : mFastTexture + (mSampling.linear ? 1 : 0);
     // [depth][texture][fog], 5-6-5 texels, then palettised texels.
-#define BRANNOCH_SPANS(P)                                                                                          \
-    {{{&Rasterizer::FastSpan<0, 0, false, P>, &Rasterizer::FastSpan<0, 0, true, P>},                             \
-      {&Rasterizer::FastSpan<0, 1, false, P>, &Rasterizer::FastSpan<0, 1, true, P>},                              \
-      {&Rasterizer::FastSpan<0, 2, false, P>, &Rasterizer::FastSpan<0, 2, true, P>},                              \
-      {&Rasterizer::FastSpan<0, 3, false, P>, &Rasterizer::FastSpan<0, 3, true, P>},                              \
-      {&Rasterizer::FastSpan<0, 4, false, P>, &Rasterizer::FastSpan<0, 4, true, P>}},                             \
-     {{&Rasterizer::FastSpan<1, 0, false, P>, &Rasterizer::FastSpan<1, 0, true, P>},                              \
-      {&Rasterizer::FastSpan<1, 1, false, P>, &Rasterizer::FastSpan<1, 1, true, P>},                              \
-      {&Rasterizer::FastSpan<1, 2, false, P>, &Rasterizer::FastSpan<1, 2, true, P>},                              \
-      {&Rasterizer::FastSpan<1, 3, false, P>, &Rasterizer::FastSpan<1, 3, true, P>},                              \
-      {&Rasterizer::FastSpan<1, 4, false, P>, &Rasterizer::FastSpan<1, 4, true, P>}},                             \
-     {{&Rasterizer::FastSpan<2, 0, false, P>, &Rasterizer::FastSpan<2, 0, true, P>},                              \
-      {&Rasterizer::FastSpan<2, 1, false, P>, &Rasterizer::FastSpan<2, 1, true, P>},                              \
-      {&Rasterizer::FastSpan<2, 2, false, P>, &Rasterizer::FastSpan<2, 2, true, P>},                              \
-      {&Rasterizer::FastSpan<2, 3, false, P>, &Rasterizer::FastSpan<2, 3, true, P>},                              \
-      {&Rasterizer::FastSpan<2, 4, false, P>, &Rasterizer::FastSpan<2, 4, true, P>}}}
-    static constexpr SpanFunction kTable[2][3][5][2] = {BRANNOCH_SPANS(false), BRANNOCH_SPANS(true)};
+#define BRANNOCH_SPANS(F, P)                                                                                          \
+    {{{&Rasterizer::F<0, 0, false, P>, &Rasterizer::F<0, 0, true, P>},                             \
+      {&Rasterizer::F<0, 1, false, P>, &Rasterizer::F<0, 1, true, P>},                              \
+      {&Rasterizer::F<0, 2, false, P>, &Rasterizer::F<0, 2, true, P>},                              \
+      {&Rasterizer::F<0, 3, false, P>, &Rasterizer::F<0, 3, true, P>},                              \
+      {&Rasterizer::F<0, 4, false, P>, &Rasterizer::F<0, 4, true, P>}},                             \
+     {{&Rasterizer::F<1, 0, false, P>, &Rasterizer::F<1, 0, true, P>},                              \
+      {&Rasterizer::F<1, 1, false, P>, &Rasterizer::F<1, 1, true, P>},                              \
+      {&Rasterizer::F<1, 2, false, P>, &Rasterizer::F<1, 2, true, P>},                              \
+      {&Rasterizer::F<1, 3, false, P>, &Rasterizer::F<1, 3, true, P>},                              \
+      {&Rasterizer::F<1, 4, false, P>, &Rasterizer::F<1, 4, true, P>}},                             \
+     {{&Rasterizer::F<2, 0, false, P>, &Rasterizer::F<2, 0, true, P>},                              \
+      {&Rasterizer::F<2, 1, false, P>, &Rasterizer::F<2, 1, true, P>},                              \
+      {&Rasterizer::F<2, 2, false, P>, &Rasterizer::F<2, 2, true, P>},                              \
+      {&Rasterizer::F<2, 3, false, P>, &Rasterizer::F<2, 3, true, P>},                              \
+      {&Rasterizer::F<2, 4, false, P>, &Rasterizer::F<2, 4, true, P>}}}
+    static constexpr SpanFunction kSpans[2][3][5][2] = {BRANNOCH_SPANS(FastSpan, false), BRANNOCH_SPANS(FastSpan, true)};
+    static constexpr RowsFunction kRows[2][3][5][2] = {BRANNOCH_SPANS(FastRows, false), BRANNOCH_SPANS(FastRows, true)};
 #undef BRANNOCH_SPANS
-    mSpanFunction = kTable[mFastPalette && texture != 0 ? 1 : 0][mFastDepth][texture][mState.fog ? 1 : 0];
+    const int palette = mFastPalette && texture != 0 ? 1 : 0;
+    mSpanFunction = kSpans[palette][mFastDepth][texture][mState.fog ? 1 : 0];
+    mRowsFunction = kRows[palette][mFastDepth][texture][mState.fog ? 1 : 0];
 }
 
 void Rasterizer::ChooseSampling(float ratio, const float* u, const float* v, int vertexCount, float* su, float* sv)
@@ -624,8 +690,8 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         used[kS] = used[kT] = used[kQ] = true;
     }
     ChooseSpanFunction();
+    Rows rows;
     float gx[kAttributeCount] = {}, gy[kAttributeCount] = {};
-    FixedPlane planes[kS];
     int fixedAttributes[kS];
     int fixedCount = 0;
     for (int k = 0; k < kAttributeCount; ++k) {
@@ -636,66 +702,68 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         gx[k] = (d1 * ey2 - ey1 * d2) * inverse;
         gy[k] = (ex1 * d2 - d1 * ex2) * inverse;
         if (k < kS) {
-            planes[k].Set(values[0][k], gx[k], gy[k], px0, py0, rowStart, 65536.0);
+            rows.planes[k].Set(values[0][k], gx[k], gy[k], px0, py0, rowStart, 65536.0);
             fixedAttributes[fixedCount++] = k;
         }
     }
-    FixedPlane depthPlane;
     if (mUseDepth) {
         const double zd1 = static_cast<double>(v[1]->z) - v[0]->z;
         const double zd2 = static_cast<double>(v[2]->z) - v[0]->z;
-        depthPlane.Set(v[0]->z, (zd1 * ey2 - ey1 * zd2) / area, (ex1 * zd2 - zd1 * ex2) / area, px0, py0, rowStart,
+        rows.depth.Set(v[0]->z, (zd1 * ey2 - ey1 * zd2) / area, (ex1 * zd2 - zd1 * ex2) / area, px0, py0, rowStart,
                        65535.0 * 65536.0);
     }
+    rows.px0 = px0;
+    rows.py0 = py0;
+    rows.s = values[0][kS];
+    rows.t = values[0][kT];
+    rows.q = values[0][kQ];
+    rows.sx = gx[kS];
+    rows.tx = gx[kT];
+    rows.qx = gx[kQ];
+    rows.sy = gy[kS];
+    rows.ty = gy[kT];
+    rows.qy = gy[kQ];
 
-    Edge longEdge, shortEdge;
-    longEdge.Start(x0, y0, x2, y2, rowStart);
-    bool lower = rowStart >= yMid;
-    if (lower)
-        shortEdge.Start(x1, y1, x2, y2, rowStart);
+    rows.longEdge.Start(x0, y0, x2, y2, rowStart);
+    rows.lower = rowStart >= yMid;
+    if (rows.lower)
+        rows.shortEdge.Start(x1, y1, x2, y2, rowStart);
     else
-        shortEdge.Start(x0, y0, x1, y1, rowStart);
-    const bool longIsLeft = side > 0;
+        rows.shortEdge.Start(x0, y0, x1, y1, rowStart);
+    rows.longIsLeft = side > 0;
+    rows.x1 = x1;
+    rows.y1 = y1;
+    rows.x2 = x2;
+    rows.y2 = y2;
+    rows.yMid = yMid;
+    rows.rowStart = rowStart;
+    rows.rowEnd = rowEnd;
+    if (mRowsFunction != nullptr) {
+        (this->*mRowsFunction)(rows);
+        return;
+    }
 
     Span span{};
-    for (int64_t row = rowStart; row < rowEnd; ++row) {
-        if (!lower && row >= yMid) {
-            lower = true;
-            shortEdge.Start(x1, y1, x2, y2, row);
-        }
-        int64_t left = longIsLeft ? longEdge.q : shortEdge.q;
-        int64_t right = longIsLeft ? shortEdge.q : longEdge.q;
-        left = std::max<int64_t>(left, mTarget.clipLeft);
-        right = std::min<int64_t>(right, mTarget.clipRight);
+    WalkRows(rows, [&](int64_t row, int64_t left, int64_t right) {
         if (left < right) {
             const int n = static_cast<int>(right - left);
-            const float dxs = static_cast<float>(left) - px0;
-            const float dys = static_cast<float>(row) - py0;
             span.x = static_cast<int>(left);
             span.y = static_cast<int>(row);
             span.count = n;
             if (mUseDepth)
-                Ramp(depthPlane, left, n, kDepthMax, &span.z, &span.dz);
+                Ramp(rows.depth, left, n, kDepthMax, &span.z, &span.dz);
             for (int a = 0; a < fixedCount; ++a) {
                 const int k = fixedAttributes[a];
-                Ramp(planes[k], left, n, kColorMax, &span.c[k], &span.dc[k]);
+                Ramp(rows.planes[k], left, n, kColorMax, &span.c[k], &span.dc[k]);
             }
-            if (mTextured) {
-                span.s = values[0][kS] + gx[kS] * dxs + gy[kS] * dys;
-                span.t = values[0][kT] + gx[kT] * dxs + gy[kT] * dys;
-                span.q = values[0][kQ] + gx[kQ] * dxs + gy[kQ] * dys;
-                span.ds = gx[kS];
-                span.dt = gx[kT];
-                span.dq = gx[kQ];
-            }
+            if (mTextured)
+                rows.Texture(left, row, &span);
             ShadeSpan(span);
         }
-        longEdge.Step();
-        shortEdge.Step();
-        depthPlane.NextRow();
+        rows.depth.NextRow();
         for (int a = 0; a < fixedCount; ++a)
-            planes[fixedAttributes[a]].NextRow();
-    }
+            rows.planes[fixedAttributes[a]].NextRow();
+    });
 }
 
 void Rasterizer::DrawLine(const RasterVertex& a, const RasterVertex& b)
@@ -783,23 +851,24 @@ void Rasterizer::ShadeSpan(const Span& span)
         ShadeChunk(span, start, std::min(kChunk, span.count - start));
 }
 
-inline void Rasterizer::TexelAt(const Span& span, int pixel, int32_t* u, int32_t* v) const
+inline void Rasterizer::TexelAt(const Sampling& sampling, const Span& span, int pixel, int32_t* u, int32_t* v)
 {
     const float p = static_cast<float>(pixel);
     float s = span.s + span.ds * p;
     float t = span.t + span.dt * p;
-    if (mSampling.perspective) {
+    if (sampling.perspective) {
         const float w = 1.0f / (span.q + span.dq * p);
         s *= w;
         t *= w;
     }
-    *u = static_cast<int32_t>(ClampFloat(s, mSampling.uLow, mSampling.uHigh) * 256.0f);
-    *v = static_cast<int32_t>(ClampFloat(t, mSampling.vLow, mSampling.vHigh) * 256.0f);
+    *u = static_cast<int32_t>(ClampFloat(s, sampling.uLow, sampling.uHigh) * 256.0f);
+    *v = static_cast<int32_t>(ClampFloat(t, sampling.vLow, sampling.vHigh) * 256.0f);
 }
 
-void Rasterizer::TexelCoordinates(const Span& span, int start, int count, int32_t* u, int32_t* v) const
+void Rasterizer::TexelCoordinates(const Sampling& sampling, const Span& span, int start, int count, int32_t* u,
+                                  int32_t* v)
 {
-    auto at = [this, &span](int pixel, int32_t* cu, int32_t* cv) { TexelAt(span, pixel, cu, cv); };
+    auto at = [&sampling, &span](int pixel, int32_t* cu, int32_t* cv) { TexelAt(sampling, span, pixel, cu, cv); };
     // Exact every kSegment pixels of the span (chunks start on a segment),
     // straight lines between.
     int32_t u0 = 0, v0 = 0;
@@ -836,40 +905,119 @@ void Rasterizer::TexelCoordinates(const Span& span, int start, int count, int32_
     }
 }
 
+// What the fused loops read, held in locals: the byte stores of the loops
+// could alias the members and would make the compiler load them again.
+struct Rasterizer::FastContext
+{
+    uint8_t* pixels = nullptr;
+    std::ptrdiff_t pitch = 0;
+    uint8_t* depth = nullptr;
+    std::ptrdiff_t depthPitch = 0;
+    int clipRight = 0;
+    const uint8_t* texels = nullptr;
+    std::ptrdiff_t texelPitch = 0;
+    int maskU = 0;
+    int maskV = 0;
+    const uint32_t* palette = nullptr;
+    int32_t fogRed = 0;
+    int32_t fogGreen = 0;
+    int32_t fogBlue = 0;
+    Sampling sampling;
+};
+
+Rasterizer::FastContext Rasterizer::MakeFastContext() const
+{
+    FastContext context;
+    context.pixels = mTarget.pixels;
+    context.pitch = mTarget.pitch;
+    context.depth = mTarget.depth;
+    context.depthPitch = mTarget.depthPitch;
+    context.clipRight = mTarget.clipRight;
+    if (mTextured && mSampling.level != nullptr) {
+        const RasterTexture::Level& level = *mSampling.level;
+        context.texels = level.pixels;
+        context.texelPitch = level.pitch;
+        context.maskU = level.maskU;
+        context.maskV = level.maskV;
+        if (mTexture->GetKind() == RasterTexture::Kind::kPalette8)
+            context.palette = mTexture->Palette();
+    }
+    context.fogRed = mState.fogRed;
+    context.fogGreen = mState.fogGreen;
+    context.fogBlue = mState.fogBlue;
+    context.sampling = mSampling;
+    return context;
+}
+
 template <int kDepth, int kTexture, bool kFogged, bool kPalette>
 void Rasterizer::FastSpan(const Span& span)
+{
+    mPixelsWritten += FastPixels<kDepth, kTexture, kFogged, kPalette>(MakeFastContext(), span);
+}
+
+template <int kDepth, int kTexture, bool kFogged, bool kPalette>
+void Rasterizer::FastRows(Rows& rows)
+{
+    constexpr bool kColor = kTexture == 0 || kTexture == 1 || kTexture == 2;
+    const FastContext context = MakeFastContext();
+    uint64_t written = 0;
+    Span span{};
+    WalkRows(rows, [&](int64_t row, int64_t left, int64_t right) __attribute__((always_inline)) {
+        if (left < right) {
+            const int n = static_cast<int>(right - left);
+            span.x = static_cast<int>(left);
+            span.y = static_cast<int>(row);
+            span.count = n;
+            if constexpr (kDepth != 0)
+                Ramp(rows.depth, left, n, kDepthMax, &span.z, &span.dz);
+            if constexpr (kColor) {
+                Ramp(rows.planes[kRed], left, n, kColorMax, &span.c[kRed], &span.dc[kRed]);
+                Ramp(rows.planes[kGreen], left, n, kColorMax, &span.c[kGreen], &span.dc[kGreen]);
+                Ramp(rows.planes[kBlue], left, n, kColorMax, &span.c[kBlue], &span.dc[kBlue]);
+            }
+            if constexpr (kFogged)
+                Ramp(rows.planes[kFog], left, n, kColorMax, &span.c[kFog], &span.dc[kFog]);
+            if constexpr (kTexture != 0)
+                rows.Texture(left, row, &span);
+            written += FastPixels<kDepth, kTexture, kFogged, kPalette>(context, span);
+        }
+        if constexpr (kDepth != 0)
+            rows.depth.NextRow();
+        if constexpr (kColor) {
+            rows.planes[kRed].NextRow();
+            rows.planes[kGreen].NextRow();
+            rows.planes[kBlue].NextRow();
+        }
+        if constexpr (kFogged)
+            rows.planes[kFog].NextRow();
+    });
+    mPixelsWritten += written;
+}
+
+// Inlined into the row walk, which keeps the context in registers.
+template <int kDepth, int kTexture, bool kFogged, bool kPalette>
+[[gnu::always_inline]] inline uint64_t Rasterizer::FastPixels(const FastContext& context, const Span& span)
 {
     // kDepth: 0 none, 1 less-or-equal test and write, 2 test only.
     // kTexture: 0 none, 1 modulate, 2 modulate linear, 3 decal, 4 decal linear.
     // kPalette: the texels are indices into the texture's palette.
     constexpr bool kModulate = kTexture == 1 || kTexture == 2;
     constexpr bool kLinear = kTexture == 2 || kTexture == 4;
-    // What the loop reads is held in locals: the byte stores below could
-    // alias the members and would make the compiler load them again.
-    uint8_t* const colorRow = mTarget.pixels + static_cast<std::ptrdiff_t>(span.y) * mTarget.pitch +
+    uint8_t* const colorRow = context.pixels + static_cast<std::ptrdiff_t>(span.y) * context.pitch +
                               static_cast<std::ptrdiff_t>(span.x) * 2;
     uint8_t* depthRow = nullptr;
     if constexpr (kDepth != 0)
-        depthRow = mTarget.depth + static_cast<std::ptrdiff_t>(span.y) * mTarget.depthPitch +
+        depthRow = context.depth + static_cast<std::ptrdiff_t>(span.y) * context.depthPitch +
                    static_cast<std::ptrdiff_t>(span.x) * 2;
-    const uint8_t* texels = nullptr;
-    std::ptrdiff_t texelPitch = 0;
-    int maskU = 0, maskV = 0;
-    const uint32_t* palette = nullptr;
-    if constexpr (kTexture != 0) {
-        const RasterTexture::Level& level = *mSampling.level;
-        texels = level.pixels;
-        texelPitch = level.pitch;
-        maskU = level.maskU;
-        maskV = level.maskV;
-        if constexpr (kPalette)
-            palette = mTexture->Palette();
-    }
+    const uint8_t* const texels = context.texels;
+    const std::ptrdiff_t texelPitch = context.texelPitch;
+    const int maskU = context.maskU, maskV = context.maskV;
+    const uint32_t* const palette = context.palette;
     int64_t z = span.z;
     const int64_t dz = span.dz;
     int32_t r = span.c[kRed], g = span.c[kGreen], b = span.c[kBlue], f = span.c[kFog];
     const int32_t dr = span.dc[kRed], dg = span.dc[kGreen], db = span.dc[kBlue], df = span.dc[kFog];
-    const int32_t fr = mState.fogRed, fg = mState.fogGreen, fb = mState.fogBlue;
+    const int32_t fr = context.fogRed, fg = context.fogGreen, fb = context.fogBlue;
     const int count = span.count;
     uint64_t written = 0;
 #if defined(__SSE2__)
@@ -919,7 +1067,7 @@ void Rasterizer::FastSpan(const Span& span)
     const __m128i fogGreen = _mm_set1_epi16(static_cast<short>(fg));
     const __m128i fogBlue = _mm_set1_epi16(static_cast<short>(fb));
     const __m128i all = _mm_set1_epi16(-1);
-    const int clipRight = mTarget.clipRight;
+    const int clipRight = context.clipRight;
     // Pixels written, per lane (surfaces are at most 16384 wide: no lane
     // counts past 2048).
     __m128i passed = _mm_setzero_si128();
@@ -932,7 +1080,7 @@ void Rasterizer::FastSpan(const Span& span)
     Ramp8 texelU{}, texelV{};
     int32_t nextU = 0, nextV = 0;
     if constexpr (kTexture != 0)
-        TexelAt(span, 0, &nextU, &nextV);
+        TexelAt(context.sampling, span, 0, &nextU, &nextV);
     const __m128i laneMaskU = _mm_set1_epi32(maskU), laneMaskV = _mm_set1_epi32(maskV);
     // The byte offset of texel (x, y), x * size + y * pitch, as one madd:
     // x, y and the pitch are below 2^15 (checked when the loop is chosen).
@@ -968,7 +1116,7 @@ void Rasterizer::FastSpan(const Span& span)
                 const int32_t u0 = nextU, v0 = nextV;
                 int32_t du = 0, dv = 0;
                 if (length > 0) {
-                    TexelAt(span, p1, &nextU, &nextV);
+                    TexelAt(context.sampling, span, p1, &nextU, &nextV);
                     static_assert(kSegment <= kMaxDivisor);
                     du = DivideSmall(nextU - u0, length);
                     dv = DivideSmall(nextV - v0, length);
@@ -1226,7 +1374,7 @@ void Rasterizer::FastSpan(const Span& span)
     for (int start = 0; start < count; start += kChunk) {
         const int n = std::min(kChunk, count - start);
         if constexpr (kTexture != 0)
-            TexelCoordinates(span, start, n, us, vs);
+            TexelCoordinates(context.sampling, span, start, n, us, vs);
         for (int i = 0; i < n; ++i, z += dz, r += dr, g += dg, b += db, f += df) {
             const int p = start + i;
             uint16_t depth = 0;
@@ -1276,7 +1424,7 @@ void Rasterizer::FastSpan(const Span& span)
         }
     }
 #endif
-    mPixelsWritten += written;
+    return written;
 }
 
 int Rasterizer::TestDepth(int x, int y, int count, int64_t z, int64_t dz, uint8_t* live, uint32_t* depth) const
@@ -1323,7 +1471,7 @@ int Rasterizer::SampleTexture(const Span& span, int start, int count, uint8_t* l
     const bool keyed = mState.colorKey && texture.HasKey();
     const bool is565 = texture.GetKind() == RasterTexture::Kind::kRgb565;
     int32_t us[kChunk], vs[kChunk];
-    TexelCoordinates(span, start, count, us, vs);
+    TexelCoordinates(mSampling, span, start, count, us, vs);
     int alive = 0;
     for (int i = 0; i < count; ++i) {
         // Pixels already dropped still pass through the blend loops.
