@@ -923,6 +923,20 @@ struct Rasterizer::FastContext
     int32_t fogGreen = 0;
     int32_t fogBlue = 0;
     Sampling sampling;
+#if defined(__SSE2__)
+    // Pixels written, in 32-bit lanes, summed once the primitive is done.
+    __m128i written = _mm_setzero_si128();
+
+    uint64_t Written() const
+    {
+        alignas(16) int32_t sums[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums), written);
+        return static_cast<uint64_t>(sums[0]) + static_cast<uint64_t>(sums[1]) + static_cast<uint64_t>(sums[2]) +
+               static_cast<uint64_t>(sums[3]);
+    }
+#else
+    uint64_t Written() const { return 0; }
+#endif
 };
 
 Rasterizer::FastContext Rasterizer::MakeFastContext() const
@@ -952,14 +966,16 @@ Rasterizer::FastContext Rasterizer::MakeFastContext() const
 template <int kDepth, int kTexture, bool kFogged, bool kPalette>
 void Rasterizer::FastSpan(const Span& span)
 {
-    mPixelsWritten += FastPixels<kDepth, kTexture, kFogged, kPalette>(MakeFastContext(), span);
+    FastContext context = MakeFastContext();
+    const uint64_t written = FastPixels<kDepth, kTexture, kFogged, kPalette>(context, span);
+    mPixelsWritten += written + context.Written();
 }
 
 template <int kDepth, int kTexture, bool kFogged, bool kPalette>
 void Rasterizer::FastRows(Rows& rows)
 {
     constexpr bool kColor = kTexture == 0 || kTexture == 1 || kTexture == 2;
-    const FastContext context = MakeFastContext();
+    FastContext context = MakeFastContext();
     uint64_t written = 0;
     Span span{};
     WalkRows(rows, [&](int64_t row, int64_t left, int64_t right) __attribute__((always_inline)) {
@@ -991,12 +1007,12 @@ void Rasterizer::FastRows(Rows& rows)
         if constexpr (kFogged)
             rows.planes[kFog].NextRow();
     });
-    mPixelsWritten += written;
+    mPixelsWritten += written + context.Written();
 }
 
 // Inlined into the row walk, which keeps the context in registers.
 template <int kDepth, int kTexture, bool kFogged, bool kPalette>
-[[gnu::always_inline]] inline uint64_t Rasterizer::FastPixels(const FastContext& context, const Span& span)
+[[gnu::always_inline]] inline uint64_t Rasterizer::FastPixels(FastContext& context, const Span& span)
 {
     // kDepth: 0 none, 1 less-or-equal test and write, 2 test only.
     // kTexture: 0 none, 1 modulate, 2 modulate linear, 3 decal, 4 decal linear.
@@ -1027,24 +1043,19 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
     // the coordinates are masked before use, so wrapping arithmetic gives
     // them exactly (lanes past the span's end may hold anything; they are
     // never written).
-    __m128i zLow = _mm_setzero_si128(), zHigh = _mm_setzero_si128(), zStep = _mm_setzero_si128();
-    if constexpr (kDepth != 0) {
-        const uint32_t z0 = static_cast<uint32_t>(z), d = static_cast<uint32_t>(dz);
-        zLow = _mm_setr_epi32(static_cast<int>(z0), static_cast<int>(z0 + d), static_cast<int>(z0 + 2 * d),
-                              static_cast<int>(z0 + 3 * d));
-        zHigh = _mm_add_epi32(zLow, _mm_set1_epi32(static_cast<int>(4 * d)));
-        zStep = _mm_set1_epi32(static_cast<int>(8 * d));
-    }
     struct Ramp8
     {
         __m128i low, high, step;
         void Start(int32_t value, int32_t delta)
         {
-            const uint32_t v = static_cast<uint32_t>(value), d = static_cast<uint32_t>(delta);
-            low = _mm_setr_epi32(static_cast<int>(v), static_cast<int>(v + d), static_cast<int>(v + 2 * d),
-                                 static_cast<int>(v + 3 * d));
-            high = _mm_add_epi32(low, _mm_set1_epi32(static_cast<int>(4 * d)));
-            step = _mm_set1_epi32(static_cast<int>(8 * d));
+            // 0, d, 2d, 3d from d by masks, without scalar products or
+            // lane inserts.
+            const __m128i d = _mm_set1_epi32(delta);
+            const __m128i ramp = _mm_add_epi32(_mm_and_si128(d, _mm_setr_epi32(0, -1, 0, -1)),
+                                               _mm_and_si128(_mm_add_epi32(d, d), _mm_setr_epi32(0, 0, -1, -1)));
+            low = _mm_add_epi32(_mm_set1_epi32(value), ramp);
+            high = _mm_add_epi32(low, _mm_slli_epi32(d, 2));
+            step = _mm_slli_epi32(d, 3);
         }
         // The integer parts (0..255) in 16-bit lanes.
         __m128i Whole() const { return _mm_packs_epi32(_mm_srai_epi32(low, 16), _mm_srai_epi32(high, 16)); }
@@ -1054,6 +1065,9 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
             high = _mm_add_epi32(high, step);
         }
     };
+    Ramp8 zRamp{};
+    if constexpr (kDepth != 0)
+        zRamp.Start(static_cast<int32_t>(static_cast<uint32_t>(z)), static_cast<int32_t>(static_cast<uint32_t>(dz)));
     constexpr bool kColor = kModulate || kTexture == 0;
     Ramp8 red{}, green{}, blue{}, fogRamp{};
     if constexpr (kColor) {
@@ -1071,10 +1085,6 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
     // Pixels written, per lane (surfaces are at most 16384 wide: no lane
     // counts past 2048).
     __m128i passed = _mm_setzero_si128();
-    // 32-bit lanes to 16-bit lanes keeping the low halves.
-    auto narrow = [](__m128i low, __m128i high) {
-        return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(low, 16), 16), _mm_srai_epi32(_mm_slli_epi32(high, 16), 16));
-    };
     // Texel coordinates (24.8): exact every kSegment pixels, stepped by the
     // segment's whole quotient in between, as TexelCoordinates gives them.
     Ramp8 texelU{}, texelV{};
@@ -1155,12 +1165,13 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
                                  : all;
         __m128i depth = _mm_setzero_si128();
         if constexpr (kDepth != 0) {
-            depth = narrow(_mm_srli_epi32(zLow, 16), _mm_srli_epi32(zHigh, 16));
+            // The high halves, sign-extended so that the saturating pack
+            // keeps them as they are.
+            depth = _mm_packs_epi32(_mm_srai_epi32(zRamp.low, 16), _mm_srai_epi32(zRamp.high, 16));
             const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthIn));
             // new <= stored, unsigned: the saturating difference is 0.
             pass = _mm_and_si128(pass, _mm_cmpeq_epi16(_mm_subs_epu16(depth, stored), _mm_setzero_si128()));
-            zLow = _mm_add_epi32(zLow, zStep);
-            zHigh = _mm_add_epi32(zHigh, zStep);
+            zRamp.Next();
         }
         const int passBits = _mm_movemask_epi8(pass);
         if (passBits != 0) {
@@ -1334,10 +1345,7 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
                 CopyShort(depthRow + p * 2, depthStage, lanes);
         }
     }
-    alignas(16) int32_t sums[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(sums), _mm_madd_epi16(passed, _mm_set1_epi16(1)));
-    written += static_cast<uint64_t>(sums[0]) + static_cast<uint64_t>(sums[1]) + static_cast<uint64_t>(sums[2]) +
-               static_cast<uint64_t>(sums[3]);
+    context.written = _mm_add_epi32(context.written, _mm_madd_epi16(passed, _mm_set1_epi16(1)));
 #else
     // A texel as A8R8G8B8 (palettised) or as its 5-6-5 value.
     auto texel = [texels, texelPitch, palette](int x, int y) -> uint32_t {

@@ -98,9 +98,10 @@ private:
     // Every row of a triangle through the fused loop.
     template <int kDepth, int kTexture, bool kFogged, bool kPalette>
     void FastRows(Rows& rows);
-    // Shades one span; the pixels written.
+    // Shades one span; the pixels written (some loops count them in the
+    // context instead).
     template <int kDepth, int kTexture, bool kFogged, bool kPalette>
-    static uint64_t FastPixels(const FastContext& context, const Span& span);
+    static uint64_t FastPixels(FastContext& context, const Span& span);
     FastContext MakeFastContext() const;
     // Picks the span function for the primitive about to be drawn.
     void ChooseSpanFunction();
