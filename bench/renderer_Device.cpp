@@ -411,7 +411,8 @@ void RunDevice(benchmark::State& state, bool cellFans)
     }
     for (auto _ : state)
         rig.DrawFrame(cellFans);
-    rig.Dump(cellFans ? "device-fans" : "device");
+    const bool linear = state.range(2) != 0;
+    rig.Dump(cellFans ? (linear ? "device-fans-linear" : "device-fans") : (linear ? "device-linear" : "device"));
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["triangles"] = TheScene().triangles;
 }

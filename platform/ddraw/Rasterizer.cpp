@@ -113,7 +113,7 @@ struct FixedPlane
 // Start and step of a ramp over n pixels from column x with both ends kept
 // in 0..max.
 template <typename T>
-void Ramp(const FixedPlane& plane, int64_t x, int n, int64_t max, T* start, T* step)
+[[gnu::always_inline]] inline void Ramp(const FixedPlane& plane, int64_t x, int n, int64_t max, T* start, T* step)
 {
     int64_t s = plane.rowValue + plane.dx * x;
     s = s < 0 ? 0 : (s > max ? max : s);
@@ -364,6 +364,68 @@ enum Attribute
 
 } // namespace
 
+// A triangle's edges and planes as its rows are walked from the top.
+struct Rasterizer::Rows
+{
+    Edge longEdge;
+    Edge shortEdge;
+    int64_t x1 = 0;   // the middle and bottom corners (1/16 pixel)
+    int64_t y1 = 0;
+    int64_t x2 = 0;
+    int64_t y2 = 0;
+    int64_t yMid = 0;   // the first row below the middle corner
+    int64_t rowStart = 0;
+    int64_t rowEnd = 0;
+    bool lower = false;   // the short edge is the lower one
+    bool longIsLeft = false;
+    FixedPlane depth;
+    FixedPlane planes[kS];
+    // Texel coordinates times q, and q: at the first corner, and their
+    // steps across and down.
+    float px0 = 0;
+    float py0 = 0;
+    float s = 0;
+    float t = 0;
+    float q = 0;
+    float sx = 0;
+    float tx = 0;
+    float qx = 0;
+    float sy = 0;
+    float ty = 0;
+    float qy = 0;
+
+    void Texture(int64_t left, int64_t row, Span* span) const
+    {
+        const float dxs = static_cast<float>(left) - px0;
+        const float dys = static_cast<float>(row) - py0;
+        span->s = s + sx * dxs + sy * dys;
+        span->t = t + tx * dxs + ty * dys;
+        span->q = q + qx * dxs + qy * dys;
+        span->ds = sx;
+        span->dt = tx;
+        span->dq = qx;
+    }
+};
+
+template <typename RowFunction>
+[[gnu::always_inline]] inline void Rasterizer::WalkRows(Rows& rows, const RowFunction& rowFunction) const
+{
+    const int64_t clipLeft = mTarget.clipLeft, clipRight = mTarget.clipRight;
+    for (int64_t row = rows.rowStart; row < rows.rowEnd; ++row) {
+        if (!rows.lower && row >= rows.yMid) {
+            rows.lower = true;
+            rows.shortEdge.Start(rows.x1, rows.y1, rows.x2, rows.y2, row);
+        }
+        int64_t left = rows.longIsLeft ? rows.longEdge.q : rows.shortEdge.q;
+        int64_t right = rows.longIsLeft ? rows.shortEdge.q : rows.longEdge.q;
+        left = std::max(left, clipLeft);
+        right = std::min(right, clipRight);
+        rowFunction(row, left, right);
+        rows.longEdge.Step();
+        rows.shortEdge.Step();
+    }
+}
+
 bool Rasterizer::Begin(const RasterTarget& target, const RasterState& state, const RasterTexture* texture)
 {
     mTarget = target;
@@ -394,13 +456,15 @@ bool Rasterizer::Begin(const RasterTarget& target, const RasterState& state, con
             mFastTexture = 0;
         } else {
             // The fused loops wrap coordinates with masks: every level's
-            // sides must be powers of two.
+            // sides must be powers of two, and its rows shorter than 2^15
+            // bytes.
             const RasterTexture::Kind kind = mTexture->GetKind();
             bool plain = (kind == RasterTexture::Kind::kRgb565 || kind == RasterTexture::Kind::kPalette8) &&
                          !(mState.colorKey && mTexture->HasKey());
             mFastPalette = kind == RasterTexture::Kind::kPalette8;
             for (int level = 0; level < mTexture->LevelCount(); ++level)
-                plain = plain && mTexture->GetLevel(level).maskU >= 0 && mTexture->GetLevel(level).maskV >= 0;
+                plain = plain && mTexture->GetLevel(level).maskU >= 0 && mTexture->GetLevel(level).maskV >= 0 &&
+                        mTexture->GetLevel(level).pitch < 32768 && mTexture->GetLevel(level).maskV < 32768;
             if (plain) {
                 switch (mState.textureBlend) {
                 case RasterTextureBlend::kModulate:
@@ -458,29 +522,33 @@ void Rasterizer::Fill(uint8_t* pixels, int pitch, int bytes, int left, int top, 
 void Rasterizer::ChooseSpanFunction()
 {
     mSpanFunction = nullptr;
+    mRowsFunction = nullptr;
     if (mFastDepth < 0 || mFastTexture < 0)
         return;
     const int texture = mFastTexture == 0 ? 0 : mFastTexture + (mSampling.linear ? 1 : 0);
     // [depth][texture][fog], 5-6-5 texels, then palettised texels.
-#define BRANNOCH_SPANS(P)                                                                                          \
-    {{{&Rasterizer::FastSpan<0, 0, false, P>, &Rasterizer::FastSpan<0, 0, true, P>},                             \
-      {&Rasterizer::FastSpan<0, 1, false, P>, &Rasterizer::FastSpan<0, 1, true, P>},                              \
-      {&Rasterizer::FastSpan<0, 2, false, P>, &Rasterizer::FastSpan<0, 2, true, P>},                              \
-      {&Rasterizer::FastSpan<0, 3, false, P>, &Rasterizer::FastSpan<0, 3, true, P>},                              \
-      {&Rasterizer::FastSpan<0, 4, false, P>, &Rasterizer::FastSpan<0, 4, true, P>}},                             \
-     {{&Rasterizer::FastSpan<1, 0, false, P>, &Rasterizer::FastSpan<1, 0, true, P>},                              \
-      {&Rasterizer::FastSpan<1, 1, false, P>, &Rasterizer::FastSpan<1, 1, true, P>},                              \
-      {&Rasterizer::FastSpan<1, 2, false, P>, &Rasterizer::FastSpan<1, 2, true, P>},                              \
-      {&Rasterizer::FastSpan<1, 3, false, P>, &Rasterizer::FastSpan<1, 3, true, P>},                              \
-      {&Rasterizer::FastSpan<1, 4, false, P>, &Rasterizer::FastSpan<1, 4, true, P>}},                             \
-     {{&Rasterizer::FastSpan<2, 0, false, P>, &Rasterizer::FastSpan<2, 0, true, P>},                              \
-      {&Rasterizer::FastSpan<2, 1, false, P>, &Rasterizer::FastSpan<2, 1, true, P>},                              \
-      {&Rasterizer::FastSpan<2, 2, false, P>, &Rasterizer::FastSpan<2, 2, true, P>},                              \
-      {&Rasterizer::FastSpan<2, 3, false, P>, &Rasterizer::FastSpan<2, 3, true, P>},                              \
-      {&Rasterizer::FastSpan<2, 4, false, P>, &Rasterizer::FastSpan<2, 4, true, P>}}}
-    static constexpr SpanFunction kTable[2][3][5][2] = {BRANNOCH_SPANS(false), BRANNOCH_SPANS(true)};
+#define BRANNOCH_SPANS(F, P)                                                                                          \
+    {{{&Rasterizer::F<0, 0, false, P>, &Rasterizer::F<0, 0, true, P>},                             \
+      {&Rasterizer::F<0, 1, false, P>, &Rasterizer::F<0, 1, true, P>},                              \
+      {&Rasterizer::F<0, 2, false, P>, &Rasterizer::F<0, 2, true, P>},                              \
+      {&Rasterizer::F<0, 3, false, P>, &Rasterizer::F<0, 3, true, P>},                              \
+      {&Rasterizer::F<0, 4, false, P>, &Rasterizer::F<0, 4, true, P>}},                             \
+     {{&Rasterizer::F<1, 0, false, P>, &Rasterizer::F<1, 0, true, P>},                              \
+      {&Rasterizer::F<1, 1, false, P>, &Rasterizer::F<1, 1, true, P>},                              \
+      {&Rasterizer::F<1, 2, false, P>, &Rasterizer::F<1, 2, true, P>},                              \
+      {&Rasterizer::F<1, 3, false, P>, &Rasterizer::F<1, 3, true, P>},                              \
+      {&Rasterizer::F<1, 4, false, P>, &Rasterizer::F<1, 4, true, P>}},                             \
+     {{&Rasterizer::F<2, 0, false, P>, &Rasterizer::F<2, 0, true, P>},                              \
+      {&Rasterizer::F<2, 1, false, P>, &Rasterizer::F<2, 1, true, P>},                              \
+      {&Rasterizer::F<2, 2, false, P>, &Rasterizer::F<2, 2, true, P>},                              \
+      {&Rasterizer::F<2, 3, false, P>, &Rasterizer::F<2, 3, true, P>},                              \
+      {&Rasterizer::F<2, 4, false, P>, &Rasterizer::F<2, 4, true, P>}}}
+    static constexpr SpanFunction kSpans[2][3][5][2] = {BRANNOCH_SPANS(FastSpan, false), BRANNOCH_SPANS(FastSpan, true)};
+    static constexpr RowsFunction kRows[2][3][5][2] = {BRANNOCH_SPANS(FastRows, false), BRANNOCH_SPANS(FastRows, true)};
 #undef BRANNOCH_SPANS
-    mSpanFunction = kTable[mFastPalette && texture != 0 ? 1 : 0][mFastDepth][texture][mState.fog ? 1 : 0];
+    const int palette = mFastPalette && texture != 0 ? 1 : 0;
+    mSpanFunction = kSpans[palette][mFastDepth][texture][mState.fog ? 1 : 0];
+    mRowsFunction = kRows[palette][mFastDepth][texture][mState.fog ? 1 : 0];
 }
 
 void Rasterizer::ChooseSampling(float ratio, const float* u, const float* v, int vertexCount, float* su, float* sv)
@@ -622,8 +690,8 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         used[kS] = used[kT] = used[kQ] = true;
     }
     ChooseSpanFunction();
+    Rows rows;
     float gx[kAttributeCount] = {}, gy[kAttributeCount] = {};
-    FixedPlane planes[kS];
     int fixedAttributes[kS];
     int fixedCount = 0;
     for (int k = 0; k < kAttributeCount; ++k) {
@@ -634,66 +702,68 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         gx[k] = (d1 * ey2 - ey1 * d2) * inverse;
         gy[k] = (ex1 * d2 - d1 * ex2) * inverse;
         if (k < kS) {
-            planes[k].Set(values[0][k], gx[k], gy[k], px0, py0, rowStart, 65536.0);
+            rows.planes[k].Set(values[0][k], gx[k], gy[k], px0, py0, rowStart, 65536.0);
             fixedAttributes[fixedCount++] = k;
         }
     }
-    FixedPlane depthPlane;
     if (mUseDepth) {
         const double zd1 = static_cast<double>(v[1]->z) - v[0]->z;
         const double zd2 = static_cast<double>(v[2]->z) - v[0]->z;
-        depthPlane.Set(v[0]->z, (zd1 * ey2 - ey1 * zd2) / area, (ex1 * zd2 - zd1 * ex2) / area, px0, py0, rowStart,
+        rows.depth.Set(v[0]->z, (zd1 * ey2 - ey1 * zd2) / area, (ex1 * zd2 - zd1 * ex2) / area, px0, py0, rowStart,
                        65535.0 * 65536.0);
     }
+    rows.px0 = px0;
+    rows.py0 = py0;
+    rows.s = values[0][kS];
+    rows.t = values[0][kT];
+    rows.q = values[0][kQ];
+    rows.sx = gx[kS];
+    rows.tx = gx[kT];
+    rows.qx = gx[kQ];
+    rows.sy = gy[kS];
+    rows.ty = gy[kT];
+    rows.qy = gy[kQ];
 
-    Edge longEdge, shortEdge;
-    longEdge.Start(x0, y0, x2, y2, rowStart);
-    bool lower = rowStart >= yMid;
-    if (lower)
-        shortEdge.Start(x1, y1, x2, y2, rowStart);
+    rows.longEdge.Start(x0, y0, x2, y2, rowStart);
+    rows.lower = rowStart >= yMid;
+    if (rows.lower)
+        rows.shortEdge.Start(x1, y1, x2, y2, rowStart);
     else
-        shortEdge.Start(x0, y0, x1, y1, rowStart);
-    const bool longIsLeft = side > 0;
+        rows.shortEdge.Start(x0, y0, x1, y1, rowStart);
+    rows.longIsLeft = side > 0;
+    rows.x1 = x1;
+    rows.y1 = y1;
+    rows.x2 = x2;
+    rows.y2 = y2;
+    rows.yMid = yMid;
+    rows.rowStart = rowStart;
+    rows.rowEnd = rowEnd;
+    if (mRowsFunction != nullptr) {
+        (this->*mRowsFunction)(rows);
+        return;
+    }
 
     Span span{};
-    for (int64_t row = rowStart; row < rowEnd; ++row) {
-        if (!lower && row >= yMid) {
-            lower = true;
-            shortEdge.Start(x1, y1, x2, y2, row);
-        }
-        int64_t left = longIsLeft ? longEdge.q : shortEdge.q;
-        int64_t right = longIsLeft ? shortEdge.q : longEdge.q;
-        left = std::max<int64_t>(left, mTarget.clipLeft);
-        right = std::min<int64_t>(right, mTarget.clipRight);
+    WalkRows(rows, [&](int64_t row, int64_t left, int64_t right) {
         if (left < right) {
             const int n = static_cast<int>(right - left);
-            const float dxs = static_cast<float>(left) - px0;
-            const float dys = static_cast<float>(row) - py0;
             span.x = static_cast<int>(left);
             span.y = static_cast<int>(row);
             span.count = n;
             if (mUseDepth)
-                Ramp(depthPlane, left, n, kDepthMax, &span.z, &span.dz);
+                Ramp(rows.depth, left, n, kDepthMax, &span.z, &span.dz);
             for (int a = 0; a < fixedCount; ++a) {
                 const int k = fixedAttributes[a];
-                Ramp(planes[k], left, n, kColorMax, &span.c[k], &span.dc[k]);
+                Ramp(rows.planes[k], left, n, kColorMax, &span.c[k], &span.dc[k]);
             }
-            if (mTextured) {
-                span.s = values[0][kS] + gx[kS] * dxs + gy[kS] * dys;
-                span.t = values[0][kT] + gx[kT] * dxs + gy[kT] * dys;
-                span.q = values[0][kQ] + gx[kQ] * dxs + gy[kQ] * dys;
-                span.ds = gx[kS];
-                span.dt = gx[kT];
-                span.dq = gx[kQ];
-            }
+            if (mTextured)
+                rows.Texture(left, row, &span);
             ShadeSpan(span);
         }
-        longEdge.Step();
-        shortEdge.Step();
-        depthPlane.NextRow();
+        rows.depth.NextRow();
         for (int a = 0; a < fixedCount; ++a)
-            planes[fixedAttributes[a]].NextRow();
-    }
+            rows.planes[fixedAttributes[a]].NextRow();
+    });
 }
 
 void Rasterizer::DrawLine(const RasterVertex& a, const RasterVertex& b)
@@ -781,21 +851,24 @@ void Rasterizer::ShadeSpan(const Span& span)
         ShadeChunk(span, start, std::min(kChunk, span.count - start));
 }
 
-void Rasterizer::TexelCoordinates(const Span& span, int start, int count, int32_t* u, int32_t* v) const
+inline void Rasterizer::TexelAt(const Sampling& sampling, const Span& span, int pixel, int32_t* u, int32_t* v)
 {
-    const Sampling& sampling = mSampling;
-    auto at = [&span, &sampling](int pixel, int32_t* cu, int32_t* cv) {
-        const float p = static_cast<float>(pixel);
-        float s = span.s + span.ds * p;
-        float t = span.t + span.dt * p;
-        if (sampling.perspective) {
-            const float w = 1.0f / (span.q + span.dq * p);
-            s *= w;
-            t *= w;
-        }
-        *cu = static_cast<int32_t>(ClampFloat(s, sampling.uLow, sampling.uHigh) * 256.0f);
-        *cv = static_cast<int32_t>(ClampFloat(t, sampling.vLow, sampling.vHigh) * 256.0f);
-    };
+    const float p = static_cast<float>(pixel);
+    float s = span.s + span.ds * p;
+    float t = span.t + span.dt * p;
+    if (sampling.perspective) {
+        const float w = 1.0f / (span.q + span.dq * p);
+        s *= w;
+        t *= w;
+    }
+    *u = static_cast<int32_t>(ClampFloat(s, sampling.uLow, sampling.uHigh) * 256.0f);
+    *v = static_cast<int32_t>(ClampFloat(t, sampling.vLow, sampling.vHigh) * 256.0f);
+}
+
+void Rasterizer::TexelCoordinates(const Sampling& sampling, const Span& span, int start, int count, int32_t* u,
+                                  int32_t* v)
+{
+    auto at = [&sampling, &span](int pixel, int32_t* cu, int32_t* cv) { TexelAt(sampling, span, pixel, cu, cv); };
     // Exact every kSegment pixels of the span (chunks start on a segment),
     // straight lines between.
     int32_t u0 = 0, v0 = 0;
@@ -832,35 +905,448 @@ void Rasterizer::TexelCoordinates(const Span& span, int start, int count, int32_
     }
 }
 
+// What the fused loops read, held in locals: the byte stores of the loops
+// could alias the members and would make the compiler load them again.
+struct Rasterizer::FastContext
+{
+    uint8_t* pixels = nullptr;
+    std::ptrdiff_t pitch = 0;
+    uint8_t* depth = nullptr;
+    std::ptrdiff_t depthPitch = 0;
+    int clipRight = 0;
+    const uint8_t* texels = nullptr;
+    std::ptrdiff_t texelPitch = 0;
+    int maskU = 0;
+    int maskV = 0;
+    const uint32_t* palette = nullptr;
+    int32_t fogRed = 0;
+    int32_t fogGreen = 0;
+    int32_t fogBlue = 0;
+    Sampling sampling;
+#if defined(__SSE2__)
+    // Pixels written, in 32-bit lanes, summed once the primitive is done.
+    __m128i written = _mm_setzero_si128();
+
+    uint64_t Written() const
+    {
+        alignas(16) int32_t sums[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums), written);
+        return static_cast<uint64_t>(sums[0]) + static_cast<uint64_t>(sums[1]) + static_cast<uint64_t>(sums[2]) +
+               static_cast<uint64_t>(sums[3]);
+    }
+#else
+    uint64_t Written() const { return 0; }
+#endif
+};
+
+Rasterizer::FastContext Rasterizer::MakeFastContext() const
+{
+    FastContext context;
+    context.pixels = mTarget.pixels;
+    context.pitch = mTarget.pitch;
+    context.depth = mTarget.depth;
+    context.depthPitch = mTarget.depthPitch;
+    context.clipRight = mTarget.clipRight;
+    if (mTextured && mSampling.level != nullptr) {
+        const RasterTexture::Level& level = *mSampling.level;
+        context.texels = level.pixels;
+        context.texelPitch = level.pitch;
+        context.maskU = level.maskU;
+        context.maskV = level.maskV;
+        if (mTexture->GetKind() == RasterTexture::Kind::kPalette8)
+            context.palette = mTexture->Palette();
+    }
+    context.fogRed = mState.fogRed;
+    context.fogGreen = mState.fogGreen;
+    context.fogBlue = mState.fogBlue;
+    context.sampling = mSampling;
+    return context;
+}
+
 template <int kDepth, int kTexture, bool kFogged, bool kPalette>
 void Rasterizer::FastSpan(const Span& span)
+{
+    FastContext context = MakeFastContext();
+    const uint64_t written = FastPixels<kDepth, kTexture, kFogged, kPalette>(context, span);
+    mPixelsWritten += written + context.Written();
+}
+
+template <int kDepth, int kTexture, bool kFogged, bool kPalette>
+void Rasterizer::FastRows(Rows& rows)
+{
+    constexpr bool kColor = kTexture == 0 || kTexture == 1 || kTexture == 2;
+    FastContext context = MakeFastContext();
+    uint64_t written = 0;
+    Span span{};
+    WalkRows(rows, [&](int64_t row, int64_t left, int64_t right) __attribute__((always_inline)) {
+        if (left < right) {
+            const int n = static_cast<int>(right - left);
+            span.x = static_cast<int>(left);
+            span.y = static_cast<int>(row);
+            span.count = n;
+            if constexpr (kDepth != 0)
+                Ramp(rows.depth, left, n, kDepthMax, &span.z, &span.dz);
+            if constexpr (kColor) {
+                Ramp(rows.planes[kRed], left, n, kColorMax, &span.c[kRed], &span.dc[kRed]);
+                Ramp(rows.planes[kGreen], left, n, kColorMax, &span.c[kGreen], &span.dc[kGreen]);
+                Ramp(rows.planes[kBlue], left, n, kColorMax, &span.c[kBlue], &span.dc[kBlue]);
+            }
+            if constexpr (kFogged)
+                Ramp(rows.planes[kFog], left, n, kColorMax, &span.c[kFog], &span.dc[kFog]);
+            if constexpr (kTexture != 0)
+                rows.Texture(left, row, &span);
+            written += FastPixels<kDepth, kTexture, kFogged, kPalette>(context, span);
+        }
+        if constexpr (kDepth != 0)
+            rows.depth.NextRow();
+        if constexpr (kColor) {
+            rows.planes[kRed].NextRow();
+            rows.planes[kGreen].NextRow();
+            rows.planes[kBlue].NextRow();
+        }
+        if constexpr (kFogged)
+            rows.planes[kFog].NextRow();
+    });
+    mPixelsWritten += written + context.Written();
+}
+
+// Inlined into the row walk, which keeps the context in registers.
+template <int kDepth, int kTexture, bool kFogged, bool kPalette>
+[[gnu::always_inline]] inline uint64_t Rasterizer::FastPixels(FastContext& context, const Span& span)
 {
     // kDepth: 0 none, 1 less-or-equal test and write, 2 test only.
     // kTexture: 0 none, 1 modulate, 2 modulate linear, 3 decal, 4 decal linear.
     // kPalette: the texels are indices into the texture's palette.
     constexpr bool kModulate = kTexture == 1 || kTexture == 2;
     constexpr bool kLinear = kTexture == 2 || kTexture == 4;
-    // What the loop reads is held in locals: the byte stores below could
-    // alias the members and would make the compiler load them again.
-    uint8_t* const colorRow = mTarget.pixels + static_cast<std::ptrdiff_t>(span.y) * mTarget.pitch +
+    uint8_t* const colorRow = context.pixels + static_cast<std::ptrdiff_t>(span.y) * context.pitch +
                               static_cast<std::ptrdiff_t>(span.x) * 2;
     uint8_t* depthRow = nullptr;
     if constexpr (kDepth != 0)
-        depthRow = mTarget.depth + static_cast<std::ptrdiff_t>(span.y) * mTarget.depthPitch +
+        depthRow = context.depth + static_cast<std::ptrdiff_t>(span.y) * context.depthPitch +
                    static_cast<std::ptrdiff_t>(span.x) * 2;
-    const uint8_t* texels = nullptr;
-    std::ptrdiff_t texelPitch = 0;
-    int maskU = 0, maskV = 0;
-    const uint32_t* palette = nullptr;
-    if constexpr (kTexture != 0) {
-        const RasterTexture::Level& level = *mSampling.level;
-        texels = level.pixels;
-        texelPitch = level.pitch;
-        maskU = level.maskU;
-        maskV = level.maskV;
-        if constexpr (kPalette)
-            palette = mTexture->Palette();
+    const uint8_t* const texels = context.texels;
+    const std::ptrdiff_t texelPitch = context.texelPitch;
+    const int maskU = context.maskU, maskV = context.maskV;
+    const uint32_t* const palette = context.palette;
+    int64_t z = span.z;
+    const int64_t dz = span.dz;
+    int32_t r = span.c[kRed], g = span.c[kGreen], b = span.c[kBlue], f = span.c[kFog];
+    const int32_t dr = span.dc[kRed], dg = span.dc[kGreen], db = span.dc[kBlue], df = span.dc[kFog];
+    const int32_t fr = context.fogRed, fg = context.fogGreen, fb = context.fogBlue;
+    const int count = span.count;
+    uint64_t written = 0;
+#if defined(__SSE2__)
+    // Eight pixels at a time in 16-bit lanes; every step is the scalar
+    // loop's own integer arithmetic. Depth, the 16.16 ramps and the texel
+    // coordinates run in 32-bit lanes: the ramps stay inside 0 .. 2^32 and
+    // the coordinates are masked before use, so wrapping arithmetic gives
+    // them exactly (lanes past the span's end may hold anything; they are
+    // never written).
+    struct Ramp8
+    {
+        __m128i low, high, step;
+        void Start(int32_t value, int32_t delta)
+        {
+            // 0, d, 2d, 3d from d by masks, without scalar products or
+            // lane inserts.
+            const __m128i d = _mm_set1_epi32(delta);
+            const __m128i ramp = _mm_add_epi32(_mm_and_si128(d, _mm_setr_epi32(0, -1, 0, -1)),
+                                               _mm_and_si128(_mm_add_epi32(d, d), _mm_setr_epi32(0, 0, -1, -1)));
+            low = _mm_add_epi32(_mm_set1_epi32(value), ramp);
+            high = _mm_add_epi32(low, _mm_slli_epi32(d, 2));
+            step = _mm_slli_epi32(d, 3);
+        }
+        // The integer parts (0..255) in 16-bit lanes.
+        __m128i Whole() const { return _mm_packs_epi32(_mm_srai_epi32(low, 16), _mm_srai_epi32(high, 16)); }
+        void Next()
+        {
+            low = _mm_add_epi32(low, step);
+            high = _mm_add_epi32(high, step);
+        }
+    };
+    Ramp8 zRamp{};
+    if constexpr (kDepth != 0)
+        zRamp.Start(static_cast<int32_t>(static_cast<uint32_t>(z)), static_cast<int32_t>(static_cast<uint32_t>(dz)));
+    constexpr bool kColor = kModulate || kTexture == 0;
+    Ramp8 red{}, green{}, blue{}, fogRamp{};
+    if constexpr (kColor) {
+        red.Start(r, dr);
+        green.Start(g, dg);
+        blue.Start(b, db);
     }
+    if constexpr (kFogged)
+        fogRamp.Start(f, df);
+    const __m128i fogRed = _mm_set1_epi16(static_cast<short>(fr));
+    const __m128i fogGreen = _mm_set1_epi16(static_cast<short>(fg));
+    const __m128i fogBlue = _mm_set1_epi16(static_cast<short>(fb));
+    const __m128i all = _mm_set1_epi16(-1);
+    const int clipRight = context.clipRight;
+    // Pixels written, per lane (surfaces are at most 16384 wide: no lane
+    // counts past 2048).
+    __m128i passed = _mm_setzero_si128();
+    // Texel coordinates (24.8): exact every kSegment pixels, stepped by the
+    // segment's whole quotient in between, as TexelCoordinates gives them.
+    Ramp8 texelU{}, texelV{};
+    int32_t nextU = 0, nextV = 0;
+    if constexpr (kTexture != 0)
+        TexelAt(context.sampling, span, 0, &nextU, &nextV);
+    const __m128i laneMaskU = _mm_set1_epi32(maskU), laneMaskV = _mm_set1_epi32(maskV);
+    // The byte offset of texel (x, y), x * size + y * pitch, as one madd:
+    // x, y and the pitch are below 2^15 (checked when the loop is chosen).
+    const __m128i texelScale =
+        _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(texelPitch) << 16 | (kPalette ? 1u : 2u)));
+    auto offsets = [texelScale](__m128i xLow, __m128i xHigh, __m128i yLow, __m128i yHigh, int32_t* out) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(out),
+                        _mm_madd_epi16(_mm_or_si128(xLow, _mm_slli_epi32(yLow, 16)), texelScale));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + 4),
+                        _mm_madd_epi16(_mm_or_si128(xHigh, _mm_slli_epi32(yHigh, 16)), texelScale));
+    };
+    // Eight 5-6-5 texels at these offsets in 16-bit lanes.
+    auto gather565 = [texels](const int32_t* at) {
+        __m128i t = _mm_cvtsi32_si128(Load16(texels + at[0]));
+        t = _mm_insert_epi16(t, Load16(texels + at[1]), 1);
+        t = _mm_insert_epi16(t, Load16(texels + at[2]), 2);
+        t = _mm_insert_epi16(t, Load16(texels + at[3]), 3);
+        t = _mm_insert_epi16(t, Load16(texels + at[4]), 4);
+        t = _mm_insert_epi16(t, Load16(texels + at[5]), 5);
+        t = _mm_insert_epi16(t, Load16(texels + at[6]), 6);
+        return _mm_insert_epi16(t, Load16(texels + at[7]), 7);
+    };
+    // The span's last pixels (fewer than eight) go through a copy of them,
+    // so that nothing past its end is read or written.
+    alignas(16) uint8_t colorStage[16] = {};
+    alignas(16) uint8_t depthStage[16] = {};
+    for (int p = 0; p < count; p += 8) {
+        const int lanes = std::min(8, count - p);
+        if constexpr (kTexture != 0) {
+            if ((p & (kSegment - 1)) == 0) {
+                const int p1 = p + kSegment < count ? p + kSegment : count - 1;
+                const int length = p1 - p;
+                const int32_t u0 = nextU, v0 = nextV;
+                int32_t du = 0, dv = 0;
+                if (length > 0) {
+                    TexelAt(context.sampling, span, p1, &nextU, &nextV);
+                    static_assert(kSegment <= kMaxDivisor);
+                    du = DivideSmall(nextU - u0, length);
+                    dv = DivideSmall(nextV - v0, length);
+                }
+                texelU.Start(u0, du);
+                texelV.Start(v0, dv);
+            } else {
+                texelU.Next();
+                texelV.Next();
+            }
+        }
+        uint8_t* colorAt = colorRow + p * 2;
+        uint8_t* depthAt = nullptr;
+        if constexpr (kDepth != 0)
+            depthAt = depthRow + p * 2;
+        // Where the eight lanes lie inside the clip rectangle they are
+        // read in place (a staged copy read back whole would stall on
+        // its short stores); the results are still written to the stage.
+        const uint8_t* colorIn = colorAt;
+        const uint8_t* depthIn = depthAt;
+        if (lanes < 8) {
+            if (span.x + p + 8 > clipRight) {
+                CopyShort(colorStage, colorAt, lanes);
+                colorIn = colorStage;
+                if constexpr (kDepth != 0) {
+                    CopyShort(depthStage, depthAt, lanes);
+                    depthIn = depthStage;
+                }
+            }
+            colorAt = colorStage;
+            if constexpr (kDepth != 0)
+                depthAt = depthStage;
+        }
+        __m128i pass = lanes < 8 ? _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(lanes)),
+                                                   _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7))
+                                 : all;
+        __m128i depth = _mm_setzero_si128();
+        if constexpr (kDepth != 0) {
+            // The high halves, sign-extended so that the saturating pack
+            // keeps them as they are.
+            depth = _mm_packs_epi32(_mm_srai_epi32(zRamp.low, 16), _mm_srai_epi32(zRamp.high, 16));
+            const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthIn));
+            // new <= stored, unsigned: the saturating difference is 0.
+            pass = _mm_and_si128(pass, _mm_cmpeq_epi16(_mm_subs_epu16(depth, stored), _mm_setzero_si128()));
+            zRamp.Next();
+        }
+        const int passBits = _mm_movemask_epi8(pass);
+        if (passBits != 0) {
+            __m128i cr, cg, cb;
+            if constexpr (kTexture != 0) {
+                __m128i tr, tg, tb;
+                // Byte offsets of the texels (corners: across, down).
+                alignas(16) int32_t at00[8], at10[8], at01[8], at11[8];
+                alignas(16) int32_t weightU[8], weightV[8];
+                __m128i fu = _mm_setzero_si128(), fv = _mm_setzero_si128();
+                if constexpr (kLinear) {
+                    const __m128i half = _mm_set1_epi32(128), one = _mm_set1_epi32(1), low5 = _mm_set1_epi32(31);
+                    const __m128i luLow = _mm_sub_epi32(texelU.low, half), luHigh = _mm_sub_epi32(texelU.high, half);
+                    const __m128i lvLow = _mm_sub_epi32(texelV.low, half), lvHigh = _mm_sub_epi32(texelV.high, half);
+                    const __m128i iuLow = _mm_srai_epi32(luLow, 8), iuHigh = _mm_srai_epi32(luHigh, 8);
+                    const __m128i ivLow = _mm_srai_epi32(lvLow, 8), ivHigh = _mm_srai_epi32(lvHigh, 8);
+                    const __m128i xaLow = _mm_and_si128(iuLow, laneMaskU), xaHigh = _mm_and_si128(iuHigh, laneMaskU);
+                    const __m128i xbLow = _mm_and_si128(_mm_add_epi32(iuLow, one), laneMaskU);
+                    const __m128i xbHigh = _mm_and_si128(_mm_add_epi32(iuHigh, one), laneMaskU);
+                    const __m128i yaLow = _mm_and_si128(ivLow, laneMaskV), yaHigh = _mm_and_si128(ivHigh, laneMaskV);
+                    const __m128i ybLow = _mm_and_si128(_mm_add_epi32(ivLow, one), laneMaskV);
+                    const __m128i ybHigh = _mm_and_si128(_mm_add_epi32(ivHigh, one), laneMaskV);
+                    offsets(xaLow, xaHigh, yaLow, yaHigh, at00);
+                    offsets(xbLow, xbHigh, yaLow, yaHigh, at10);
+                    offsets(xaLow, xaHigh, ybLow, ybHigh, at01);
+                    offsets(xbLow, xbHigh, ybLow, ybHigh, at11);
+                    const __m128i fuLow = _mm_and_si128(_mm_srai_epi32(luLow, 3), low5);
+                    const __m128i fuHigh = _mm_and_si128(_mm_srai_epi32(luHigh, 3), low5);
+                    const __m128i fvLow = _mm_and_si128(_mm_srai_epi32(lvLow, 3), low5);
+                    const __m128i fvHigh = _mm_and_si128(_mm_srai_epi32(lvHigh, 3), low5);
+                    if constexpr (kPalette) {
+                        _mm_store_si128(reinterpret_cast<__m128i*>(weightU), fuLow);
+                        _mm_store_si128(reinterpret_cast<__m128i*>(weightU + 4), fuHigh);
+                        _mm_store_si128(reinterpret_cast<__m128i*>(weightV), fvLow);
+                        _mm_store_si128(reinterpret_cast<__m128i*>(weightV + 4), fvHigh);
+                    } else {
+                        fu = _mm_packs_epi32(fuLow, fuHigh);
+                        fv = _mm_packs_epi32(fvLow, fvHigh);
+                    }
+                } else {
+                    offsets(_mm_and_si128(_mm_srai_epi32(texelU.low, 8), laneMaskU),
+                            _mm_and_si128(_mm_srai_epi32(texelU.high, 8), laneMaskU),
+                            _mm_and_si128(_mm_srai_epi32(texelV.low, 8), laneMaskV),
+                            _mm_and_si128(_mm_srai_epi32(texelV.high, 8), laneMaskV), at00);
+                }
+                if constexpr (kPalette) {
+                    // The filtered texel of lane k as A8R8G8B8.
+                    auto sample = [=, &at00, &at10, &at01, &at11, &weightU, &weightV](int k) -> uint32_t {
+                        if constexpr (kLinear) {
+                            const uint32_t c00 = palette[texels[at00[k]]], c10 = palette[texels[at10[k]]];
+                            const uint32_t c01 = palette[texels[at01[k]]], c11 = palette[texels[at11[k]]];
+                            const uint32_t wu = static_cast<uint32_t>(weightU[k]);
+                            const uint32_t wv = static_cast<uint32_t>(weightV[k]);
+                            // Red and blue in one word, green in another: each
+                            // channel's sums stay below 2^13 and apart, so the
+                            // shifts and masks give each channel's own
+                            // (a (32 - f) + b f) >> 5.
+                            auto mix = [=](uint32_t mask) {
+                                const uint32_t top = (((c00 & mask) * (32 - wu) + (c10 & mask) * wu) >> 5) & mask;
+                                const uint32_t bottom = (((c01 & mask) * (32 - wu) + (c11 & mask) * wu) >> 5) & mask;
+                                return ((top * (32 - wv) + bottom * wv) >> 5) & mask;
+                            };
+                            return mix(0x00FF00FFu) | mix(0x0000FF00u);
+                        } else {
+                            return palette[texels[at00[k]]];
+                        }
+                    };
+                    const __m128i low = _mm_setr_epi32(static_cast<int>(sample(0)), static_cast<int>(sample(1)),
+                                                       static_cast<int>(sample(2)), static_cast<int>(sample(3)));
+                    const __m128i high = _mm_setr_epi32(static_cast<int>(sample(4)), static_cast<int>(sample(5)),
+                                                        static_cast<int>(sample(6)), static_cast<int>(sample(7)));
+                    const __m128i byte = _mm_set1_epi32(0xFF);
+                    tr = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, 16), byte),
+                                         _mm_and_si128(_mm_srli_epi32(high, 16), byte));
+                    tg = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, 8), byte),
+                                         _mm_and_si128(_mm_srli_epi32(high, 8), byte));
+                    tb = _mm_packs_epi32(_mm_and_si128(low, byte), _mm_and_si128(high, byte));
+                } else {
+                    // The texels' 5-, 6- and 5-bit channels.
+                    __m128i t5r, t6g, t5b;
+                    const __m128i five = _mm_set1_epi16(31);
+                    const __m128i six = _mm_set1_epi16(63);
+                    if constexpr (kLinear) {
+                        // Mix565 on eight pixels: each channel's own
+                        // (a (32 - f) + b f) >> 5, across then down.
+                        const __m128i c00 = gather565(at00), c10 = gather565(at10);
+                        const __m128i c01 = gather565(at01), c11 = gather565(at11);
+                        const __m128i thirtyTwo = _mm_set1_epi16(32);
+                        const __m128i gu = _mm_sub_epi16(thirtyTwo, fu), gv = _mm_sub_epi16(thirtyTwo, fv);
+                        auto lerp = [](__m128i a, __m128i b, __m128i wa, __m128i wb) {
+                            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb)), 5);
+                        };
+                        auto channel = [&](int shift, __m128i mask) {
+                            auto part = [shift, mask](__m128i c) {
+                                return _mm_and_si128(_mm_srl_epi16(c, _mm_cvtsi32_si128(shift)), mask);
+                            };
+                            const __m128i top = lerp(part(c00), part(c10), gu, fu);
+                            const __m128i bottom = lerp(part(c01), part(c11), gu, fu);
+                            return lerp(top, bottom, gv, fv);
+                        };
+                        t5r = channel(11, five);
+                        t6g = channel(5, six);
+                        t5b = channel(0, five);
+                    } else {
+                        const __m128i t = gather565(at00);
+                        t5r = _mm_srli_epi16(t, 11);
+                        t6g = _mm_and_si128(_mm_srli_epi16(t, 5), six);
+                        t5b = _mm_and_si128(t, five);
+                    }
+                    // The widening tables as arithmetic: (x * 527 + 23) >> 6
+                    // for 5 bits, (x * 259 + 33) >> 6 for 6 bits, equal
+                    // for every value.
+                    tr = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t5r, _mm_set1_epi16(527)), _mm_set1_epi16(23)), 6);
+                    tg = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t6g, _mm_set1_epi16(259)), _mm_set1_epi16(33)), 6);
+                    tb = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t5b, _mm_set1_epi16(527)), _mm_set1_epi16(23)), 6);
+                }
+                if constexpr (kModulate) {
+                    // Mul8: (t * (c + 1)) >> 8, at most 65280.
+                    const __m128i one = _mm_set1_epi16(1);
+                    cr = _mm_srli_epi16(_mm_mullo_epi16(tr, _mm_add_epi16(red.Whole(), one)), 8);
+                    cg = _mm_srli_epi16(_mm_mullo_epi16(tg, _mm_add_epi16(green.Whole(), one)), 8);
+                    cb = _mm_srli_epi16(_mm_mullo_epi16(tb, _mm_add_epi16(blue.Whole(), one)), 8);
+                } else {
+                    cr = tr;
+                    cg = tg;
+                    cb = tb;
+                }
+            } else {
+                cr = red.Whole();
+                cg = green.Whole();
+                cb = blue.Whole();
+            }
+            if constexpr (kFogged) {
+                // fog + ((c - fog) * w >> 8) is (c * w + fog * (256 - w)) >> 8,
+                // which stays inside 0..65280.
+                const __m128i whole = fogRamp.Whole();
+                const __m128i weight = _mm_add_epi16(whole, _mm_srli_epi16(whole, 7));
+                const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(256), weight);
+                cr = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(cr, weight), _mm_mullo_epi16(fogRed, rest)), 8);
+                cg = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(cg, weight), _mm_mullo_epi16(fogGreen, rest)), 8);
+                cb = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(cb, weight), _mm_mullo_epi16(fogBlue, rest)), 8);
+            }
+            __m128i color = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(cr, 3), 11),
+                                                      _mm_slli_epi16(_mm_srli_epi16(cg, 2), 5)),
+                                         _mm_srli_epi16(cb, 3));
+            __m128i* colorOut = reinterpret_cast<__m128i*>(colorAt);
+            if (passBits != 0xFFFF) {
+                const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colorIn));
+                color = _mm_or_si128(_mm_and_si128(pass, color), _mm_andnot_si128(pass, old));
+            }
+            _mm_storeu_si128(colorOut, color);
+            if constexpr (kDepth == 1) {
+                __m128i* depthOut = reinterpret_cast<__m128i*>(depthAt);
+                if (passBits != 0xFFFF)
+                    depth = _mm_or_si128(_mm_and_si128(pass, depth),
+                                         _mm_andnot_si128(pass, _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthIn))));
+                _mm_storeu_si128(depthOut, depth);
+            }
+            passed = _mm_sub_epi16(passed, pass);
+        }
+        if constexpr (kColor) {
+            red.Next();
+            green.Next();
+            blue.Next();
+        }
+        if constexpr (kFogged)
+            fogRamp.Next();
+        if (lanes < 8 && passBits != 0) {
+            CopyShort(colorRow + p * 2, colorStage, lanes);
+            if constexpr (kDepth == 1)
+                CopyShort(depthRow + p * 2, depthStage, lanes);
+        }
+    }
+    context.written = _mm_add_epi32(context.written, _mm_madd_epi16(passed, _mm_set1_epi16(1)));
+#else
     // A texel as A8R8G8B8 (palettised) or as its 5-6-5 value.
     auto texel = [texels, texelPitch, palette](int x, int y) -> uint32_t {
         const uint8_t* row = texels + static_cast<std::ptrdiff_t>(y) * texelPitch;
@@ -880,9 +1366,6 @@ void Rasterizer::FastSpan(const Span& span)
             const uint32_t fu = static_cast<uint32_t>(lu >> 3) & 31, fv = static_cast<uint32_t>(lv >> 3) & 31;
             const uint32_t c00 = texel(xa, ya), c10 = texel(xb, ya), c01 = texel(xa, yb), c11 = texel(xb, yb);
             if constexpr (kPalette) {
-                // Red and blue in one word, green in another: each channel's
-                // sums stay below 2^13 and apart, so the shifts and masks
-                // give each channel's own (a (32 - f) + b f) >> 5.
                 auto mix = [=](uint32_t mask) {
                     const uint32_t top = (((c00 & mask) * (32 - fu) + (c10 & mask) * fu) >> 5) & mask;
                     const uint32_t bottom = (((c01 & mask) * (32 - fu) + (c11 & mask) * fu) >> 5) & mask;
@@ -896,252 +1379,11 @@ void Rasterizer::FastSpan(const Span& span)
             return texel((us[i] >> 8) & maskU, (vs[i] >> 8) & maskV);
         }
     };
-    int64_t z = span.z;
-    const int64_t dz = span.dz;
-    int32_t r = span.c[kRed], g = span.c[kGreen], b = span.c[kBlue], f = span.c[kFog];
-    const int32_t dr = span.dc[kRed], dg = span.dc[kGreen], db = span.dc[kBlue], df = span.dc[kFog];
-    const int32_t fr = mState.fogRed, fg = mState.fogGreen, fb = mState.fogBlue;
-    const int count = span.count;
-    uint64_t written = 0;
-#if defined(__SSE2__)
-    // Eight pixels at a time in 16-bit lanes; every step is the scalar
-    // loop's own integer arithmetic. Depth and the 16.16 ramps run in 32-bit
-    // lanes: their values stay inside 0 .. 2^32, so wrapping arithmetic gives
-    // them exactly (lanes past the span's end may hold anything; they are
-    // never written).
-    __m128i zLow = _mm_setzero_si128(), zHigh = _mm_setzero_si128(), zStep = _mm_setzero_si128();
-    if constexpr (kDepth != 0) {
-        const uint32_t z0 = static_cast<uint32_t>(z), d = static_cast<uint32_t>(dz);
-        zLow = _mm_setr_epi32(static_cast<int>(z0), static_cast<int>(z0 + d), static_cast<int>(z0 + 2 * d),
-                              static_cast<int>(z0 + 3 * d));
-        zHigh = _mm_add_epi32(zLow, _mm_set1_epi32(static_cast<int>(4 * d)));
-        zStep = _mm_set1_epi32(static_cast<int>(8 * d));
-    }
-    struct Ramp8
-    {
-        __m128i low, high, step;
-        void Start(int32_t value, int32_t delta)
-        {
-            low = _mm_setr_epi32(value, value + delta, value + 2 * delta, value + 3 * delta);
-            high = _mm_add_epi32(low, _mm_set1_epi32(4 * delta));
-            step = _mm_set1_epi32(8 * delta);
-        }
-        // The integer parts (0..255) in 16-bit lanes.
-        __m128i Whole() const { return _mm_packs_epi32(_mm_srai_epi32(low, 16), _mm_srai_epi32(high, 16)); }
-        void Next()
-        {
-            low = _mm_add_epi32(low, step);
-            high = _mm_add_epi32(high, step);
-        }
-    };
-    constexpr bool kColor = kModulate || kTexture == 0;
-    Ramp8 red{}, green{}, blue{}, fogRamp{};
-    if constexpr (kColor) {
-        red.Start(r, dr);
-        green.Start(g, dg);
-        blue.Start(b, db);
-    }
-    if constexpr (kFogged)
-        fogRamp.Start(f, df);
-    const __m128i fogRed = _mm_set1_epi16(static_cast<short>(fr));
-    const __m128i fogGreen = _mm_set1_epi16(static_cast<short>(fg));
-    const __m128i fogBlue = _mm_set1_epi16(static_cast<short>(fb));
-    const __m128i all = _mm_set1_epi16(-1);
-    const int clipRight = mTarget.clipRight;
-    // Pixels written, per lane (surfaces are at most 16384 wide: no lane
-    // counts past 2048).
-    __m128i passed = _mm_setzero_si128();
-    // 32-bit lanes to 16-bit lanes keeping the low halves.
-    auto narrow = [](__m128i low, __m128i high) {
-        return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(low, 16), 16), _mm_srai_epi32(_mm_slli_epi32(high, 16), 16));
-    };
-#endif
     for (int start = 0; start < count; start += kChunk) {
         const int n = std::min(kChunk, count - start);
         if constexpr (kTexture != 0)
-            TexelCoordinates(span, start, n, us, vs);
-        int i = 0;
-#if defined(__SSE2__)
-        // The span's last pixels (fewer than eight) go through a copy of
-        // them, so that nothing past its end is read or written.
-        alignas(16) uint8_t colorStage[16] = {};
-        alignas(16) uint8_t depthStage[16] = {};
-        for (; i < n; i += 8) {
-            const int p = start + i;
-            const int lanes = std::min(8, n - i);
-            uint8_t* colorAt = colorRow + p * 2;
-            uint8_t* depthAt = nullptr;
-            if constexpr (kDepth != 0)
-                depthAt = depthRow + p * 2;
-            // Where the eight lanes lie inside the clip rectangle they are
-            // read in place (a staged copy read back whole would stall on
-            // its short stores); the results are still written to the stage.
-            const uint8_t* colorIn = colorAt;
-            const uint8_t* depthIn = depthAt;
-            if (lanes < 8) {
-                if (span.x + p + 8 > clipRight) {
-                    CopyShort(colorStage, colorAt, lanes);
-                    colorIn = colorStage;
-                    if constexpr (kDepth != 0) {
-                        CopyShort(depthStage, depthAt, lanes);
-                        depthIn = depthStage;
-                    }
-                }
-                colorAt = colorStage;
-                if constexpr (kDepth != 0)
-                    depthAt = depthStage;
-            }
-            __m128i pass = lanes < 8 ? _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(lanes)),
-                                                       _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7))
-                                     : all;
-            __m128i depth = _mm_setzero_si128();
-            if constexpr (kDepth != 0) {
-                depth = narrow(_mm_srli_epi32(zLow, 16), _mm_srli_epi32(zHigh, 16));
-                const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthIn));
-                // new <= stored, unsigned: the saturating difference is 0.
-                pass = _mm_and_si128(pass, _mm_cmpeq_epi16(_mm_subs_epu16(depth, stored), _mm_setzero_si128()));
-                zLow = _mm_add_epi32(zLow, zStep);
-                zHigh = _mm_add_epi32(zHigh, zStep);
-            }
-            const int passBits = _mm_movemask_epi8(pass);
-            if (passBits != 0) {
-                // Lanes past the span's end repeat its last pixel's texel.
-                const int last = i + lanes - 1;
-                auto at = [&sample, i, last](int k) { return sample(std::min(i + k, last)); };
-                __m128i cr, cg, cb;
-                if constexpr (kTexture != 0) {
-                    __m128i tr, tg, tb;
-                    if constexpr (kPalette) {
-                        const __m128i low = _mm_setr_epi32(static_cast<int>(at(0)), static_cast<int>(at(1)),
-                                                           static_cast<int>(at(2)), static_cast<int>(at(3)));
-                        const __m128i high =
-                            _mm_setr_epi32(static_cast<int>(at(4)), static_cast<int>(at(5)),
-                                           static_cast<int>(at(6)), static_cast<int>(at(7)));
-                        const __m128i byte = _mm_set1_epi32(0xFF);
-                        tr = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, 16), byte),
-                                             _mm_and_si128(_mm_srli_epi32(high, 16), byte));
-                        tg = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, 8), byte),
-                                             _mm_and_si128(_mm_srli_epi32(high, 8), byte));
-                        tb = _mm_packs_epi32(_mm_and_si128(low, byte), _mm_and_si128(high, byte));
-                    } else {
-                        // The texels' 5-, 6- and 5-bit channels.
-                        __m128i t5r, t6g, t5b;
-                        const __m128i five = _mm_set1_epi16(31);
-                        const __m128i six = _mm_set1_epi16(63);
-                        if constexpr (kLinear) {
-                            // Mix565 on eight pixels: each channel's own
-                            // (a (32 - f) + b f) >> 5, across then down.
-                            alignas(16) uint16_t q00[8], q10[8], q01[8], q11[8], wu[8], wv[8];
-                            for (int k = 0; k < 8; ++k) {
-                                const int lane = std::min(i + k, last);
-                                const int32_t lu = us[lane] - 128, lv = vs[lane] - 128;
-                                const int xa = (lu >> 8) & maskU, xb = ((lu >> 8) + 1) & maskU;
-                                const int ya = (lv >> 8) & maskV, yb = ((lv >> 8) + 1) & maskV;
-                                q00[k] = static_cast<uint16_t>(texel(xa, ya));
-                                q10[k] = static_cast<uint16_t>(texel(xb, ya));
-                                q01[k] = static_cast<uint16_t>(texel(xa, yb));
-                                q11[k] = static_cast<uint16_t>(texel(xb, yb));
-                                wu[k] = static_cast<uint16_t>((lu >> 3) & 31);
-                                wv[k] = static_cast<uint16_t>((lv >> 3) & 31);
-                            }
-                            auto load = [](const uint16_t* p) {
-                                return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-                            };
-                            const __m128i c00 = load(q00), c10 = load(q10), c01 = load(q01), c11 = load(q11);
-                            const __m128i fu = load(wu), fv = load(wv);
-                            const __m128i thirtyTwo = _mm_set1_epi16(32);
-                            const __m128i gu = _mm_sub_epi16(thirtyTwo, fu), gv = _mm_sub_epi16(thirtyTwo, fv);
-                            auto lerp = [](__m128i a, __m128i b, __m128i wa, __m128i wb) {
-                                return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb)), 5);
-                            };
-                            auto channel = [&](int shift, __m128i mask) {
-                                auto part = [shift, mask](__m128i c) {
-                                    return _mm_and_si128(_mm_srl_epi16(c, _mm_cvtsi32_si128(shift)), mask);
-                                };
-                                const __m128i top = lerp(part(c00), part(c10), gu, fu);
-                                const __m128i bottom = lerp(part(c01), part(c11), gu, fu);
-                                return lerp(top, bottom, gv, fv);
-                            };
-                            t5r = channel(11, five);
-                            t6g = channel(5, six);
-                            t5b = channel(0, five);
-                        } else {
-                            const __m128i t = _mm_setr_epi16(
-                                static_cast<short>(at(0)), static_cast<short>(at(1)),
-                                static_cast<short>(at(2)), static_cast<short>(at(3)),
-                                static_cast<short>(at(4)), static_cast<short>(at(5)),
-                                static_cast<short>(at(6)), static_cast<short>(at(7)));
-                            t5r = _mm_srli_epi16(t, 11);
-                            t6g = _mm_and_si128(_mm_srli_epi16(t, 5), six);
-                            t5b = _mm_and_si128(t, five);
-                        }
-                        // The widening tables as arithmetic: (x * 527 + 23) >> 6
-                        // for 5 bits, (x * 259 + 33) >> 6 for 6 bits, equal
-                        // for every value.
-                        tr = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t5r, _mm_set1_epi16(527)), _mm_set1_epi16(23)), 6);
-                        tg = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t6g, _mm_set1_epi16(259)), _mm_set1_epi16(33)), 6);
-                        tb = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t5b, _mm_set1_epi16(527)), _mm_set1_epi16(23)), 6);
-                    }
-                    if constexpr (kModulate) {
-                        // Mul8: (t * (c + 1)) >> 8, at most 65280.
-                        const __m128i one = _mm_set1_epi16(1);
-                        cr = _mm_srli_epi16(_mm_mullo_epi16(tr, _mm_add_epi16(red.Whole(), one)), 8);
-                        cg = _mm_srli_epi16(_mm_mullo_epi16(tg, _mm_add_epi16(green.Whole(), one)), 8);
-                        cb = _mm_srli_epi16(_mm_mullo_epi16(tb, _mm_add_epi16(blue.Whole(), one)), 8);
-                    } else {
-                        cr = tr;
-                        cg = tg;
-                        cb = tb;
-                    }
-                } else {
-                    cr = red.Whole();
-                    cg = green.Whole();
-                    cb = blue.Whole();
-                }
-                if constexpr (kFogged) {
-                    // fog + ((c - fog) * w >> 8) is (c * w + fog * (256 - w)) >> 8,
-                    // which stays inside 0..65280.
-                    const __m128i whole = fogRamp.Whole();
-                    const __m128i weight = _mm_add_epi16(whole, _mm_srli_epi16(whole, 7));
-                    const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(256), weight);
-                    cr = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(cr, weight), _mm_mullo_epi16(fogRed, rest)), 8);
-                    cg = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(cg, weight), _mm_mullo_epi16(fogGreen, rest)), 8);
-                    cb = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(cb, weight), _mm_mullo_epi16(fogBlue, rest)), 8);
-                }
-                __m128i color = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(cr, 3), 11),
-                                                          _mm_slli_epi16(_mm_srli_epi16(cg, 2), 5)),
-                                             _mm_srli_epi16(cb, 3));
-                __m128i* colorOut = reinterpret_cast<__m128i*>(colorAt);
-                if (passBits != 0xFFFF) {
-                    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colorIn));
-                    color = _mm_or_si128(_mm_and_si128(pass, color), _mm_andnot_si128(pass, old));
-                }
-                _mm_storeu_si128(colorOut, color);
-                if constexpr (kDepth == 1) {
-                    __m128i* depthOut = reinterpret_cast<__m128i*>(depthAt);
-                    if (passBits != 0xFFFF)
-                        depth = _mm_or_si128(_mm_and_si128(pass, depth),
-                                             _mm_andnot_si128(pass, _mm_loadu_si128(
-                                                                        reinterpret_cast<const __m128i*>(depthIn))));
-                    _mm_storeu_si128(depthOut, depth);
-                }
-                passed = _mm_sub_epi16(passed, pass);
-            }
-            if constexpr (kColor) {
-                red.Next();
-                green.Next();
-                blue.Next();
-            }
-            if constexpr (kFogged)
-                fogRamp.Next();
-            if (lanes < 8 && passBits != 0) {
-                CopyShort(colorRow + p * 2, colorStage, lanes);
-                if constexpr (kDepth == 1)
-                    CopyShort(depthRow + p * 2, depthStage, lanes);
-            }
-        }
-#endif
-        for (; i < n; ++i, z += dz, r += dr, g += dg, b += db, f += df) {
+            TexelCoordinates(context.sampling, span, start, n, us, vs);
+        for (int i = 0; i < n; ++i, z += dz, r += dr, g += dg, b += db, f += df) {
             const int p = start + i;
             uint16_t depth = 0;
             if constexpr (kDepth != 0) {
@@ -1189,13 +1431,8 @@ void Rasterizer::FastSpan(const Span& span)
             ++written;
         }
     }
-#if defined(__SSE2__)
-    alignas(16) int32_t sums[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(sums), _mm_madd_epi16(passed, _mm_set1_epi16(1)));
-    written += static_cast<uint64_t>(sums[0]) + static_cast<uint64_t>(sums[1]) + static_cast<uint64_t>(sums[2]) +
-               static_cast<uint64_t>(sums[3]);
 #endif
-    mPixelsWritten += written;
+    return written;
 }
 
 int Rasterizer::TestDepth(int x, int y, int count, int64_t z, int64_t dz, uint8_t* live, uint32_t* depth) const
@@ -1242,7 +1479,7 @@ int Rasterizer::SampleTexture(const Span& span, int start, int count, uint8_t* l
     const bool keyed = mState.colorKey && texture.HasKey();
     const bool is565 = texture.GetKind() == RasterTexture::Kind::kRgb565;
     int32_t us[kChunk], vs[kChunk];
-    TexelCoordinates(span, start, count, us, vs);
+    TexelCoordinates(mSampling, span, start, count, us, vs);
     int alive = 0;
     for (int i = 0; i < count; ++i) {
         // Pixels already dropped still pass through the blend loops.

@@ -79,17 +79,38 @@ private:
         float vHigh = 0;
     };
 
-    using SpanFunction = void (Rasterizer::*)(const Span&);
+    // A triangle's edges and planes, walked row by row.
+    struct Rows;
+    // What the fused loops read of the draw call.
+    struct FastContext;
 
+    using SpanFunction = void (Rasterizer::*)(const Span&);
+    using RowsFunction = void (Rasterizer::*)(Rows&);
+
+    // Calls rowFunction(row, left, right) for every row of the triangle,
+    // left and right (exclusive) cut to the clip rectangle.
+    template <typename RowFunction>
+    void WalkRows(Rows& rows, const RowFunction& rowFunction) const;
     void ShadeSpan(const Span& span);
     void ShadeChunk(const Span& span, int start, int count);
     template <int kDepth, int kTexture, bool kFogged, bool kPalette>
     void FastSpan(const Span& span);
+    // Every row of a triangle through the fused loop.
+    template <int kDepth, int kTexture, bool kFogged, bool kPalette>
+    void FastRows(Rows& rows);
+    // Shades one span; the pixels written (some loops count them in the
+    // context instead).
+    template <int kDepth, int kTexture, bool kFogged, bool kPalette>
+    static uint64_t FastPixels(FastContext& context, const Span& span);
+    FastContext MakeFastContext() const;
     // Picks the span function for the primitive about to be drawn.
     void ChooseSpanFunction();
     // Texel coordinates (24.8 fixed point, inside the sampling bounds) of
     // pixels start .. start + count - 1 of a span.
-    void TexelCoordinates(const Span& span, int start, int count, int32_t* u, int32_t* v) const;
+    static void TexelCoordinates(const Sampling& sampling, const Span& span, int start, int count, int32_t* u,
+                                 int32_t* v);
+    // The exact texel coordinates of one pixel of a span.
+    static void TexelAt(const Sampling& sampling, const Span& span, int pixel, int32_t* u, int32_t* v);
     int TestDepth(int x, int y, int count, int64_t z, int64_t dz, uint8_t* live, uint32_t* depth) const;
     int SampleTexture(const Span& span, int start, int count, uint8_t* live, int32_t* r, int32_t* g, int32_t* b,
                       int32_t* a) const;
@@ -110,6 +131,7 @@ private:
     int mFastTexture = -1;   // 0 none, 1 modulate, 3 decal (+1 for linear filtering)
     bool mFastPalette = false;   // the texels are 8-bit palette indices
     SpanFunction mSpanFunction = nullptr;
+    RowsFunction mRowsFunction = nullptr;   // with mSpanFunction, for triangles
     Sampling mSampling;
     uint64_t mPixelsWritten = 0;
 };

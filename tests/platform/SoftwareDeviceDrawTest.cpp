@@ -597,8 +597,9 @@ TEST_F(DeviceDrawTest, AStateThatChangesNothingChangesNoPixel)
     // An alpha test that always passes, or keying on a texture without a
     // key, takes the general pixel stages instead of the fused loops; the
     // picture must not change by a single pixel, for 5-6-5 and palettised
-    // textures alike.
-    CreateTargetAndDevice(64, 64, PixelFormat::Rgb565(), 16);
+    // textures alike. The target is wide enough for rows of more than 64
+    // pixels.
+    CreateTargetAndDevice(160, 120, PixelFormat::Rgb565(), 16);
     D3DMATRIX projection = Projection(1.2f, 1.0f, 1.0f, 100.0f);
     ASSERT_EQ(mDevice->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection), D3D_OK);
     const D3DTEXTUREHANDLE direct =

@@ -259,11 +259,16 @@ TEST_F(WindowInputTest, WheelPostsTheRegisteredMessageToo)
     wheel.wheelDelta = -240;
     DeliverInputEvent(wheel);
     std::vector<MSG> taken = Take();
-    ASSERT_EQ(taken.size(), 1u); // nobody registered the wheel message yet
+    // Registered names last for the process: a test that ran before in it
+    // may have registered the wheel message already, and then it comes too.
+    ASSERT_TRUE(taken.size() == 1u || taken.size() == 2u);
     EXPECT_EQ(taken[0].message, WM_MOUSEWHEEL);
     EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(taken[0].wParam), -240);
+    const bool registeredBefore = taken.size() == 2u;
 
     const UINT rolled = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
+    if (registeredBefore)
+        EXPECT_EQ(taken[1].message, rolled);
     DeliverInputEvent(wheel);
     taken = Take();
     ASSERT_EQ(taken.size(), 2u);
