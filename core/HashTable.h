@@ -1,11 +1,15 @@
 // Map from 32-bit object ids to object pointers: a fixed array of chained
-// buckets (bucket = id modulo the bucket count) plus a list of every stored
-// value, newest first, so that all objects can be walked without visiting
-// empty buckets. The table never deletes the objects.
+// buckets (the count asked for rounded up to a power of two; bucket = the
+// id's low bits, so that consecutive ids fill consecutive buckets) plus a
+// list of every stored value, newest first, so that all objects can be
+// walked without visiting empty buckets. The table never deletes the
+// objects.
 #pragma once
 
 #include "core/LogStream.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <list>
 #include <new>
@@ -24,7 +28,8 @@ public:
         ChainNode* mNext;
     };
 
-    explicit HashTable(uint32_t bucketCount) : mBucketCount(bucketCount ? bucketCount : 1)
+    // Counts above 2^31 are taken as 2^31.
+    explicit HashTable(uint32_t bucketCount) : mBucketCount(std::bit_ceil(std::min(bucketCount, kMaxBuckets)))
     {
         mBuckets = new (std::nothrow) ChainNode*[mBucketCount]();
         if (!mBuckets) {
@@ -32,6 +37,7 @@ public:
             gLogStream.Flush();
             mBucketCount = 0;
         }
+        mMask = mBucketCount - 1;
     }
 
     HashTable(const HashTable&) = delete;
@@ -59,7 +65,7 @@ public:
             delete node;
             return false;
         }
-        ChainNode*& head = mBuckets[key % mBucketCount];
+        ChainNode*& head = mBuckets[key & mMask];
         node->mNext = head;
         head = node;
         return true;
@@ -70,7 +76,7 @@ public:
     {
         if (key == kNoKey || !mBuckets)
             return nullptr;
-        for (ChainNode* n = mBuckets[key % mBucketCount]; n; n = n->mNext) {
+        for (ChainNode* n = mBuckets[key & mMask]; n; n = n->mNext) {
             if (n->mKey == key)
                 return n->mValue;
         }
@@ -83,7 +89,7 @@ public:
     {
         if (!mBuckets)
             return;
-        ChainNode** link = &mBuckets[key % mBucketCount];
+        ChainNode** link = &mBuckets[key & mMask];
         for (ChainNode* n = *link; n; link = &n->mNext, n = n->mNext) {
             if (n->mKey == key) {
                 *link = n->mNext;
@@ -101,7 +107,7 @@ public:
     {
         if (!mBuckets)
             return;
-        ChainNode** link = &mBuckets[key % mBucketCount];
+        ChainNode** link = &mBuckets[key & mMask];
         for (ChainNode* n = *link; n; link = &n->mNext, n = n->mNext) {
             if (n->mKey == key && n->mValue == value) {
                 *link = n->mNext;
@@ -134,7 +140,10 @@ public:
     uint32_t BucketCount() const { return mBucketCount; }
 
 private:
+    static constexpr uint32_t kMaxBuckets = 0x80000000u;
+
     uint32_t mBucketCount;
+    uint32_t mMask = 0;
     ChainNode** mBuckets = nullptr;
     std::list<T*> mValues;
 };

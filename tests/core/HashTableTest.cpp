@@ -77,7 +77,9 @@ TEST(HashTable, SharedBucketsKeepKeysApart)
 {
     Obj objs[4] = {{0}, {1}, {2}, {3}};
     HashTable<Obj> table(8191);
-    const uint32_t keys[4] = {17, 17 + 8191, 17 + 2 * 8191, 17 + 500 * 8191};
+    // Keys a whole number of bucket counts apart share a chain.
+    const uint32_t n = table.BucketCount();
+    const uint32_t keys[4] = {17, 17 + n, 17 + 2 * n, 17 + 500 * n};
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(table.Insert(keys[i], &objs[i]));
     for (int i = 0; i < 4; ++i)
