@@ -6,8 +6,9 @@
 // - the mission load, from the start message ("Enter Mission") to the end
 //   of the first battle frame (target: under 2 s);
 // - the world's update per tick, the objects then the arbiter (forces,
-//   rules and script) as the battle's frame runs them (target: 5% of a
-//   60 Hz frame, 0.83 ms);
+//   rules and script) as the battle's frame runs them, and the sound
+//   manager's step that the frame ends with (target: 5% of a 60 Hz frame,
+//   0.83 ms);
 // - the whole frame (GameApp::Update with its presentation) with the
 //   software device at 640 x 480 (target: half a 60 Hz frame, 8.3 ms), at
 //   1024 x 768, and with the default device at 640 x 480.
@@ -39,6 +40,7 @@
 #include "game/Arbiter.h"
 #include "game/Force.h"
 #include "game/RulesEngine.h"
+#include "sound/ZemvaraSoundManager.h"
 #include "tools/missions/BundledMissions.h"
 #include "units/Actor.h"
 #include "units/Unit.h"
@@ -249,7 +251,8 @@ void BM_LargeBattleLoad(benchmark::State& state)
 BENCHMARK(BM_LargeBattleLoad)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One tick of the world as the battle's frame runs it, without the view,
-// the interface and the presentation.
+// the interface and the presentation; the sound manager steps as the frame
+// does, so that the sounds the fight starts finish and are let go.
 void BM_LargeBattleWorldTick(benchmark::State& state)
 {
     LargeBattle battle(640, 480, true);
@@ -264,6 +267,8 @@ void BM_LargeBattleWorldTick(benchmark::State& state)
         const float dt = clock.mSpeed * clock.mGameStep;
         WorldObjects()->Update(dt);
         WorldArbiter()->Update(dt);
+        if (ZemvaraSoundManager* sounds = WorldSounds())
+            sounds->Update(clock.mRealStep, true);
     }
     state.counters["target_ms"] = 0.05 * kFrameMs;
     battle.Report(state, live);

@@ -9,10 +9,7 @@ bool SqrtTablesBuilt = false;
 
 namespace {
 
-constexpr uint32_t kMantissaSeedMask = 0x7FE000;
-constexpr uint32_t kExponentMask = 0x7F800000;
-// 2^-46: below this FastSqrt gives 0.
-constexpr uint32_t kSqrtThresholdBits = 0x28800000;
+using fastsqrt::kMantissaSeedMask;
 
 // The application builds the tables during start-up; building them during
 // static initialisation as well means no caller can ever see empty tables.
@@ -47,28 +44,4 @@ void InitSqrtTables()
         InvSqrtTable[i] = inverseEntry;
         SqrtTable[i] = std::bit_cast<uint32_t>(static_cast<float>(root)) & kMantissaSeedMask;
     }
-}
-
-float FastInvSqrt(float x)
-{
-    const uint32_t bits = std::bit_cast<uint32_t>(x);
-    const uint32_t index = (bits >> 14) & 0x3FF;
-    const uint32_t exponent = ((0xBE000000u - (bits & kExponentMask)) >> 1) & kExponentMask;
-    const double y0 = std::bit_cast<float>(exponent | InvSqrtTable[index]);
-    const double xd = x;
-    const double y1 = 0.5 * y0 * (3.0 - xd * (y0 * y0));
-    const double y2 = 0.5 * y1 * (3.0 - xd * (y1 * y1));
-    return static_cast<float>(y2);
-}
-
-float FastSqrt(float x)
-{
-    // Written so that NaN fails the test as well.
-    if (!(x >= std::bit_cast<float>(kSqrtThresholdBits)))
-        return 0.0f;
-    const uint32_t bits = std::bit_cast<uint32_t>(x);
-    const uint32_t index = (bits >> 14) & 0x3FF;
-    const uint32_t exponent = (((bits & kExponentMask) + 0x3F800000u) >> 1) & kExponentMask;
-    const double y0 = std::bit_cast<float>(exponent | SqrtTable[index]);
-    return static_cast<float>(0.5 * y0 * (3.0 - (y0 * y0) / x));
 }

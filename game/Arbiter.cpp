@@ -189,7 +189,7 @@ GameObject* Arbiter::CreateObjectFromTemplate(const char* name, int force, const
     ObjectManager* objects = WorldObjects();
     if (objects == nullptr || name == nullptr)
         return nullptr;
-    const GameObject* objectTemplate = objects->FindTemplate(String(name));
+    const GameObject* objectTemplate = objects->FindTemplate(name);
     if (objectTemplate == nullptr)
         return nullptr;
     return objects->CreateFromTemplate(objectTemplate, force, position, objects->NextObjectId(true));

@@ -3,6 +3,7 @@
 // are in RouterGameMessages.cpp.
 #include "game/Router.h"
 
+#include <typeinfo>
 #include <vector>
 
 #include "app/GameApp.h"
@@ -213,6 +214,11 @@ uint32_t Router::LocalSelectedPlatoon()
     if (local == nullptr || local->mComputer)
         return kNoObjectId;
     return local->mSelectedPlatoon;
+}
+
+bool Router::IsPlain() const
+{
+    return typeid(*this) == typeid(Router);
 }
 
 bool Router::IsMessageForLocalMachine(int kind, MessageArg* target, int number)

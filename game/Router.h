@@ -62,6 +62,12 @@ public:
     // Whether the screens see the message.
     virtual bool IsMessageForLocalMachine(int kind, MessageArg* target, int number);
 
+    // Whether this is the router of a game on this machine alone, no
+    // network router nor any other kind: one that hands an object message
+    // to its object and nothing more, except for the numbers the screens
+    // see.
+    bool IsPlain() const;
+
     // A team number as a kRouteTeam target: sent unsigned; a signed one, as
     // earlier copies of this program send it, is taken as well.
     static bool IsTeamTarget(const MessageArg& target)

@@ -17,6 +17,7 @@
 #include "game/Force.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
+#include "game/Router.h"
 #include "game/RulesEngine.h"
 #include "orders/VehicleOrderController.h"
 #include "sound/Sound3DBuffer.h"
@@ -258,14 +259,27 @@ void Actor::Update(float dt)
 
 void Actor::UpdateWeapons(float dt)
 {
+    // The plain router would only hand the position to the weapon (the
+    // screens never see it), so it is handed over here; other routers may
+    // send it on.
+    const Arbiter* arbiter = WorldArbiter();
+    const bool direct = arbiter == nullptr || (arbiter->GetRouter() != nullptr && arbiter->GetRouter()->IsPlain());
     for (uint32_t slot = 0; slot < mWeaponCount && slot < kWeaponSlots; ++slot) {
         Weapon* weapon = mWeapons[slot];
         if (weapon == nullptr)
             continue;
-        MessageArg position;
-        position.SetVector3(mPosition);
         MessageArg none;
-        SendTo(*weapon, kMsgUpdatePosition, &position, &none);
+        if (direct) {
+            // Lent for the call only: no copy to make and free.
+            const Vector3 at = mPosition;
+            MessageArg position;
+            position.SetVector3Ref(&at);
+            static_cast<GameObject*>(weapon)->HandleMessage(kMsgUpdatePosition, &position, &none);
+        } else {
+            MessageArg position;
+            position.SetVector3(mPosition);
+            SendTo(*weapon, kMsgUpdatePosition, &position, &none);
+        }
         static_cast<GameObject*>(weapon)->Update(dt);
     }
 }

@@ -269,6 +269,10 @@ private:
                float& pitch, float& yaw);
     float EstimateFlightTime(const Vector3& r, const Vector3& v, float angle, const PartAngles& angles,
                              float vehicleHeading);
+    // The same with r's length and the absolute yaw error towards r, which
+    // do not depend on the angle, already worked out.
+    float EstimateFlightTime(const Vector3& r, float reach, float turn, const Vector3& v, float angle,
+                             const PartAngles& angles, float vehicleHeading) const;
     bool RotatorMayMove() const;
     // False, with a panel line, when the vehicle has no model kit.
     bool HasKit(Actor& vehicle);

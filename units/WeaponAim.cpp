@@ -309,10 +309,16 @@ float Weapon::EstimateFlightTime(const Vector3& r, const Vector3& v, float angle
 float Weapon::EstimateFlightTime(const Vector3& r, const Vector3& v, float angle, const PartAngles& angles,
                                  float vehicleHeading)
 {
+    return EstimateFlightTime(r, r.Length(), std::fabs(YawError(r, vehicleHeading, angles.heading)), v, angle, angles,
+                              vehicleHeading);
+}
+
+float Weapon::EstimateFlightTime(const Vector3& r, float reach, float turn, const Vector3& v, float angle,
+                                 const PartAngles& angles, float vehicleHeading) const
+{
     const float horizontal = kMuzzleSpeed * std::cos(angle);
     const float pitchTime = std::fabs(angle - angles.pitch) * mElevatorRate;
-    const float t = r.Length() / horizontal + std::fabs(YawError(r, vehicleHeading, angles.heading)) * mRotatorRate +
-                    pitchTime;
+    const float t = reach / horizontal + turn * mRotatorRate + pitchTime;
     const Vector3 p = r + t * v;
     return p.Length() / horizontal + std::fabs(YawError(p, vehicleHeading, angles.heading)) * mRotatorRate +
            pitchTime;
@@ -330,7 +336,10 @@ bool Weapon::Solve(const Vector3& r, const Vector3& v, bool direct, const PartAn
 {
     const float g = PhysicalObject::kGravity;
     float a = r.z < 0.0f ? 0.0f : kPi / 4.0f;
-    const float t = EstimateFlightTime(r, v, a, angles, vehicleHeading);
+    // Both estimates start from r: its length and bearing once.
+    const float reach = r.Length();
+    const float turn = std::fabs(YawError(r, vehicleHeading, angles.heading));
+    const float t = EstimateFlightTime(r, reach, turn, v, a, angles, vehicleHeading);
     const float zt = r.z + t * v.z;
     const float threshold = direct ? kPi / 32.0f : kPi / 4.0f;
     // A search on the angle with t kept from the first estimate.
@@ -346,7 +355,7 @@ bool Weapon::Solve(const Vector3& r, const Vector3& v, bool direct, const PartAn
         else
             a += z >= zt ? step : -step;
     }
-    const float t2 = EstimateFlightTime(r, v, a, angles, vehicleHeading);
+    const float t2 = EstimateFlightTime(r, reach, turn, v, a, angles, vehicleHeading);
     const Vector3 p = r + t2 * v;
     pitch = direct ? a / 2.0f : (a + kPi / 4.0f) / 2.0f;
     yaw = YawError(p, vehicleHeading, angles.heading) + angles.heading;

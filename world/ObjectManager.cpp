@@ -116,14 +116,33 @@ Unit* ObjectManager::FindUnit(uint32_t id) const
 
 GameObject* ObjectManager::FindTemplate(const String& name) const
 {
-    const char* wanted = name;
-    if (wanted == nullptr)
+    return FindTemplate(static_cast<const char*>(name));
+}
+
+GameObject* ObjectManager::FindTemplate(const char* name) const
+{
+    if (name == nullptr)
         return nullptr;
-    for (GameObject* objectTemplate : mTemplates) {
-        if (EqualNamesIgnoringCase(objectTemplate->mTemplateName, wanted))
-            return objectTemplate;
+    // Templates are only appended (and all go with the manager), so a list
+    // of the same size in the same buffer gives the same answers.
+    if (mTemplateAnswersFor.first != mTemplates.size() || mTemplateAnswersFor.second != mTemplates.data()) {
+        mTemplateAnswers.clear();
+        mTemplateAnswersFor = {mTemplates.size(), mTemplates.data()};
     }
-    return nullptr;
+    for (const auto& [asked, found] : mTemplateAnswers) {
+        if (asked == name)
+            return found;
+    }
+    GameObject* found = nullptr;
+    for (GameObject* objectTemplate : mTemplates) {
+        if (EqualNamesIgnoringCase(objectTemplate->mTemplateName, name)) {
+            found = objectTemplate;
+            break;
+        }
+    }
+    if (mTemplateAnswers.size() < kTemplateAnswerLimit)
+        mTemplateAnswers.emplace_back(name, found);
+    return found;
 }
 
 GameObject* ObjectManager::GetTemplate(int index) const

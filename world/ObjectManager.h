@@ -17,6 +17,8 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/DynamicArray.h"
@@ -73,8 +75,11 @@ public:
     // The object when it is a vehicle.
     Actor* FindActor(uint32_t id) const;
     Unit* FindUnit(uint32_t id) const;
-    // The first template whose name equals the name ignoring case.
+    // The first template whose name equals the name ignoring case. The
+    // answers, missing ones too, are remembered by name until the template
+    // list grows.
     GameObject* FindTemplate(const String& name) const;
+    GameObject* FindTemplate(const char* name) const;
     // The template at the index, null outside 0 .. count - 1.
     GameObject* GetTemplate(int index) const;
     int GetTemplateCount() const { return static_cast<int>(mTemplates.size()); }
@@ -181,6 +186,14 @@ public:
     int32_t mMapExtent = 0;
 
 private:
+    // Names remembered by FindTemplate, at most this many.
+    static constexpr size_t kTemplateAnswerLimit = 64;
+
+    // FindTemplate's answers by name, for the template list of this size
+    // and buffer.
+    mutable std::vector<std::pair<std::string, GameObject*>> mTemplateAnswers;
+    mutable std::pair<size_t, const void*> mTemplateAnswersFor{0, nullptr};
+
     // One walk of Update over the objects that existed when it began.
     void UpdateObjects(std::list<GameObject*>::const_iterator first, float dt);
     void DeletePending();

@@ -548,6 +548,21 @@ void AudioDevice::DeleteRetiredBuffers()
 
 // ---- listener --------------------------------------------------------------
 
+namespace
+{
+bool SameVector(const DS3DVECTOR& a, const DS3DVECTOR& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+bool SameListener(const AudioListenerState& a, const AudioListenerState& b)
+{
+    return SameVector(a.position, b.position) && SameVector(a.velocity, b.velocity) && SameVector(a.front, b.front) &&
+           SameVector(a.top, b.top) && a.distanceFactor == b.distanceFactor && a.dopplerFactor == b.dopplerFactor &&
+           a.rolloffFactor == b.rolloffFactor;
+}
+} // namespace
+
 void AudioDevice::ChangeListener(const std::function<void(AudioListenerState&)>& change, bool deferred)
 {
     change(mPendingListener);
@@ -581,12 +596,16 @@ void AudioDevice::CommitDeferred()
 {
     for (AudioVoice* voice : mVoices)
         voice->CommitDeferred();
+    // The listener as applied stays in force until a change to it: the
+    // voices that changed applied themselves above.
     if (mListenerPending)
     {
+        const bool changed = !SameListener(mListener, mPendingListener);
         mListener = mPendingListener;
         mListenerPending = false;
+        if (changed)
+            ApplyListener();
     }
-    ApplyListener();
 }
 
 void AudioDevice::SetMasterGain(float gain)

@@ -77,7 +77,9 @@ TEST(HashTable, SharedBucketsKeepKeysApart)
 {
     Obj objs[4] = {{0}, {1}, {2}, {3}};
     HashTable<Obj> table(8191);
-    const uint32_t keys[4] = {17, 17 + 8191, 17 + 2 * 8191, 17 + 500 * 8191};
+    // Keys a whole number of bucket counts apart share a chain.
+    const uint32_t n = table.BucketCount();
+    const uint32_t keys[4] = {17, 17 + n, 17 + 2 * n, 17 + 500 * n};
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(table.Insert(keys[i], &objs[i]));
     for (int i = 0; i < 4; ++i)
@@ -111,4 +113,47 @@ TEST(HashTable, ZeroBucketsActsAsOne)
     EXPECT_EQ(table.BucketCount(), 1u);
     EXPECT_TRUE(table.Insert(12345, &a));
     EXPECT_EQ(table.Find(12345), &a);
+}
+
+// Pairs of one bucket taken out in every position (newest, middle, oldest,
+// by value under a shared key) leave the others findable, and the bucket
+// takes new pairs afterwards.
+TEST(HashTable, RemovingAnyPairOfABucketKeepsTheRest)
+{
+    struct Case
+    {
+        const char* what;
+        int removed;  // index into the inserted pairs
+        bool byEntry; // RemoveEntry with the pair's value, else Remove
+    };
+    const Case cases[] = {
+        {"newest", 4, false}, {"middle", 2, false}, {"oldest", 0, false},
+        {"older pair of a shared key, by entry", 1, true}, {"newest pair of a shared key, by entry", 3, true},
+    };
+    for (const Case& c : cases) {
+        Obj objs[5] = {{0}, {1}, {2}, {3}, {4}};
+        HashTable<Obj> table(16);
+        const uint32_t n = table.BucketCount();
+        // Inserted oldest first; pairs 1 and 3 share a key.
+        const uint32_t keys[5] = {5, 5 + n, 5 + 2 * n, 5 + n, 5 + 3 * n};
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(table.Insert(keys[i], &objs[i]));
+        if (c.byEntry)
+            table.RemoveEntry(keys[c.removed], &objs[c.removed]);
+        else
+            table.Remove(keys[c.removed]);
+        for (int i = 0; i < 5; ++i) {
+            // The newest remaining pair of a key answers for it.
+            Obj* expected = nullptr;
+            for (int j = 0; j < 5; ++j)
+                if (j != c.removed && keys[j] == keys[i])
+                    expected = &objs[j];
+            EXPECT_EQ(table.Find(keys[i]), expected) << c.what << ", key of pair " << i;
+        }
+        EXPECT_EQ(table.Size(), 4u) << c.what;
+        Obj later{9};
+        ASSERT_TRUE(table.Insert(5 + 4 * n, &later));
+        EXPECT_EQ(table.Find(5 + 4 * n), &later) << c.what;
+        EXPECT_EQ(table.Find(keys[0]), c.removed == 0 ? nullptr : &objs[0]) << c.what;
+    }
 }

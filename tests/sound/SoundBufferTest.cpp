@@ -306,4 +306,51 @@ TEST_F(SoundBufferTest, ListenerFacingXHearsNegativeYOnTheRight)
     auto left = mOutput.RenderSeconds(0.2);
     EXPECT_GT(Rms(left, 0), 2.0 * Rms(left, 1));
 }
+
+// Commits with nothing new keep the listener as it was last committed; a
+// listener turned there and back again is heard as at first.
+TEST_F(SoundBufferTest, RepeatedListenerCommitsKeepTheLastTurn)
+{
+    Tone("tone.wav", 0.5, 500.0);
+    Sound3DListener listener;
+    ASSERT_TRUE(listener.Attach(mPrimary, DS3D_DEFERRED));
+    listener.SetAxisSwap(true);
+    listener.SetVectors(Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 1.0f));
+    ASSERT_TRUE(listener.SetOrientation(Transform()));
+    ASSERT_TRUE(listener.SetPosition(Vector3(0.0f, 0.0f, 0.0f)));
+    ASSERT_TRUE(listener.Commit());
+
+    Sound3DBuffer sound;
+    sound.SetAxisSwap(true);
+    ASSERT_TRUE(sound.Load(mDir.File("tone.wav").c_str(), nullptr, mDs, false, 0));
+    sound.SetMinDistance(5.0f, true);
+    sound.SetMaxDistance(1000.0f, true);
+    sound.SetPosition(Vector3(0.0f, -10.0f, 0.0f), true);
+    ASSERT_TRUE(sound.Play(100.0f, true));
+
+    const Transform straight;
+    const Transform turned(-1.0f, 0.0f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+    struct Step
+    {
+        const char* what;
+        const Transform* turn; // null: a commit with nothing set
+        int louder;            // the channel that hears the sound
+    };
+    const Step steps[] = {
+        {"facing x, committed again", nullptr, 1},
+        {"turned", &turned, 0},
+        {"turned, committed again", nullptr, 0},
+        {"turned the same way again", &turned, 0},
+        {"back", &straight, 1},
+        {"back, committed again", nullptr, 1},
+    };
+    for (const Step& step : steps) {
+        if (step.turn != nullptr)
+            ASSERT_TRUE(listener.SetOrientation(*step.turn)) << step.what;
+        ASSERT_TRUE(listener.Commit()) << step.what;
+        mOutput.RenderSeconds(0.05);
+        auto heard = mOutput.RenderSeconds(0.2);
+        EXPECT_GT(Rms(heard, step.louder), 2.0 * Rms(heard, 1 - step.louder)) << step.what;
+    }
+}
 }

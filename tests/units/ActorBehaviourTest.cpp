@@ -12,6 +12,7 @@
 
 #include "game/CommanderList.h"
 #include "game/CommanderProfile.h"
+#include "game/Router.h"
 #include "orders/VehicleOrderController.h"
 #include "world/PhysicalTestWorld.h"
 #include "world/Road.h"
@@ -325,6 +326,51 @@ TEST(ActorBehaviourTest, AdoptingWeapons)
     vehicle.Update(0.01f);
     EXPECT_FLOAT_EQ(weapon.mPosition.x, 40.0f);
     EXPECT_FLOAT_EQ(weapon.mPosition.y, 50.0f);
+}
+
+// A weapon with a shared id learns its vehicle's position each update: from
+// the plain router's hand, through any other router (which may send it on),
+// and not at all without a router, where the message is dropped.
+TEST(ActorBehaviourTest, SharedWeaponsFollowTheirVehicleUnderEachRouter)
+{
+    enum RouterKind { kNoRouter, kPlainRouter, kSpyRouter };
+    struct Case
+    {
+        const char* what;
+        RouterKind router;
+        bool moves;
+        size_t routed;
+    };
+    const Case cases[] = {
+        {"plain router", kPlainRouter, true, 0},
+        {"other router", kSpyRouter, true, 1},
+        {"no router", kNoRouter, false, 0},
+    };
+    for (const Case& c : cases) {
+        VehicleWorld world;
+        gametest::SpyRouter* spy = nullptr;
+        delete world.Arb().mRouter;
+        world.Arb().mRouter = nullptr;
+        if (c.router == kPlainRouter)
+            world.Arb().mRouter = new Router;
+        if (c.router == kSpyRouter)
+            world.Arb().mRouter = spy = new gametest::SpyRouter(true);
+        auto* weapon = new FakeWeapon;
+        weapon->mId = world.Objects().NextObjectId(false);
+        world.Objects().RegisterObject(weapon);
+        Send(*world.vehicle, kMsgAttachWeapon, MessageArg(weapon->mId), MessageArg(0u));
+        ASSERT_EQ(world.vehicle->mWeapons[0], weapon) << c.what;
+
+        world.vehicle->mPosition = Vector3(40, 50, 60);
+        world.vehicle->Update(0.01f);
+        EXPECT_EQ(weapon->mPosition == Vector3(40, 50, 60), c.moves) << c.what;
+        if (spy != nullptr) {
+            size_t routed = 0;
+            for (const gametest::SeenMessage& seen : spy->mRouted)
+                routed += seen.mNumber == kMsgUpdatePosition && seen.mTarget.GetObject() == weapon ? 1 : 0;
+            EXPECT_EQ(routed, c.routed) << c.what;
+        }
+    }
 }
 
 TEST(ActorBehaviourTest, TargetsByMessage)

@@ -85,6 +85,32 @@ TEST_F(WorldTest, CreateFromTemplateClonesAndRegisters)
     EXPECT_EQ(mManager.FindObject(kNoObjectId), nullptr);
 }
 
+// Answers, missing ones too, hold only until the template list grows; the
+// first template of a name (case ignored) stays the answer, also for more
+// names than the manager remembers.
+TEST_F(WorldTest, TemplateAnswersFollowTheGrowingList)
+{
+    EXPECT_EQ(mManager.FindTemplate("TreadMark"), nullptr);
+    EXPECT_EQ(mManager.FindTemplate("TreadMark"), nullptr);
+    RecordingObject* first = AddTemplate("treadmark");
+    EXPECT_EQ(mManager.FindTemplate("TreadMark"), first);
+    EXPECT_EQ(mManager.FindTemplate(String("TREADMARK")), first);
+    AddTemplate("TreadMark");
+    EXPECT_EQ(mManager.FindTemplate("TreadMark"), first);
+    EXPECT_EQ(mManager.FindTemplate(String()), nullptr);
+
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; ++i)
+        names.push_back("Effect" + std::to_string(i));
+    for (const std::string& name : names)
+        EXPECT_EQ(mManager.FindTemplate(name.c_str()), nullptr) << name;
+    std::vector<RecordingObject*> made;
+    for (const std::string& name : names)
+        made.push_back(AddTemplate(name.c_str()));
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(mManager.FindTemplate(names[i].c_str()), made[i]) << names[i];
+}
+
 TEST_F(WorldTest, DeletionIsDeferredAndQueuedOnce)
 {
     AddTemplate("Thing");
