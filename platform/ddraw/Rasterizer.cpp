@@ -1143,22 +1143,21 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
         if constexpr (kDepth != 0)
             depthAt = depthRow + p * 2;
         // Where the eight lanes lie inside the clip rectangle they are
-        // read in place (a staged copy read back whole would stall on
-        // its short stores); the results are still written to the stage.
+        // read and written in place: the lanes past the span's end fail
+        // the pass mask and get their own values back. Only a group
+        // reaching past the clip edge goes through the stage.
         const uint8_t* colorIn = colorAt;
         const uint8_t* depthIn = depthAt;
-        if (lanes < 8) {
-            if (span.x + p + 8 > clipRight) {
-                CopyShort(colorStage, colorAt, lanes);
-                colorIn = colorStage;
-                if constexpr (kDepth != 0) {
-                    CopyShort(depthStage, depthAt, lanes);
-                    depthIn = depthStage;
-                }
-            }
+        const bool staged = lanes < 8 && span.x + p + 8 > clipRight;
+        if (staged) {
+            CopyShort(colorStage, colorAt, lanes);
+            colorIn = colorStage;
             colorAt = colorStage;
-            if constexpr (kDepth != 0)
+            if constexpr (kDepth != 0) {
+                CopyShort(depthStage, depthAt, lanes);
+                depthIn = depthStage;
                 depthAt = depthStage;
+            }
         }
         __m128i pass = lanes < 8 ? _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(lanes)),
                                                    _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7))
@@ -1339,7 +1338,7 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
         }
         if constexpr (kFogged)
             fogRamp.Next();
-        if (lanes < 8 && passBits != 0) {
+        if (staged && passBits != 0) {
             CopyShort(colorRow + p * 2, colorStage, lanes);
             if constexpr (kDepth == 1)
                 CopyShort(depthRow + p * 2, depthStage, lanes);
