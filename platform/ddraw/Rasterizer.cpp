@@ -1089,8 +1089,28 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
     // segment's whole quotient in between, as TexelCoordinates gives them.
     Ramp8 texelU{}, texelV{};
     int32_t nextU = 0, nextV = 0;
-    if constexpr (kTexture != 0)
-        TexelAt(context.sampling, span, 0, &nextU, &nextV);
+    // The first segment's ends together, in the lanes of one division.
+    int32_t firstU = 0, firstV = 0;
+    if constexpr (kTexture != 0) {
+        const Sampling& sampling = context.sampling;
+        const float end = static_cast<float>(kSegment < count ? kSegment : count - 1);
+        const __m128 at = _mm_setr_ps(0.0f, end, 0.0f, end);
+        __m128 st = _mm_add_ps(_mm_setr_ps(span.s, span.s, span.t, span.t),
+                               _mm_mul_ps(_mm_setr_ps(span.ds, span.ds, span.dt, span.dt), at));
+        if (sampling.perspective)
+            st = _mm_mul_ps(st, _mm_div_ps(_mm_set1_ps(1.0f),
+                                           _mm_add_ps(_mm_set1_ps(span.q), _mm_mul_ps(_mm_set1_ps(span.dq), at))));
+        // max and min as ClampFloat takes them (a value that is not a
+        // number ends at the low bound).
+        st = _mm_max_ps(st, _mm_setr_ps(sampling.uLow, sampling.uLow, sampling.vLow, sampling.vLow));
+        st = _mm_min_ps(st, _mm_setr_ps(sampling.uHigh, sampling.uHigh, sampling.vHigh, sampling.vHigh));
+        alignas(16) int32_t ends[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(ends), _mm_cvttps_epi32(_mm_mul_ps(st, _mm_set1_ps(256.0f))));
+        nextU = ends[0];
+        nextV = ends[2];
+        firstU = ends[1];
+        firstV = ends[3];
+    }
     const __m128i laneMaskU = _mm_set1_epi32(maskU), laneMaskV = _mm_set1_epi32(maskV);
     // The byte offset of texel (x, y), x * size + y * pitch, as one madd:
     // x, y and the pitch are below 2^15 (checked when the loop is chosen).
@@ -1126,7 +1146,12 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
                 const int32_t u0 = nextU, v0 = nextV;
                 int32_t du = 0, dv = 0;
                 if (length > 0) {
-                    TexelAt(context.sampling, span, p1, &nextU, &nextV);
+                    if (p == 0) {
+                        nextU = firstU;
+                        nextV = firstV;
+                    } else {
+                        TexelAt(context.sampling, span, p1, &nextU, &nextV);
+                    }
                     static_assert(kSegment <= kMaxDivisor);
                     du = DivideSmall(nextU - u0, length);
                     dv = DivideSmall(nextV - v0, length);
