@@ -1283,22 +1283,19 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
                         // (a (32 - f) + b f) >> 5, across then down.
                         const __m128i c00 = gather565(at00), c10 = gather565(at10);
                         const __m128i c01 = gather565(at01), c11 = gather565(at11);
-                        const __m128i thirtyTwo = _mm_set1_epi16(32);
-                        const __m128i gu = _mm_sub_epi16(thirtyTwo, fu), gv = _mm_sub_epi16(thirtyTwo, fv);
-                        auto lerp = [](__m128i a, __m128i b, __m128i wa, __m128i wb) {
-                            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb)), 5);
+                        // (a (32 - f) + b f) >> 5 is a + ((b - a) f >> 5)
+                        // with an arithmetic shift: 32 a adds whole steps.
+                        auto lerp = [](__m128i a, __m128i b, __m128i f) {
+                            return _mm_add_epi16(a, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(b, a), f), 5));
                         };
-                        auto channel = [&](int shift, __m128i mask) {
-                            auto part = [shift, mask](__m128i c) {
-                                return _mm_and_si128(_mm_srl_epi16(c, _mm_cvtsi32_si128(shift)), mask);
-                            };
-                            const __m128i top = lerp(part(c00), part(c10), gu, fu);
-                            const __m128i bottom = lerp(part(c01), part(c11), gu, fu);
-                            return lerp(top, bottom, gv, fv);
+                        auto channel = [&](auto part) {
+                            const __m128i top = lerp(part(c00), part(c10), fu);
+                            const __m128i bottom = lerp(part(c01), part(c11), fu);
+                            return lerp(top, bottom, fv);
                         };
-                        t5r = channel(11, five);
-                        t6g = channel(5, six);
-                        t5b = channel(0, five);
+                        t5r = channel([](__m128i c) { return _mm_srli_epi16(c, 11); });
+                        t6g = channel([six](__m128i c) { return _mm_and_si128(_mm_srli_epi16(c, 5), six); });
+                        t5b = channel([five](__m128i c) { return _mm_and_si128(c, five); });
                     } else {
                         const __m128i t = gather565(at00);
                         t5r = _mm_srli_epi16(t, 11);
