@@ -1089,8 +1089,28 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
     // segment's whole quotient in between, as TexelCoordinates gives them.
     Ramp8 texelU{}, texelV{};
     int32_t nextU = 0, nextV = 0;
-    if constexpr (kTexture != 0)
-        TexelAt(context.sampling, span, 0, &nextU, &nextV);
+    // The first segment's ends together, in the lanes of one division.
+    int32_t firstU = 0, firstV = 0;
+    if constexpr (kTexture != 0) {
+        const Sampling& sampling = context.sampling;
+        const float end = static_cast<float>(kSegment < count ? kSegment : count - 1);
+        const __m128 at = _mm_setr_ps(0.0f, end, 0.0f, end);
+        __m128 st = _mm_add_ps(_mm_setr_ps(span.s, span.s, span.t, span.t),
+                               _mm_mul_ps(_mm_setr_ps(span.ds, span.ds, span.dt, span.dt), at));
+        if (sampling.perspective)
+            st = _mm_mul_ps(st, _mm_div_ps(_mm_set1_ps(1.0f),
+                                           _mm_add_ps(_mm_set1_ps(span.q), _mm_mul_ps(_mm_set1_ps(span.dq), at))));
+        // max and min as ClampFloat takes them (a value that is not a
+        // number ends at the low bound).
+        st = _mm_max_ps(st, _mm_setr_ps(sampling.uLow, sampling.uLow, sampling.vLow, sampling.vLow));
+        st = _mm_min_ps(st, _mm_setr_ps(sampling.uHigh, sampling.uHigh, sampling.vHigh, sampling.vHigh));
+        alignas(16) int32_t ends[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(ends), _mm_cvttps_epi32(_mm_mul_ps(st, _mm_set1_ps(256.0f))));
+        nextU = ends[0];
+        nextV = ends[2];
+        firstU = ends[1];
+        firstV = ends[3];
+    }
     const __m128i laneMaskU = _mm_set1_epi32(maskU), laneMaskV = _mm_set1_epi32(maskV);
     // The byte offset of texel (x, y), x * size + y * pitch, as one madd:
     // x, y and the pitch are below 2^15 (checked when the loop is chosen).
@@ -1126,7 +1146,12 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
                 const int32_t u0 = nextU, v0 = nextV;
                 int32_t du = 0, dv = 0;
                 if (length > 0) {
-                    TexelAt(context.sampling, span, p1, &nextU, &nextV);
+                    if (p == 0) {
+                        nextU = firstU;
+                        nextV = firstV;
+                    } else {
+                        TexelAt(context.sampling, span, p1, &nextU, &nextV);
+                    }
                     static_assert(kSegment <= kMaxDivisor);
                     du = DivideSmall(nextU - u0, length);
                     dv = DivideSmall(nextV - v0, length);
@@ -1143,22 +1168,21 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
         if constexpr (kDepth != 0)
             depthAt = depthRow + p * 2;
         // Where the eight lanes lie inside the clip rectangle they are
-        // read in place (a staged copy read back whole would stall on
-        // its short stores); the results are still written to the stage.
+        // read and written in place: the lanes past the span's end fail
+        // the pass mask and get their own values back. Only a group
+        // reaching past the clip edge goes through the stage.
         const uint8_t* colorIn = colorAt;
         const uint8_t* depthIn = depthAt;
-        if (lanes < 8) {
-            if (span.x + p + 8 > clipRight) {
-                CopyShort(colorStage, colorAt, lanes);
-                colorIn = colorStage;
-                if constexpr (kDepth != 0) {
-                    CopyShort(depthStage, depthAt, lanes);
-                    depthIn = depthStage;
-                }
-            }
+        const bool staged = lanes < 8 && span.x + p + 8 > clipRight;
+        if (staged) {
+            CopyShort(colorStage, colorAt, lanes);
+            colorIn = colorStage;
             colorAt = colorStage;
-            if constexpr (kDepth != 0)
+            if constexpr (kDepth != 0) {
+                CopyShort(depthStage, depthAt, lanes);
+                depthIn = depthStage;
                 depthAt = depthStage;
+            }
         }
         __m128i pass = lanes < 8 ? _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(lanes)),
                                                    _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7))
@@ -1259,22 +1283,19 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
                         // (a (32 - f) + b f) >> 5, across then down.
                         const __m128i c00 = gather565(at00), c10 = gather565(at10);
                         const __m128i c01 = gather565(at01), c11 = gather565(at11);
-                        const __m128i thirtyTwo = _mm_set1_epi16(32);
-                        const __m128i gu = _mm_sub_epi16(thirtyTwo, fu), gv = _mm_sub_epi16(thirtyTwo, fv);
-                        auto lerp = [](__m128i a, __m128i b, __m128i wa, __m128i wb) {
-                            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb)), 5);
+                        // (a (32 - f) + b f) >> 5 is a + ((b - a) f >> 5)
+                        // with an arithmetic shift: 32 a adds whole steps.
+                        auto lerp = [](__m128i a, __m128i b, __m128i f) {
+                            return _mm_add_epi16(a, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(b, a), f), 5));
                         };
-                        auto channel = [&](int shift, __m128i mask) {
-                            auto part = [shift, mask](__m128i c) {
-                                return _mm_and_si128(_mm_srl_epi16(c, _mm_cvtsi32_si128(shift)), mask);
-                            };
-                            const __m128i top = lerp(part(c00), part(c10), gu, fu);
-                            const __m128i bottom = lerp(part(c01), part(c11), gu, fu);
-                            return lerp(top, bottom, gv, fv);
+                        auto channel = [&](auto part) {
+                            const __m128i top = lerp(part(c00), part(c10), fu);
+                            const __m128i bottom = lerp(part(c01), part(c11), fu);
+                            return lerp(top, bottom, fv);
                         };
-                        t5r = channel(11, five);
-                        t6g = channel(5, six);
-                        t5b = channel(0, five);
+                        t5r = channel([](__m128i c) { return _mm_srli_epi16(c, 11); });
+                        t6g = channel([six](__m128i c) { return _mm_and_si128(_mm_srli_epi16(c, 5), six); });
+                        t5b = channel([five](__m128i c) { return _mm_and_si128(c, five); });
                     } else {
                         const __m128i t = gather565(at00);
                         t5r = _mm_srli_epi16(t, 11);
@@ -1339,7 +1360,7 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
         }
         if constexpr (kFogged)
             fogRamp.Next();
-        if (lanes < 8 && passBits != 0) {
+        if (staged && passBits != 0) {
             CopyShort(colorRow + p * 2, colorStage, lanes);
             if constexpr (kDepth == 1)
                 CopyShort(depthRow + p * 2, depthStage, lanes);

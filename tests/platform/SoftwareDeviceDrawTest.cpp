@@ -803,3 +803,74 @@ TEST_F(DeviceDrawTest, DrawingNeedsAViewportWithDataAndSurfacesNotLost)
 }
 
 } // namespace
+
+// The eight-pixel loops and the general pixel stages (taken when an alpha
+// test that always passes is on) agree on every pixel and depth value for
+// textured, perspective-correct triangles: spans of one pixel to the full
+// width, ends next to and past the viewport's edges, with and without fog
+// and linear filtering.
+TEST_F(DeviceDrawTest, TexturedSpansAgreeWithTheGeneralStages)
+{
+    struct Case
+    {
+        const char* name;
+        bool linear;
+        bool fog;
+    };
+    const Case cases[] = {
+        {"nearest, fog", false, true},
+        {"nearest", false, false},
+        {"linear, fog", true, true},
+        {"linear", true, false},
+    };
+    std::mt19937 random(47);
+    auto uniform = [&random](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    auto byte = [&uniform]() { return static_cast<int>(uniform(0.0f, 255.0f)); };
+    std::vector<D3DTLVERTEX> scene;
+    for (int i = 0; i < 60; ++i) {
+        // Wide ones, thin slivers and small ones, some past every edge.
+        const float cx = uniform(-10.0f, 110.0f), cy = uniform(-8.0f, 68.0f);
+        const float reach = i % 3 == 0 ? 70.0f : (i % 3 == 1 ? 12.0f : 4.0f);
+        for (int k = 0; k < 3; ++k)
+            scene.push_back(Tl(cx + uniform(-reach, reach), cy + uniform(-reach * 0.6f, reach * 0.6f),
+                               Argb(255, byte(), byte(), byte()), uniform(0.05f, 0.95f), uniform(-3.0f, 3.0f),
+                               uniform(-3.0f, 3.0f), uniform(0.1f, 1.0f), Argb(byte(), 0, 0, 0)));
+    }
+    for (const Case& c : cases) {
+        std::vector<uint16_t> color[2], depth[2];
+        size_t drawn = 0;
+        for (int general = 0; general < 2; ++general) {
+            CreateTargetAndDevice(101, 61, PixelFormat::Rgb565(), 16);
+            SetViewport(3, 2, 91, 55);
+            const D3DTEXTUREHANDLE texture = MakeTexture(16, 16, PixelFormat::Rgb565(), [](int x, int y, int) {
+                return static_cast<uint32_t>((x * 2654435761u + y * 40503u) >> 7) & 0xFFFFu;
+            });
+            ASSERT_NE(texture, 0u);
+            State(D3DRENDERSTATE_TEXTUREHANDLE, texture);
+            State(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATE);
+            State(D3DRENDERSTATE_TEXTUREPERSPECTIVE, TRUE);
+            State(D3DRENDERSTATE_ZENABLE, TRUE);
+            State(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
+            State(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+            State(D3DRENDERSTATE_TEXTUREMAG, c.linear ? D3DFILTER_LINEAR : D3DFILTER_NEAREST);
+            State(D3DRENDERSTATE_TEXTUREMIN, c.linear ? D3DFILTER_LINEAR : D3DFILTER_NEAREST);
+            State(D3DRENDERSTATE_FOGENABLE, c.fog ? TRUE : FALSE);
+            State(D3DRENDERSTATE_FOGCOLOR, Argb(255, 200, 180, 40));
+            if (general != 0) {
+                State(D3DRENDERSTATE_ALPHATESTENABLE, TRUE);
+                State(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_ALWAYS);
+            }
+            ClearTo(30, 60, 90);
+            const std::vector<uint16_t> cleared = Pixels();
+            ASSERT_EQ(DrawTl(D3DPT_TRIANGLELIST, scene), D3D_OK);
+            color[general] = Pixels();
+            depth[general] = Pixels16(mDepth);
+            drawn = 0;
+            for (size_t p = 0; p < cleared.size(); ++p)
+                drawn += color[general][p] != cleared[p] ? 1 : 0;
+        }
+        EXPECT_GT(drawn, 2000u) << c.name;
+        EXPECT_TRUE(color[0] == color[1]) << c.name;
+        EXPECT_TRUE(depth[0] == depth[1]) << c.name;
+    }
+}
