@@ -135,24 +135,6 @@ Quat& Quat::operator*=(const Quat& r)
     return *this;
 }
 
-Quat& Quat::Normalize()
-{
-    const float scale = FastInvSqrt(x * x + y * y + z * z + w * w);
-    x *= scale;
-    y *= scale;
-    z *= scale;
-    w *= scale;
-    return *this;
-}
-
-Quat QuatMultiply(const Quat& a, const Quat& b)
-{
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
-            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
 std::ostream& WriteQuat(std::ostream& out, const Quat& q)
 {
     WriteFloatBinary(out, q.x);

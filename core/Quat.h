@@ -54,7 +54,15 @@ public:
     }
     // Scales all four components by FastInvSqrt of the squared length; the
     // zero quaternion stays zero.
-    Quat& Normalize();
+    Quat& Normalize()
+    {
+        const float scale = FastInvSqrt(x * x + y * y + z * z + w * w);
+        x *= scale;
+        y *= scale;
+        z *= scale;
+        w *= scale;
+        return *this;
+    }
 
     float x;
     float y;
@@ -63,7 +71,13 @@ public:
 };
 
 // The Hamilton product a x b: rotates by b first, then by a.
-Quat QuatMultiply(const Quat& a, const Quat& b);
+inline Quat QuatMultiply(const Quat& a, const Quat& b)
+{
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
+            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
 
 // Binary form: x, y, z, w as little-endian 4-byte floats; not normalised.
 std::ostream& WriteQuat(std::ostream& out, const Quat& q);

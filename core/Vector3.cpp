@@ -5,39 +5,6 @@
 #include "core/FastSqrt.h"
 #include "core/MathStream.h"
 
-Vector3 Vector3::Cross(const Vector3& other) const
-{
-    return {y * other.z - z * other.y, z * other.x - x * other.z, x * other.y - y * other.x};
-}
-
-float Vector3::Length() const
-{
-    return FastSqrt(x * x + y * y + z * z);
-}
-
-Vector3& Vector3::Normalize()
-{
-    const float scale = FastInvSqrt(x * x + y * y + z * z);
-    x *= scale;
-    y *= scale;
-    z *= scale;
-    return *this;
-}
-
-Vector3 Vector3Add(const Vector3& a, const Vector3& b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
-Vector3 Vector3Subtract(const Vector3& a, const Vector3& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-Vector3 Vector3Scale(float s, const Vector3& v)
-{
-    return {s * v.x, s * v.y, s * v.z};
-}
 
 float ApproximateLength3(const Vector3& v)
 {

@@ -5,6 +5,8 @@
 #include <istream>
 #include <ostream>
 
+#include "core/FastSqrt.h"
+
 class Quat;
 class Transform;
 
@@ -19,10 +21,20 @@ public:
     Vector3& operator=(const Vector3&) = default;
 
     float Dot(const Vector3& other) const { return x * other.x + y * other.y + z * other.z; }
-    Vector3 Cross(const Vector3& other) const;
-    float Length() const;
+    Vector3 Cross(const Vector3& other) const
+    {
+        return {y * other.z - z * other.y, z * other.x - x * other.z, x * other.y - y * other.x};
+    }
+    float Length() const { return FastSqrt(x * x + y * y + z * z); }
     // Scales by FastInvSqrt of the squared length; the zero vector stays zero.
-    Vector3& Normalize();
+    Vector3& Normalize()
+    {
+        const float scale = FastInvSqrt(x * x + y * y + z * z);
+        x *= scale;
+        y *= scale;
+        z *= scale;
+        return *this;
+    }
 
     // The Euler angles of a rotation: x = heading about Z, y = pitch about Y,
     // z = roll about X, in radians.
@@ -47,9 +59,9 @@ inline constexpr Vector3 Vector3::kXAxis{1.0f, 0.0f, 0.0f};
 inline constexpr Vector3 Vector3::kYAxis{0.0f, 1.0f, 0.0f};
 inline constexpr Vector3 Vector3::kZAxis{0.0f, 0.0f, 1.0f};
 
-Vector3 Vector3Add(const Vector3& a, const Vector3& b);
-Vector3 Vector3Subtract(const Vector3& a, const Vector3& b);
-Vector3 Vector3Scale(float s, const Vector3& v);
+inline Vector3 Vector3Add(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vector3 Vector3Subtract(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vector3 Vector3Scale(float s, const Vector3& v) { return {s * v.x, s * v.y, s * v.z}; }
 
 // A length estimate without a square root (weights 1, 1/4 and 11/32 on
 // fixed slots, not on the sorted magnitudes).

@@ -53,6 +53,16 @@ bool IsGroundKind(const GameObject& object)
 
 // ---- construction and binding ----
 
+void VehicleOrderController::SendToVehicle(int number, const MessageArg* first, const MessageArg* second)
+{
+    MessageArg a1 = first != nullptr ? *first : MessageArg();
+    MessageArg a2 = second != nullptr ? *second : MessageArg();
+    if (mVehicle != nullptr)
+        SendOrderMessage(mVehicle, number, &a1, &a2);
+    else
+        SendOrderMessage(mVehicleId, number, &a1, &a2);
+}
+
 VehicleOrderController::VehicleOrderController(uint32_t vehicleId)
 {
     ObjectManager* objects = WorldObjects();
@@ -125,7 +135,7 @@ int VehicleOrderController::OnVehicleQuery(const MessageArg* a1)
         return 0;
     MessageArg position;
     position.SetVector2(Vector2(mVehicle->mPosition.x, mVehicle->mPosition.y));
-    Send(mVehicleId, kMsgReportPosition, position);
+    SendToVehicle(kMsgReportPosition, &position);
     Send(mVehicle->mOwnerUnitId, kMsgOrderFinished);
     if (!mVehicle->CanPerformAction(kMsgVehicleQuery))
         return 0;
@@ -218,7 +228,7 @@ void VehicleOrderController::FaceTarget(const Unit& platoon)
     if (heading != vehicle.mHeading) {
         MessageArg a1;
         a1.SetFloat(heading);
-        Send(mVehicleId, kMsgSetDesiredHeading, a1);
+        SendToVehicle(kMsgSetDesiredHeading, &a1);
     }
 }
 
@@ -228,7 +238,7 @@ void VehicleOrderController::AbandonTarget()
     if (targetId == kNoObjectId)
         return;
     Send(mVehicle->mOwnerUnitId, kMsgTargetChanged, MessageArg(targetId), MessageArg(mVehicleId));
-    Send(mVehicleId, kMsgTargetLost);
+    SendToVehicle(kMsgTargetLost);
 }
 
 void VehicleOrderController::UpdateFire(Unit& platoon, const Force* force)

@@ -81,6 +81,9 @@ public:
     Polygon mStationPath;
 
 private:
+    // A message to the controller's own vehicle, addressed by the pointer it
+    // holds (the same delivery as by its id, without the look-up).
+    void SendToVehicle(int number, const MessageArg* a1 = nullptr, const MessageArg* a2 = nullptr);
     // The vehicle's top speed times the global speed factor.
     float TopSpeed() const;
     void OnReportPosition(const MessageArg* a1);

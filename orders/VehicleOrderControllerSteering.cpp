@@ -139,7 +139,7 @@ void VehicleOrderController::StepToStation()
     MessageArg a2;
     a1.SetFloat(drive.x);
     a2.SetFloat(drive.y);
-    SendOrderMessage(mVehicleId, kMsgSetDriveGoal, &a1, &a2);
+    SendToVehicle(kMsgSetDriveGoal, &a1, &a2);
 }
 
 void VehicleOrderController::PlanStationPath(Vector2& steer)

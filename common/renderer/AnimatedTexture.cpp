@@ -21,6 +21,7 @@ void AnimatedTexture::Release()
     for (Surface* surface : mFrameSurfaces)
         delete surface;
     mFrameSurfaces.Resize(0);
+    mFramePending = false;
     Texture::Release();
 }
 
@@ -100,12 +101,22 @@ void AnimatedTexture::Update(float t)
         mCurrentFrame = next;
     }
 
-    if (gRenderer.mMinimized)
+    // A minimised window copies nothing; the next change of frame does.
+    if (!gRenderer.mMinimized)
+        mFramePending = true;
+}
+
+void AnimatedTexture::BeforeDraw()
+{
+    if (!mFramePending || gRenderer.mMinimized)
+        return;
+    mFramePending = false;
+    if (mCurrentFrame < 0 || mCurrentFrame >= mFrames.mCount)
         return;
     try {
         Texture::Load(mFrames.mData[mCurrentFrame]);
     } catch (const RendererError& error) {
-        // Called from the effects' updates: a failed copy keeps the old frame.
+        // A failed copy keeps the old frame.
         LogRendererError("AnimatedTexture::Update() failed during ", error);
     }
 }

@@ -1,5 +1,6 @@
 // A texture whose content changes over time: a list of frame textures, of
-// which the current one is copied into the texture whenever it changes.
+// which the current one is copied into the texture when it is next drawn
+// (many updates a tick may move the frame; only the last one is copied).
 // Frames, timing and mode come from the texture's description in a
 // materials file; the effects advance it as they update.
 #pragma once
@@ -26,8 +27,10 @@ public:
     // frame's surface but the first becomes owned (and is deleted at once
     // when it has no texture interface). False when nothing was added.
     bool AddFrame(Surface* surface);
-    // Sets the time within the animation and shows the frame it falls on.
+    // Sets the time within the animation and picks the frame it falls on.
     void Update(float time);
+    // Copies the picked frame in if it has not been copied yet.
+    void BeforeDraw() override;
     // A frame time of 0 or less (or not a number) means the default.
     void SetFrameTime(float seconds);
 
@@ -40,4 +43,6 @@ public:
     float mTime = 0.0f;
     float mFrameTime = kDefaultFrameTime;
     bool mForward = true;
+    // The picked frame still waits to be copied in.
+    bool mFramePending = false;
 };

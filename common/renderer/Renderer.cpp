@@ -501,6 +501,8 @@ bool Renderer::BeginScene()
         return false;
     }
     mInScene = true;
+    if (mTextureManager != nullptr)
+        mTextureManager->ShowAnimatedFrames();
     return true;
 }
 

@@ -318,6 +318,7 @@ bool Renderer::SetTexture(Texture* texture)
         mRasterizer->ClearTexture();
     HRESULT hr;
     if (mTexturesOn && texture != nullptr) {
+        texture->BeforeDraw();
         hr = mDevice != nullptr ? mDevice->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, texture->mHandle)
                                 : DDERR_INVALIDOBJECT;
         mCurrentTexture = texture;

@@ -16,6 +16,8 @@ public:
 
     // Releases the texture interface and the handle, then the surface.
     virtual void Release();
+    // Brings the content up to date before the texture is drawn with.
+    virtual void BeforeDraw() {}
 
     // Fetches the handle for the renderer's current device; throws
     // RendererError (step "GetHandle()") when the device refuses.

@@ -51,6 +51,17 @@ void ToStereo16(const uint8_t* samples, size_t frames, const WAVEFORMATEX& f, Au
     out.resize(2 * frames);
     size_t width = f.wBitsPerSample / 8;
     size_t second = f.nChannels == 2 ? width : 0;
+    if (gains.left == 1.0f && gains.right == 1.0f)
+    {
+        // Centred at full volume (every fresh copy): the samples as they are.
+        for (size_t i = 0; i < frames; ++i)
+        {
+            const uint8_t* frame = samples + i * f.nBlockAlign;
+            out[2 * i] = static_cast<int16_t>(Sample(frame, f.wBitsPerSample));
+            out[2 * i + 1] = static_cast<int16_t>(Sample(frame + second, f.wBitsPerSample));
+        }
+        return;
+    }
     for (size_t i = 0; i < frames; ++i)
     {
         const uint8_t* frame = samples + i * f.nBlockAlign;

@@ -42,8 +42,14 @@ protected:
         texture.Load(texture.mFrames.mData[0]);
     }
 
-    // Which frame the texture shows (its red value / 16).
-    int Shown(AnimatedTexture& texture) { return static_cast<int>((PixelAt(texture, 0, 0) >> 11) * 8 / 16); }
+    // Which frame the texture holds (its red value / 16), before it is drawn.
+    int Held(AnimatedTexture& texture) { return static_cast<int>((PixelAt(texture, 0, 0) >> 11) * 8 / 16); }
+    // Which frame the texture shows when it is drawn.
+    int Shown(AnimatedTexture& texture)
+    {
+        texture.BeforeDraw();
+        return Held(texture);
+    }
 
     void TearDown() override
     {
@@ -135,6 +141,30 @@ TEST_F(TextureAnimated, MinimisedWindowMovesTheFrameButCopiesNothing)
     EXPECT_EQ(Shown(texture), 0);
     texture.Update(1.0f);
     EXPECT_EQ(Shown(texture), 2);
+}
+
+// Many users move the one texture in a tick: only the last frame picked is
+// copied, when the texture is next drawn.
+TEST_F(TextureAnimated, OnlyTheLastFramePickedIsCopiedWhenDrawn)
+{
+    AnimatedTexture texture;
+    MakeFrames(texture, 4);
+    texture.Update(0.5f);
+    texture.Update(1.5f);
+    EXPECT_EQ(texture.mCurrentFrame, 3);
+    EXPECT_EQ(Held(texture), 0);
+    gRenderer.SetTexture(&texture);
+    gRenderer.SetTexture(nullptr);
+    EXPECT_EQ(Held(texture), 3);
+    texture.Update(1.0f);
+    texture.Update(0.5f);
+    EXPECT_EQ(Held(texture), 3);
+    gRenderer.SetTexture(&texture);
+    gRenderer.SetTexture(nullptr);
+    EXPECT_EQ(Held(texture), 1);
+    // Nothing new picked: drawing again copies nothing over a changed picture.
+    texture.Update(0.6f);
+    EXPECT_EQ(Shown(texture), 1);
 }
 
 TEST_F(TextureAnimated, ReleaseDropsEveryFrame)
