@@ -37,6 +37,26 @@ protected:
         return volume;
     }
 
+    // A listener facing x (deferred, axes swapped, committed) and a looping
+    // tone at negative y, which it hears on the right.
+    void PlayToneOnTheRight(Sound3DListener& listener, Sound3DBuffer& sound)
+    {
+        Tone("tone.wav", 0.5, 500.0);
+        ASSERT_TRUE(listener.Attach(mPrimary, DS3D_DEFERRED));
+        listener.SetAxisSwap(true);
+        listener.SetVectors(Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 1.0f));
+        ASSERT_TRUE(listener.SetOrientation(Transform()));
+        ASSERT_TRUE(listener.SetPosition(Vector3(0.0f, 0.0f, 0.0f)));
+        ASSERT_TRUE(listener.Commit());
+
+        sound.SetAxisSwap(true);
+        ASSERT_TRUE(sound.Load(mDir.File("tone.wav").c_str(), nullptr, mDs, false, 0));
+        sound.SetMinDistance(5.0f, true);
+        sound.SetMaxDistance(1000.0f, true);
+        sound.SetPosition(Vector3(0.0f, -10.0f, 0.0f), true);
+        ASSERT_TRUE(sound.Play(100.0f, true));
+    }
+
     LoopbackOutput mOutput{kBufferRate};
     TempDir mDir;
 };
@@ -275,22 +295,9 @@ TEST_F(SoundBufferTest, ThreeDSettingsComeBackAfterUnload)
 
 TEST_F(SoundBufferTest, ListenerFacingXHearsNegativeYOnTheRight)
 {
-    Tone("tone.wav", 0.5, 500.0);
     Sound3DListener listener;
-    ASSERT_TRUE(listener.Attach(mPrimary, DS3D_DEFERRED));
-    listener.SetAxisSwap(true);
-    listener.SetVectors(Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 1.0f));
-    ASSERT_TRUE(listener.SetOrientation(Transform()));
-    ASSERT_TRUE(listener.SetPosition(Vector3(0.0f, 0.0f, 0.0f)));
-    ASSERT_TRUE(listener.Commit());
-
     Sound3DBuffer sound;
-    sound.SetAxisSwap(true);
-    ASSERT_TRUE(sound.Load(mDir.File("tone.wav").c_str(), nullptr, mDs, false, 0));
-    sound.SetMinDistance(5.0f, true);
-    sound.SetMaxDistance(1000.0f, true);
-    sound.SetPosition(Vector3(0.0f, -10.0f, 0.0f), true);
-    ASSERT_TRUE(sound.Play(100.0f, true));
+    ASSERT_NO_FATAL_FAILURE(PlayToneOnTheRight(listener, sound));
     mOutput.RenderSeconds(0.02);
     auto right = mOutput.RenderSeconds(0.2);
     EXPECT_GT(Rms(right, 1), 2.0 * Rms(right, 0));
@@ -311,22 +318,9 @@ TEST_F(SoundBufferTest, ListenerFacingXHearsNegativeYOnTheRight)
 // listener turned there and back again is heard as at first.
 TEST_F(SoundBufferTest, RepeatedListenerCommitsKeepTheLastTurn)
 {
-    Tone("tone.wav", 0.5, 500.0);
     Sound3DListener listener;
-    ASSERT_TRUE(listener.Attach(mPrimary, DS3D_DEFERRED));
-    listener.SetAxisSwap(true);
-    listener.SetVectors(Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 1.0f));
-    ASSERT_TRUE(listener.SetOrientation(Transform()));
-    ASSERT_TRUE(listener.SetPosition(Vector3(0.0f, 0.0f, 0.0f)));
-    ASSERT_TRUE(listener.Commit());
-
     Sound3DBuffer sound;
-    sound.SetAxisSwap(true);
-    ASSERT_TRUE(sound.Load(mDir.File("tone.wav").c_str(), nullptr, mDs, false, 0));
-    sound.SetMinDistance(5.0f, true);
-    sound.SetMaxDistance(1000.0f, true);
-    sound.SetPosition(Vector3(0.0f, -10.0f, 0.0f), true);
-    ASSERT_TRUE(sound.Play(100.0f, true));
+    ASSERT_NO_FATAL_FAILURE(PlayToneOnTheRight(listener, sound));
 
     const Transform straight;
     const Transform turned(-1.0f, 0.0f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f);
