@@ -236,8 +236,7 @@ void GameApp::ReplaceScreenSwitcher(int screen)
     delete mScreenSwitcher;
     mScreenSwitcher = MakeScreenSwitcher();
     if (mScreenSwitcher == nullptr) {
-        gLogStream << "GameApp: the front end's screens could not be made\n";
-        gLogStream.Flush();
+        LogLine("GameApp: the front end's screens could not be made");
         FatalExit(mErrorTexts[0]);
         return;
     }

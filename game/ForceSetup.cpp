@@ -6,6 +6,7 @@
 #include "app/Display.h"
 #include "app/GameApp.h"
 #include "app/TextPanel.h"
+#include "core/Distance.h"
 #include "core/LogStream.h"
 #include "game/Arbiter.h"
 #include "game/Force.h"
@@ -192,9 +193,7 @@ bool Force::IsPointInPlacementArea(const Vector2* point) const
     for (const MultiplayerPlacementRadius* radius : objects->mPlacementRadii) {
         if (radius == nullptr || radius->mForce != mIndex)
             continue;
-        const float dx = point->x - radius->mPosition.x;
-        const float dy = point->y - radius->mPosition.y;
-        if (dx * dx + dy * dy <= radius->mRadiusSquared)
+        if (DistanceSquared(*point, Vector2(radius->mPosition.x, radius->mPosition.y)) <= radius->mRadiusSquared)
             return true;
     }
     return false;

@@ -260,6 +260,7 @@ void Router::OnMissionStatus(MessageArg& a1, MessageArg& a2)
     static constexpr const char* kStatusNames[] = {"missing", "present", "current"};
     gLogStream << "[NETWORKING] Player " << static_cast<int>(a1.GetNetworkID()) << " mission files: "
                << (status >= 0 && status <= 2 ? kStatusNames[status] : "unknown") << "\n";
+    gLogStream.Flush();
 }
 
 void Router::OnSetForceSetup(MessageArg& a1)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Distance.h"
 #include "core/DynamicArray.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
@@ -27,11 +28,10 @@ constexpr float kBesideBraking = 0.75f;
 constexpr float kStationTaken = 0.6f;
 constexpr float kTiny = 0.0001f;
 
+// The ground distance, squared, from a point to a position.
 float DistanceSquaredXY(const Vector2& a, const Vector3& b)
 {
-    const float dx = a.x - b.x;
-    const float dy = a.y - b.y;
-    return dx * dx + dy * dy;
+    return DistanceSquared(a, Vector2(b.x, b.y));
 }
 
 bool NearZeroXY(const Vector3& v)

@@ -17,6 +17,7 @@
 #include "screens/ScreenSwitcher.h"
 #include "screens/UIManager.h"
 #include "ui/VButton.h"
+#include "ui/UIMessage.h"
 #include "ui/VStaticText.h"
 #include "ui/VTextBtnBox.h"
 #include "ui/VTextComponent.h"
@@ -271,7 +272,7 @@ void LoadScreen::DrawProgressBar(Surface* target, const VComponent* statusBar, f
 
 bool LoadScreen::SwallowEscape(const UIMessage& msg)
 {
-    return msg.type == kUIChar && msg.param1 == 27;
+    return msg.type == kUIChar && msg.param1 == kKeyEscape;
 }
 
 bool LoadScreen::IsCurrentScreen(const VComponent* screen)

@@ -105,8 +105,7 @@ void MPSetupOptions::LoadMissionList()
         FindClose(search);
     }
     if (!anyFile) {
-        gLogStream << "MPServerSetupOptions: No missions found.\n";
-        gLogStream.Flush();
+        LogLine("MPServerSetupOptions: No missions found.");
     }
 }
 

@@ -208,8 +208,7 @@ bool MissionBriefPage::OnPageButton(VComponent* sender, int ownScreen)
 bool MissionBriefPage::OnChar(const UIMessage& msg, int tabScreen)
 {
     constexpr int kTab = 9;
-    constexpr int kEscape = 27;
-    if (msg.type != kUIChar || (msg.param1 != kTab && msg.param1 != kEscape))
+    if (msg.type != kUIChar || (msg.param1 != kTab && msg.param1 != kKeyEscape))
         return false;
     SwitchTo(msg.param1 == kTab ? tabScreen : ScreenSwitcher::kMainMenu);
     return true;

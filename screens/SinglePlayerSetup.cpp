@@ -27,13 +27,13 @@
 #include "ui/VButton.h"
 #include "ui/VStaticText.h"
 #include "ui/VTextBtnBox.h"
+#include "ui/UIMessage.h"
 #include "ui/VTextComponent.h"
 #include "world/WorldAccess.h"
 
 namespace {
 
 constexpr int kCharEnter = 13;
-constexpr int kCharEscape = 27;
 
 // The text of a label, a button or a text field; empty for anything else.
 String TextOf(const VComponent* component)
@@ -637,7 +637,7 @@ bool SinglePlayerSetup::OnChar(const UIMessage& msg)
         ConfirmNewCampaign(true);
         return true;
     }
-    if (msg.param1 == kCharEscape) {
+    if (msg.param1 == kKeyEscape) {
         if (IsNewCampaignPanelShown())
             CancelNewCampaign();
         else if (ScreenSwitcher* switcher = AppScreenSwitcher())
