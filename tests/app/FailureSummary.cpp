@@ -11,12 +11,19 @@ namespace failuresummary {
 class Repeater : public testing::EmptyTestEventListener
 {
 public:
+    // The test's name is kept when it starts: asking the unit test for it
+    // while a result is being added would wait on the lock it holds.
+    void OnTestStart(const testing::TestInfo& test) override
+    {
+        mTest = std::string(test.test_suite_name()) + "." + test.name();
+    }
+    void OnTestEnd(const testing::TestInfo&) override { mTest = "(set-up)"; }
+
     void OnTestPartResult(const testing::TestPartResult& result) override
     {
         if (!result.failed())
             return;
-        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-        std::string line = test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "(set-up)";
+        std::string line = mTest;
         line += " at " + std::string(result.file_name() != nullptr ? result.file_name() : "?") + ":" +
                 std::to_string(result.line_number()) + ": ";
         const std::string message = result.message();
@@ -37,6 +44,7 @@ public:
 private:
     static constexpr size_t kHead = 8000;
     std::vector<std::string> mFailures;
+    std::string mTest = "(set-up)";
 };
 
 const bool kInstalled = [] {

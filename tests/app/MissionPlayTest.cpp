@@ -3,9 +3,9 @@
 // time-compressed, once for each of five fixed battle seeds: select each
 // platoon with its letter, send it east along the road with a right click
 // on the small map, and left-click every enemy vehicle that the 3-D view
-// shows within gun range (tests/app/PlainStrategy.h). In none of the five
-// is a platoon of the player's lost before the first enemy vehicle shows in
-// the view. A seed won goes on to mission 2, played the same way, and a
+// shows within gun range, again while it stays there half a minute later
+// (tests/app/PlainStrategy.h). In none of the five is a platoon of the
+// player's lost before the first enemy vehicle shows in the view. A seed won goes on to mission 2, played the same way, and a
 // mission 2 won to mission 3 (its third tank platoon sent along the road
 // too), until mission 3 is won once. The same holds for every battle
 // played: no platoon of the player's is lost before an enemy vehicle shows.

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,6 +84,9 @@ struct Sighting
 class ViewReader
 {
 public:
+    // Reads from the offset on (the battle's start: the log holds the
+    // battles played before it in the same run).
+    explicit ViewReader(size_t from) : mRead(from) {}
     // Reads the log's lines after those read before.
     void Read(const std::string& log)
     {
@@ -92,6 +95,10 @@ public:
             const std::string line = log.substr(at, end - at);
             unsigned id = 0;
             Sighting seen;
+            float time = 0.0f;
+            const size_t after = line.rfind(" after ");
+            if (after != std::string::npos && std::sscanf(line.c_str() + after, " after %f s", &time) == 1)
+                mTime = std::max(mTime, time);
             if (std::sscanf(line.c_str(), "View: enemy vehicle %u in view at %d,%d, %d units away", &id, &seen.x,
                             &seen.y, &seen.distance) == 4)
                 mInView[id] = seen;
@@ -101,9 +108,12 @@ public:
         mRead = at;
     }
     const std::map<unsigned, Sighting>& InView() const { return mInView; }
+    // The latest battle time a line gave ("after N s"), in seconds.
+    float Time() const { return mTime; }
 
 private:
     size_t mRead = 0;
+    float mTime = 0.0f;
     std::map<unsigned, Sighting> mInView;
 };
 
@@ -122,28 +132,39 @@ struct Outcome
 
 // Gun range of the bundled tanks, seen from the camera behind the platoon.
 inline constexpr int kEngageDistance = 900;
+// Battle seconds after which an enemy still in view and in range is
+// clicked again (the platoon may have lost it as it drove out of range).
+inline constexpr float kClickAgainAfter = 30.0f;
+// A battle not over after so many battle seconds (the bundled ones take a
+// few minutes) is reported as not ended; on a machine too slow for the
+// compressed time, the real time it may take at most.
+inline constexpr float kBattleSeconds = 1200.0f;
+inline constexpr std::chrono::seconds kBattleWait{600};
 
 // Plays the battle that has just started (its first frame logged after
 // from): each platoon in turn sent to its road point, then every enemy
-// that the view shows within kEngageDistance clicked once, until the
-// report shows. The last platoon sent stays selected and followed.
+// that the view shows within kEngageDistance clicked, and clicked again
+// while it stays in view kClickAgainAfter later, until the report shows.
+// The last platoon sent stays selected and followed.
 inline Outcome PlayBattle(ScriptedPlayer& player, size_t from, const std::vector<std::pair<char, Point>>& sends)
 {
     for (const auto& [letter, where] : sends) {
         EXPECT_TRUE(player.Play({Click(Letter(letter)), "frames 3", Click(where, "rclick"), "frames 3"}));
     }
-    ViewReader view;
-    std::set<unsigned> clicked;
-    const auto deadline = std::chrono::steady_clock::now() + 240s;
-    while (std::chrono::steady_clock::now() < deadline) {
+    ViewReader view(from);
+    // Battle time of each enemy's last click.
+    std::map<unsigned, float> clicked;
+    const auto deadline = std::chrono::steady_clock::now() + kBattleWait;
+    while (std::chrono::steady_clock::now() < deadline && view.Time() < kBattleSeconds) {
         const std::string log = player.Log();
         if (log.find("ScreenSwitcher: showing AAR", from) != std::string::npos)
             break;
-        view.Read(log.substr(0, log.size()));
-        // The nearest enemy in range that has not been clicked.
+        view.Read(log);
+        // The nearest enemy in range that has not been clicked lately.
         std::optional<std::pair<unsigned, Sighting>> nearest;
         for (const auto& [id, seen] : view.InView())
-            if (clicked.count(id) == 0 && seen.distance <= kEngageDistance &&
+            if ((clicked.count(id) == 0 || view.Time() - clicked[id] >= kClickAgainAfter) &&
+                seen.distance <= kEngageDistance &&
                 (!nearest || seen.distance < nearest->second.distance))
                 nearest = std::make_pair(id, seen);
         if (!nearest) {
@@ -160,7 +181,7 @@ inline Outcome PlayBattle(ScriptedPlayer& player, size_t from, const std::vector
             if (player.Log().find(OrderLine(kMsgOrderAttack), before) != std::string::npos)
                 break;
         }
-        clicked.insert(nearest->first);
+        clicked[nearest->first] = view.Time();
     }
     Outcome outcome;
     const std::string log = player.Log();
