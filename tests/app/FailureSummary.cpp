@@ -11,12 +11,20 @@ namespace failuresummary {
 class Repeater : public testing::EmptyTestEventListener
 {
 public:
+    // The test's name is kept here: GoogleTest reports a part result while
+    // holding the lock that current_test_info() takes, so asking it there
+    // hangs the first failing assertion.
+    void OnTestStart(const testing::TestInfo& test) override
+    {
+        mCurrent = std::string(test.test_suite_name()) + "." + test.name();
+    }
+    void OnTestEnd(const testing::TestInfo&) override { mCurrent.clear(); }
+
     void OnTestPartResult(const testing::TestPartResult& result) override
     {
         if (!result.failed())
             return;
-        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-        std::string line = test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "(set-up)";
+        std::string line = !mCurrent.empty() ? mCurrent : std::string("(set-up)");
         line += " at " + std::string(result.file_name() != nullptr ? result.file_name() : "?") + ":" +
                 std::to_string(result.line_number()) + ": ";
         const std::string message = result.message();
@@ -36,6 +44,7 @@ public:
 
 private:
     static constexpr size_t kHead = 8000;
+    std::string mCurrent;
     std::vector<std::string> mFailures;
 };
 
