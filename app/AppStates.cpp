@@ -398,7 +398,7 @@ bool GameApp::CountDownBattleEnd(float dt)
 
 void GameApp::AnnounceBattleResult()
 {
-    const Force* force = mRulesEngine->GetForce(mRulesEngine->mLocalForce);
+    const Force* force = mRulesEngine->GetLocalForce();
     const int result = force != nullptr ? force->mResult : 0;
     String text("");
     if (result == Force::kWon || result == Force::kLost) {

@@ -352,7 +352,7 @@ bool CmdKillEnemy(ConsoleLine&)
     RulesEngine* rules = WorldRules();
     if (rules == nullptr)
         return true;
-    const Force* local = rules->GetForce(rules->mLocalForce);
+    const Force* local = rules->GetLocalForce();
     for (int slot = 0; slot < RulesEngine::kForceSlots; ++slot) {
         const Force* force = rules->GetForce(slot);
         if (force == nullptr || force == local)
@@ -582,7 +582,7 @@ bool CmdCommanders(ConsoleLine&)
     RulesEngine* rules = WorldRules();
     if (rules == nullptr || WorldArbiter() == nullptr)
         return false;
-    const Force* local = rules->GetForce(rules->mLocalForce);
+    const Force* local = rules->GetLocalForce();
     const bool effectsOn = local != nullptr && local->mCommanderEffects;
     MessageArg off(effectsOn ? 0 : 1);
     MessageArg none;

@@ -72,13 +72,13 @@ constexpr int kRepaintPeriod = 200;
 // The local force's result: 1 won, 2 lost, 0 without a local force.
 int LocalForceResult(const RulesEngine* rules)
 {
-    const Force* force = rules != nullptr ? rules->GetForce(rules->mLocalForce) : nullptr;
+    const Force* force = rules != nullptr ? rules->GetLocalForce() : nullptr;
     return force != nullptr ? force->mResult : 0;
 }
 
 bool HasLocalForce(const RulesEngine* rules)
 {
-    return rules != nullptr && rules->GetForce(rules->mLocalForce) != nullptr;
+    return rules != nullptr && rules->GetLocalForce() != nullptr;
 }
 
 // The battle seed that BRANNOCH_BATTLE_SEED fixes (a decimal number of 32

@@ -165,20 +165,15 @@ bool GameInputHandler::IsDragging()
 
 // ---- lookups ----
 
-Force* GameInputHandler::GetLocalForce()
-{
-    return WorldRules() != nullptr ? WorldRules()->GetForce(WorldRules()->mLocalForce) : nullptr;
-}
-
 Unit* GameInputHandler::GetSelectedPlatoon()
 {
-    const Force* local = GetLocalForce();
+    const Force* local = WorldLocalForce();
     return local != nullptr ? local->GetSelectedPlatoon() : nullptr;
 }
 
 bool GameInputHandler::IsOfLocalForce(const Unit* platoon)
 {
-    const Force* local = GetLocalForce();
+    const Force* local = WorldLocalForce();
     return platoon != nullptr && local != nullptr && platoon->mForce == local->mIndex;
 }
 
@@ -216,7 +211,7 @@ void GameInputHandler::MovePointerTo(int clientX, int clientY)
 
 void GameInputHandler::SelectPlatoon(Unit* platoon)
 {
-    const Force* local = GetLocalForce();
+    const Force* local = WorldLocalForce();
     if (platoon == nullptr || local == nullptr || gGameApp == nullptr)
         return;
     if (WorldArbiter() != nullptr) {
@@ -594,7 +589,7 @@ void GameInputHandler::SetHoverCursor(GameObject* object)
         WorldRules() == nullptr)
         return;
     const int localTeam = WorldRules()->GetLocalForceTeam();
-    const Force* local = GetLocalForce();
+    const Force* local = WorldLocalForce();
     const Observer* observer = gGameApp->mObserver;
     // An unspotted enemy the camera cannot see stays hovered without a
     // hostile cursor giving it away.

@@ -109,8 +109,6 @@ public:
     bool AddMapBinding(int command, const KeyEvent& key, bool replace);
 
     // --- lookups shared by the three files ---
-    // The local player's force, null without rules or force.
-    static Force* GetLocalForce();
     // The local force's selected platoon, null without one.
     static Unit* GetSelectedPlatoon();
     // True when the platoon belongs to the local force.

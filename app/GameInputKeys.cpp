@@ -464,7 +464,7 @@ void GameInputHandler::SwitchView()
 // the local force or else of its allies. An allied platoon is only shown.
 void GameInputHandler::CycleSelection(bool next)
 {
-    Force* force = GetLocalForce();
+    Force* force = WorldLocalForce();
     if (force == nullptr)
         return;
     Unit* platoon = next ? force->FindNextPlatoon() : force->FindPreviousPlatoon();

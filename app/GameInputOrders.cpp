@@ -342,7 +342,7 @@ void GameInputHandler::IssueBridge(Unit* platoon)
 
 void GameInputHandler::IssueMines()
 {
-    const Force* local = GetLocalForce();
+    const Force* local = WorldLocalForce();
     ObjectManager* objects = WorldObjects();
     // The force's own minefields in id order; the first under the point is
     // cleared, else a new one is laid.
@@ -392,7 +392,7 @@ void GameInputHandler::IssueRally()
 
 void GameInputHandler::IssueArtillery()
 {
-    const Force* local = GetLocalForce();
+    const Force* local = WorldLocalForce();
     if (local == nullptr)
         return;
     for (int32_t i = 0; i < local->mPlatoons.mCount; ++i) {
@@ -408,7 +408,7 @@ void GameInputHandler::IssueArtillery()
 
 void GameInputHandler::IssueAirStrike()
 {
-    const Force* local = GetLocalForce();
+    const Force* local = WorldLocalForce();
     if (local == nullptr || WorldArbiter() == nullptr)
         return;
     MessageArg target(mTargetPoint);
@@ -439,7 +439,7 @@ void GameInputHandler::IssueClickAttack(GameObject* target)
 
 void GameInputHandler::SendCompassHeading()
 {
-    const Force* local = GetLocalForce();
+    const Force* local = WorldLocalForce();
     if (local == nullptr || WorldArbiter() == nullptr)
         return;
     MessageArg heading = FloatArg(ArrowHeading());

@@ -13,6 +13,7 @@
 #include "common/renderer/Camera.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
+#include "core/Angles.h"
 #include "core/MathConstants.h"
 #include "core/Transform.h"
 #include "screens/CompassDial.h"
@@ -364,15 +365,9 @@ ViewRect ScaledViewRect(int areaWidth, int areaHeight, int screenSize)
 
 float StrategicCompassAngle(float heading)
 {
-    if (!std::isfinite(heading))
-        heading = 0.0f;
-    // fmod first so a huge heading cannot keep the loops below running.
-    heading = std::fmod(heading, kTwoPi);
-    while (heading > kPi)
-        heading -= kTwoPi;
-    while (heading < -kPi)
-        heading += kTwoPi;
-    return heading + kTwoPi - 0.5f * kPi;
+    // A heading that is not finite counts as 0.
+    const float wrapped = std::isfinite(heading) ? WrapTurn(heading) : 0.0f;
+    return wrapped + kTwoPi - 0.5f * kPi;
 }
 
 std::string TextureMemoryLine(unsigned total, unsigned free)

@@ -24,6 +24,7 @@
 #include "game/RulesEngine.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainAtlas.h"
+#include "tests/fixtures/ManagerScope.h"
 #include "tests/fixtures/QuadrantWriter.h"
 #include "world/ObjectManager.h"
 #include "world/WorldAccess.h"
@@ -37,13 +38,10 @@ class BenchWorld
 {
 public:
     explicit BenchWorld(uint32_t seed)
-        : mRandom(seed), mSavedManager(WorldObjects()), mSavedRules(WorldRules()),
-          mSavedTerrain(gGameApp->mTerrain), mSavedClock(gGameApp->mClock), mSavedRandom(gGameApp->mRandom),
-          mSavedSounds(gGameApp->mSoundManager), mSavedArbiter(WorldArbiter())
+        : mRandom(seed), mSavedTerrain(gGameApp->mTerrain), mSavedClock(gGameApp->mClock),
+          mSavedRandom(gGameApp->mRandom), mSavedSounds(gGameApp->mSoundManager)
     {
-        gGameApp->mObjectManager = &mManager;
-        gGameApp->mRulesEngine = &mRules;
-        gGameApp->mArbiter = &mArbiter;
+        mManagers.Objects(&mManager).Rules(&mRules).Arbiter(&mArbiter);
         gGameApp->mClock = &mClock;
         mClock.mGameTime = 0.0f;
         gGameApp->mRandom = &mRandom;
@@ -52,16 +50,14 @@ public:
         mArbiter.SetSessionMode(kSessionSinglePlayer, false);
     }
 
-    // Called after the scene's own destructor, so its objects go first.
+    // Called after the scene's own destructor, so its objects go first; the
+    // managers come back (mManagers) before the members go.
     ~BenchWorld()
     {
-        gGameApp->mObjectManager = mSavedManager;
-        gGameApp->mRulesEngine = mSavedRules;
         gGameApp->mTerrain = mSavedTerrain;
         gGameApp->mClock = mSavedClock;
         gGameApp->mRandom = mSavedRandom;
         gGameApp->mSoundManager = mSavedSounds;
-        gGameApp->mArbiter = mSavedArbiter;
         mTerrain.mAtlas.reset();
         if (!mFolder.empty()) {
             std::error_code ignored;
@@ -121,14 +117,13 @@ public:
     ObjectManager mManager;
 
 private:
-    ObjectManager* mSavedManager;
-    RulesEngine* mSavedRules;
     Terrain* mSavedTerrain;
     Clock* mSavedClock;
     RandomGenerator* mSavedRandom;
     ZemvaraSoundManager* mSavedSounds;
-    Arbiter* mSavedArbiter;
     std::filesystem::path mFolder;
+    // Last: the old managers are back before these are destroyed.
+    fixtures::ManagerScope mManagers;
 };
 
 // Runs one scene tick a benchmark iteration; the wall time of a tick in seconds.

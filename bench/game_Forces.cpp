@@ -20,6 +20,7 @@
 #include "platform/win32/DebugOutput.h"
 #include "world/GameObject.h"
 #include "world/ObjectManager.h"
+#include "tests/fixtures/ManagerScope.h"
 #include "world/WorldAccess.h"
 
 namespace {
@@ -29,10 +30,10 @@ constexpr uint32_t kObjects = 10000;
 // A world of kObjects registered objects, made current while it lives.
 struct SpottingWorld
 {
-    SpottingWorld() : mSaved(WorldObjects())
+    SpottingWorld()
     {
         SetDebugOutputSink([](const char*) {});
-        gGameApp->mObjectManager = &mObjects;
+        mManagers.Objects(&mObjects);
         for (uint32_t id = 1; id <= kObjects; ++id) {
             auto* object = new GameObject;
             object->mId = id;
@@ -40,9 +41,9 @@ struct SpottingWorld
             mObjects.RegisterObject(object);
         }
     }
-    ~SpottingWorld() { gGameApp->mObjectManager = mSaved; }
     ObjectManager mObjects;
-    ObjectManager* mSaved;
+    // Last: the old manager is back before this one is destroyed.
+    fixtures::ManagerScope mManagers;
 };
 
 void BM_ForceSpottedMessages(benchmark::State& state)
@@ -98,8 +99,8 @@ std::string WrittenRules(RulesEngine& rules)
 void BM_RulesJournal(benchmark::State& state)
 {
     RulesEngine rules;
-    RulesEngine* saved = WorldRules();
-    gGameApp->mRulesEngine = &rules;
+    fixtures::ManagerScope managers;
+    managers.Rules(&rules);
     const std::string bytes = WrittenRules(rules);
     for (auto _ : state) {
         std::ostringstream out;
@@ -108,17 +109,18 @@ void BM_RulesJournal(benchmark::State& state)
         benchmark::DoNotOptimize(rules.ReadJournal(in));
     }
     state.SetBytesProcessed(state.iterations() * 2 * static_cast<int64_t>(bytes.size()));
-    gGameApp->mRulesEngine = saved;
 }
 BENCHMARK(BM_RulesJournal);
 
 void BM_RulesJournalFileBaseline(benchmark::State& state)
 {
-    RulesEngine rules;
-    RulesEngine* saved = WorldRules();
-    gGameApp->mRulesEngine = &rules;
-    const std::string bytes = WrittenRules(rules);
-    gGameApp->mRulesEngine = saved;
+    std::string bytes;
+    {
+        RulesEngine rules;
+        fixtures::ManagerScope managers;
+        managers.Rules(&rules);
+        bytes = WrittenRules(rules);
+    }
     std::string back(bytes.size(), '\0');
     FILE* file = std::tmpfile();
     for (auto _ : state) {

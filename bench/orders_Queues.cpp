@@ -24,6 +24,7 @@
 #include "terrain/ContainmentInfo.h"
 #include "units/Actor.h"
 #include "units/Unit.h"
+#include "tests/fixtures/ManagerScope.h"
 #include "world/WorldAccess.h"
 
 namespace {
@@ -185,9 +186,9 @@ std::vector<std::unique_ptr<OrderQueue>> MakeQueues()
 
 void BM_QueuesWriteRead(benchmark::State& state)
 {
-    ObjectManager* saved = WorldObjects();
     ObjectManager manager;
-    gGameApp->mObjectManager = &manager;
+    fixtures::ManagerScope managers;
+    managers.Objects(&manager);
     const auto queues = MakeQueues();
     int64_t rounds = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -203,7 +204,6 @@ void BM_QueuesWriteRead(benchmark::State& state)
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     state.counters["ms_share"] = elapsed.count() / static_cast<double>(rounds) / 0.001;
-    gGameApp->mObjectManager = saved;
 }
 BENCHMARK(BM_QueuesWriteRead)->Unit(benchmark::kMicrosecond);
 

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "fixtures/WaveWriter.h"
 #include "platform/dsound/AudioOutput.h"
 #include "sound/Sound3DBuffer.h"
 #include "sound/SoundManager.h"
@@ -21,33 +21,10 @@ constexpr int kVoices = 16;
 // The game's frame: the manager is stepped and the listener moved this often.
 constexpr int kFrameSamples = kRate / 60;
 
-void Put32(std::ofstream& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.put(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-// A one-second 22050 Hz mono tone.
+// A one-second 22050 Hz mono tone of 330 Hz (the layout's defaults).
 void WriteTone(const std::filesystem::path& path)
 {
-    const uint32_t rate = 22050;
-    std::ofstream out(path, std::ios::binary);
-    out.write("RIFF", 4);
-    Put32(out, 36 + rate * 2);
-    out.write("WAVEfmt ", 8);
-    Put32(out, 16);
-    out.put(1), out.put(0), out.put(1), out.put(0);
-    Put32(out, rate);
-    Put32(out, rate * 2);
-    out.put(2), out.put(0), out.put(16), out.put(0);
-    out.write("data", 4);
-    Put32(out, rate * 2);
-    for (uint32_t i = 0; i < rate; ++i)
-    {
-        auto s = static_cast<int16_t>(10000.0 * std::sin(2.0 * 3.14159265 * 330.0 * i / rate));
-        out.put(static_cast<char>(s & 0xFF));
-        out.put(static_cast<char>((s >> 8) & 0xFF));
-    }
+    fixtures::WriteWaveFile(path, {}, fixtures::SineWave16(22050, 1.0, 330.0, 10000.0 / 32767.0));
 }
 
 void BM_SixteenVoicesPerSecondOfSound(benchmark::State& state)

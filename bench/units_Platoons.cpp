@@ -67,11 +67,11 @@ public:
         auto* jet = new BenchVehicle(kFlagFixedWing);
         jet->mTemplateName = "Jet";
         jet->mSpeedLimit = 200.0f;
-        mManager.mTemplates.push_back(jet);
+        mManager.AddTemplate(jet);
         for (const char* name : {"Projectile", "Bomb"}) {
             auto* munition = new BenchMunition;
             munition->mTemplateName = name;
-            mManager.mTemplates.push_back(munition);
+            mManager.AddTemplate(munition);
         }
 
         std::mt19937 layout(7u);

@@ -12,6 +12,7 @@
 #include "game/MessageArg.h"
 #include "units/Projectile.h"
 #include "world/ObjectManager.h"
+#include "tests/fixtures/ManagerScope.h"
 #include "world/WorldAccess.h"
 
 namespace {
@@ -22,9 +23,9 @@ constexpr float kFrame = 1.0f / 60.0f;
 class ShellScene
 {
 public:
-    ShellScene() : mSavedManager(WorldObjects())
+    ShellScene()
     {
-        gGameApp->mObjectManager = &mManager;
+        mManagers.Objects(&mManager);
         for (int i = 0; i < kShells; ++i) {
             auto* shell = new Projectile;
             shell->mId = mManager.NextObjectId(true);
@@ -37,7 +38,6 @@ public:
             mShells.push_back(shell);
         }
     }
-    ~ShellScene() { gGameApp->mObjectManager = mSavedManager; }
     ShellScene(const ShellScene&) = delete;
     ShellScene& operator=(const ShellScene&) = delete;
 
@@ -48,9 +48,10 @@ public:
     }
 
 private:
-    ObjectManager* mSavedManager;
     ObjectManager mManager;
     std::vector<Projectile*> mShells;
+    // Last: the old manager is back before this one is destroyed.
+    fixtures::ManagerScope mManagers;
 };
 
 void BM_ShellsInFlight(benchmark::State& state)

@@ -15,6 +15,7 @@
 #include "game/MessageArg.h"
 #include "world/ObjectManager.h"
 #include "world/PhysicalObject.h"
+#include "tests/fixtures/ManagerScope.h"
 #include "world/WorldAccess.h"
 
 #include <benchmark/benchmark.h>
@@ -53,10 +54,9 @@ public:
 class CollisionScene
 {
 public:
-    explicit CollisionScene(bool packed) : mOldManager(WorldObjects()), mOldArbiter(WorldArbiter())
+    explicit CollisionScene(bool packed)
     {
-        gGameApp->mObjectManager = &mManager;
-        gGameApp->mArbiter = &mArbiter;
+        mManagers.Objects(&mManager).Arbiter(&mArbiter);
         std::mt19937 random(23u);
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
         const float depth = packed ? kPackedDepth : kMapSize;
@@ -75,11 +75,6 @@ public:
             mStartPositions.push_back(vehicle.mPosition);
             mStartVelocities.push_back(vehicle.mVelocity);
         }
-    }
-    ~CollisionScene()
-    {
-        gGameApp->mObjectManager = mOldManager;
-        gGameApp->mArbiter = mOldArbiter;
     }
     CollisionScene(const CollisionScene&) = delete;
     CollisionScene& operator=(const CollisionScene&) = delete;
@@ -133,10 +128,10 @@ private:
         return *object;
     }
 
-    ObjectManager* mOldManager;
-    Arbiter* mOldArbiter;
     std::vector<Vector3> mStartPositions;
     std::vector<Vector3> mStartVelocities;
+    // Last: the old managers are back before these are destroyed.
+    fixtures::ManagerScope mManagers;
 };
 
 void BM_CollisionStep(benchmark::State& state)

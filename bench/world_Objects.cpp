@@ -11,6 +11,7 @@
 #include "world/ObjectManager.h"
 #include "world/Observer.h"
 #include "world/PhysicalObject.h"
+#include "tests/fixtures/ManagerScope.h"
 #include "world/WorldAccess.h"
 
 #include <benchmark/benchmark.h>
@@ -46,9 +47,9 @@ class FrameScene
 {
 public:
     FrameScene()
-        : mOldManager(WorldObjects()), mOldTerrain(gGameApp->mTerrain), mOldObserver(gGameApp->mObserver)
+        : mOldTerrain(gGameApp->mTerrain), mOldObserver(gGameApp->mObserver)
     {
-        gGameApp->mObjectManager = &mManager;
+        mManagers.Objects(&mManager);
         gGameApp->mTerrain = &mGround;
         mCamera.mPosition = Vector3(0.5f * kSquare, 0.5f * kSquare, 150.0f);
         gGameApp->mObserver = &mCamera;
@@ -71,7 +72,6 @@ public:
     }
     ~FrameScene()
     {
-        gGameApp->mObjectManager = mOldManager;
         gGameApp->mTerrain = mOldTerrain;
         gGameApp->mObserver = mOldObserver;
     }
@@ -83,9 +83,10 @@ public:
     StillCamera mCamera;
 
 private:
-    ObjectManager* mOldManager;
     Terrain* mOldTerrain;
     Observer* mOldObserver;
+    // Last: the old manager is back before this one is destroyed.
+    fixtures::ManagerScope mManagers;
 };
 
 void BM_UpdateAndDraw(benchmark::State& state)

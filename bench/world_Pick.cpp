@@ -16,6 +16,7 @@
 #include "game/RulesEngine.h"
 #include "world/ObjectManager.h"
 #include "world/PhysicalObject.h"
+#include "tests/fixtures/ManagerScope.h"
 #include "world/WorldAccess.h"
 
 #include <benchmark/benchmark.h>
@@ -52,22 +53,16 @@ Vector3 Normalized(const Vector3& v)
 class PickScene
 {
 public:
-    PickScene() : mOldManager(WorldObjects()), mOldRules(WorldRules())
+    PickScene()
     {
-        gGameApp->mObjectManager = &mManager;
         mRules.mLocalForce = 1;
-        gGameApp->mRulesEngine = &mRules;
+        mManagers.Objects(&mManager).Rules(&mRules);
         std::mt19937 random(17u);
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
         for (int i = 0; i < kObjectCount; ++i)
             mObjects.push_back(AddObject(i, random, unit));
         for (int i = 0; i < kRaysPerTick; ++i)
             mRays.push_back(i % 2 == 0 ? PlayerPick(random, unit) : LineOfSight(random, unit, i));
-    }
-    ~PickScene()
-    {
-        gGameApp->mObjectManager = mOldManager;
-        gGameApp->mRulesEngine = mOldRules;
     }
     PickScene(const PickScene&) = delete;
     PickScene& operator=(const PickScene&) = delete;
@@ -175,8 +170,8 @@ private:
         return {eye, Normalized(target->mPosition + Vector3(0.0f, 0.0f, 1.0f) - eye), false, looker, i % 4 == 1};
     }
 
-    ObjectManager* mOldManager;
-    RulesEngine* mOldRules;
+    // Last: the old managers are back before these are destroyed.
+    fixtures::ManagerScope mManagers;
 };
 
 void BM_PickTickLinear(benchmark::State& state)

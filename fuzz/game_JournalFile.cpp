@@ -21,7 +21,7 @@ void AddPhysicalTemplate(fixtures::JournalWorld& world)
 {
     auto* hull = new PhysicalObject;
     hull->mTemplateName = "Hull";
-    world.mApp.mObjectManager->mTemplates.push_back(hull);
+    world.mApp.mObjectManager->AddTemplate(hull);
 }
 
 } // namespace

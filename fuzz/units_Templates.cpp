@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const char* name : {"Tank", "M1_Tank"}) {
         auto* known = new GameObject;
         known->mTemplateName = name;
-        objects->mTemplates.push_back(known);
+        objects->AddTemplate(known);
     }
     FILE* file = std::tmpfile();
     if (file != nullptr) {

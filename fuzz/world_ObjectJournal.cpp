@@ -21,10 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ObjectManager* objects = scope.Objects();
     auto* marker = new GameObject;
     marker->mTemplateName = "Marker";
-    objects->mTemplates.push_back(marker);
+    objects->AddTemplate(marker);
     auto* crate = new PhysicalObject;
     crate->mTemplateName = "Crate";
-    objects->mTemplates.push_back(crate);
+    objects->AddTemplate(crate);
     objects->CreateFromTemplate(marker, 0, nullptr, 3);
 
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

@@ -121,7 +121,7 @@ void Arbiter::HandleLocally(GameObject* object, int number, MessageArg* a1, Mess
 
 void Arbiter::SendToSelectedPlatoon(int number, MessageArg* a1, MessageArg* a2)
 {
-    const Force* local = WorldRules() != nullptr ? WorldRules()->GetForce(WorldRules()->mLocalForce) : nullptr;
+    const Force* local = WorldLocalForce();
     ObjectManager* objects = WorldObjects();
     if (local == nullptr || objects == nullptr)
         return;

@@ -48,7 +48,7 @@ Observer* Arbiter::CreateObserver()
     if (objects != nullptr)
         objects->RegisterObject(camera);
 
-    const Force* force = WorldRules() != nullptr ? WorldRules()->GetForce(WorldRules()->mLocalForce) : nullptr;
+    const Force* force = WorldLocalForce();
     const Unit* platoon = force != nullptr && force->GetPlatoonCount() > 0 ? force->GetPlatoon(0) : nullptr;
     if (platoon != nullptr) {
         camera->StartFollowing(platoon->mId);

@@ -398,7 +398,7 @@ Unit* Force::FindPlatoonFrom(const Unit* start, bool forward)
     if (WorldRules() == nullptr)
         return nullptr;
     const RulesEngine& rules = *WorldRules();
-    const Force* local = rules.GetForce(rules.mLocalForce);
+    const Force* local = rules.GetLocalForce();
     const int step = forward ? 1 : -1;
     if (start != nullptr) {
         const Force* own = rules.GetForce(start->mForce);

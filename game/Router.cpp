@@ -209,7 +209,7 @@ void Router::ShowScreens(int kind, MessageArg* target, int number, MessageArg* a
 
 uint32_t Router::LocalSelectedPlatoon()
 {
-    const Force* local = WorldRules() != nullptr ? WorldRules()->GetForce(WorldRules()->mLocalForce) : nullptr;
+    const Force* local = WorldLocalForce();
     // A computer-controlled force selects nothing the screens show.
     if (local == nullptr || local->mComputer)
         return kNoObjectId;

@@ -203,9 +203,14 @@ Force* RulesEngine::GetForce(int slot) const
     return IsForceSlot(slot) ? mForces[slot] : nullptr;
 }
 
+Force* RulesEngine::GetLocalForce() const
+{
+    return GetForce(mLocalForce);
+}
+
 int RulesEngine::GetLocalForceSide() const
 {
-    const Force* force = GetForce(mLocalForce);
+    const Force* force = GetLocalForce();
     return force != nullptr ? force->mSide : 0;
 }
 

@@ -73,6 +73,8 @@ public:
     CommanderList* GetCommanderList(int force);
     // The force of slot 0..4, or null.
     Force* GetForce(int slot) const;
+    // The force of the local slot (mLocalForce), or null.
+    Force* GetLocalForce() const;
     // The local force's side, 0 without a local force.
     int GetLocalForceSide() const;
     // The local force's team, 4 (no team) without a local force.

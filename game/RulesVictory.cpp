@@ -116,7 +116,7 @@ void RulesEngine::CheckVictory()
     if (mVictoryCheckOff)
         return;
 
-    if (Force* local = GetForce(mLocalForce)) {
+    if (Force* local = GetLocalForce()) {
         if (local->mResult != Force::kUndecided) {
             mMissionDecided = true;
         } else {

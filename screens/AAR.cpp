@@ -42,11 +42,6 @@ Campaign* CurrentCampaign()
     return WorldRules() != nullptr ? WorldRules()->mCampaign : nullptr;
 }
 
-Force* LocalForce()
-{
-    return WorldRules() != nullptr ? WorldRules()->GetForce(WorldRules()->mLocalForce) : nullptr;
-}
-
 int SideOfRow(int row)
 {
     const Force* force = WorldRules() != nullptr ? WorldRules()->GetForce(row) : nullptr;
@@ -183,7 +178,7 @@ void AAR::Show(bool on)
 
 void AAR::ShowResult()
 {
-    const Force* local = LocalForce();
+    const Force* local = WorldLocalForce();
     const Campaign* campaign = CurrentCampaign();
     mWon = local != nullptr && local->mResult == Force::kWon;
     mCampaignDone = false;
@@ -240,7 +235,7 @@ void AAR::FillObjectives()
 void AAR::ShowCounts()
 {
     mRoster = WorldRules() != nullptr ? WorldRules()->mRoster.get() : nullptr;
-    const Force* local = LocalForce();
+    const Force* local = WorldLocalForce();
     if (mRoster == nullptr || local == nullptr) {
         ShowLostPlatoon(0);
         ShowEnemyPlatoon(0);
@@ -314,7 +309,7 @@ void AAR::SwitchEnemyGroup()
 void AAR::MarkLostCommanders(bool restore)
 {
     Campaign* campaign = CurrentCampaign();
-    const Force* local = LocalForce();
+    const Force* local = WorldLocalForce();
     CommanderList* list = local != nullptr ? WorldRules()->GetCommanderList(local->mIndex) : nullptr;
     if (campaign == nullptr || list == nullptr)
         return;

@@ -20,7 +20,7 @@ void ReselectLocalPlatoon(const UIMessage& msg)
 {
     if (msg.param2 != kLeftButton)
         return;
-    Force* force = battle::LocalForce();
+    Force* force = WorldLocalForce();
     Unit* selected = force != nullptr ? force->GetSelectedPlatoon() : nullptr;
     if (selected == nullptr || selected == battle::ShownPlatoon())
         return;

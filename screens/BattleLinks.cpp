@@ -14,11 +14,6 @@
 
 namespace battle {
 
-Force* LocalForce()
-{
-    return WorldRules() != nullptr ? WorldRules()->GetForce(WorldRules()->mLocalForce) : nullptr;
-}
-
 Unit* ShownPlatoon()
 {
     return WorldArbiter() != nullptr ? WorldArbiter()->mSelectedPlatoon : nullptr;

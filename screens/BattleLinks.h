@@ -10,8 +10,6 @@ class Unit;
 
 namespace battle {
 
-// The local player's force.
-Force* LocalForce();
 // The platoon the interface shows (the arbiter's selected platoon).
 Unit* ShownPlatoon();
 Router* TheRouter();

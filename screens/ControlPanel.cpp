@@ -156,7 +156,7 @@ void ControlPanel::Show(bool on)
 
 void ControlPanel::SelectFirstPlatoon()
 {
-    Force* force = battle::LocalForce();
+    Force* force = WorldLocalForce();
     if (force == nullptr || force->mPlatoons.mCount == 0)
         return;
     Unit* first = nullptr;
@@ -221,7 +221,7 @@ void ControlPanel::ShowSecondStrip(bool second)
 
 void ControlPanel::ReshowLocalSelection()
 {
-    Force* force = battle::LocalForce();
+    Force* force = WorldLocalForce();
     Unit* selected = force != nullptr ? force->GetSelectedPlatoon() : nullptr;
     if (selected == nullptr)
         return;
@@ -232,7 +232,7 @@ void ControlPanel::ReshowLocalSelection()
 
 void ControlPanel::SyncDropDowns()
 {
-    Force* force = battle::LocalForce();
+    Force* force = WorldLocalForce();
     Unit* platoon = force != nullptr ? force->GetSelectedPlatoon() : nullptr;
     struct
     {
@@ -375,7 +375,7 @@ void ControlPanel::SendListChoice(ActionDropDown* list, bool formation)
 {
     if (VUIManager* manager = Manager())
         manager->SetRoleComponent(this, VUIManager::kRoleKeyFocus);
-    Force* force = battle::LocalForce();
+    Force* force = WorldLocalForce();
     Unit* platoon = force != nullptr ? force->GetSelectedPlatoon() : nullptr;
     if (platoon == nullptr || platoon->mForce != force->mIndex) {
         SyncDropDowns();

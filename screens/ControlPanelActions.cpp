@@ -15,6 +15,7 @@
 #include "ui/VButton.h"
 #include "units/Actor.h"
 #include "units/Unit.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ void ControlPanel::UpdateActionButtons()
 {
     if (mPlatoonActions == nullptr)
         return;
-    Force* force = battle::LocalForce();
+    Force* force = WorldLocalForce();
     Unit* p = force != nullptr ? force->GetSelectedPlatoon() : nullptr;
     Input* input = battle::BattleInput();
     const int armed = input != nullptr ? input->mPendingCommand : Input::kActionNone;

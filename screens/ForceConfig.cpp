@@ -287,7 +287,7 @@ int ForceConfig::NextCommander(bool up) const
 
 Unit* ForceConfig::RefreshPlatoon()
 {
-    mForce = WorldRules() != nullptr ? WorldRules()->GetForce(WorldRules()->mLocalForce) : nullptr;
+    mForce = WorldLocalForce();
     mPlatoon = ForceConfigPlatoonBar::FindPlatoon(mForce, mPlatoonIndex);
     return mPlatoon;
 }

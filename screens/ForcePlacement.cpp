@@ -22,11 +22,6 @@ StrategicView* Map()
     return gGameApp != nullptr ? gGameApp->mStrategicView : nullptr;
 }
 
-Force* LocalForce()
-{
-    return WorldRules() != nullptr ? WorldRules()->GetForce(WorldRules()->mLocalForce) : nullptr;
-}
-
 } // namespace
 
 ForcePlacement::ForcePlacement()
@@ -75,7 +70,7 @@ void ForcePlacement::Show(bool on)
         return;
     }
     mPage.ShowOfficer(*this);
-    mForce = LocalForce();
+    mForce = WorldLocalForce();
     SelectPlatoon(mPlatoonIndex);
     if (WorldRules() != nullptr && WorldRules()->mCampaign != nullptr)
         mPage.ShowSpokenText(MissionBriefPage::ScenarioText(Scenario::kPlacementPage));

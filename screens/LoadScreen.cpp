@@ -86,7 +86,7 @@ const char* LoadScreen::BackgroundName()
     if (rules != nullptr && rules->mSessionMode == kSessionNetworked)
         return "LoadMission-Multi.CVB";
     int side = 0;
-    if (rules != nullptr && rules->GetForce(rules->mLocalForce) != nullptr)
+    if (rules != nullptr && rules->GetLocalForce() != nullptr)
         side = rules->GetLocalForceSide();
     else if (gGameApp != nullptr && gGameApp->mScreenSwitcher != nullptr)
         side = gGameApp->mScreenSwitcher->mSide;

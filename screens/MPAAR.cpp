@@ -131,7 +131,7 @@ void MPAAR::Show(bool on)
     if (WorldRules() == nullptr)
         return;
     RulesEngine& rules = *WorldRules();
-    mPlayerForce = rules.GetForce(rules.mLocalForce);
+    mPlayerForce = rules.GetLocalForce();
     LoadScreen::SetLabel(FindBelow("MapName"),
                          SafeLabel(rules.mMission.GetDisplayName(), safetext::kMaxLineBytes));
     const Clock* clock = gGameApp != nullptr ? gGameApp->mClock : nullptr;

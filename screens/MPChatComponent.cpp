@@ -104,7 +104,7 @@ bool MPChatComponent::HasHumanAlly()
     const RulesEngine* rules = WorldRules();
     if (rules == nullptr || SessionPhase() != MultiplayerSession::kPhaseBriefing)
         return false;
-    const Force* local = rules->GetForce(rules->mLocalForce);
+    const Force* local = rules->GetLocalForce();
     if (local == nullptr)
         return false;
     for (int slot = 1; slot <= rules->mForceCount && slot < RulesEngine::kForceSlots; ++slot) {

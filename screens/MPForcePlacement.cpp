@@ -68,7 +68,7 @@ void MPForcePlacement::Show(bool on)
     if (mChat != nullptr)
         mChat->Show(on);
     if (on && !wasShown) {
-        mPlayerForce = PlanningTabs::LocalForce();
+        mPlayerForce = WorldLocalForce();
         const Unit* selected = mPlayerForce != nullptr ? mPlayerForce->GetSelectedPlatoon() : nullptr;
         const int slot = selected != nullptr ? mPlayerForce->GetPlatoonSlot(selected->mId) : -1;
         SelectPlatoon(slot >= 0 ? slot : 0);

@@ -83,7 +83,7 @@ void MPGameInfo::Show(bool on)
     if (mChat != nullptr)
         mChat->Show(on);
     if (on && !wasVisible) {
-        mPlayerForce = PlanningTabs::LocalForce();
+        mPlayerForce = WorldLocalForce();
         LoadObjectives();
         // The mission's name comes from the host.
         if (WorldRules() != nullptr)
@@ -108,7 +108,7 @@ void MPGameInfo::LoadObjectives()
 {
     for (Objective*& objective : mObjectives)
         objective = nullptr;
-    const Force* force = PlanningTabs::LocalForce();
+    const Force* force = WorldLocalForce();
     if (force != nullptr && WorldRules() != nullptr && force->mIndex >= 0 &&
         force->mIndex < RulesEngine::kForceSlots) {
         const std::vector<Objective*>& list = WorldRules()->mForceObjectives[force->mIndex];

@@ -174,7 +174,7 @@ void MPSetupForces::Show(bool on)
     ProcessContainer::Show(on);
     ShowWidget(mChat, on);
     if (on && !wasShown) {
-        mPlayerForce = PlanningTabs::LocalForce();
+        mPlayerForce = WorldLocalForce();
         PlanningTabs::SwapQuitTexts(mQuitBtn);
         FillCatalogue();
         ShowCategory();

@@ -53,11 +53,6 @@ bool FogOfWar()
     return WorldRules() != nullptr && WorldRules()->mFogOfWar;
 }
 
-int LocalForceIndex()
-{
-    return WorldRules() != nullptr ? WorldRules()->mLocalForce : -1;
-}
-
 int LocalTeam()
 {
     return WorldRules() != nullptr ? WorldRules()->GetLocalForceTeam() : 4;
@@ -247,7 +242,7 @@ bool MapPanel::IsShownOnMap(GameObject* object) const
     if (!FogOfWar() || !hostile)
         return true;
     if (platoon == nullptr) {
-        const Force* local = LocalForce();
+        const Force* local = WorldLocalForce();
         return local != nullptr && local->AnnouncerQuery(object->mId);
     }
     return LocalForceSpotted(platoon) || CameraSeesPlatoon(platoon);
@@ -271,7 +266,7 @@ Unit* MapPanel::PickPlatoon(int x, int y, bool release) const
         // The press asks spotting of other teams' platoons, the release of
         // every other force's.
         const bool foreign =
-            release ? platoon->mForce != LocalForceIndex() : platoon->GetTeam() != LocalTeam();
+            release ? platoon->mForce != WorldLocalForceSlot() : platoon->GetTeam() != LocalTeam();
         if (FogOfWar() && foreign && !LocalForceSpotted(platoon))
             continue;
         const float distance = SquaredDistance(platoon, point);
@@ -329,10 +324,10 @@ void MapPanel::OnLeftRelease(int x, int y)
         SelectAndShow(LocalSelectedPlatoon());
         return;
     }
-    Unit* target = picked->mForce == LocalForceIndex() ? picked : LocalSelectedPlatoon();
+    Unit* target = picked->mForce == WorldLocalForceSlot() ? picked : LocalSelectedPlatoon();
     if (target == nullptr)
         return;
-    RouteSelectPlatoon(LocalForceIndex(), target->mId);
+    RouteSelectPlatoon(WorldLocalForceSlot(), target->mId);
     if (ControlPanel* panel = AppControlPanel())
         panel->ShowPlatoon(target);
     if (target->CountLiveVehicles() > 0)

@@ -42,10 +42,10 @@ void MissionBriefObjectives::ReadLocalObjectives(String (&texts)[kShown], bool (
         texts[i] = "";
         done[i] = false;
     }
-    if (WorldRules() == nullptr || WorldRules()->mLocalForce < 0 ||
-        WorldRules()->mLocalForce >= RulesEngine::kForceSlots)
+    const int slot = WorldLocalForceSlot();
+    if (slot < 0 || slot >= RulesEngine::kForceSlots)
         return;
-    const std::vector<Objective*>& list = WorldRules()->mForceObjectives[WorldRules()->mLocalForce];
+    const std::vector<Objective*>& list = WorldRules()->mForceObjectives[slot];
     for (size_t i = 0; i < list.size() && i < static_cast<size_t>(kShown); ++i) {
         if (list[i] == nullptr)
             continue;

@@ -5,6 +5,7 @@
 #include "screens/PlatoonPanelLinks.h"
 #include "ui/VButton.h"
 #include "ui/VStaticText.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void MissionEndDialog::Show(bool on)
     if (!on)
         return;
     Centre();
-    const Force* local = PlatoonPanelLinks::LocalForce();
+    const Force* local = WorldLocalForce();
     const bool won = local != nullptr && local->mResult == Force::kWon;
     if (mWonText != nullptr)
         mWonText->Show(won);

@@ -35,11 +35,6 @@ bool PlanningTabs::IsJoiningPlayer()
     return WorldRules() != nullptr && WorldRules()->mSessionMode != kSessionSinglePlayer && !WorldRules()->mIsServer;
 }
 
-Force* PlanningTabs::LocalForce()
-{
-    return WorldRules() != nullptr ? WorldRules()->GetForce(WorldRules()->mLocalForce) : nullptr;
-}
-
 Player* PlanningTabs::LocalPlayer()
 {
     return WorldRules() != nullptr ? WorldRules()->GetPlayer(WorldRules()->mLocalPlayerId) : nullptr;

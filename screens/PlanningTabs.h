@@ -22,8 +22,7 @@ public:
 
     // A joining player is neither in a single-player game nor the host.
     static bool IsJoiningPlayer();
-    // The rules engine's local force and local player; null without them.
-    static Force* LocalForce();
+    // The rules engine's local player; null without one.
     static Player* LocalPlayer();
     static bool IsLocalPlayerReady();
 

@@ -121,7 +121,7 @@ const CommanderProfile* PlatoonPanel::PortraitProfile(const Unit* platoon)
         platoon->mForce >= RulesEngine::kForceSlots)
         return nullptr;
     const Force* own = WorldRules()->GetForce(platoon->mForce);
-    const Force* local = LocalForce();
+    const Force* local = WorldLocalForce();
     if (own == nullptr || local == nullptr)
         return nullptr;
     // An enemy platoon seen in single player shows a face of the player's

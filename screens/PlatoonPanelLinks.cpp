@@ -19,16 +19,9 @@
 
 namespace PlatoonPanelLinks {
 
-Force* LocalForce()
-{
-    if (WorldRules() == nullptr || WorldRules()->mLocalForce < 0 || WorldRules()->mLocalForce >= RulesEngine::kForceSlots)
-        return nullptr;
-    return WorldRules()->GetForce(WorldRules()->mLocalForce);
-}
-
 Unit* LocalSelectedPlatoon()
 {
-    Force* force = LocalForce();
+    Force* force = WorldLocalForce();
     return force != nullptr ? force->GetSelectedPlatoon() : nullptr;
 }
 
@@ -52,7 +45,7 @@ GameObject* ObjectOfArg(const MessageArg* arg)
 
 bool IsLocalPlatoon(const Unit* platoon)
 {
-    const Force* force = LocalForce();
+    const Force* force = WorldLocalForce();
     return platoon != nullptr && force != nullptr && force->GetPlatoon(platoon->mPlatoonIndex) == platoon;
 }
 
@@ -63,7 +56,7 @@ bool IsNetworked()
 
 bool LocalForceSpotted(const Unit* platoon)
 {
-    const Force* force = LocalForce();
+    const Force* force = WorldLocalForce();
     if (platoon == nullptr || force == nullptr)
         return false;
     for (int slot = 0; slot < Unit::kVehicleSlots; ++slot) {

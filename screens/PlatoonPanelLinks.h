@@ -14,8 +14,6 @@ class Unit;
 
 namespace PlatoonPanelLinks {
 
-// The local force, null when its index lies outside 0..4 or it is absent.
-Force* LocalForce();
 // The local force's selected platoon, or null.
 Unit* LocalSelectedPlatoon();
 // The platoon of the id, or null.

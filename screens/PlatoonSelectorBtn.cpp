@@ -94,7 +94,7 @@ void PlatoonSelectorBtn::PlayRadioCall()
     ZemvaraSoundManager* sounds = gGameApp->mSoundManager;
     if (sounds == nullptr)
         return;
-    const Force* force = LocalForce();
+    const Force* force = WorldLocalForce();
     const int digit = gGameApp->mRandom->UniformInt(1, 5);
     const String name = gGameApp->GetLanguageFolder() + "\\" + RadioCallName(force != nullptr ? force->mSide : 0, digit);
     SoundBuffer* sound = sounds->CreateSound(name, 0, false, false, true);
@@ -172,7 +172,7 @@ bool PlatoonSelectorBtn::OnMouseEnter(const UIMessage& msg)
     const int kind = GetCursorKind();
     if (kind != kCursorIconGrab && kind != kCursorIconGrabHighlight)
         return changed;
-    const Force* force = LocalForce();
+    const Force* force = WorldLocalForce();
     const Unit* target = force != nullptr ? force->GetPlatoon(mPlatoonIndex) : nullptr;
     if (CanJoin(LocalSelectedPlatoon(), target))
         SetCursorKind(kCursorIconGrabHighlight);
@@ -194,7 +194,7 @@ void PlatoonSelectorBtn::OnDrop(VComponent* source)
     const auto* icon = dynamic_cast<const VehicleBtn*>(source);
     if (icon == nullptr)
         return;
-    Force* force = LocalForce();
+    Force* force = WorldLocalForce();
     Unit* selected = LocalSelectedPlatoon();
     Actor* vehicle = selected != nullptr ? selected->GetVehicle(icon->mSlot) : nullptr;
     if (force == nullptr || vehicle == nullptr)

@@ -11,6 +11,7 @@
 #include "screens/PlatoonSelectorBtn.h"
 #include "units/Actor.h"
 #include "units/Unit.h"
+#include "world/WorldAccess.h"
 
 using namespace PlatoonPanelLinks;
 
@@ -76,7 +77,7 @@ void PlatoonSelectors::UpdatePlatoonButton(GameObject* object)
 
 void PlatoonSelectors::UpdateAllPlatoonButtons()
 {
-    Force* force = LocalForce();
+    Force* force = WorldLocalForce();
     if (force == nullptr)
         return;
     for (int slot = 0; slot < Force::kPlatoonSlots; ++slot)
@@ -94,7 +95,7 @@ bool PlatoonSelectors::OnLetterPressed(VComponent* sender)
 {
     auto* letter = dynamic_cast<VButton*>(sender);
     const int index = static_cast<unsigned char>(sender->mName[0]) - 'A';
-    Force* force = LocalForce();
+    Force* force = WorldLocalForce();
     Unit* platoon = force != nullptr && index >= 0 ? force->GetPlatoon(index) : nullptr;
     // The button's own press handling runs after this and toggles it: a
     // letter preset to on ends off, so a dead platoon's letter never stays

@@ -28,9 +28,7 @@ constexpr int kUnitedStatesWonTrack = 19;
 
 bool LocalForceWon()
 {
-    if (WorldRules() == nullptr)
-        return false;
-    const Force* force = WorldRules()->GetForce(WorldRules()->mLocalForce);
+    const Force* force = WorldLocalForce();
     return force != nullptr && force->mResult == Force::kWon;
 }
 

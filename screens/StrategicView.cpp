@@ -541,8 +541,8 @@ void StrategicView::UpdateColors()
     if (mMode == kModeFullDisplay)
         return;
     const Force* local = nullptr;
-    if (mMode == kModeBattle && WorldRules() != nullptr)
-        local = WorldRules()->GetForce(WorldRules()->mLocalForce);
+    if (mMode == kModeBattle)
+        local = WorldLocalForce();
     const ObjectManager* objects = WorldObjects();
     for (int i = 0; i < mVertexCount; ++i) {
         const size_t index = static_cast<size_t>(i);

@@ -66,11 +66,6 @@ constexpr float kMaxCircleRadius = 1.0e6f;
 constexpr uint32_t kLandAreaColor = 0xFFFFFFFFu;
 constexpr uint32_t kAirAreaColor = 0xFF99FF99u;
 
-int LocalForceSlot()
-{
-    return WorldRules() != nullptr ? WorldRules()->mLocalForce : -1;
-}
-
 // The team colour of (team, force slot), each component scaled by 255/256.
 uint32_t TeamColor(int team, int slot)
 {
@@ -154,7 +149,7 @@ void StrategicView::RefreshSymbols()
     const ObjectManager* objects = WorldObjects();
     if (objects == nullptr)
         return;
-    const int localSlot = LocalForceSlot();
+    const int localSlot = WorldLocalForceSlot();
     for (GameObject* object : objects->GetAllObjects()) {
         const uint32_t flags = object->mFlags;
         if ((flags & kFlagBridge) != 0) {
@@ -200,7 +195,7 @@ bool StrategicView::IsPlatoonVisible(Unit& unit) const
         return panel->mMapPanel->IsShownOnMap(&unit);
     if (WorldRules() == nullptr || !WorldRules()->mFogOfWar || unit.GetTeam() == WorldRules()->GetLocalForceTeam())
         return true;
-    const Force* local = PlatoonPanelLinks::LocalForce();
+    const Force* local = WorldLocalForce();
     if (local == nullptr)
         return false;
     for (int slot = 0; slot < Unit::kVehicleSlots; ++slot) {
@@ -615,7 +610,7 @@ void StrategicView::DrawSymbols()
 void StrategicView::DrawStaticSymbols()
 {
     const ObjectManager* objects = WorldObjects();
-    const Force* local = PlatoonPanelLinks::LocalForce();
+    const Force* local = WorldLocalForce();
     Material* bridge = gRenderer.GetMaterial(mBridgeBitmap, true);
     for (const SymbolEntry& entry : mBridgeList) {
         // In battle only bridges the player has come to know.
@@ -668,7 +663,7 @@ void StrategicView::DrawAreaOutlines(ContainmentInfo& areas, uint32_t color)
 void StrategicView::DrawUnitSymbols()
 {
     ObjectManager* objects = WorldObjects();
-    const int localSlot = LocalForceSlot();
+    const int localSlot = WorldLocalForceSlot();
     const int localTeam = WorldRules() != nullptr ? WorldRules()->GetLocalForceTeam() : -1;
     Material* vehicle = gRenderer.GetMaterial(mVehicleBitmap, true);
     for (const SymbolEntry& entry : mUnitList) {

@@ -441,6 +441,7 @@ void VTextComponent::SetFont(BitmapFont* font)
     if (mFont != font)
         delete mFont;
     mFont = font;
+    mLineBounds.valid = false;
     mLineHeight = font ? static_cast<int>(static_cast<float>(font->mCellWidth) * 1.25f) : 0;
     Relayout();
 }
@@ -669,45 +670,86 @@ bool VTextComponent::AddPaintState(PaintKey&) const
     return false;
 }
 
+namespace {
+
+// The box holding both; an empty rectangle adds nothing.
+void Unite(RECT& bounds, const RECT& r)
+{
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    if (bounds.right <= bounds.left || bounds.bottom <= bounds.top) {
+        bounds = r;
+        return;
+    }
+    bounds = RECT{std::min(bounds.left, r.left), std::min(bounds.top, r.top), std::max(bounds.right, r.right),
+                  std::max(bounds.bottom, r.bottom)};
+}
+
+} // namespace
+
 RECT VTextComponent::PaintBounds() const
 {
     RECT bounds = VComponent::PaintBounds();
     if (!mFont)
         return bounds;
-    auto unite = [&bounds](const RECT& r) {
-        if (r.right <= r.left || r.bottom <= r.top)
-            return;
-        if (bounds.right <= bounds.left || bounds.bottom <= bounds.top) {
-            bounds = r;
-            return;
-        }
-        bounds = RECT{std::min(bounds.left, r.left), std::min(bounds.top, r.top), std::max(bounds.right, r.right),
-                      std::max(bounds.bottom, r.bottom)};
-    };
+    const RECT lines = LineBounds();
+    Unite(bounds, RECT{lines.left + mX, lines.top + mY, lines.right + mX, lines.bottom + mY});
+    if (mCursorEnabled)
+        Unite(bounds, CursorRect(mFont->GetHeight()));
+    return bounds;
+}
+
+RECT VTextComponent::LineBounds() const
+{
+    LineBoundsMemo& memo = mLineBounds;
+    const int insets[4] = {mInsetLeft, mInsetRight, mInsetTop, mInsetBottom};
+    const bool same = memo.valid && memo.style == mStyle && memo.font == mFont &&
+                      memo.fontHeight == mFont->GetHeight() && memo.width == mWidth && memo.height == mHeight &&
+                      std::equal(insets, insets + 4, memo.insets) && memo.lineHeight == mLineHeight &&
+                      std::equal(memo.lineStarts.begin(), memo.lineStarts.end(), mLineStarts.begin(),
+                                 mLineStarts.end()) &&
+                      memo.text == mText;
+    if (same)
+        return memo.bounds;
+    memo.text = mText;
+    memo.style = mStyle;
+    memo.font = mFont;
+    memo.fontHeight = mFont->GetHeight();
+    memo.width = mWidth;
+    memo.height = mHeight;
+    std::copy(insets, insets + 4, memo.insets);
+    memo.lineHeight = mLineHeight;
+    memo.lineStarts.assign(mLineStarts.begin(), mLineStarts.end());
+    memo.bounds = MeasureLineBounds();
+    memo.valid = true;
+    return memo.bounds;
+}
+
+RECT VTextComponent::MeasureLineBounds() const
+{
     // What DrawText draws: each line no wider than the component, the font's
     // strip or the line itself, no higher than the component and the font,
-    // and its shadow one or two pixels down and right; then the cursor.
+    // and its shadow one or two pixels down and right.
+    RECT bounds{};
     const int fontHeight = mFont->GetHeight();
-    if (mText.Length() > 0 && !(mStyle & kStyleHtml)) {
-        const int shadow = (mStyle & kStyleDropShadow1) ? 1 : (mStyle & kStyleDropShadow2) ? 2 : 0;
-        const int height = std::min(fontHeight, mHeight);
-        const int lines = LineCount();
-        for (int i = 0; i < lines; ++i) {
-            const String line = GetLine(i);
-            if (line.Length() == 0)
-                continue;
-            const int lineWidth = mFont->GetStringWidth(line);
-            const int width = std::min({lineWidth, mWidth, static_cast<int>(BitmapFont::kScratchWidth)});
-            if (width <= 0 || height <= 0)
-                continue;
-            int x = 0;
-            int y = 0;
-            LineOrigin(i, lines, lineWidth, fontHeight, x, y);
-            unite(RECT{x, y, x + width + shadow, y + height + shadow});
-        }
+    if (mText.Length() == 0 || (mStyle & kStyleHtml))
+        return bounds;
+    const int shadow = (mStyle & kStyleDropShadow1) ? 1 : (mStyle & kStyleDropShadow2) ? 2 : 0;
+    const int height = std::min(fontHeight, mHeight);
+    const int lines = LineCount();
+    for (int i = 0; i < lines; ++i) {
+        const String line = GetLine(i);
+        if (line.Length() == 0)
+            continue;
+        const int lineWidth = mFont->GetStringWidth(line);
+        const int width = std::min({lineWidth, mWidth, static_cast<int>(BitmapFont::kScratchWidth)});
+        if (width <= 0 || height <= 0)
+            continue;
+        int x = 0;
+        int y = 0;
+        LineOrigin(i, lines, lineWidth, fontHeight, x, y);
+        Unite(bounds, RECT{x - mX, y - mY, x - mX + width + shadow, y - mY + height + shadow});
     }
-    if (mCursorEnabled)
-        unite(CursorRect(fontHeight));
     return bounds;
 }
 
@@ -780,6 +822,7 @@ void VTextComponent::Read(Parser& parser)
     if (mFont != font)
         delete mFont;
     mFont = font;
+    mLineBounds.valid = false;
     mFontIndex = font ? fontIndex : -1;
     mLineHeight = font ? static_cast<int>(static_cast<float>(font->mCellWidth) * 1.25f) : 0;
 }

@@ -4,6 +4,8 @@
 // blinking cursor while it holds the key focus.
 #pragma once
 
+#include <vector>
+
 #include "core/DynamicArray.h"
 #include "ui/VComponent.h"
 
@@ -125,4 +127,25 @@ private:
     // The cursor's rectangle on the target.
     RECT CursorRect(int fontHeight) const;
     void AppendBoundary(int value);
+    // The drawn lines' part of PaintBounds, relative to (mX, mY); measured
+    // again only when the text or a setting it is laid out by changed (the
+    // members are public, so they are compared rather than trusted).
+    RECT LineBounds() const;
+    RECT MeasureLineBounds() const;
+
+    struct LineBoundsMemo
+    {
+        String text;
+        uint32_t style = 0;
+        const BitmapFont* font = nullptr;
+        int fontHeight = 0;
+        int width = 0;
+        int height = 0;
+        int insets[4] = {};
+        int lineHeight = 0;
+        std::vector<int> lineStarts;
+        RECT bounds{};
+        bool valid = false;
+    };
+    mutable LineBoundsMemo mLineBounds;
 };

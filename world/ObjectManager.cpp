@@ -87,6 +87,7 @@ ObjectManager::~ObjectManager()
             delete objectTemplate;
     }
     mTemplates.clear();
+    mTemplateAnswers.clear();
     // The cached fortification kits of the tracked and wheeled vehicles are
     // reset here once those classes exist.
 }
@@ -123,12 +124,6 @@ GameObject* ObjectManager::FindTemplate(const char* name) const
 {
     if (name == nullptr)
         return nullptr;
-    // Templates are only appended (and all go with the manager), so a list
-    // of the same size in the same buffer gives the same answers.
-    if (mTemplateAnswersFor.first != mTemplates.size() || mTemplateAnswersFor.second != mTemplates.data()) {
-        mTemplateAnswers.clear();
-        mTemplateAnswersFor = {mTemplates.size(), mTemplates.data()};
-    }
     for (const auto& [asked, found] : mTemplateAnswers) {
         if (asked == name)
             return found;
@@ -143,6 +138,12 @@ GameObject* ObjectManager::FindTemplate(const char* name) const
     if (mTemplateAnswers.size() < kTemplateAnswerLimit)
         mTemplateAnswers.emplace_back(name, found);
     return found;
+}
+
+void ObjectManager::AddTemplate(GameObject* objectTemplate)
+{
+    mTemplates.push_back(objectTemplate);
+    mTemplateAnswers.clear();
 }
 
 GameObject* ObjectManager::GetTemplate(int index) const

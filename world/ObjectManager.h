@@ -76,10 +76,13 @@ public:
     Actor* FindActor(uint32_t id) const;
     Unit* FindUnit(uint32_t id) const;
     // The first template whose name equals the name ignoring case. The
-    // answers, missing ones too, are remembered by name until the template
-    // list grows.
+    // answers, missing ones too, are remembered by name until a template
+    // is added.
     GameObject* FindTemplate(const String& name) const;
     GameObject* FindTemplate(const char* name) const;
+    // Appends the template, which the manager owns from now on, in file
+    // order; FindTemplate forgets its answers.
+    void AddTemplate(GameObject* objectTemplate);
     // The template at the index, null outside 0 .. count - 1.
     GameObject* GetTemplate(int index) const;
     int GetTemplateCount() const { return static_cast<int>(mTemplates.size()); }
@@ -161,7 +164,6 @@ public:
     // Highest shared and local id issued or seen.
     uint32_t mNextSharedId;
     uint32_t mNextLocalId;
-    std::vector<GameObject*> mTemplates; // owned, in file order
     HashTable<GameObject> mObjects;      // owned
     HashTable<VisibleObject> mVisibleObjects;
     // In registration order; a destroyed object's entry is taken out and the
@@ -189,10 +191,11 @@ private:
     // Names remembered by FindTemplate, at most this many.
     static constexpr size_t kTemplateAnswerLimit = 64;
 
-    // FindTemplate's answers by name, for the template list of this size
-    // and buffer.
+    // Owned, in file order. Only AddTemplate appends (and the destructor
+    // empties it), so FindTemplate's answers stay right until then.
+    std::vector<GameObject*> mTemplates;
+    // FindTemplate's answers by name; AddTemplate clears them.
     mutable std::vector<std::pair<std::string, GameObject*>> mTemplateAnswers;
-    mutable std::pair<size_t, const void*> mTemplateAnswersFor{0, nullptr};
 
     // One walk of Update over the objects that existed when it began.
     void UpdateObjects(std::list<GameObject*>::const_iterator first, float dt);

@@ -128,7 +128,7 @@ bool ObjectManager::ReadTemplateRecord(FILE* file)
     }
     object->mTemplateName = templateName;
     object->mClassName = className;
-    mTemplates.push_back(object);
+    AddTemplate(object);
     return true;
 }
 

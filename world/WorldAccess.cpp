@@ -1,9 +1,22 @@
 #include "world/WorldAccess.h"
 
+#include "game/RulesEngine.h"
 #include "world/ObjectManager.h"
 
 int32_t WorldMapExtent()
 {
     const ObjectManager* objects = WorldObjects();
     return objects != nullptr ? objects->mMapExtent : 0;
+}
+
+Force* WorldLocalForce()
+{
+    const RulesEngine* rules = WorldRules();
+    return rules != nullptr ? rules->GetLocalForce() : nullptr;
+}
+
+int WorldLocalForceSlot()
+{
+    const RulesEngine* rules = WorldRules();
+    return rules != nullptr ? rules->mLocalForce : -1;
 }

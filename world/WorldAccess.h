@@ -10,6 +10,7 @@
 #include "app/GameApp.h"
 #include "game/Arbiter.h"
 
+class Force;
 class ObjectManager;
 class Observer;
 class RandomGenerator;
@@ -45,6 +46,12 @@ inline RulesEngine* WorldRules()
 {
     return gGameApp != nullptr ? gGameApp->mRulesEngine : nullptr;
 }
+
+// The local player's force; null without a rules engine or local force.
+Force* WorldLocalForce();
+
+// The local force's slot; -1 without a rules engine.
+int WorldLocalForceSlot();
 
 inline RandomGenerator* WorldRandom()
 {

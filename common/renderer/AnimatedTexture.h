@@ -1,6 +1,8 @@
 // A texture whose content changes over time: a list of frame textures, of
-// which the current one is copied into the texture when it is next drawn
-// (many updates a tick may move the frame; only the last one is copied).
+// which the current one is copied into the texture when the renderer next
+// binds it (Renderer::SetTexture calls BeforeDraw). The effects update
+// before the frame is drawn, so many updates a tick copy only the last
+// frame, and a texture nothing draws is never copied.
 // Frames, timing and mode come from the texture's description in a
 // materials file; the effects advance it as they update.
 #pragma once
@@ -29,7 +31,8 @@ public:
     bool AddFrame(Surface* surface);
     // Sets the time within the animation and picks the frame it falls on.
     void Update(float time);
-    // Copies the picked frame in if it has not been copied yet.
+    // Copies the picked frame in if it has not been copied yet; called on
+    // every bind, so it costs one test when nothing changed.
     void BeforeDraw() override;
     // A frame time of 0 or less (or not a number) means the default.
     void SetFrameTime(float seconds);

@@ -227,16 +227,29 @@ int32_t BitmapFont::GetCharWidth(char c) const
     return e->right - e->left + mSpacing;
 }
 
+int64_t BitmapFont::SumAdvances(const char* text, int32_t spacing, bool stopAtMissing, int64_t limit) const
+{
+    int64_t sum = 0;
+    for (const char* p = text; *p != '\0' && sum < limit; ++p) {
+        const RECT* e = Extent(*p);
+        if (e == nullptr) {
+            if (stopAtMissing)
+                break;
+            continue;
+        }
+        sum += (e->right - e->left) + spacing;
+    }
+    return sum;
+}
+
 int32_t BitmapFont::GetStringWidth(const char* text) const
 {
     if (text == nullptr || *text == '\0')
         return 0;
-    int32_t sum = 0;
-    for (const char* p = text; *p != '\0'; ++p)
-        sum += GetCharWidth(*p);
+    int64_t sum = SumAdvances(text, mSpacing, false, INT64_MAX);
     if (sum > 0)
         sum -= mSpacing;
-    return sum;
+    return static_cast<int32_t>(sum);
 }
 
 int32_t BitmapFont::ComposeChar(char c, int32_t cursorX, int32_t cursorY, int32_t maxWidth, int32_t maxHeight)
@@ -269,13 +282,7 @@ int32_t BitmapFont::DrawText(const char* text, int32_t x, int32_t y, int32_t max
         return 0;
     // Only the columns the glyphs can reach are filled: with a spacing
     // below 0 they reach less far.
-    int64_t reach = 0;
-    for (const char* p = text; *p != '\0' && reach < kScratchWidth; ++p) {
-        const RECT* e = Extent(*p);
-        if (e == nullptr)
-            break;
-        reach += (e->right - e->left) + std::max(mSpacing, 0);
-    }
+    const int64_t reach = SumAdvances(text, std::max(mSpacing, 0), true, kScratchWidth);
     if (!FillScratch(color, static_cast<int32_t>(std::min<int64_t>({reach, maxWidth, kScratchWidth})), 0))
         return 0;
     int32_t cursorX = 0;

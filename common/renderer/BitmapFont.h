@@ -96,6 +96,10 @@ private:
     void ComposeCharVertical(char c, int32_t cursorX, int32_t cursorY, int32_t maxWidth, int32_t maxHeight);
     // The extent of a character, or null when it has none in this font.
     const RECT* Extent(char c) const;
+    // Glyph width plus spacing, summed over the text until the sum reaches
+    // limit; a character the font lacks adds nothing, or ends the sum when
+    // stopAtMissing.
+    int64_t SumAdvances(const char* text, int32_t spacing, bool stopAtMissing, int64_t limit) const;
     DWORD BlitFlags() const;
     uint32_t ToPixel(COLORREF color) const;
 

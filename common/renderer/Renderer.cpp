@@ -501,8 +501,6 @@ bool Renderer::BeginScene()
         return false;
     }
     mInScene = true;
-    if (mTextureManager != nullptr)
-        mTextureManager->ShowAnimatedFrames();
     return true;
 }
 

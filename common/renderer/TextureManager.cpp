@@ -541,12 +541,6 @@ Texture* TextureManager::GetTexture(const PathName& name, bool alwaysNew)
     return texture;
 }
 
-void TextureManager::ShowAnimatedFrames()
-{
-    for (AnimatedTexture* animation : mAnimatedTextures)
-        animation->BeforeDraw();
-}
-
 bool TextureManager::ReloadTextureSurface(Texture* texture)
 {
     if (texture == nullptr)

@@ -73,8 +73,6 @@ public:
     // Loads a texture's image (or its colour) into a system-memory surface;
     // a file that cannot be read shows as red.
     bool LoadSurface(Surface& surface, const PathName& name, int reduction);
-    // Copies in the frames the animated textures picked since the last scene.
-    void ShowAnimatedFrames();
     // Writes every texture's memory and the totals to the log.
     void DumpInfo();
 

@@ -90,10 +90,10 @@ protected:
         for (auto* t : {new VehicleTemplate("Tank", 1, 20, false), new VehicleTemplate("Truck", 1, 5, false),
                         new VehicleTemplate("Gunship", 1, 30, true), new VehicleTemplate("EnemyTank", 2, 20, false),
                         new VehicleTemplate("Dear", 1, 500, false)})
-            mWorld.Objects().mTemplates.push_back(t);
+            mWorld.Objects().AddTemplate(t);
         auto* crate = new RecordingObject;
         crate->mTemplateName = "Crate";
-        mWorld.Objects().mTemplates.push_back(crate);
+        mWorld.Objects().AddTemplate(crate);
         AddPlatoon(100, 1);
         AddPlatoon(101, 1);
         AddPlatoon(200, 2);

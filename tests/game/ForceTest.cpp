@@ -149,7 +149,7 @@ TEST_F(ForceRulesTest, InitializeForcesTopsUpTo16)
     F(2).mComputer = true;
     auto* platoonTemplate = new FakeUnit;
     platoonTemplate->mTemplateName = "Platoon";
-    mWorld.Objects().mTemplates.push_back(platoonTemplate);
+    mWorld.Objects().AddTemplate(platoonTemplate);
     for (uint32_t i = 0; i < 11; ++i)
         AddPlatoon(1000 + i, 1, 1);
     for (uint32_t i = 0; i < 16; ++i)

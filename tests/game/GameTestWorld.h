@@ -213,7 +213,7 @@ public:
         auto* objectTemplate = new RecordingObject;
         objectTemplate->mTemplateName = name;
         objectTemplate->mGameName = name;
-        Objects().mTemplates.push_back(objectTemplate);
+        Objects().AddTemplate(objectTemplate);
     }
 
     // A user interface whose root records what the screens are shown and

@@ -97,7 +97,7 @@ TEST(MissionFrameTest, EveryPieceReadsBackInTheFilesOrder)
         ASSERT_TRUE(reader.CheckSignature(file.get()));
         ASSERT_TRUE(reader.SkipElevationLayer(file.get(), world.Objects().mMapExtent));
         ASSERT_TRUE(world.Objects().ReadTemplates(file.get()));
-        EXPECT_TRUE(world.Objects().mTemplates.empty());
+        EXPECT_TRUE(world.Objects().GetTemplateCount() == 0);
         ASSERT_TRUE(reader.CheckSignature(file.get()));
         ScriptVM vm;
         ASSERT_TRUE(vm.Load(file.get(), scriptBlockIndex));

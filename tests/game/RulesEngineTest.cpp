@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/LogCapture.h"
+#include "fixtures/ManagerScope.h"
 #include "app/GameApp.h"
 #include "app/Options.h"
 #include "game/OptionsScope.h"
@@ -9,6 +10,7 @@
 #include "game/MessageArg.h"
 #include "game/Player.h"
 #include "game/RulesEngine.h"
+#include "world/WorldAccess.h"
 
 TEST(RulesEngineTest, StartsWithTheDocumentedValues)
 {
@@ -219,11 +221,26 @@ TEST(RulesEngineTest, ForcesTeamsAndSides)
     rules.mLocalForce = 1;
     EXPECT_EQ(rules.GetLocalForceTeam(), 0);
     EXPECT_EQ(rules.GetLocalForceSide(), 2);
+    EXPECT_EQ(rules.GetLocalForce(), rules.mForces[1]);
     rules.mLocalForce = -1;
     EXPECT_EQ(rules.GetLocalForceTeam(), 4);
     EXPECT_EQ(rules.GetLocalForceSide(), 0);
     rules.mLocalForce = 3;
     EXPECT_EQ(rules.GetLocalForceTeam(), 4);
+    // The screens' road to the local force: null for a slot outside 0..4,
+    // an empty slot or no rules engine.
+    fixtures::ManagerScope managers;
+    managers.Rules(&rules);
+    for (int slot : {3, 5, -1, 1 << 30}) {
+        rules.mLocalForce = slot;
+        EXPECT_EQ(WorldLocalForce(), nullptr) << slot;
+    }
+    rules.mLocalForce = 2;
+    EXPECT_EQ(WorldLocalForce(), rules.mForces[2]);
+    EXPECT_EQ(WorldLocalForceSlot(), 2);
+    managers.Rules(nullptr);
+    EXPECT_EQ(WorldLocalForce(), nullptr);
+    EXPECT_EQ(WorldLocalForceSlot(), -1);
 }
 
 TEST(RulesEngineTest, LoadFlags)

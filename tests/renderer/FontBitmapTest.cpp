@@ -96,6 +96,8 @@ TEST_F(FontBitmapTest, GlyphExtentsAndWidths)
         EXPECT_EQ(font->GetCharWidth(k.c), k.width) << int(k.c);
     EXPECT_EQ(font->GetStringWidth("A"), 3);
     EXPECT_EQ(font->GetStringWidth("AB"), 3 + 6 + 1);
+    // A character below the range adds nothing; the rest still counts.
+    EXPECT_EQ(font->GetStringWidth("A\tB"), 3 + 6 + 1);
     EXPECT_EQ(font->GetStringWidth(""), 0);
     EXPECT_EQ(font->GetStringWidth(nullptr), 0);
     EXPECT_EQ(font->GetHeight(), kCellHeight);

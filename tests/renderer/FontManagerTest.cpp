@@ -27,10 +27,10 @@ protected:
             mOwnCache = new SurfaceCache();
             gRenderer.mSurfaceCache = mOwnCache;
         }
-        mManager.mFontFolder = mFolder.Windows().c_str();
+        mManager.mFontFolder = mFolder.Win().c_str();
         // Converted-image copies of the test's pictures stay in its folder.
         mSavedCacheFolder = gRenderer.mCacheFolder;
-        gRenderer.mCacheFolder = mFolder.Windows().c_str();
+        gRenderer.mCacheFolder = mFolder.Win().c_str();
     }
     void TearDown() override
     {
@@ -196,7 +196,7 @@ TEST_F(FontManagerTest, FontsMayOutliveTheirManager)
 {
     WriteFontBitmap(3);
     auto* manager = new FontManager();
-    manager->mFontFolder = mFolder.Windows().c_str();
+    manager->mFontFolder = mFolder.Win().c_str();
     BitmapFont* font = manager->Get(3);
     ASSERT_NE(font, nullptr);
     delete manager;

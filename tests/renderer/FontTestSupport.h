@@ -13,11 +13,8 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include <atomic>
-
 #include "RendererTestSupport.h"
+#include "fixtures/TempFolder.h"
 #include "common/renderer/Surface.h"
 #include "platform/win32/FileSystem.h"
 
@@ -33,37 +30,6 @@ protected:
         ASSERT_TRUE(gRenderer.Initialize(0, renderer_test::MakeWindow(), nullptr, nullptr));
         ASSERT_TRUE(gRenderer.Window(640, 480));
     }
-};
-
-// A unique folder under the system's temporary folder, removed at the end.
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        static std::atomic<int> counter{0};
-        mPath = std::filesystem::temp_directory_path() /
-                ("brannoch-kits-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(mPath);
-        std::filesystem::create_directories(mPath);
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(mPath, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return mPath; }
-    // The folder (or a file below it) in the Windows spelling the game uses.
-    std::string Windows(const std::string& relative = "") const
-    {
-        return ToWindowsPath(relative.empty() ? mPath.string() : (mPath / relative).string());
-    }
-
-private:
-    std::filesystem::path mPath;
 };
 
 // A system-memory surface in the back buffer's pixel format.

@@ -77,7 +77,7 @@ protected:
         if (!HaveImageMagick())
             GTEST_SKIP() << "ImageMagick's convert is not installed";
     }
-    imagetest::TempFolder mFolder;
+    TempFolder mFolder;
 };
 } // namespace
 
@@ -99,11 +99,11 @@ TEST_F(ImageToolFiles, TwentyFourAndEightBitBitmaps)
         {"t8-124.bmp", "-type Palette -compress None BMP:", 8, 124},
     };
     const auto pixels = TestPixels();
-    WritePpm(mFolder / "in.ppm", 7, 5, pixels);
+    WritePpm(mFolder.Path() / "in.ppm", 7, 5, pixels);
     for (const Case& c : cases) {
-        ASSERT_TRUE(RunTool("convert " + Quote(mFolder / "in.ppm") + " " + c.options + Quote(mFolder / c.name)))
+        ASSERT_TRUE(RunTool("convert " + Quote(mFolder.Path() / "in.ppm") + " " + c.options + Quote(mFolder.Path() / c.name)))
             << c.name;
-        std::ifstream in(mFolder / c.name, std::ios::binary);
+        std::ifstream in(mFolder.Path() / c.name, std::ios::binary);
         BitmapImage bmp;
         ASSERT_EQ(bmp.Read(in), BitmapImage::kOk) << c.name;
         EXPECT_EQ(bmp.mInfoHeader.biBitCount, c.bitCount) << c.name;
@@ -127,18 +127,18 @@ TEST_F(ImageToolFiles, ThirtyTwoBitTargaPlainAndRunLength)
     // order whatever orientation it writes into the header, so only an
     // explicit top-left origin makes a file every reader agrees on.
     const auto pixels = TestPixels();
-    WritePam(mFolder / "in.pam", 7, 5, pixels);
-    ASSERT_TRUE(RunTool("convert " + Quote(mFolder / "in.pam") + " -type TrueColorAlpha -orient TopLeft -compress None " +
-                    Quote(mFolder / "plain.tga")));
-    ASSERT_TRUE(RunTool("convert " + Quote(mFolder / "in.pam") + " -type TrueColorAlpha -orient TopLeft -compress RLE " +
-                    Quote(mFolder / "rle.tga")));
+    WritePam(mFolder.Path() / "in.pam", 7, 5, pixels);
+    ASSERT_TRUE(RunTool("convert " + Quote(mFolder.Path() / "in.pam") + " -type TrueColorAlpha -orient TopLeft -compress None " +
+                    Quote(mFolder.Path() / "plain.tga")));
+    ASSERT_TRUE(RunTool("convert " + Quote(mFolder.Path() / "in.pam") + " -type TrueColorAlpha -orient TopLeft -compress RLE " +
+                    Quote(mFolder.Path() / "rle.tga")));
     for (const char* name : {"plain.tga", "rle.tga"}) {
-        const auto bytes = fixtures::ReadImageFile(mFolder / name);
+        const auto bytes = fixtures::ReadImageFile(mFolder.Path() / name);
         ASSERT_GE(bytes.size(), 18u);
         EXPECT_EQ(bytes[2], std::string(name) == "rle.tga" ? 10 : 2) << name;
         EXPECT_EQ(bytes[16], 32) << name;
         EXPECT_EQ(bytes[17] & 0x20, 0x20) << name;
-        std::ifstream in(mFolder / name, std::ios::binary);
+        std::ifstream in(mFolder.Path() / name, std::ios::binary);
         TargaImage tga;
         ASSERT_TRUE(tga.Read(in)) << name;
         ASSERT_EQ(tga.mWidth, 7);
@@ -168,17 +168,17 @@ TEST_F(ImageToolFiles, ImageMagickReadsTheBitmapWeWrite)
             bmp.mPixels.insert(bmp.mPixels.end(), {p.b, p.g, p.r});
         }
     {
-        std::ofstream out(mFolder / "ours.bmp", std::ios::binary);
+        std::ofstream out(mFolder.Path() / "ours.bmp", std::ios::binary);
         ASSERT_EQ(bmp.Write(out), BitmapImage::kOk);
     }
-    ASSERT_TRUE(RunToolInto("identify -format '%w %h %m' " + Quote(mFolder / "ours.bmp"), mFolder / "id.txt"));
-    std::ifstream id(mFolder / "id.txt");
+    ASSERT_TRUE(RunToolInto("identify -format '%w %h %m' " + Quote(mFolder.Path() / "ours.bmp"), mFolder.Path() / "id.txt"));
+    std::ifstream id(mFolder.Path() / "id.txt");
     std::string text((std::istreambuf_iterator<char>(id)), std::istreambuf_iterator<char>());
     // "BMP", or "BMP3" for a file with the 40-byte header.
     EXPECT_EQ(text.substr(0, 7), "4 2 BMP");
 
-    ASSERT_TRUE(RunTool("convert " + Quote(mFolder / "ours.bmp") + " -depth 8 RGB:" + Quote(mFolder / "raw.rgb")));
-    const auto raw = fixtures::ReadImageFile(mFolder / "raw.rgb");
+    ASSERT_TRUE(RunTool("convert " + Quote(mFolder.Path() / "ours.bmp") + " -depth 8 RGB:" + Quote(mFolder.Path() / "raw.rgb")));
+    const auto raw = fixtures::ReadImageFile(mFolder.Path() / "raw.rgb");
     ASSERT_EQ(raw.size(), 24u);
     for (size_t i = 0; i < pixels.size(); ++i)
         EXPECT_EQ((Rgba{raw[3 * i], raw[3 * i + 1], raw[3 * i + 2], 255}), pixels[i]) << i;

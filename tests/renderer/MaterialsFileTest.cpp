@@ -182,16 +182,16 @@ TEST(MaterialsFile, ReadingEndsAtTheFirstMissingToken)
 
 TEST(MaterialsFile, FileIsFoundAndAMissingFileReadsNothing)
 {
-    imagetest::TempFolder folder;
+    TempFolder folder;
     {
-        std::ofstream out(folder / "Effects.CXP", std::ios::binary);
+        std::ofstream out(folder.Path() / "Effects.CXP", std::ios::binary);
         out << "material Smoke.tga transparent 10 end\n";
     }
     Blocks blocks;
     auto sink = [&](const String& name, const TextureDescription& d) { blocks.emplace_back(std::string(name), d); };
-    MaterialFileReader::ReadFile(ToWindowsPath((folder / "effects.cxp").string()).c_str(), sink, nullptr, false);
+    MaterialFileReader::ReadFile(ToWindowsPath((folder.Path() / "effects.cxp").string()).c_str(), sink, nullptr, false);
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].first, "smoke");
-    MaterialFileReader::ReadFile(ToWindowsPath((folder / "none.cxp").string()).c_str(), sink, nullptr, false);
+    MaterialFileReader::ReadFile(ToWindowsPath((folder.Path() / "none.cxp").string()).c_str(), sink, nullptr, false);
     EXPECT_EQ(blocks.size(), 1u);
 }

@@ -91,16 +91,17 @@ TEST_F(TextureMaterialsFile, AnimatedBlockMakesAnAnimatedTextureOfItsFrames)
     EXPECT_EQ(fire->mMode, AnimatedTexture::kModeLoop);
     EXPECT_FLOAT_EQ(fire->mFrameTime, 0.5f);
     EXPECT_EQ(PixelAt(*fire, 0, 0), 0xF800u);
-    // The frame picked is copied in when a scene begins.
+    // The frame picked is copied in when the renderer binds the texture.
     fire->Advance(0.5f);
-    mManager->ShowAnimatedFrames();
+    gRenderer.SetTexture(fire);
     EXPECT_EQ(PixelAt(*fire, 0, 0), 0x07E0u);   // fire2, found beside fire.bmp
     fire->Advance(0.5f);
-    mManager->ShowAnimatedFrames();
+    gRenderer.SetTexture(fire);
     EXPECT_EQ(PixelAt(*fire, 0, 0), 0x001Fu);
     fire->Advance(0.5f);
-    mManager->ShowAnimatedFrames();
+    gRenderer.SetTexture(fire);
     EXPECT_EQ(PixelAt(*fire, 0, 0), 0xF800u);
+    gRenderer.SetTexture(nullptr);
 }
 
 TEST_F(TextureMaterialsFile, MaterialsGetTheirTextureAndLightFromTheFile)

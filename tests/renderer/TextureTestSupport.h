@@ -123,7 +123,7 @@ protected:
                                          std::filesystem::file_time_type(std::chrono::seconds(1700000000 + seconds)));
     }
 
-    imagetest::TempFolder mTemp;
+    TempFolder mTemp;
     std::filesystem::path mFolder = mTemp.Path();
 
 private:

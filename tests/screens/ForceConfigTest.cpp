@@ -52,7 +52,8 @@ protected:
     GameObject& AddTemplate(const char* name)
     {
         mFront.mWorld.AddTemplate(name);
-        return *mFront.mWorld.Objects().mTemplates.back();
+        const ObjectManager& objects = mFront.mWorld.Objects();
+        return *objects.GetTemplate(objects.GetTemplateCount() - 1);
     }
     bool ShowConfig() { return mFront.Switcher().SwitchTo(ScreenSwitcher::kForceConfig); }
     VComponent* Find(const char* name) { return mConfig->FindBelow(name); }

@@ -104,7 +104,7 @@ public:
         for (auto* t : {new CatalogueVehicle("Tank", 1, 20, 0), new CatalogueVehicle("APC", 1, 10, 0),
                         new CatalogueVehicle("Truck", 1, 5, 6), new CatalogueVehicle("Gunship", 1, 30, 4),
                         new CatalogueVehicle("Free", 1, 0, 0), new CatalogueVehicle("EnemyTank", 2, 20, 0)})
-            mWorld.Objects().mTemplates.push_back(t);
+            mWorld.Objects().AddTemplate(t);
         for (uint32_t i = 0; i < 16; ++i)
             AddSetupPlatoon(kFirstPlatoon + i);
         Own().SetSetupLocked(false);

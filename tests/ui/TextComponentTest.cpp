@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "UITestSupport.h"
@@ -349,6 +350,50 @@ TEST_F(TextComponentTest, PaintBoundsHoldTheDrawnTextAndLittleMore)
         EXPECT_LE(bounds.bottom - bounds.top, field->mHeight + field->LineCount() * lineHeight + 3);
     }
     SetMillisecondSource(nullptr);
+}
+
+// The bounds follow every change the lines are laid out by, also members
+// written directly: asked before and after the change, they equal the
+// bounds of a field only asked after it. The text's lines stack upwards
+// from the bottom, past the field's top, so the bounds are the text's.
+TEST_F(TextComponentTest, PaintBoundsFollowEveryChangeOfTheLines)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(VTextComponent&)> change;
+    };
+    const Case cases[] = {
+        {"set text", [](VTextComponent& f) { f.SetText(String("one")); }},
+        {"text written directly", [](VTextComponent& f) { f.mText = ""; }},
+        {"cleared", [](VTextComponent& f) { f.ClearText(); }},
+        {"html style added", [](VTextComponent& f) { f.AddStyle(VTextComponent::kStyleHtml); }},
+        {"style written directly",
+         [](VTextComponent& f) { f.mStyle = (f.mStyle & ~VTextComponent::kVerticalMask) | VTextComponent::kJustifyTop; }},
+        {"height written directly", [](VTextComponent& f) { f.mHeight = 40; }},
+        {"moved", [](VTextComponent& f) { f.mX += 30; f.mY += 5; }},
+        {"insets", [](VTextComponent& f) { f.SetInsets(0, 0, 0, 6); }},
+        {"another font", [](VTextComponent& f) { f.SetFont(MakeFont(6, 14)); }},
+    };
+    auto text = [](const RECT& r) {
+        return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+               std::to_string(r.bottom);
+    };
+    const char* const style = ".set_style NO_BACKGROUND JUSTIFY_BOTTOM\n";
+    const String lines("one two three four five six seven");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VTextComponent* fresh = Make(style, 60);
+        fresh->SetText(lines);
+        c.change(*fresh);
+        const std::string expected = text(fresh->PaintBounds());
+        VTextComponent* asked = Make(style, 60);
+        asked->SetText(lines);
+        const std::string before = text(asked->PaintBounds());
+        c.change(*asked);
+        EXPECT_EQ(text(asked->PaintBounds()), expected);
+        EXPECT_NE(before, expected);
+    }
 }
 
 TEST_F(TextComponentTest, PressesFocusSelectableFieldsOrReportPopUps)

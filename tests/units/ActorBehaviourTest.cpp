@@ -583,7 +583,7 @@ TEST(ActorBehaviourTest, EquippingMakesWeaponsAndTheController)
     PhysicalWorld world;
     auto* gun = new FakeWeapon;
     gun->mTemplateName = "Gun";
-    world.Objects().mTemplates.push_back(gun);
+    world.Objects().AddTemplate(gun);
     Actor& vehicle = world.Add<Actor>(Vector3(10, 20, 0));
     vehicle.mWeaponTemplates[0] = "''";
     vehicle.mWeaponTemplates[1] = "Gun";

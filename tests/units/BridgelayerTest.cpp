@@ -73,7 +73,7 @@ struct LayerWorld : PhysicalWorld
         for (const char* name : {"WolverineBridge", "MTU72Bridge"}) {
             auto* bridge = new NotingBridge;
             bridge->mTemplateName = name;
-            Objects().mTemplates.push_back(bridge);
+            Objects().AddTemplate(bridge);
         }
         layer = &Add<Bridgelayer>(Vector3(0, 0, 10));
         layer->mForce = 1;

@@ -35,7 +35,7 @@ struct StrikeWorld : supporttest::World
         auto* jet = new FakeActor(kFlagFixedWing);
         jet->mTemplateName = "Jet";
         jet->mSpeedLimit = 200.0f;
-        Objects().mTemplates.push_back(jet);
+        Objects().AddTemplate(jet);
         AddMunitionTemplate("Bomb");
         cas = &Add<CAS>(Vector3(100.0f, 3000.0f, 0.0f));
         cas->mForce = 1;

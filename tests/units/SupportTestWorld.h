@@ -71,7 +71,7 @@ public:
     {
         auto* munition = new RecordingMunition;
         munition->mTemplateName = name;
-        Objects().mTemplates.push_back(munition);
+        Objects().AddTemplate(munition);
     }
 
     // A vehicle of the force that the object manager's radius query finds.

@@ -23,7 +23,7 @@ struct TrailWorld : PhysicalWorld
         options.Get().mTreadMarks = 1;
         auto* mark = new TreadMark;
         mark->mTemplateName = "TreadMark";
-        Objects().mTemplates.push_back(mark);
+        Objects().AddTemplate(mark);
         tank = &Add<Tracked>(Vector3(100, 100, 0));
     }
     OptionsScope options;

@@ -499,7 +499,7 @@ TEST_F(UnitTest, TemplateNamesBecomeUnderscoredAndOnlyKnownOnesStay)
     for (const char* name : {"M1_Tank", "Scout"}) {
         auto* known = new FakeActor;
         known->mTemplateName = name;
-        mWorld.Objects().mTemplates.push_back(known);
+        mWorld.Objects().AddTemplate(known);
     }
     std::string record(GameObject::kTemplateSize, '\0');
     auto name = [](const char* text) {

@@ -19,11 +19,11 @@ void AddTemplates(ObjectManager& objects)
     auto* marker = new GameObject;
     marker->mTemplateName = "Marker";
     marker->mClassName = "GameObject";
-    objects.mTemplates.push_back(marker);
+    objects.AddTemplate(marker);
     auto* crate = new PhysicalObject;
     crate->mTemplateName = "Crate";
     crate->mClassName = "PhysicalObject";
-    objects.mTemplates.push_back(crate);
+    objects.AddTemplate(crate);
 }
 
 std::string Journal(ObjectManager& objects)

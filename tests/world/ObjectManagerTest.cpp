@@ -31,7 +31,7 @@ protected:
         objectTemplate->mTemplateName = name;
         objectTemplate->mPosition = Vector3(10.0f, 20.0f, 30.0f);
         objectTemplate->mOwnerUnitId = 55;
-        mManager.mTemplates.push_back(objectTemplate);
+        mManager.AddTemplate(objectTemplate);
         return objectTemplate;
     }
 
@@ -114,7 +114,7 @@ TEST_F(WorldTest, TemplateAnswersFollowTheGrowingList)
 TEST_F(WorldTest, DeletionIsDeferredAndQueuedOnce)
 {
     AddTemplate("Thing");
-    GameObject* object = mManager.CreateFromTemplate(mManager.mTemplates[0], 0, nullptr, 7);
+    GameObject* object = mManager.CreateFromTemplate(mManager.GetTemplate(0), 0, nullptr, 7);
     ASSERT_NE(object, nullptr);
     EXPECT_TRUE(mManager.DeleteObject(object));
     EXPECT_FALSE(mManager.DeleteObject(object));
@@ -243,7 +243,7 @@ TEST_F(ManagerUpdateTest, CreatingFromATemplateBindsTheCloneResources)
 {
     auto* objectTemplate = new ResourceRecorder;
     objectTemplate->mTemplateName = "Crate";
-    mWorld.Objects().mTemplates.push_back(objectTemplate);
+    mWorld.Objects().AddTemplate(objectTemplate);
     auto* clone = static_cast<ResourceRecorder*>(mWorld.Objects().CreateFromTemplate(objectTemplate, 1, nullptr, 12));
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(clone->mBindings, 1);
@@ -303,7 +303,7 @@ TEST_F(ManagerUpdateTest, DestroyingAManagerLeavesTheCurrentOneAlone)
         fixtures::ManagerScope managers;
         managers.Objects(other);
         other->RegisterObject(object);
-        other->mTemplates.push_back(new GameObject);
+        other->AddTemplate(new GameObject);
     }
     delete other;
     EXPECT_EQ(WorldObjects(), &mWorld.Objects());

@@ -341,7 +341,7 @@ public:
     {
         auto* effect = new T;
         effect->mTemplateName = name;
-        Objects().mTemplates.push_back(effect);
+        Objects().AddTemplate(effect);
     }
     void AddEffectTemplates()
     {
