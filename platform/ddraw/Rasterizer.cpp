@@ -1133,6 +1133,22 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
         t = _mm_insert_epi16(t, Load16(texels + at[6]), 6);
         return _mm_insert_epi16(t, Load16(texels + at[7]), 7);
     };
+    // The eight 5-6-5 texels at these offsets plus shift (left) and their
+    // right-hand neighbours (right), each pair read as one 32-bit word.
+    auto pairs565 = [texels](const int32_t* at, std::ptrdiff_t shift, __m128i& left, __m128i& right) {
+        const uint8_t* const base = texels + shift;
+        auto pair = [base, at](int k) {
+            uint32_t v;
+            std::memcpy(&v, base + at[k], 4);
+            return _mm_cvtsi32_si128(static_cast<int>(v));
+        };
+        // l0 l1 r0 r1, ..., then l0 l1 l2 l3 r0 r1 r2 r3.
+        const __m128i p01 = _mm_unpacklo_epi16(pair(0), pair(1)), p23 = _mm_unpacklo_epi16(pair(2), pair(3));
+        const __m128i p45 = _mm_unpacklo_epi16(pair(4), pair(5)), p67 = _mm_unpacklo_epi16(pair(6), pair(7));
+        const __m128i low = _mm_unpacklo_epi32(p01, p23), high = _mm_unpacklo_epi32(p45, p67);
+        left = _mm_unpacklo_epi64(low, high);
+        right = _mm_unpackhi_epi64(low, high);
+    };
     // The span's last pixels (fewer than eight) go through a copy of them,
     // so that nothing past its end is read or written.
     alignas(16) uint8_t colorStage[16] = {};
@@ -1206,6 +1222,8 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
                 alignas(16) int32_t at00[8], at10[8], at01[8], at11[8];
                 alignas(16) int32_t weightU[8], weightV[8];
                 __m128i fu = _mm_setzero_si128(), fv = _mm_setzero_si128();
+                // The four corners' 5-6-5 texels of a linear sample.
+                __m128i c00 = fu, c10 = fu, c01 = fu, c11 = fu;
                 if constexpr (kLinear) {
                     const __m128i half = _mm_set1_epi32(128), one = _mm_set1_epi32(1), low5 = _mm_set1_epi32(31);
                     const __m128i luLow = _mm_sub_epi32(texelU.low, half), luHigh = _mm_sub_epi32(texelU.high, half);
@@ -1218,15 +1236,18 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
                     const __m128i yaLow = _mm_and_si128(ivLow, laneMaskV), yaHigh = _mm_and_si128(ivHigh, laneMaskV);
                     const __m128i ybLow = _mm_and_si128(_mm_add_epi32(ivLow, one), laneMaskV);
                     const __m128i ybHigh = _mm_and_si128(_mm_add_epi32(ivHigh, one), laneMaskV);
-                    offsets(xaLow, xaHigh, yaLow, yaHigh, at00);
-                    offsets(xbLow, xbHigh, yaLow, yaHigh, at10);
-                    offsets(xaLow, xaHigh, ybLow, ybHigh, at01);
-                    offsets(xbLow, xbHigh, ybLow, ybHigh, at11);
                     const __m128i fuLow = _mm_and_si128(_mm_srai_epi32(luLow, 3), low5);
                     const __m128i fuHigh = _mm_and_si128(_mm_srai_epi32(luHigh, 3), low5);
                     const __m128i fvLow = _mm_and_si128(_mm_srai_epi32(lvLow, 3), low5);
                     const __m128i fvHigh = _mm_and_si128(_mm_srai_epi32(lvHigh, 3), low5);
+                    auto allCorners = [&] {
+                        offsets(xaLow, xaHigh, yaLow, yaHigh, at00);
+                        offsets(xbLow, xbHigh, yaLow, yaHigh, at10);
+                        offsets(xaLow, xaHigh, ybLow, ybHigh, at01);
+                        offsets(xbLow, xbHigh, ybLow, ybHigh, at11);
+                    };
                     if constexpr (kPalette) {
+                        allCorners();
                         _mm_store_si128(reinterpret_cast<__m128i*>(weightU), fuLow);
                         _mm_store_si128(reinterpret_cast<__m128i*>(weightU + 4), fuHigh);
                         _mm_store_si128(reinterpret_cast<__m128i*>(weightV), fvLow);
@@ -1234,6 +1255,23 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
                     } else {
                         fu = _mm_packs_epi32(fuLow, fuHigh);
                         fv = _mm_packs_epi32(fvLow, fvHigh);
+                        // Off the last column and row the right-hand texel
+                        // follows in memory and the lower row is a pitch on.
+                        const __m128i lastColumn =
+                            _mm_or_si128(_mm_cmpeq_epi32(xaLow, laneMaskU), _mm_cmpeq_epi32(xaHigh, laneMaskU));
+                        const __m128i lastRow =
+                            _mm_or_si128(_mm_cmpeq_epi32(yaLow, laneMaskV), _mm_cmpeq_epi32(yaHigh, laneMaskV));
+                        if (_mm_movemask_epi8(_mm_or_si128(lastColumn, lastRow)) == 0) {
+                            offsets(xaLow, xaHigh, yaLow, yaHigh, at00);
+                            pairs565(at00, 0, c00, c10);
+                            pairs565(at00, texelPitch, c01, c11);
+                        } else {
+                            allCorners();
+                            c00 = gather565(at00);
+                            c10 = gather565(at10);
+                            c01 = gather565(at01);
+                            c11 = gather565(at11);
+                        }
                     }
                 } else {
                     offsets(_mm_and_si128(_mm_srai_epi32(texelU.low, 8), laneMaskU),
@@ -1281,8 +1319,6 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
                     if constexpr (kLinear) {
                         // Mix565 on eight pixels: each channel's own
                         // (a (32 - f) + b f) >> 5, across then down.
-                        const __m128i c00 = gather565(at00), c10 = gather565(at10);
-                        const __m128i c01 = gather565(at01), c11 = gather565(at11);
                         // (a (32 - f) + b f) >> 5 is a + ((b - a) f >> 5)
                         // with an arithmetic shift: 32 a adds whole steps.
                         auto lerp = [](__m128i a, __m128i b, __m128i f) {
