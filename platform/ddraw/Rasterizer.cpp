@@ -1080,6 +1080,9 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
     const __m128i fogRed = _mm_set1_epi16(static_cast<short>(fr));
     const __m128i fogGreen = _mm_set1_epi16(static_cast<short>(fg));
     const __m128i fogBlue = _mm_set1_epi16(static_cast<short>(fb));
+    const __m128i fogRed256 = _mm_set1_epi16(static_cast<short>(fr << 8));
+    const __m128i fogGreen256 = _mm_set1_epi16(static_cast<short>(fg << 8));
+    const __m128i fogBlue256 = _mm_set1_epi16(static_cast<short>(fb << 8));
     const __m128i all = _mm_set1_epi16(-1);
     const int clipRight = context.clipRight;
     // Pixels written, per lane (surfaces are at most 16384 wide: no lane
@@ -1363,13 +1366,14 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
             }
             if constexpr (kFogged) {
                 // fog + ((c - fog) * w >> 8) is (c * w + fog * (256 - w)) >> 8,
-                // which stays inside 0..65280.
+                // whose numerator stays inside 0..65280: formed as
+                // (c - fog) w + 256 fog in wrapping 16-bit lanes it comes
+                // out exact, with one product instead of two.
                 const __m128i whole = fogRamp.Whole();
                 const __m128i weight = _mm_add_epi16(whole, _mm_srli_epi16(whole, 7));
-                const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(256), weight);
-                cr = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(cr, weight), _mm_mullo_epi16(fogRed, rest)), 8);
-                cg = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(cg, weight), _mm_mullo_epi16(fogGreen, rest)), 8);
-                cb = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(cb, weight), _mm_mullo_epi16(fogBlue, rest)), 8);
+                cr = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(cr, fogRed), weight), fogRed256), 8);
+                cg = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(cg, fogGreen), weight), fogGreen256), 8);
+                cb = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(cb, fogBlue), weight), fogBlue256), 8);
             }
             __m128i color = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(cr, 3), 11),
                                                       _mm_slli_epi16(_mm_srli_epi16(cg, 2), 5)),
