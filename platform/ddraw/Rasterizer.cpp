@@ -87,11 +87,12 @@ int64_t FixedDepth(float value)
 
 // A value of a primitive as a plane in fixed point over pixel positions:
 // value at (x, current row) = rowValue + dx * x.
+// Left unset until Set: a triangle sets only the planes it uses.
 struct FixedPlane
 {
-    int64_t rowValue = 0;
-    int64_t dx = 0;
-    int64_t dy = 0;
+    int64_t rowValue;
+    int64_t dx;
+    int64_t dy;
 
     // value0 at (x0, y0) with gradients gx, gy, scaled, at the given row.
     void Set(double value0, double gx, double gy, double x0, double y0, int64_t row, double scale)
@@ -641,7 +642,8 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     const double area = static_cast<double>(side) / 256.0;
     const float inverse = static_cast<float>(1.0 / area);
 
-    float values[3][kAttributeCount] = {};
+    // Set where used: values and gradients of unused attributes are never read.
+    float values[3][kAttributeCount];
     bool used[kAttributeCount] = {};
     for (int i = 0; i < 3; ++i) {
         values[i][kRed] = v[i]->r;
@@ -691,7 +693,7 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     }
     ChooseSpanFunction();
     Rows rows;
-    float gx[kAttributeCount] = {}, gy[kAttributeCount] = {};
+    float gx[kAttributeCount], gy[kAttributeCount];
     int fixedAttributes[kS];
     int fixedCount = 0;
     for (int k = 0; k < kAttributeCount; ++k) {
@@ -712,17 +714,19 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         rows.depth.Set(v[0]->z, (zd1 * ey2 - ey1 * zd2) / area, (ex1 * zd2 - zd1 * ex2) / area, px0, py0, rowStart,
                        65535.0 * 65536.0);
     }
-    rows.px0 = px0;
-    rows.py0 = py0;
-    rows.s = values[0][kS];
-    rows.t = values[0][kT];
-    rows.q = values[0][kQ];
-    rows.sx = gx[kS];
-    rows.tx = gx[kT];
-    rows.qx = gx[kQ];
-    rows.sy = gy[kS];
-    rows.ty = gy[kT];
-    rows.qy = gy[kQ];
+    if (mTextured) {
+        rows.px0 = px0;
+        rows.py0 = py0;
+        rows.s = values[0][kS];
+        rows.t = values[0][kT];
+        rows.q = values[0][kQ];
+        rows.sx = gx[kS];
+        rows.tx = gx[kT];
+        rows.qx = gx[kQ];
+        rows.sy = gy[kS];
+        rows.ty = gy[kT];
+        rows.qy = gy[kQ];
+    }
 
     rows.longEdge.Start(x0, y0, x2, y2, rowStart);
     rows.lower = rowStart >= yMid;
@@ -760,7 +764,8 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
                 rows.Texture(left, row, &span);
             ShadeSpan(span);
         }
-        rows.depth.NextRow();
+        if (mUseDepth)
+            rows.depth.NextRow();
         for (int a = 0; a < fixedCount; ++a)
             rows.planes[fixedAttributes[a]].NextRow();
     });
