@@ -87,11 +87,12 @@ int64_t FixedDepth(float value)
 
 // A value of a primitive as a plane in fixed point over pixel positions:
 // value at (x, current row) = rowValue + dx * x.
+// Left unset until Set: a triangle sets only the planes it uses.
 struct FixedPlane
 {
-    int64_t rowValue = 0;
-    int64_t dx = 0;
-    int64_t dy = 0;
+    int64_t rowValue;
+    int64_t dx;
+    int64_t dy;
 
     // value0 at (x0, y0) with gradients gx, gy, scaled, at the given row.
     void Set(double value0, double gx, double gy, double x0, double y0, int64_t row, double scale)
@@ -641,7 +642,8 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     const double area = static_cast<double>(side) / 256.0;
     const float inverse = static_cast<float>(1.0 / area);
 
-    float values[3][kAttributeCount] = {};
+    // Set where used: values and gradients of unused attributes are never read.
+    float values[3][kAttributeCount];
     bool used[kAttributeCount] = {};
     for (int i = 0; i < 3; ++i) {
         values[i][kRed] = v[i]->r;
@@ -691,7 +693,7 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
     }
     ChooseSpanFunction();
     Rows rows;
-    float gx[kAttributeCount] = {}, gy[kAttributeCount] = {};
+    float gx[kAttributeCount], gy[kAttributeCount];
     int fixedAttributes[kS];
     int fixedCount = 0;
     for (int k = 0; k < kAttributeCount; ++k) {
@@ -712,17 +714,19 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
         rows.depth.Set(v[0]->z, (zd1 * ey2 - ey1 * zd2) / area, (ex1 * zd2 - zd1 * ex2) / area, px0, py0, rowStart,
                        65535.0 * 65536.0);
     }
-    rows.px0 = px0;
-    rows.py0 = py0;
-    rows.s = values[0][kS];
-    rows.t = values[0][kT];
-    rows.q = values[0][kQ];
-    rows.sx = gx[kS];
-    rows.tx = gx[kT];
-    rows.qx = gx[kQ];
-    rows.sy = gy[kS];
-    rows.ty = gy[kT];
-    rows.qy = gy[kQ];
+    if (mTextured) {
+        rows.px0 = px0;
+        rows.py0 = py0;
+        rows.s = values[0][kS];
+        rows.t = values[0][kT];
+        rows.q = values[0][kQ];
+        rows.sx = gx[kS];
+        rows.tx = gx[kT];
+        rows.qx = gx[kQ];
+        rows.sy = gy[kS];
+        rows.ty = gy[kT];
+        rows.qy = gy[kQ];
+    }
 
     rows.longEdge.Start(x0, y0, x2, y2, rowStart);
     rows.lower = rowStart >= yMid;
@@ -760,7 +764,8 @@ void Rasterizer::DrawTriangle(const RasterVertex& a, const RasterVertex& b, cons
                 rows.Texture(left, row, &span);
             ShadeSpan(span);
         }
-        rows.depth.NextRow();
+        if (mUseDepth)
+            rows.depth.NextRow();
         for (int a = 0; a < fixedCount; ++a)
             rows.planes[fixedAttributes[a]].NextRow();
     });
@@ -1080,6 +1085,9 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
     const __m128i fogRed = _mm_set1_epi16(static_cast<short>(fr));
     const __m128i fogGreen = _mm_set1_epi16(static_cast<short>(fg));
     const __m128i fogBlue = _mm_set1_epi16(static_cast<short>(fb));
+    const __m128i fogRed256 = _mm_set1_epi16(static_cast<short>(fr << 8));
+    const __m128i fogGreen256 = _mm_set1_epi16(static_cast<short>(fg << 8));
+    const __m128i fogBlue256 = _mm_set1_epi16(static_cast<short>(fb << 8));
     const __m128i all = _mm_set1_epi16(-1);
     const int clipRight = context.clipRight;
     // Pixels written, per lane (surfaces are at most 16384 wide: no lane
@@ -1132,6 +1140,22 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
         t = _mm_insert_epi16(t, Load16(texels + at[5]), 5);
         t = _mm_insert_epi16(t, Load16(texels + at[6]), 6);
         return _mm_insert_epi16(t, Load16(texels + at[7]), 7);
+    };
+    // The eight 5-6-5 texels at these offsets plus shift (left) and their
+    // right-hand neighbours (right), each pair read as one 32-bit word.
+    auto pairs565 = [texels](const int32_t* at, std::ptrdiff_t shift, __m128i& left, __m128i& right) {
+        const uint8_t* const base = texels + shift;
+        auto pair = [base, at](int k) {
+            uint32_t v;
+            std::memcpy(&v, base + at[k], 4);
+            return _mm_cvtsi32_si128(static_cast<int>(v));
+        };
+        // l0 l1 r0 r1, ..., then l0 l1 l2 l3 r0 r1 r2 r3.
+        const __m128i p01 = _mm_unpacklo_epi16(pair(0), pair(1)), p23 = _mm_unpacklo_epi16(pair(2), pair(3));
+        const __m128i p45 = _mm_unpacklo_epi16(pair(4), pair(5)), p67 = _mm_unpacklo_epi16(pair(6), pair(7));
+        const __m128i low = _mm_unpacklo_epi32(p01, p23), high = _mm_unpacklo_epi32(p45, p67);
+        left = _mm_unpacklo_epi64(low, high);
+        right = _mm_unpackhi_epi64(low, high);
     };
     // The span's last pixels (fewer than eight) go through a copy of them,
     // so that nothing past its end is read or written.
@@ -1206,6 +1230,8 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
                 alignas(16) int32_t at00[8], at10[8], at01[8], at11[8];
                 alignas(16) int32_t weightU[8], weightV[8];
                 __m128i fu = _mm_setzero_si128(), fv = _mm_setzero_si128();
+                // The four corners' 5-6-5 texels of a linear sample.
+                __m128i c00 = fu, c10 = fu, c01 = fu, c11 = fu;
                 if constexpr (kLinear) {
                     const __m128i half = _mm_set1_epi32(128), one = _mm_set1_epi32(1), low5 = _mm_set1_epi32(31);
                     const __m128i luLow = _mm_sub_epi32(texelU.low, half), luHigh = _mm_sub_epi32(texelU.high, half);
@@ -1218,15 +1244,18 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
                     const __m128i yaLow = _mm_and_si128(ivLow, laneMaskV), yaHigh = _mm_and_si128(ivHigh, laneMaskV);
                     const __m128i ybLow = _mm_and_si128(_mm_add_epi32(ivLow, one), laneMaskV);
                     const __m128i ybHigh = _mm_and_si128(_mm_add_epi32(ivHigh, one), laneMaskV);
-                    offsets(xaLow, xaHigh, yaLow, yaHigh, at00);
-                    offsets(xbLow, xbHigh, yaLow, yaHigh, at10);
-                    offsets(xaLow, xaHigh, ybLow, ybHigh, at01);
-                    offsets(xbLow, xbHigh, ybLow, ybHigh, at11);
                     const __m128i fuLow = _mm_and_si128(_mm_srai_epi32(luLow, 3), low5);
                     const __m128i fuHigh = _mm_and_si128(_mm_srai_epi32(luHigh, 3), low5);
                     const __m128i fvLow = _mm_and_si128(_mm_srai_epi32(lvLow, 3), low5);
                     const __m128i fvHigh = _mm_and_si128(_mm_srai_epi32(lvHigh, 3), low5);
+                    auto allCorners = [&] {
+                        offsets(xaLow, xaHigh, yaLow, yaHigh, at00);
+                        offsets(xbLow, xbHigh, yaLow, yaHigh, at10);
+                        offsets(xaLow, xaHigh, ybLow, ybHigh, at01);
+                        offsets(xbLow, xbHigh, ybLow, ybHigh, at11);
+                    };
                     if constexpr (kPalette) {
+                        allCorners();
                         _mm_store_si128(reinterpret_cast<__m128i*>(weightU), fuLow);
                         _mm_store_si128(reinterpret_cast<__m128i*>(weightU + 4), fuHigh);
                         _mm_store_si128(reinterpret_cast<__m128i*>(weightV), fvLow);
@@ -1234,6 +1263,23 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
                     } else {
                         fu = _mm_packs_epi32(fuLow, fuHigh);
                         fv = _mm_packs_epi32(fvLow, fvHigh);
+                        // Off the last column and row the right-hand texel
+                        // follows in memory and the lower row is a pitch on.
+                        const __m128i lastColumn =
+                            _mm_or_si128(_mm_cmpeq_epi32(xaLow, laneMaskU), _mm_cmpeq_epi32(xaHigh, laneMaskU));
+                        const __m128i lastRow =
+                            _mm_or_si128(_mm_cmpeq_epi32(yaLow, laneMaskV), _mm_cmpeq_epi32(yaHigh, laneMaskV));
+                        if (_mm_movemask_epi8(_mm_or_si128(lastColumn, lastRow)) == 0) {
+                            offsets(xaLow, xaHigh, yaLow, yaHigh, at00);
+                            pairs565(at00, 0, c00, c10);
+                            pairs565(at00, texelPitch, c01, c11);
+                        } else {
+                            allCorners();
+                            c00 = gather565(at00);
+                            c10 = gather565(at10);
+                            c01 = gather565(at01);
+                            c11 = gather565(at11);
+                        }
                     }
                 } else {
                     offsets(_mm_and_si128(_mm_srai_epi32(texelU.low, 8), laneMaskU),
@@ -1281,8 +1327,6 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
                     if constexpr (kLinear) {
                         // Mix565 on eight pixels: each channel's own
                         // (a (32 - f) + b f) >> 5, across then down.
-                        const __m128i c00 = gather565(at00), c10 = gather565(at10);
-                        const __m128i c01 = gather565(at01), c11 = gather565(at11);
                         // (a (32 - f) + b f) >> 5 is a + ((b - a) f >> 5)
                         // with an arithmetic shift: 32 a adds whole steps.
                         auto lerp = [](__m128i a, __m128i b, __m128i f) {
@@ -1327,13 +1371,14 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
             }
             if constexpr (kFogged) {
                 // fog + ((c - fog) * w >> 8) is (c * w + fog * (256 - w)) >> 8,
-                // which stays inside 0..65280.
+                // whose numerator stays inside 0..65280: formed as
+                // (c - fog) w + 256 fog in wrapping 16-bit lanes it comes
+                // out exact, with one product instead of two.
                 const __m128i whole = fogRamp.Whole();
                 const __m128i weight = _mm_add_epi16(whole, _mm_srli_epi16(whole, 7));
-                const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(256), weight);
-                cr = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(cr, weight), _mm_mullo_epi16(fogRed, rest)), 8);
-                cg = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(cg, weight), _mm_mullo_epi16(fogGreen, rest)), 8);
-                cb = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(cb, weight), _mm_mullo_epi16(fogBlue, rest)), 8);
+                cr = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(cr, fogRed), weight), fogRed256), 8);
+                cg = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(cg, fogGreen), weight), fogGreen256), 8);
+                cb = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(cb, fogBlue), weight), fogBlue256), 8);
             }
             __m128i color = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(cr, 3), 11),
                                                       _mm_slli_epi16(_mm_srli_epi16(cg, 2), 5)),

@@ -4,6 +4,10 @@
 #include <bit>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/ddraw/DisplayState.h"
 #include "platform/ddraw/MemorySurface.h"
 #include "platform/ddraw/SoftwareDevice.h"
@@ -428,18 +432,59 @@ void SoftwareDevicePipeline::LoadVertices(SoftwareDevice& device, D3DVERTEXTYPE 
         }
     }
 
+#if defined(__SSE2__)
+    // Four planes a lane group, with Plane::Distance's products and sums in
+    // its order (the same values); the eighth plane is always inside.
+    static_assert(kPlaneCount <= 8);
+    struct Planes4
+    {
+        __m128 a, b, c, d, e;
+    };
+    auto gather = [](const Plane* planes, int first) {
+        float k[5][4];
+        for (int lane = 0; lane < 4; ++lane) {
+            const int p = first + lane;
+            const Plane plane = p < kPlaneCount ? planes[p] : Plane{0, 0, 0, 0, 1};
+            k[0][lane] = plane.a;
+            k[1][lane] = plane.b;
+            k[2][lane] = plane.c;
+            k[3][lane] = plane.d;
+            k[4][lane] = plane.e;
+        }
+        return Planes4{_mm_loadu_ps(k[0]), _mm_loadu_ps(k[1]), _mm_loadu_ps(k[2]), _mm_loadu_ps(k[3]),
+                       _mm_loadu_ps(k[4])};
+    };
+    const Planes4 clipPlanes[2] = {gather(mClipPlanes, 0), gather(mClipPlanes, 4)};
+    const Planes4 rejectPlanes[2] = {gather(mRejectPlanes, 0), gather(mRejectPlanes, 4)};
+    auto outside = [](const Planes4& planes, __m128 x, __m128 y, __m128 z, __m128 w) {
+        __m128 distance = _mm_add_ps(_mm_mul_ps(planes.a, x), _mm_mul_ps(planes.b, y));
+        distance = _mm_add_ps(distance, _mm_mul_ps(planes.c, z));
+        distance = _mm_add_ps(distance, _mm_mul_ps(planes.d, w));
+        distance = _mm_add_ps(distance, planes.e);
+        return _mm_movemask_ps(_mm_cmplt_ps(distance, _mm_setzero_ps()));
+    };
+    constexpr int kPlaneBits = (1 << kPlaneCount) - 1;
+#endif
     for (DWORD i = 0; i < count; ++i) {
         const ClipVertex& c = mClip[i];
         uint8_t clip = 0, reject = 0;
         if (!Finite(c.x) || !Finite(c.y) || !Finite(c.z) || !Finite(c.w)) {
             clip = reject = kBadVertex;
         } else {
+#if defined(__SSE2__)
+            const __m128 x = _mm_set1_ps(c.x), y = _mm_set1_ps(c.y), z = _mm_set1_ps(c.z), w = _mm_set1_ps(c.w);
+            clip = static_cast<uint8_t>(
+                (outside(clipPlanes[0], x, y, z, w) | outside(clipPlanes[1], x, y, z, w) << 4) & kPlaneBits);
+            reject = static_cast<uint8_t>(
+                (outside(rejectPlanes[0], x, y, z, w) | outside(rejectPlanes[1], x, y, z, w) << 4) & kPlaneBits);
+#else
             for (int p = 0; p < kPlaneCount; ++p) {
                 if (mClipPlanes[p].Distance(c) < 0.0f)
                     clip |= static_cast<uint8_t>(1u << p);
                 if (mRejectPlanes[p].Distance(c) < 0.0f)
                     reject |= static_cast<uint8_t>(1u << p);
             }
+#endif
         }
         mClipCodes[i] = clip;
         mRejectCodes[i] = reject;

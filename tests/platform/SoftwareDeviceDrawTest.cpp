@@ -808,7 +808,8 @@ TEST_F(DeviceDrawTest, DrawingNeedsAViewportWithDataAndSurfacesNotLost)
 // test that always passes is on) agree on every pixel and depth value for
 // textured, perspective-correct triangles: spans of one pixel to the full
 // width, ends next to and past the viewport's edges, with and without fog
-// and linear filtering.
+// and linear filtering, on square and oblong textures (whose last column
+// and last row wrap at different places).
 TEST_F(DeviceDrawTest, TexturedSpansAgreeWithTheGeneralStages)
 {
     struct Case
@@ -816,12 +817,16 @@ TEST_F(DeviceDrawTest, TexturedSpansAgreeWithTheGeneralStages)
         const char* name;
         bool linear;
         bool fog;
+        int textureWidth;
+        int textureHeight;
     };
     const Case cases[] = {
-        {"nearest, fog", false, true},
-        {"nearest", false, false},
-        {"linear, fog", true, true},
-        {"linear", true, false},
+        {"nearest, fog", false, true, 16, 16},
+        {"nearest", false, false, 16, 16},
+        {"linear, fog", true, true, 16, 16},
+        {"linear", true, false, 16, 16},
+        {"linear, 32 x 4", true, true, 32, 4},
+        {"linear, 2 x 64", true, false, 2, 64},
     };
     std::mt19937 random(47);
     auto uniform = [&random](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
@@ -842,9 +847,10 @@ TEST_F(DeviceDrawTest, TexturedSpansAgreeWithTheGeneralStages)
         for (int general = 0; general < 2; ++general) {
             CreateTargetAndDevice(101, 61, PixelFormat::Rgb565(), 16);
             SetViewport(3, 2, 91, 55);
-            const D3DTEXTUREHANDLE texture = MakeTexture(16, 16, PixelFormat::Rgb565(), [](int x, int y, int) {
-                return static_cast<uint32_t>((x * 2654435761u + y * 40503u) >> 7) & 0xFFFFu;
-            });
+            const D3DTEXTUREHANDLE texture =
+                MakeTexture(c.textureWidth, c.textureHeight, PixelFormat::Rgb565(), [](int x, int y, int) {
+                    return static_cast<uint32_t>((x * 2654435761u + y * 40503u) >> 7) & 0xFFFFu;
+                });
             ASSERT_NE(texture, 0u);
             State(D3DRENDERSTATE_TEXTUREHANDLE, texture);
             State(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATE);
