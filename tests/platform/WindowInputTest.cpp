@@ -267,8 +267,9 @@ TEST_F(WindowInputTest, WheelPostsTheRegisteredMessageToo)
     const bool registeredBefore = taken.size() == 2u;
 
     const UINT rolled = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
-    if (registeredBefore)
+    if (registeredBefore) {
         EXPECT_EQ(taken[1].message, rolled);
+    }
     DeliverInputEvent(wheel);
     taken = Take();
     ASSERT_EQ(taken.size(), 2u);

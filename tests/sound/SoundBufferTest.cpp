@@ -339,8 +339,9 @@ TEST_F(SoundBufferTest, RepeatedListenerCommitsKeepTheLastTurn)
         {"back, committed again", nullptr, 1},
     };
     for (const Step& step : steps) {
-        if (step.turn != nullptr)
+        if (step.turn != nullptr) {
             ASSERT_TRUE(listener.SetOrientation(*step.turn)) << step.what;
+        }
         ASSERT_TRUE(listener.Commit()) << step.what;
         mOutput.RenderSeconds(0.05);
         auto heard = mOutput.RenderSeconds(0.2);
