@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "fixtures/ImageWriter.h"
@@ -374,38 +373,6 @@ BitmapFont* MakeFont(int cellWidth, int cellHeight)
 }
 
 // ---- folders and log ---------------------------------------------------------
-
-TempFolder::TempFolder()
-{
-    std::random_device device;
-    std::mt19937_64 random(device());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::ostringstream name;
-        name << "brannoch_ui_" << std::hex << random();
-        mPath = std::filesystem::temp_directory_path() / name.str();
-        if (std::filesystem::create_directory(mPath))
-            return;
-    }
-    ADD_FAILURE() << "cannot make a temporary folder";
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(mPath, ignored);
-}
-
-std::string TempFolder::Write(const std::string& name, const std::string& content) const
-{
-    std::ofstream out(mPath / name, std::ios::binary);
-    out << content;
-    return Spell(name);
-}
-
-std::string TempFolder::Spell(const std::string& name) const
-{
-    return ToWindowsPath((mPath / name).string());
-}
 
 std::vector<std::string>& LogLines()
 {

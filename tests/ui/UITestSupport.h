@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/renderer/FontManager.h"
+#include "fixtures/TempFolder.h"
 #include "common/renderer/Surface.h"
 #include "sound/SoundManager.h"
 #include "ui/VButton.h"
@@ -147,19 +148,19 @@ void WriteFontBmp(const std::filesystem::path& folder, int slot);
 // A font object over the generated pattern, outside any manager.
 BitmapFont* MakeFont(int cellWidth = 8, int cellHeight = 10);
 
-// A fresh folder under the system's temporary folder, removed on scope end.
-class TempFolder
+// A fresh folder under the system's temporary folder, removed on scope end;
+// its files named as the game spells them.
+class TempFolder : public ::TempFolder
 {
 public:
-    TempFolder();
-    ~TempFolder();
-    const std::filesystem::path& Path() const { return mPath; }
+    TempFolder() : ::TempFolder("brannoch_ui_") {}
     // Writes a text file; returns its path as the game spells it.
-    std::string Write(const std::string& name, const std::string& content) const;
-    std::string Spell(const std::string& name) const;
-
-private:
-    std::filesystem::path mPath;
+    std::string Write(const std::string& name, const std::string& content) const
+    {
+        ::TempFolder::Write(name, content);
+        return Win(name);
+    }
+    std::string Spell(const std::string& name) const { return Win(name); }
 };
 
 std::vector<std::string>& LogLines();
