@@ -709,6 +709,9 @@ void AudioVoice::Service()
     ALint state = 0;
     if (!mRing)
     {
+        // A looping source plays until this voice stops it.
+        if (mLooping)
+            return;
         alGetSourcei(mSource, AL_SOURCE_STATE, &state);
         if (state == AL_STOPPED)
             Finish();
