@@ -355,8 +355,12 @@ void ObjectManager::UpdateObjects(std::list<GameObject*>::const_iterator first, 
 {
     // Deletion waits for the end of the frame, so no entry leaves the list
     // during the walk.
-    for (auto it = first; it != mObjects.Values().end(); ++it) {
+    const auto end = mObjects.Values().end();
+    for (auto it = first; it != end;) {
         GameObject* object = *it;
+        // The next object's flags are fetched while this one updates.
+        if (++it != end)
+            __builtin_prefetch(&(*it)->mActive);
         if (object->mActive)
             object->Update(dt);
     }
