@@ -3,13 +3,6 @@
 #include "core/MathConstants.h"
 #include "platform/win32/TimeFunctions.h"
 
-namespace {
-
-constexpr uint32_t kMask30 = 0x3FFFFFFF;
-constexpr float kTwoToMinus30 = 1.0f / 1073741824.0f;
-
-}  // namespace
-
 RandomGenerator gStaticRandom;
 
 RandomGenerator::RandomGenerator()
@@ -48,20 +41,6 @@ bool RandomGenerator::SetState(const State& state)
     return true;
 }
 
-uint32_t RandomGenerator::Next()
-{
-    mIndex = (mIndex + 1) % kStateWords;
-    mState[mIndex] = (mState[(mIndex + 54) % kStateWords] + mState[(mIndex + 23) % kStateWords]) & kMask30;
-    return mState[mIndex];
-}
-
-float RandomGenerator::NextFloat()
-{
-    // Exact in double, then one rounding to float: the largest value rounds
-    // to 1.0 as it always did.
-    return static_cast<float>(static_cast<double>(Next()) * static_cast<double>(kTwoToMinus30));
-}
-
 float RandomGenerator::UniformFloat(float a, float b)
 {
     float lo = a;
@@ -93,9 +72,4 @@ float RandomGenerator::RandomAngle()
 bool RandomGenerator::RandomBool()
 {
     return Next() > 536870911u;
-}
-
-float RandomGenerator::Spread(float centre, float range)
-{
-    return centre + NextFloat() * range * 2.0f - range;
 }

@@ -71,15 +71,18 @@ bool Sound3DBuffer::Unload(bool keepTempCopy)
     return true;
 }
 
-bool Sound3DBuffer::EnsureLoaded()
+bool Sound3DBuffer::EnsureLoaded(const SoundBuffer* twin)
 {
     bool wasReleased = mDataReleased || !mBuffer3D;
-    if (!SoundBuffer::EnsureLoaded())
+    if (!SoundBuffer::EnsureLoaded(twin))
         return false;
     if (!wasReleased)
         return true;
     if (!Acquire3D())
         return false;
+    // A buffer lent by a twin starts with the twin's motion: still, as a
+    // buffer read from the file does.
+    mBuffer3D->SetVelocity(0.0f, 0.0f, 0.0f, DS3D_IMMEDIATE);
     SetMinDistance(mMinDistance, true);
     SetMaxDistance(mMaxDistance, true);
     SetPosition(mPosition, true);

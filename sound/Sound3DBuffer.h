@@ -18,7 +18,7 @@ public:
     bool Duplicate(const SoundBuffer& other) override;
     void Reset() override;
     bool Unload(bool keepTempCopy) override;
-    bool EnsureLoaded() override;
+    bool EnsureLoaded(const SoundBuffer* twin = nullptr) override;
     bool Is3D() const override { return true; }
 
     // Each setter keeps the value; immediate true applies it at once, false

@@ -198,11 +198,29 @@ bool SoundBuffer::Unload(bool keepTempCopy)
     return true;
 }
 
-bool SoundBuffer::EnsureLoaded()
+bool SoundBuffer::ShareData(const SoundBuffer* twin)
+{
+    if (twin == nullptr || twin == this || mDirectSound == nullptr || twin->mDirectSound != mDirectSound ||
+        twin->mBuffer == nullptr || twin->mDataReleased || twin->Is3D() != Is3D() ||
+        twin->mCreationFlags != mCreationFlags || !(twin->mPath == mPath))
+        return false;
+    IDirectSoundBuffer* copy = nullptr;
+    if (FAILED(mDirectSound->DuplicateSoundBuffer(twin->mBuffer, &copy)) || !copy)
+        return false;
+    if (mBuffer)
+        mBuffer->Release();
+    mBuffer = copy;
+    mSize = twin->mSize;
+    mDuration = twin->mDuration;
+    mFrequency = twin->mFrequency;
+    return true;
+}
+
+bool SoundBuffer::EnsureLoaded(const SoundBuffer* twin)
 {
     if (!mDataReleased && mBuffer)
         return true;
-    if (!ReadFile(mTempPath[0] ? mTempPath : static_cast<const char*>(mPath)))
+    if (!ShareData(twin) && !ReadFile(mTempPath[0] ? mTempPath : static_cast<const char*>(mPath)))
         return false;
     mIdleTime = 0.0f;
     mDataReleased = false;

@@ -31,8 +31,10 @@ public:
     // Gives the sample data back. keepTempCopy first copies the file to a
     // temporary file (sounds from the CD). A playing sound refuses.
     virtual bool Unload(bool keepTempCopy);
-    // Reads the data again after Unload; true when it is in memory.
-    virtual bool EnsureLoaded();
+    // Reads the data again after Unload; true when it is in memory. A loaded
+    // copy of the same sound (twin: same file, kind and flags) lends its
+    // samples instead of the file being read again.
+    virtual bool EnsureLoaded(const SoundBuffer* twin = nullptr);
     virtual bool Is3D() const { return false; }
     // Plays from the start at the volume (percent), looping or once.
     virtual bool Play(float volume, bool loop);
@@ -78,6 +80,9 @@ public:
 protected:
     // Opens the WAVE file at path and reads it whole into a new buffer.
     bool ReadFile(const char* path);
+    // A duplicate of a loaded twin's buffer as this sound's buffer; false,
+    // nothing changed, when twin is null or not a copy of this sound.
+    bool ShareData(const SoundBuffer* twin);
     // Creation flags a buffer of this kind always adds.
     virtual DWORD ExtraBufferFlags() const { return 0; }
 

@@ -525,10 +525,29 @@ bool SoundManager::StartBuffer(SoundBuffer* sound, float volume, bool loop)
     if (sound->IsPlaying())
         return false;
     bool wasReleased = sound->IsDataReleased();
+    if (wasReleased)
+        Reload(sound);
     bool ok = sound->Play(volume, loop);
     if (wasReleased && !sound->IsDataReleased())
         mMemoryUsed += sound->GetSize();
     return ok;
+}
+
+bool SoundManager::Reload(SoundBuffer* sound)
+{
+    if (!sound->IsDataReleased() || !mNameTable)
+        return sound->EnsureLoaded();
+    const int index = mNameTable->Find(sound->GetName());
+    if (index >= 0)
+    {
+        for (const SoundBuffer* twin : mNameTable->List(index))
+        {
+            if (twin != sound && twin->GetBuffer() && !twin->IsDataReleased() && twin->Is3D() == sound->Is3D() &&
+                twin->GetCreationFlags() == sound->GetCreationFlags() && twin->GetPath() == sound->GetPath())
+                return sound->EnsureLoaded(twin);
+        }
+    }
+    return sound->EnsureLoaded();
 }
 
 bool SoundManager::Play(SoundBuffer* sound, float volume, bool loop)
@@ -561,7 +580,7 @@ bool SoundManager::PlayNamed(const char* name, float volume, bool loop)
     if (!sound)
         return false;
     bool wasReleased = sound->IsDataReleased();
-    if (!sound->EnsureLoaded())
+    if (!Reload(sound))
     {
         sound->mInUse = false;
         return false;

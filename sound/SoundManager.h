@@ -100,6 +100,9 @@ protected:
     // An empty buffer of either kind, a 3-D one facing as the listener's axes say.
     SoundBuffer* NewPlainOr3DBuffer(bool threeD) const;
     bool StartBuffer(SoundBuffer* sound, float volume, bool loop);
+    // A released sound's data back in memory: from a loaded instance of the
+    // same sound when there is one, else from the file.
+    bool Reload(SoundBuffer* sound);
     void DetectEax();
     // Every sound is about to be deleted: pointers to them must be dropped.
     virtual void OnDeletingSounds() {}

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/FastSqrt.h"
+#include "core/FloatToInt.h"
 #include "terrain/QuadrantFile.h"
 
 namespace
@@ -35,13 +36,13 @@ Vector3 SampleVertex(const uint8_t* heights, const Vector3& origin, int32_t colu
 // just outside it never reads past its record.
 int32_t NearestSample(float v, float origin)
 {
-    const long index = std::lround((v - origin) / GroundSamples::kSampleSpacing);
+    const long index = RoundHalfAway((v - origin) / GroundSamples::kSampleSpacing);
     return static_cast<int32_t>(std::clamp<long>(index, 0, kLastSample));
 }
 
 int32_t UnclampedSample(float v, float origin)
 {
-    return static_cast<int32_t>(std::lround((v - origin) / GroundSamples::kSampleSpacing));
+    return static_cast<int32_t>(RoundHalfAway((v - origin) / GroundSamples::kSampleSpacing));
 }
 
 // The quadrant a coordinate falls in, or -1 beyond the map's far edge.

@@ -164,11 +164,13 @@ void Weapon::FindNamedPart(Actor& vehicle, const String& name, KitModel*& part)
 {
     if (part != nullptr)
         return;
-    // Called every update while the part is missing: one length.
-    const int length = name.Length();
-    if (length > 0)
-        part = vehicle.mModelKit->FindPart(name);
-    if (part == nullptr && length > 2 && vehicle.mDamageState != PhysicalObject::kDestroyed)
+    // Called every update while the part is missing: a weapon without the
+    // part (no name) costs one test.
+    const char* text = name;
+    if (text == nullptr || text[0] == '\0')
+        return;
+    part = vehicle.mModelKit->FindPart(name);
+    if (part == nullptr && name.Length() > 2 && vehicle.mDamageState != PhysicalObject::kDestroyed)
         ShowMissingPart(vehicle, name);
 }
 

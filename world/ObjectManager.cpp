@@ -245,15 +245,30 @@ PhysicalObject* ObjectManager::PickObject(const Vector3& start, const Vector3& d
         if (rayReach < reach)
             reach = rayReach;
     }
-    const std::vector<PhysicalObject*>* candidates =
-        mPickIndex.GetCandidates(start, direction, mPhysicalObjects.mCount, reach);
-    if (candidates == nullptr)
+    const std::vector<uint64_t>* keys =
+        mPickIndex.GetCandidateKeys(start, direction, mPhysicalObjects.mCount, reach);
+    if (keys == nullptr)
         return PickObjectLinear(start, direction, distance, playerPick, skip, skipVehicles);
-    // The candidates come newest registration first, as the walk meets them.
+    // The candidates are tested in any order; the few hits are then taken
+    // newest registration first, as the walk meets them.
+    mPickHits.clear();
+    for (const uint64_t key : *keys) {
+        PhysicalObject* object = mPickIndex.ObjectOfKey(key);
+        float hit = 0.0f;
+        if (object != nullptr && !IsPickSkipped(*object, start, playerPick, skip, skipVehicles) &&
+            object->HitTest(start, direction, hit))
+            mPickHits.push_back({key, object, hit});
+    }
+    std::sort(mPickHits.begin(), mPickHits.end(), [](const PickHit& a, const PickHit& b) { return a.mKey > b.mKey; });
     distance = kNoHitDistance;
     PhysicalObject* nearest = nullptr;
-    for (PhysicalObject* object : *candidates)
-        ConsiderPick(object, start, direction, playerPick, skip, skipVehicles, nearest, distance);
+    for (const PickHit& h : mPickHits) {
+        // Only a strictly nearer hit replaces the one taken.
+        if (nearest == nullptr || h.mDistance < distance) {
+            nearest = h.mObject;
+            distance = h.mDistance;
+        }
+    }
     return nearest;
 }
 
@@ -341,8 +356,12 @@ void ObjectManager::UpdateObjects(std::list<GameObject*>::const_iterator first, 
 {
     // Deletion waits for the end of the frame, so no entry leaves the list
     // during the walk.
-    for (auto it = first; it != mObjects.Values().end(); ++it) {
+    const auto end = mObjects.Values().end();
+    for (auto it = first; it != end;) {
         GameObject* object = *it;
+        // The next object's flags are fetched while this one updates.
+        if (++it != end)
+            __builtin_prefetch(&(*it)->mActive);
         if (object->mActive)
             object->Update(dt);
     }

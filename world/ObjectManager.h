@@ -173,6 +173,14 @@ public:
     // those a ray can reach (kept in step through the Note functions of
     // PickIndex.h).
     mutable PickIndex mPickIndex;
+    // A pick's hits by the index's key, gathered before they are ordered.
+    struct PickHit
+    {
+        uint64_t mKey;
+        PhysicalObject* mObject;
+        float mDistance;
+    };
+    mutable std::vector<PickHit> mPickHits;
     DynamicArray<Actor*> mVehicles;
     DynamicArray<MultiplayerPlacementRadius*> mPlacementRadii;
     HashTable<Unit> mUnits;

@@ -367,6 +367,19 @@ void PickIndex::ProposeCell(size_t cell)
 const std::vector<PhysicalObject*>* PickIndex::GetCandidates(const Vector3& start, const Vector3& direction,
                                                              int32_t objectCount, float maxObjectDistance)
 {
+    if (GetCandidateKeys(start, direction, objectCount, maxObjectDistance) == nullptr)
+        return nullptr;
+    // The order of the linear walk, from the last registered to the first.
+    std::sort(mFound.begin(), mFound.end(), std::greater<uint64_t>());
+    mCandidates.clear();
+    for (const uint64_t key : mFound)
+        mCandidates.push_back(ObjectOfKey(key));
+    return &mCandidates;
+}
+
+const std::vector<uint64_t>* PickIndex::GetCandidateKeys(const Vector3& start, const Vector3& direction,
+                                                         int32_t objectCount, float maxObjectDistance)
+{
     if (objectCount != GetCount() || !IsFinite(start) || !IsFinite(direction))
         return nullptr;
     const float directionLength = direction.Dot(direction);
@@ -383,14 +396,7 @@ const std::vector<PhysicalObject*>* PickIndex::GetCandidates(const Vector3& star
     }
     if (mColumns > 0)
         CollectAlongRay(start, direction, maxObjectDistance);
-
-    // The order of the linear walk, from the last registered to the first.
-    std::sort(mFound.begin(), mFound.end(), std::greater<uint64_t>());
-    mCandidates.clear();
-    const uint64_t slotMask = (uint64_t{1} << kSlotBits) - 1;
-    for (const uint64_t key : mFound)
-        mCandidates.push_back(mObjectOf[static_cast<size_t>(key & slotMask)]);
-    return &mCandidates;
+    return &mFound;
 }
 
 void PickIndex::CollectAlongRay(const Vector3& start, const Vector3& direction, float maxObjectDistance)

@@ -56,6 +56,16 @@ public:
                                                       int32_t objectCount,
                                                       float maxObjectDistance = kNoDistanceLimit);
 
+    // The same objects as keys, in no particular order: a larger key is a
+    // later registration. Null when GetCandidates would be.
+    const std::vector<uint64_t>* GetCandidateKeys(const Vector3& start, const Vector3& direction,
+                                                  int32_t objectCount,
+                                                  float maxObjectDistance = kNoDistanceLimit);
+    PhysicalObject* ObjectOfKey(uint64_t key) const
+    {
+        return mObjectOf[static_cast<size_t>(key & ((uint64_t{1} << kSlotBits) - 1))];
+    }
+
     static constexpr float kNoDistanceLimit = 3.0e38f;
 
     int32_t GetCount() const { return static_cast<int32_t>(mSlotOf.size()); }

@@ -102,11 +102,14 @@ AudioVoice::~AudioVoice()
 {
     mPlaying = false;
     ReleaseSource();
-    mDevice.RetireBuffer(mPlainBuffer);
-    if (mData.use_count() == 1 && mData->alBuffer)
+    DropPlainCopy();
+    if (mData.use_count() == 1)
     {
         mDevice.RetireBuffer(mData->alBuffer);
         mData->alBuffer = 0;
+        for (const AudioSampleData::PlainCopy& copy : mData->plainCopies)
+            mDevice.RetireBuffer(copy.alBuffer);
+        mData->plainCopies.clear();
     }
     mDevice.RemoveVoice(this);
 }
@@ -262,21 +265,87 @@ void AudioVoice::ReplaceBuffer(uint32_t& slot, uint32_t fresh)
 
 bool AudioVoice::UploadStatic()
 {
+    if (mPlain)
+        return TakePlainCopy();
     AudioSampleData& d = *mData;
-    // A plain buffer's stereo copy depends on its pan as well, so it is the
-    // voice's own; the others share one copy of the samples.
-    uint32_t& slot = mPlain ? mPlainBuffer : d.alBuffer;
-    uint32_t& uploaded = mPlain ? mPlainVersion : d.uploaded;
-    if (slot && uploaded == d.version && (!mPlain || mPlainPan == mPan))
+    if (d.alBuffer && d.uploaded == d.version)
         return true;
     size_t bytes = d.bytes.size() / d.format.nBlockAlign * d.format.nBlockAlign;
     uint32_t buffer = bytes ? NewBuffer(d.bytes.data(), bytes) : 0;
     if (!buffer)
         return false;
-    ReplaceBuffer(slot, buffer);
-    uploaded = d.version;
+    ReplaceBuffer(d.alBuffer, buffer);
+    d.uploaded = d.version;
+    return true;
+}
+
+bool AudioVoice::TakePlainCopy()
+{
+    AudioSampleData& d = *mData;
+    if (mPlainBuffer && mPlainVersion == d.version && mPlainPan == mPan)
+        return true;
+    uint32_t buffer = 0;
+    for (AudioSampleData::PlainCopy& copy : d.plainCopies)
+    {
+        if (copy.version == d.version && copy.pan == mPan)
+        {
+            buffer = copy.alBuffer;
+            ++copy.users;
+            break;
+        }
+    }
+    if (!buffer)
+    {
+        size_t bytes = d.bytes.size() / d.format.nBlockAlign * d.format.nBlockAlign;
+        buffer = bytes ? NewBuffer(d.bytes.data(), bytes) : 0;
+        if (!buffer)
+            return false;
+        d.plainCopies.push_back({buffer, d.version, mPan, 1});
+    }
+    DropPlainCopy();
+    mPlainBuffer = buffer;
+    mPlainVersion = d.version;
     mPlainPan = mPan;
     return true;
+}
+
+void AudioVoice::DropPlainCopy()
+{
+    if (!mPlainBuffer)
+        return;
+    if (mBoundBuffer == mPlainBuffer && mSource)
+    {
+        alSourceStop(mSource);
+        alSourcei(mSource, AL_BUFFER, 0);
+        mBoundBuffer = 0;
+    }
+    const uint32_t held = mPlainBuffer;
+    mPlainBuffer = 0;
+    std::vector<AudioSampleData::PlainCopy>& copies = mData->plainCopies;
+    auto copy = std::find_if(copies.begin(), copies.end(),
+                             [held](const AudioSampleData::PlainCopy& c) { return c.alBuffer == held; });
+    if (copy == copies.end())
+    {
+        mDevice.RetireBuffer(held);
+        return;
+    }
+    if (--copy->users > 0)
+        return;
+    // The next voice at this pan takes an unused copy of the current
+    // samples; every other unused copy goes.
+    const bool keep = copy->version == mData->version;
+    for (auto c = copies.begin(); c != copies.end();)
+    {
+        if (c->users == 0 && (!keep || c->alBuffer != held))
+        {
+            mDevice.RetireBuffer(c->alBuffer);
+            c = copies.erase(c);
+        }
+        else
+        {
+            ++c;
+        }
+    }
 }
 
 // A playing static plain buffer whose pan changed goes on from where it is
@@ -640,6 +709,9 @@ void AudioVoice::Service()
     ALint state = 0;
     if (!mRing)
     {
+        // A looping source plays until this voice stops it.
+        if (mLooping)
+            return;
         alGetSourcei(mSource, AL_SOURCE_STATE, &state);
         if (state == AL_STOPPED)
             Finish();

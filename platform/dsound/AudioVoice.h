@@ -29,11 +29,23 @@
 // Sample memory, shared by a buffer and its duplicates.
 struct AudioSampleData
 {
+    // A stereo copy for plain static buffers at one pan, shared by the
+    // voices that play it.
+    struct PlainCopy
+    {
+        uint32_t alBuffer;
+        uint32_t version;
+        LONG pan;
+        int users;
+    };
+
     std::vector<uint8_t> bytes;
     WAVEFORMATEX format{};
     uint32_t alBuffer = 0;    // static buffers: the uploaded copy
     uint32_t version = 1;     // bumped by every Unlock
     uint32_t uploaded = 0;    // version held by alBuffer
+    // Copies in use, and at most one unused copy of the current samples.
+    std::vector<PlainCopy> plainCopies;
 };
 
 class AudioVoice : public AudioClient
@@ -119,6 +131,12 @@ private:
     // to its volume (AudioDevice::LouderChannelFactor for its direction).
     float LouderChannelFactor() const;
     bool UploadStatic();
+    // A plain voice's stereo copy of the current samples at its pan, shared
+    // with the other voices on the same samples and pan.
+    bool TakePlainCopy();
+    // Lets go of the plain copy; an unused copy that is stale or one too
+    // many is deleted.
+    void DropPlainCopy();
     uint32_t StaticBuffer() const { return mPlain ? mPlainBuffer : mData->alBuffer; }
     void ReplaceBuffer(uint32_t& slot, uint32_t fresh);
     uint32_t NewBuffer(const uint8_t* samples, size_t bytes);
@@ -136,7 +154,7 @@ private:
     bool mRing;
     bool mPlain;
 
-    // Plain static buffers: the stereo copy and what it was made from.
+    // Plain static buffers: the stereo copy held and what it was made from.
     uint32_t mPlainBuffer = 0;
     uint32_t mPlainVersion = 0;
     LONG mPlainPan = 0;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "MathTestSupport.h"
 #include "core/FloatToInt.h"
@@ -81,6 +82,28 @@ TEST(VectorTest, RoundToIntHalvesToEven)
     EXPECT_EQ(RoundToInt(1e10f), INT_MAX);
     EXPECT_EQ(RoundToInt(-1e10f), INT_MIN);
     EXPECT_EQ(RoundToInt(std::numeric_limits<float>::quiet_NaN()), 0);
+}
+
+// The inline rounding must give std::lround's answer bit for bit: halves
+// away from zero, the floats either side of each half, large and tiny
+// values, and what lies beyond the int range.
+TEST(VectorTest, RoundHalfAwayIsLround)
+{
+    std::vector<float> cases = {0.0f,     -0.0f,     0.49999997f, 0.5f,     -0.5f,       1.5f,       -1.5f,
+                                2.5f,     -2.5f,     1e-30f,      -1e-30f,  8388607.5f,  -8388607.5f, 8388609.0f,
+                                1.0e9f,   -1.0e9f,   2147483520.0f, -2147483648.0f, 2147483648.0f, 1e12f, -1e12f};
+    for (float half = 0.5f; half < 70000.0f; half = half * 3.0f + 1.0f) {
+        for (float f : {half, -half}) {
+            cases.push_back(f);
+            cases.push_back(std::nextafter(f, 0.0f));
+            cases.push_back(std::nextafter(f, 2.0f * f));
+        }
+    }
+    for (float f : cases)
+        EXPECT_EQ(RoundHalfAway(f), std::lround(f)) << f;
+    // Outside the fast range the library answers, whatever it answers.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(RoundHalfAway(nan), std::lround(nan));
 }
 
 TEST(VectorTest, CrossSignTellsSide)

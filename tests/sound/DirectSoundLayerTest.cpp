@@ -1,6 +1,7 @@
 // The DirectSound stand-in rendered through the loopback output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -325,6 +326,70 @@ TEST_F(DirectSoundLayer, DuplicateSharesTheSamples)
     DWORD status = 0;
     original->GetStatus(&status);
     EXPECT_EQ(status, 0u);
+}
+
+// Plain duplicates share a stereo copy per pan: each still plays at its own
+// pan, keeps playing when the buffer that made the copy goes, and a rewrite
+// of the samples reaches new plays but not the one already playing.
+TEST_F(DirectSoundLayer, PlainDuplicatesKeepTheirPansAndOutliveEachOther)
+{
+    auto tone = fixtures::SineWave16(kLayerRate, 0.5, 500.0, 0.5);
+    IDirectSoundBuffer* original = MakeBuffer(tone, DSBCAPS_STATIC | DSBCAPS_CTRLPAN);
+    ASSERT_NE(original, nullptr);
+    auto duplicate = [&] {
+        IDirectSoundBuffer* copy = nullptr;
+        EXPECT_EQ(mDs->DuplicateSoundBuffer(original, &copy), DS_OK);
+        return copy;
+    };
+    auto release = [&](IDirectSoundBuffer* buffer) {
+        mRelease.erase(std::remove(mRelease.begin(), mRelease.end(), buffer), mRelease.end());
+        buffer->Release();
+    };
+    auto levels = [&] {
+        mOutput.RenderSeconds(0.05);
+        auto out = mOutput.RenderSeconds(0.1);
+        return std::pair{Rms(out, 0), Rms(out, 1)};
+    };
+
+    IDirectSoundBuffer* right = duplicate();
+    IDirectSoundBuffer* alsoLeft = duplicate();
+    ASSERT_NE(right, nullptr);
+    ASSERT_NE(alsoLeft, nullptr);
+    mRelease.push_back(alsoLeft);
+    ASSERT_EQ(original->SetPan(-10000), DS_OK);
+    ASSERT_EQ(alsoLeft->SetPan(-10000), DS_OK);
+    ASSERT_EQ(right->SetPan(10000), DS_OK);
+    ASSERT_EQ(original->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    ASSERT_EQ(right->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    auto [left1, right1] = levels();
+    EXPECT_GT(left1, 0.3);
+    EXPECT_GT(right1, 0.3);
+
+    // The buffer that made the left copy goes; a duplicate at its pan still
+    // plays it.
+    ASSERT_EQ(alsoLeft->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    release(original);
+    auto [left2, right2] = levels();
+    EXPECT_NEAR(left2, left1, 0.02);
+    EXPECT_NEAR(right2, right1, 0.02);
+
+    // Silence written over the samples: a stopped voice plays it when
+    // started again, the playing one keeps its copy.
+    std::vector<uint8_t> silence(tone.size(), 0);
+    void* p1 = nullptr;
+    void* p2 = nullptr;
+    DWORD n1 = 0;
+    DWORD n2 = 0;
+    ASSERT_EQ(right->Lock(0, 0, &p1, &n1, &p2, &n2, DSBLOCK_ENTIREBUFFER), DS_OK);
+    std::memcpy(p1, silence.data(), n1);
+    ASSERT_EQ(right->Unlock(p1, n1, p2, n2), DS_OK);
+    ASSERT_EQ(alsoLeft->Stop(), DS_OK);
+    ASSERT_EQ(alsoLeft->SetCurrentPosition(0), DS_OK);
+    ASSERT_EQ(alsoLeft->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    auto [left3, right3] = levels();
+    EXPECT_EQ(left3, 0.0);
+    EXPECT_NEAR(right3, right1, 0.02);
+    release(right);
 }
 
 TEST_F(DirectSoundLayer, RingNotificationsFollowThePlayCursor)

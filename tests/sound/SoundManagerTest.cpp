@@ -377,6 +377,51 @@ TEST_F(SoundManagerTest, BudgetReleasesOldSoundsThreeAtATime)
     EXPECT_EQ(m.GetMemoryUsed(), 2 * size);
 }
 
+// A released sound played again takes the samples of an instance of it
+// still in memory instead of reading the file; with none left it needs the
+// file.
+TEST_F(SoundManagerTest, AReleasedSoundPlaysAgainFromACopyInMemory)
+{
+    ZemvaraSoundManager& m = Start();
+    for (const bool threeD : {false, true})
+    {
+        const char* name = threeD ? "boom.wav" : "tone.wav";
+        SoundBuffer* held = m.CreateSound(name, 0, threeD, false, false);
+        SoundBuffer* released = m.CreateSound(name, 0, threeD, false, false);
+        ASSERT_NE(held, nullptr);
+        ASSERT_NE(released, nullptr);
+        ASSERT_NE(held, released);
+        ASSERT_TRUE(released->Unload(false));
+        const int64_t before = m.GetMemoryUsed();
+        std::filesystem::remove(mDir.Path() / name);
+        if (threeD)
+            static_cast<Sound3DBuffer*>(released)->SetPosition(Vector3(10.0f, 0.0f, 0.0f), true);
+        ASSERT_TRUE(m.Play(released, 100.0f, false)) << name;
+        if (threeD)
+            m.Update(0.0f, false);  // a 3D sound waits for a voice
+        EXPECT_TRUE(released->IsPlaying()) << name;
+        EXPECT_FALSE(released->IsDataReleased()) << name;
+        EXPECT_EQ(released->GetSize(), held->GetSize()) << name;
+        EXPECT_EQ(m.GetMemoryUsed(), before + released->GetSize()) << name;
+        mOutput.RenderSeconds(0.02);
+        EXPECT_GT(Rms(mOutput.RenderSeconds(0.05), 0), 0.01) << name;
+        mOutput.RenderSeconds(1.0);
+        m.Update(1.0f, false);
+
+        // Both released and the file gone: nothing to play from.
+        ASSERT_TRUE(held->Unload(false));
+        ASSERT_TRUE(released->Unload(false));
+        // A 3D sound is queued and fails when it is given a voice.
+        const bool started = m.Play(held, 100.0f, false);
+        if (threeD)
+            m.Update(0.0f, false);
+        else
+            EXPECT_FALSE(started) << name;
+        EXPECT_FALSE(held->IsPlaying()) << name;
+        EXPECT_TRUE(held->IsDataReleased()) << name;
+    }
+}
+
 TEST_F(SoundManagerTest, IdleSoundsAreReleasedWithACopyForSoundsFromTheCd)
 {
     ZemvaraSoundManager& m = Start();
