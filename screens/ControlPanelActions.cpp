@@ -82,7 +82,10 @@ void ControlPanel::UpdateActionButtons()
     VButton* airStrike = button(Input::kActionAirStrike);
     if (airStrike != nullptr) {
         const int charges = force != nullptr ? force->GetSupportCharges() : 0;
-        airStrike->SetText(String(std::to_string(charges).c_str()));
+        // Called on every game message: the count is written only when it changed.
+        const String count(std::to_string(charges).c_str());
+        if (!(airStrike->mText == count))
+            airStrike->SetText(count);
         SetState(airStrike, force != nullptr && force->HasSupportReady(), armed == Input::kActionAirStrike);
     }
     SetState(button(Input::kActionArtillery), force != nullptr && force->HasPlatoonWithCapability(),

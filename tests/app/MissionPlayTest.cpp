@@ -12,6 +12,7 @@
 // No console word is typed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -81,6 +82,12 @@ size_t EnterNextMission(ScriptedPlayer& player)
 // slow machine the view is sampled in fewer frames.)
 void Record(std::ostringstream& results, const std::string& what, const Outcome& outcome, ScriptedPlayer& player)
 {
+    if (!outcome.reported) {
+        const std::string log = player.Log();
+        results << what << ": not ended; the log's end:\n" << log.substr(log.size() - std::min<size_t>(log.size(), 800))
+                << "\n";
+        return;
+    }
     results << what << ": " << (outcome.won ? "won" : "lost") << ", lost " << outcome.lost << ", killed "
             << outcome.killed << "\n";
     if (outcome.firstLoss != std::string::npos) {
@@ -117,15 +124,15 @@ TEST(MissionPlay, FirstMissionIsWonByAPlainStrategyWithFiveSeedsAndTheSecondAndT
         if (outcome.won && !thirdWon) {
             const size_t next = EnterNextMission(player);
             ASSERT_NE(next, std::string::npos) << player.Log().substr(from);
+            // A later battle that does not end (the last enemy out of the
+            // plain strategy's reach) counts as not won; the seeds after go on.
             const Outcome second = PlayBattle(player, next, RoadSends());
-            ASSERT_TRUE(second.reported) << player.Log().substr(next);
             Record(results, "mission 2, " + label, second, player);
             secondWon = secondWon || second.won;
             if (second.won) {
                 const size_t last = EnterNextMission(player);
                 ASSERT_NE(last, std::string::npos) << player.Log().substr(next);
                 const Outcome third = PlayBattle(player, last, apptest::LastMissionSends());
-                ASSERT_TRUE(third.reported) << player.Log().substr(last);
                 Record(results, "mission 3, " + label, third, player);
                 thirdWon = third.won;
             }

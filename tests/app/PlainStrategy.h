@@ -139,7 +139,7 @@ inline constexpr float kClickAgainAfter = 30.0f;
 // few minutes) is reported as not ended; on a machine too slow for the
 // compressed time, the real time it may take at most.
 inline constexpr float kBattleSeconds = 1200.0f;
-inline constexpr std::chrono::seconds kBattleWait{600};
+inline constexpr std::chrono::seconds kBattleWait{300};
 
 // Plays the battle that has just started (its first frame logged after
 // from): each platoon in turn sent to its road point, then every enemy
