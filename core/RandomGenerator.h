@@ -17,7 +17,7 @@ public:
     // The next 30-bit value, 0 to 2^30 - 1.
     uint32_t Next()
     {
-        // Words 24 and 31 back of the new one, as (i + 54) and (i + 23)
+        // The words 1 and 32 back of the new one, as (i + 54) and (i + 23)
         // modulo 55 are.
         mIndex = mIndex == kStateWords - 1 ? 0 : mIndex + 1;
         const int32_t a = mIndex >= 1 ? mIndex - 1 : mIndex + kStateWords - 1;

@@ -3,6 +3,8 @@
 // application's load steps.
 #include "game/Router.h"
 
+#include <string>
+
 #include "app/Clock.h"
 #include "app/GameApp.h"
 #include "app/InputHandler.h"
@@ -24,8 +26,7 @@ namespace {
 
 void LogIgnored(int number, const char* why)
 {
-    gLogStream << "ROUTER: Message " << number << " ignored: " << why << "\n";
-    gLogStream.Flush();
+    LogLine("ROUTER: Message " + std::to_string(number) + " ignored: " + why);
 }
 
 // An argument's integer, when it carries one (network id, int, unsigned);
@@ -258,9 +259,8 @@ void Router::OnMissionStatus(MessageArg& a1, MessageArg& a2)
     player->mMissionStatus = status;
     // The host's Continue waits for every player's files to be current.
     static constexpr const char* kStatusNames[] = {"missing", "present", "current"};
-    gLogStream << "[NETWORKING] Player " << static_cast<int>(a1.GetNetworkID()) << " mission files: "
-               << (status >= 0 && status <= 2 ? kStatusNames[status] : "unknown") << "\n";
-    gLogStream.Flush();
+    LogLine("[NETWORKING] Player " + std::to_string(static_cast<int>(a1.GetNetworkID())) + " mission files: " +
+            (status >= 0 && status <= 2 ? kStatusNames[status] : "unknown"));
 }
 
 void Router::OnSetForceSetup(MessageArg& a1)
@@ -342,8 +342,8 @@ void Router::OnPostLoad()
 void Router::OnLoadStart(MessageArg& a1)
 {
     const String path = ScenarioFilePath(TextOf(a1));
-    gLogStream << "[MISSION LOAD]: Loading mission \"" << PlainFileName(TextOf(a1)) << "\"\n";
-    gLogStream.Flush();
+    LogLine(std::string("[MISSION LOAD]: Loading mission \"") + static_cast<const char*>(PlainFileName(TextOf(a1))) +
+            "\"");
 
     WorldRules()->PickScreenQuote();
     gGameApp->PrepareMissionLoad();
@@ -358,9 +358,8 @@ void Router::OnLoadStart(MessageArg& a1)
         WorldRules()->mCheckedDateStamp = stamp;
         return;
     }
-    gLogStream << "[MISSION LOAD]: Mission datestamp (" << stamp << ") does not match expected value ("
-               << expected << ")\n";
-    gLogStream.Flush();
+    LogLine("[MISSION LOAD]: Mission datestamp (" + std::to_string(stamp) + ") does not match expected value (" +
+            std::to_string(expected) + ")");
     const bool present = WorldRules()->mMission.AreFilesPresent();
     FailLoad(present ? kTextLoadFailed : kTextFilesMissing);
     KeepLoadFault(TextOf(a1), !present    ? "its files are missing"

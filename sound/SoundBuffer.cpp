@@ -198,11 +198,16 @@ bool SoundBuffer::Unload(bool keepTempCopy)
     return true;
 }
 
+bool SoundBuffer::CanShareFrom(const SoundBuffer* twin) const
+{
+    return twin != nullptr && twin != this && mDirectSound != nullptr && twin->mDirectSound == mDirectSound &&
+           twin->mBuffer != nullptr && !twin->mDataReleased && twin->Is3D() == Is3D() &&
+           twin->mCreationFlags == mCreationFlags && twin->mPath == mPath;
+}
+
 bool SoundBuffer::ShareData(const SoundBuffer* twin)
 {
-    if (twin == nullptr || twin == this || mDirectSound == nullptr || twin->mDirectSound != mDirectSound ||
-        twin->mBuffer == nullptr || twin->mDataReleased || twin->Is3D() != Is3D() ||
-        twin->mCreationFlags != mCreationFlags || !(twin->mPath == mPath))
+    if (!CanShareFrom(twin))
         return false;
     IDirectSoundBuffer* copy = nullptr;
     if (FAILED(mDirectSound->DuplicateSoundBuffer(twin->mBuffer, &copy)) || !copy)

@@ -35,6 +35,9 @@ public:
     // copy of the same sound (twin: same file, kind and flags) lends its
     // samples instead of the file being read again.
     virtual bool EnsureLoaded(const SoundBuffer* twin = nullptr);
+    // True when twin is a loaded copy of this sound (the same file, kind and
+    // flags on the same device) whose data this sound can share.
+    bool CanShareFrom(const SoundBuffer* twin) const;
     virtual bool Is3D() const { return false; }
     // Plays from the start at the volume (percent), looping or once.
     virtual bool Play(float volume, bool loop);

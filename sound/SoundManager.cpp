@@ -525,8 +525,8 @@ bool SoundManager::StartBuffer(SoundBuffer* sound, float volume, bool loop)
     if (sound->IsPlaying())
         return false;
     bool wasReleased = sound->IsDataReleased();
-    if (wasReleased)
-        Reload(sound);
+    if (wasReleased && !Reload(sound))
+        return false;
     bool ok = sound->Play(volume, loop);
     if (wasReleased && !sound->IsDataReleased())
         mMemoryUsed += sound->GetSize();
@@ -542,8 +542,7 @@ bool SoundManager::Reload(SoundBuffer* sound)
     {
         for (const SoundBuffer* twin : mNameTable->List(index))
         {
-            if (twin != sound && twin->GetBuffer() && !twin->IsDataReleased() && twin->Is3D() == sound->Is3D() &&
-                twin->GetCreationFlags() == sound->GetCreationFlags() && twin->GetPath() == sound->GetPath())
+            if (sound->CanShareFrom(twin))
                 return sound->EnsureLoaded(twin);
         }
     }

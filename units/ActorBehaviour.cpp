@@ -248,8 +248,7 @@ void Actor::Update(float dt)
     if (state != mMotionState) {
         mMotionState = state;
         if (Unit* platoon = FindPlatoon()) {
-            const RulesEngine* rules = WorldRules();
-            const Force* local = rules != nullptr ? rules->GetForce(rules->mLocalForce) : nullptr;
+            const Force* local = WorldLocalForce();
             platoon->UpdateEngineSounds(local != nullptr && local->GetSelectedPlatoon() == platoon);
         }
     }

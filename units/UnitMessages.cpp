@@ -636,8 +636,7 @@ bool Unit::IsOrderValid(int message, bool hasPoint, const Vector2& point, bool h
     }
     case kMsgRequestArtillery:
     case kMsgRequestCAS: {
-        const RulesEngine* rules = WorldRules();
-        const Force* local = rules != nullptr ? rules->GetForce(rules->mLocalForce) : nullptr;
+        const Force* local = WorldLocalForce();
         if (!(hasPoint || hasTarget) || local == nullptr)
             return false;
         return message == kMsgRequestArtillery ? local->HasPlatoonWithCapability() : local->HasSupportReady();

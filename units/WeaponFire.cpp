@@ -263,10 +263,7 @@ Vector3 Weapon::AimError(Actor& vehicle, OrderTarget& target, float factor, bool
     float g2 = 0.0f;
     if (target.mIsPosition) {
         // Without a local force no one can tell that the point is seen.
-        const RulesEngine* rules = WorldRules();
-        const Force* local = rules != nullptr && rules->mLocalForce >= 0 && rules->mLocalForce <= 4
-                                 ? rules->GetForce(rules->mLocalForce)
-                                 : nullptr;
+        const Force* local = WorldLocalForce();
         const bool seen = local != nullptr && local->CanSeePoint(&target.mPoint, true);
         NormalPair(gStaticRandom, seen ? kSeenPointDeviation : kUnseenPointDeviation, g1, g2);
         return Vector3(g1, g2, 0.0f);

@@ -117,6 +117,6 @@ void AnimatedTexture::BeforeDraw()
         Texture::Load(mFrames.mData[mCurrentFrame]);
     } catch (const RendererError& error) {
         // A failed copy keeps the old frame.
-        LogRendererError("AnimatedTexture::Update() failed during ", error);
+        LogRendererError("AnimatedTexture::BeforeDraw() failed during ", error);
     }
 }

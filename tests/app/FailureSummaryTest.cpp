@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <string>
 
 #include "AppTestSupport.h"
 
@@ -18,7 +20,10 @@ TEST(FailureSummary, AFailingTestEndsAndItsFailuresAreRepeatedWithItsName)
     const std::string program = apptest::BinaryDir() + "/tests/FailureSummaryCheck_main";
     ASSERT_TRUE(std::filesystem::exists(program)) << program << " is not built";
     apptest::TempDir dir;
-    apptest::ChildProcess child(program, {}, dir.Path(), {}, dir.Path() / "stderr.txt", dir.Path() / "stdout.txt");
+    // Not this run's shard or filter: the program has its one test to run.
+    const std::map<std::string, std::string> unset{
+        {"GTEST_TOTAL_SHARDS", ""}, {"GTEST_SHARD_INDEX", ""}, {"GTEST_FILTER", ""}};
+    apptest::ChildProcess child(program, {}, dir.Path(), unset, dir.Path() / "stderr.txt", dir.Path() / "stdout.txt");
     const auto code = child.Wait(30s);
     ASSERT_TRUE(code.has_value()) << "the failing test program did not end";
     EXPECT_EQ(*code, 1);

@@ -132,7 +132,7 @@ protected:
     std::vector<Unit*> LivePlatoons() const
     {
         std::vector<Unit*> platoons;
-        const Force* force = mApp.mRulesEngine->GetForce(mApp.mRulesEngine->mLocalForce);
+        const Force* force = mApp.mRulesEngine->GetLocalForce();
         if (force == nullptr)
             return platoons;
         for (int slot = 0; slot < force->GetPlatoonCount() && slot < kPlatoonsChecked; ++slot) {

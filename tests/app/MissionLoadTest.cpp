@@ -529,7 +529,7 @@ TEST_F(MissionLoadTest, AVictoryDeclaredBeforeAnyFightCountsNoKillsOrLosses)
     mBattle.mArbiter->DeclareVictory(Rules().mLocalForce);
     for (int frame = 0; frame < 4; ++frame)
         Frame();
-    const Force* local = Rules().GetForce(Rules().mLocalForce);
+    const Force* local = Rules().GetLocalForce();
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(local->mResult, Force::kWon);
 

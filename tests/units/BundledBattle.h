@@ -293,7 +293,7 @@ public:
     // local force (won or lost), at most limit of them; the ticks played.
     int PlayToTheEnd(int limit)
     {
-        const Force* local = mWorld.Rules().GetForce(mWorld.Rules().mLocalForce);
+        const Force* local = mWorld.Rules().GetLocalForce();
         int ticks = 0;
         for (; ticks < limit && local != nullptr && local->mResult == 0; ++ticks)
             Play(1);
@@ -303,7 +303,7 @@ public:
     // Force 1's result: 0 undecided, Force::kWon or Force::kLost.
     int32_t Result()
     {
-        const Force* local = mWorld.Rules().GetForce(mWorld.Rules().mLocalForce);
+        const Force* local = mWorld.Rules().GetLocalForce();
         return local != nullptr ? local->mResult : 0;
     }
 
