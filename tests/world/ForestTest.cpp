@@ -20,6 +20,7 @@
 #include "world/Forest.h"
 #include "world/ObjectClassRegistry.h"
 #include "world/PhysicalTestWorld.h"
+#include "world/RecordFile.h"
 #include "world/Structure.h"
 
 namespace {
@@ -29,11 +30,7 @@ using physicaltest::PhysicalWorld;
 
 constexpr int32_t kForestExtent = 1000;
 
-struct FileCloser
-{
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
+using recordfile::File;
 
 File OpenBytes(const std::vector<uint8_t>& bytes)
 {

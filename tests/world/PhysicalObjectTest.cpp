@@ -13,6 +13,7 @@
 #include "fixtures/MissionWriter.h"
 #include "game/GameMessages.h"
 #include "world/PhysicalTestWorld.h"
+#include "world/RecordFile.h"
 
 using fixtures::GameObjectRecord;
 using fixtures::MissionWriter;
@@ -22,12 +23,7 @@ using namespace physicaltest;
 
 namespace {
 
-struct FileCloser
-{
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
+using recordfile::File;
 
 } // namespace
 

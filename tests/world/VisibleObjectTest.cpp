@@ -9,6 +9,7 @@
 #include "common/renderer/Renderer.h"
 #include "fixtures/MissionWriter.h"
 #include "world/PhysicalTestWorld.h"
+#include "world/RecordFile.h"
 #include "world/VisibleObject.h"
 
 using fixtures::GameObjectRecord;
@@ -18,11 +19,7 @@ using physicaltest::PhysicalWorld;
 
 namespace {
 
-struct FileCloser
-{
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
+using recordfile::File;
 
 // Makes the renderer's current device a hardware one or not for one test.
 class DeviceScope
