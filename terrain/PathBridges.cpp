@@ -105,6 +105,26 @@ void BridgeNetwork::RegisterBridge(Bridge* bridge)
             LinkBridges(i, j);
 }
 
+bool BridgeNetwork::UnregisterBridge(const Bridge* bridge)
+{
+    const auto listed = std::find(mBridges.begin(), mBridges.end(), bridge);
+    if (bridge == nullptr || listed == mBridges.end())
+        return false;
+    const int32_t i = static_cast<int32_t>(listed - mBridges.begin());
+    const int32_t bridges = static_cast<int32_t>(mBridges.size());
+    mBridges.erase(listed);
+    // Keys 4j + 2e + f name bridge j by its place: those of the bridge
+    // taken out and of every later one no longer hold.
+    for (Bridge* other : mBridges)
+        for (int32_t key = 4 * i; key < 4 * bridges; ++key)
+            other->EraseStoredPath(key);
+    mNodes.clear();
+    mNodeCount = 0;
+    mHasNodes = false;
+    mGraph.Reset();
+    return true;
+}
+
 void BridgeNetwork::Rebuild()
 {
     mNodes.clear();

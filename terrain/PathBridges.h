@@ -27,6 +27,10 @@ public:
     // Registering a listed bridge again refreshes its entry: its nodes'
     // links and the cached paths of and to it are computed anew.
     void RegisterBridge(Bridge* bridge);
+    // Takes the bridge out of the list; false when it is not listed. Later
+    // bridges move down a place, so their cached paths between each other
+    // are dropped and the nodes are made again at the next route.
+    bool UnregisterBridge(const Bridge* bridge);
     // Drops the nodes and makes them again for every bridge in list order.
     void Rebuild();
     // The three nodes of bridge i and its links to every earlier bridge.

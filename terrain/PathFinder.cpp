@@ -61,6 +61,18 @@ void PathFinder::RegisterSwamp(Swamp* swamp)
     RefreshFeatureMask();
 }
 
+void PathFinder::UnregisterBridge(const Bridge* bridge)
+{
+    if (mBridgeNetwork.UnregisterBridge(bridge))
+        RefreshFeatureMask();
+}
+
+void PathFinder::UnregisterSwamp(const Swamp* swamp)
+{
+    if (swamp != nullptr && std::erase(mSwamps, swamp) > 0)
+        RefreshFeatureMask();
+}
+
 void PathFinder::RebuildBridgeNetwork()
 {
     mBridgeNetwork.Rebuild();
@@ -210,6 +222,14 @@ void PathFinder::RegisterRoad(R_Road* road)
         return;
     mRoadNetwork.AddRoad(road->mPolyline);
     mRoadList.push_back(road);
+}
+
+void PathFinder::UnregisterRoad(const R_Road* road)
+{
+    if (road == nullptr)
+        return;
+    std::erase(mRoadList, road);
+    mRoadNetwork.RemoveRoad(&road->mPolyline);
 }
 
 int32_t PathFinder::GetSurfaceKind(const Vector2& p) const

@@ -53,6 +53,11 @@ public:
     void RegisterSwamp(Swamp* swamp);
     // Adds the road's centre line to the road network and lists the road.
     void RegisterRoad(R_Road* road);
+    // Each feature takes itself back as it is destroyed; one that is not
+    // registered is left alone.
+    void UnregisterBridge(const Bridge* bridge);
+    void UnregisterSwamp(const Swamp* swamp);
+    void UnregisterRoad(const R_Road* road);
     void RebuildBridgeNetwork();
 
     // False only where no registered bridge (active or not) reaches with

@@ -1,6 +1,7 @@
 #include "terrain/PathRoads.h"
 
 #include <cmath>
+#include <vector>
 
 #include "core/Distance.h"
 #include "core/FastSqrt.h"
@@ -32,9 +33,15 @@ RoadNetwork::RoadNetwork() : mRoadNodes(static_cast<size_t>(kInitialNodeSlots)) 
 void RoadNetwork::Clear()
 {
     mRoads.clear();
+    ClearNodes();
+}
+
+void RoadNetwork::ClearNodes()
+{
     mRoadGraph.Reset();
     mRoadNodeCount = 0;
     mRoadNodes.assign(static_cast<size_t>(kInitialNodeSlots), PathNode());
+    mNodesStale = false;
 }
 
 PathNode& RoadNetwork::Slot(int32_t i)
@@ -82,6 +89,22 @@ void RoadNetwork::AddRoad(Polygon& polyline)
     const int32_t road = static_cast<int32_t>(mRoads.size());
     mRoads.push_back(&polyline);
     SubdivideRoad(polyline);
+    if (!mNodesStale)
+        AddRoadNodes(road);
+}
+
+bool RoadNetwork::RemoveRoad(const Polygon* polyline)
+{
+    if (polyline == nullptr || std::erase(mRoads, polyline) == 0)
+        return false;
+    ClearNodes();
+    mNodesStale = true;
+    return true;
+}
+
+void RoadNetwork::AddRoadNodes(int32_t road)
+{
+    const Polygon& polyline = *mRoads[static_cast<size_t>(road)];
     const int32_t n = polyline.mPoints.mCount;
     const Vector2* p = polyline.mPoints.mData;
     const int32_t firstOfRoad = mRoadNodeCount;
@@ -143,6 +166,11 @@ void RoadNetwork::ResamplePath(const Polygon& path, std::vector<Vector2>& points
 
 bool RoadNetwork::RouteAlongRoads(Polygon& path)
 {
+    if (mNodesStale) {
+        ClearNodes();
+        for (int32_t road = 0; road < static_cast<int32_t>(mRoads.size()); ++road)
+            AddRoadNodes(road);
+    }
     if (mRoadNodeCount == 0)
         return false;
     std::vector<Vector2> q;

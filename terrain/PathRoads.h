@@ -31,6 +31,10 @@ public:
     // Subdivides the road's polyline in place (the road owns it) and adds
     // its nodes and edges.
     void AddRoad(Polygon& polyline);
+    // Takes every entry of the polyline out; false when none was listed.
+    // Nodes are owned by their road's place in the list, so they are made
+    // again from the remaining roads at the next route.
+    bool RemoveRoad(const Polygon* polyline);
     // Re-routes a found path along the roads; true when it was replaced.
     bool RouteAlongRoads(Polygon& path);
     // Inserts points so that every piece is 16 to 32 units long.
@@ -48,12 +52,18 @@ private:
     // A node slot, growing the storage when all are in use.
     PathNode& Slot(int32_t i);
     bool SegmentTooLong(float length) const;
+    // The nodes and edges of road r, linked to those of the roads before it.
+    void AddRoadNodes(int32_t road);
+    // Empties the node slots; mRoads stays.
+    void ClearNodes();
 
     std::vector<Polygon*> mRoads;
     PathGraph mRoadGraph;
     int32_t mRoadNodeCount = 0;
     std::vector<PathNode> mRoadNodes;
     float mLongestSegment = kDefaultLongestSegment;
+    // A road was taken out: the nodes are made again before the next route.
+    bool mNodesStale = false;
 };
 
 // The road count on a line, then each road in the polygon text form.

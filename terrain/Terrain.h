@@ -157,6 +157,10 @@ public:
 
     // ---- features and pathfinding ---------------------------------------------------
     void RegisterSwamp(Swamp* swamp) { mPathFinder.RegisterSwamp(swamp); }
+    // The features take themselves back as they are destroyed (PathFinder).
+    void UnregisterSwamp(const Swamp* swamp) { mPathFinder.UnregisterSwamp(swamp); }
+    void UnregisterBridge(const Bridge* bridge) { mPathFinder.UnregisterBridge(bridge); }
+    void UnregisterRoad(const R_Road* road) { mPathFinder.UnregisterRoad(road); }
     // Pathfinding (terrain/TerrainPaths.cpp): see PathFinder. Virtual so
     // that the order tests can plan with a double.
     virtual bool FindPath(const Vector2& start, const Vector2& goal, Polygon& path, bool air, int32_t force);

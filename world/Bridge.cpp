@@ -92,6 +92,8 @@ Bridge::Bridge(const Bridge& other)
 
 Bridge::~Bridge()
 {
+    if (Terrain* terrain = WorldTerrain())
+        terrain->UnregisterBridge(this);
     mPathCache.Clear();
 }
 

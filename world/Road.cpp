@@ -70,6 +70,12 @@ R_Road::R_Road(const R_Road& other)
     std::memcpy(mTextureName, other.mTextureName, sizeof mTextureName);
 }
 
+R_Road::~R_Road()
+{
+    if (Terrain* terrain = WorldTerrain())
+        terrain->UnregisterRoad(this);
+}
+
 GameObject* R_Road::Clone() const
 {
     return new (std::nothrow) R_Road(*this);

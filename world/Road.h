@@ -48,6 +48,8 @@ public:
     // The base, centre line, texture name, file points and width; the mesh
     // starts empty.
     R_Road(const R_Road& other);
+    // Leaves the current terrain's road list and road network.
+    ~R_Road() override;
 
     GameObject* Clone() const override;
     // Snaps to the junctions, registers with the terrain's road network,

@@ -18,6 +18,12 @@ Swamp::Swamp(const Swamp& other) : GameObject(other)
     mArea.Assign(other.mArea);
 }
 
+Swamp::~Swamp()
+{
+    if (Terrain* terrain = WorldTerrain())
+        terrain->UnregisterSwamp(this);
+}
+
 GameObject* Swamp::Clone() const
 {
     return new (std::nothrow) Swamp(*this);

@@ -19,6 +19,8 @@ public:
     Swamp();
     // The GameObject part and a copy of the outline.
     Swamp(const Swamp& other);
+    // Leaves the current terrain's swamp list.
+    ~Swamp() override;
 
     GameObject* Clone() const override;
     // Registers with the terrain.

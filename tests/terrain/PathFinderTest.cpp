@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <list>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include "fixtures/LogCapture.h"
 #include "fixtures/TempFolder.h"
@@ -362,4 +364,163 @@ TEST_F(PathFinderTest, PreparePathfindingRegistersBridgesAndDumpsRoads)
     ASSERT_TRUE(mFinder.DumpRoads(folder.Posix("roads.txt").c_str()));
     EXPECT_EQ(folder.Read("roads.txt"), "1\n2\n<0, 0>\n<20, 0>\n");
     EXPECT_FALSE(mFinder.DumpRoads(folder.Posix("missing/roads.txt").c_str()));
+}
+
+namespace {
+
+// Three strips of land, x 0 .. 1000, 1200 .. 2200 and 2400 .. 3400, with a
+// river between each pair.
+void MakeTwoRivers(ContainmentInfo& record)
+{
+    AddArea(record, Box(0, 0, 1000, 2000), true);
+    AddArea(record, Box(1200, 0, 2200, 2000), true);
+    AddArea(record, Box(2400, 0, 3400, 2000), true);
+    ASSERT_TRUE(record.ComputeLegal());
+}
+
+std::vector<Vector2> Points(const Polygon& path)
+{
+    return std::vector<Vector2>(path.mPoints.begin(), path.mPoints.end());
+}
+
+} // namespace
+
+// A bridge taken out of the network leaves it answering as if the bridge
+// had never been registered, whichever place it held: the later bridges'
+// cached paths are keyed by place.
+TEST(BridgeNetworkTest, UnregisteredBridgeLeavesTheNetworkAsIfNeverRegistered)
+{
+    const Vector2 ends[3][2] = {{{980, 500}, {1220, 500}}, {{980, 1500}, {1220, 1500}}, {{2180, 1000}, {2420, 1000}}};
+    struct Request
+    {
+        Vector2 start;
+        Vector2 goal;
+        int32_t force;
+    };
+    const Request requests[] = {{{100, 500}, {3300, 1000}, 1}, {{3300, 1000}, {100, 1500}, 1},
+                                {{3300, 1900}, {100, 100}, 2}, {{1700, 1000}, {100, 1000}, 3}};
+    for (int removed = 0; removed < 3; ++removed) {
+        SCOPED_TRACE(removed);
+        ContainmentInfo land;
+        MakeTwoRivers(land);
+        PathFinder finder;
+        finder.SetRecords(nullptr, &land);
+        finder.SetMapSize(3400, 2000);
+        std::vector<std::unique_ptr<TestBridge>> bridges;
+        for (const auto& end : ends) {
+            bridges.push_back(std::make_unique<TestBridge>(end[0], end[1]));
+            bridges.back()->mFinder = &finder;
+            bridges.back()->ComputeExtent();
+        }
+        finder.RebuildBridgeNetwork();
+        // Every route once, so that the caches hold paths between bridges.
+        for (const Request& r : requests) {
+            Polygon path;
+            finder.FindPath(r.start, r.goal, path, false, r.force);
+        }
+        finder.UnregisterBridge(bridges[static_cast<size_t>(removed)].get());
+        ASSERT_EQ(finder.GetBridgeNetwork().GetBridgeCount(), 2);
+
+        ContainmentInfo freshLand;
+        MakeTwoRivers(freshLand);
+        PathFinder fresh;
+        fresh.SetRecords(nullptr, &freshLand);
+        fresh.SetMapSize(3400, 2000);
+        std::vector<std::unique_ptr<TestBridge>> kept;
+        for (int i = 0; i < 3; ++i) {
+            if (i == removed)
+                continue;
+            kept.push_back(std::make_unique<TestBridge>(ends[i][0], ends[i][1]));
+            kept.back()->mFinder = &fresh;
+            kept.back()->ComputeExtent();
+        }
+        fresh.RebuildBridgeNetwork();
+
+        for (const Request& r : requests) {
+            Polygon path;
+            Polygon expected;
+            EXPECT_EQ(finder.FindPath(r.start, r.goal, path, false, r.force),
+                      fresh.FindPath(r.start, r.goal, expected, false, r.force));
+            EXPECT_EQ(Points(path), Points(expected)) << r.start.x << "," << r.start.y;
+        }
+        const Vector2 middle = 0.5f * (ends[removed][0] + ends[removed][1]);
+        EXPECT_EQ(finder.FindBridgeAt(middle), nullptr);
+        EXPECT_FALSE(finder.MayHaveFeatureAt(middle.x, middle.y)) << "the feature mask forgets its deck";
+        EXPECT_FALSE(finder.IsNearBridgeEnd(ends[removed][0]));
+        // Taking it out again, or a bridge never registered, changes nothing.
+        finder.UnregisterBridge(bridges[static_cast<size_t>(removed)].get());
+        TestBridge stranger({0, 0}, {10, 10});
+        finder.UnregisterBridge(&stranger);
+        EXPECT_EQ(finder.GetBridgeNetwork().GetBridgeCount(), 2);
+    }
+}
+
+// A road taken out of the network: the nodes are made again from the
+// remaining roads, as if it had never been added.
+TEST(RoadNetworkTest, RemovedRoadLeavesTheNetworkAsIfNeverAdded)
+{
+    InitSqrtTables();
+    const Polygon lines[3] = {Open({{0, 30}, {1000, 30}}), Open({{500, -400}, {520, 400}}),
+                              Open({{0, -30}, {600, -30}, {1000, -200}})};
+    const Polygon requests[] = {Open({{0, 0}, {1000, 0}}), Open({{510, -300}, {510, 300}}),
+                                Open({{100, -100}, {900, -150}})};
+    for (int removed = 0; removed < 3; ++removed) {
+        SCOPED_TRACE(removed);
+        Polygon roads[3] = {lines[0], lines[1], lines[2]};
+        RoadNetwork network;
+        for (Polygon& road : roads)
+            network.AddRoad(road);
+        Polygon first = requests[0];
+        network.RouteAlongRoads(first);
+        EXPECT_TRUE(network.RemoveRoad(&roads[removed]));
+        EXPECT_FALSE(network.RemoveRoad(&roads[removed]));
+
+        Polygon keptRoads[3] = {lines[0], lines[1], lines[2]};
+        RoadNetwork fresh;
+        for (int i = 0; i < 3; ++i)
+            if (i != removed)
+                fresh.AddRoad(keptRoads[i]);
+
+        for (const Polygon& request : requests) {
+            Polygon path = request;
+            Polygon expected = request;
+            EXPECT_EQ(network.RouteAlongRoads(path), fresh.RouteAlongRoads(expected));
+            EXPECT_EQ(Points(path), Points(expected));
+        }
+        EXPECT_EQ(network.GetNodeCount(), fresh.GetNodeCount());
+        std::ostringstream dump;
+        std::ostringstream freshDump;
+        WriteRoadNetworkText(dump, network);
+        WriteRoadNetworkText(freshDump, fresh);
+        EXPECT_EQ(dump.str(), freshDump.str());
+    }
+}
+
+// Swamps and roads leave the lists the surface kind and the feature mask
+// are answered from.
+TEST_F(PathFinderTest, UnregisteredSwampAndRoadLeaveTheSurfaceKinds)
+{
+    Swamp swamp;
+    swamp.mArea = Box(1300, 100, 1500, 300);
+    mFinder.RegisterSwamp(&swamp);
+    R_Road road;
+    road.mPosition = Vector3(1300, 1800, 0);
+    road.mFilePoints = {Vector2(2100, 1800)};
+    road.mPolyline = Open({{1300, 1800}, {2100, 1800}});
+    mFinder.RegisterRoad(&road);
+    ASSERT_EQ(mFinder.GetSurfaceKind({1400, 200}), PathFinder::kSurfaceSlow);
+    ASSERT_TRUE(mFinder.MayHaveFeatureAt(1400, 200));
+    ASSERT_EQ(mFinder.GetSurfaceKind({1700, 1802}), PathFinder::kSurfaceRoad);
+
+    mFinder.UnregisterSwamp(&swamp);
+    EXPECT_EQ(mFinder.GetSurfaceKind({1400, 200}), PathFinder::kSurfaceGround);
+    EXPECT_FALSE(mFinder.MayHaveFeatureAt(1400, 200));
+    EXPECT_TRUE(mFinder.GetSwamps().empty());
+    mFinder.UnregisterRoad(&road);
+    EXPECT_EQ(mFinder.GetSurfaceKind({1700, 1802}), PathFinder::kSurfaceGround);
+    EXPECT_TRUE(mFinder.GetRoads().empty());
+    EXPECT_TRUE(mFinder.GetRoadNetwork().GetRoads().empty());
+    Polygon path;
+    ASSERT_TRUE(mFinder.FindPath({1300, 1780}, {2100, 1780}, path, false, 1));
+    EXPECT_EQ(path.mPoints.mCount, 2) << "no road to follow";
 }
