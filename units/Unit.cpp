@@ -77,6 +77,10 @@ Unit::~Unit()
     mOrderController.reset();
     if (ObjectManager* objects = WorldObjects())
         objects->mUnits.RemoveEntry(mId, this);
+    // The arbiter outlives the mission: its selection must not name a
+    // platoon that is gone.
+    if (Arbiter* arbiter = WorldArbiter(); arbiter != nullptr && arbiter->mSelectedPlatoon == this)
+        arbiter->mSelectedPlatoon = nullptr;
 }
 
 GameObject* Unit::Clone() const

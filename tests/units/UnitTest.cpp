@@ -65,6 +65,28 @@ protected:
     Unit* mPlatoon;
 };
 
+// The arbiter outlives the mission; its selection never names a platoon
+// that has gone, and a platoon going leaves another's selection alone.
+TEST_F(UnitTest, AGonePlatoonIsNoLongerSelected)
+{
+    Unit& other = mWorld.Add<Unit>(Vector3(0.0f, 0.0f, 0.0f));
+    mWorld.Arb().mSelectedPlatoon = mPlatoon;
+    mWorld.Arb().RemoveObject(mPlatoon);
+    mWorld.Objects().Update(0.0f);
+    EXPECT_EQ(mWorld.Arb().mSelectedPlatoon, nullptr);
+
+    mWorld.Arb().mSelectedPlatoon = &other;
+    Unit& third = mWorld.Add<Unit>(Vector3(0.0f, 0.0f, 0.0f));
+    mWorld.Arb().RemoveObject(&third);
+    mWorld.Objects().Update(0.0f);
+    EXPECT_EQ(mWorld.Arb().mSelectedPlatoon, &other);
+
+    // The mission is unloaded.
+    delete mWorld.mApp.mObjectManager;
+    mWorld.mApp.mObjectManager = nullptr;
+    EXPECT_EQ(mWorld.Arb().mSelectedPlatoon, nullptr);
+}
+
 TEST_F(UnitTest, FormationPointsFollowTheRankRule)
 {
     struct Case
