@@ -39,6 +39,7 @@ public:
     // Copies the open flags, laid flag, heading terms, squared radius, end
     // areas, user and deck lengths; the copy's path cache is empty.
     Bridge(const Bridge& other);
+    // Leaves the current terrain's bridge network.
     ~Bridge() override;
 
     GameObject* Clone() const override;
