@@ -198,6 +198,10 @@ public:
     // present; ReleaseTerrain only the terrain.
     void ReleaseWorld();
     void ReleaseTerrain();
+    // Makes manager the current object manager and returns the one it
+    // replaces, for the world's CurrentManager guard: objects being deleted
+    // leave their own manager's tables, template readers see its map extent.
+    ObjectManager* SwapObjectManager(ObjectManager* manager);
     // Back to the front end after a battle; false when the front end already
     // runs.
     virtual bool EndSinglePlayerGame();

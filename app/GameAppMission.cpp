@@ -434,6 +434,13 @@ void GameApp::ReleaseTerrain()
     mTerrain = nullptr;
 }
 
+ObjectManager* GameApp::SwapObjectManager(ObjectManager* manager)
+{
+    ObjectManager* previous = mObjectManager;
+    mObjectManager = manager;
+    return previous;
+}
+
 void GameApp::UnloadMission()
 {
     ReleaseWorld();

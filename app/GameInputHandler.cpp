@@ -11,6 +11,7 @@
 #include "app/Options.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
+#include "core/Distance.h"
 #include "core/MathConstants.h"
 #include "game/Arbiter.h"
 #include "game/Force.h"
@@ -87,12 +88,6 @@ int EdgeZone(int position, int size)
     if (position > size - kEdgeFar)
         return 1;
     return 0;
-}
-
-float SquaredDistance(const Vector3& a, const Vector3& b)
-{
-    const Vector3 d = a - b;
-    return d.Dot(d);
 }
 
 } // namespace
@@ -521,7 +516,7 @@ void GameInputHandler::PickInView(bool rightPress)
                 mTargetValid = true;
                 const Observer* observer = gGameApp->mObserver;
                 const float groundDistanceSquared =
-                    observer != nullptr ? SquaredDistance(mTargetPoint, observer->mPosition) : 0.0f;
+                    observer != nullptr ? DistanceSquared(mTargetPoint, observer->mPosition) : 0.0f;
                 // The nearer of object and ground is the target.
                 if (mHoverIsObject) {
                     if (objectDistanceSquared > groundDistanceSquared)

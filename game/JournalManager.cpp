@@ -44,30 +44,9 @@ void WriteSectionName(std::ostream& out, const char* name)
     out.write(name, static_cast<std::streamsize>(std::char_traits<char>::length(name) + 1));
 }
 
-// Reads a section name up to its NUL and compares it with the expected one;
-// one log line naming the expected section when it is not there.
 bool ReadSectionName(std::istream& in, const char* expected)
 {
-    std::string name;
-    char c = 0;
-    bool ended = false;
-    while (in.get(c)) {
-        if (c == '\0') {
-            ended = true;
-            break;
-        }
-        if (name.size() == static_cast<size_t>(JournalManager::kMaxSectionName))
-            break;
-        name.push_back(c);
-    }
-    if (ended && name == expected)
-        return true;
-    const char* found = ended ? "another name stands there"
-                        : in.eof() ? "the file ends"
-                                   : "the name is too long";
-    LogLine(std::string("Journal section ") + expected + " expected: " + found);
-    in.setstate(std::ios::failbit);
-    return false;
+    return ReadStateSection(in, expected, JournalManager::kMaxSectionName);
 }
 
 bool SectionDamaged(std::istream& in, const char* section, const char* reason)

@@ -40,20 +40,6 @@ bool ReadFloat(std::istream& in, float& value)
     return true;
 }
 
-// The file name of a journal up to its NUL, at most 1023 characters kept.
-bool ReadZeroEndedName(std::istream& in, std::string& name)
-{
-    name.clear();
-    char c = 0;
-    while (in.get(c)) {
-        if (c == '\0')
-            return true;
-        if (name.size() < kMaxJournalName)
-            name.push_back(c);
-    }
-    return false;
-}
-
 // A name from another machine's journal names no folder.
 std::string BaseName(const std::string& name)
 {
@@ -234,7 +220,8 @@ bool RulesEngine::ReadJournal(std::istream& in, const char** fault)
         return refuse("the mission flag is missing");
     if (hasMission) {
         std::string name;
-        if (!ReadZeroEndedName(in, name))
+        // The file name: at most kMaxJournalName characters kept.
+        if (!ReadStateName(in, name, kMaxJournalName, LongStateName::kIsCut))
             return refuse("the mission's index file name is cut short");
         SelectMission(BaseName(name).c_str());
     } else {

@@ -5,6 +5,7 @@
 #include "core/LogLevel.h"
 #include "core/LogStream.h"
 #include "core/RandomGenerator.h"
+#include "game/Arbiter.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "game/RulesEngine.h"

@@ -1,6 +1,7 @@
 #include "orders/OrderTarget.h"
 
 #include "core/LogStream.h"
+#include "game/Arbiter.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "orders/OrderSupport.h"

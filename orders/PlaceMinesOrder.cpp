@@ -4,6 +4,7 @@
 
 #include "core/MathStream.h"
 #include "core/RandomGenerator.h"
+#include "game/Arbiter.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "orders/OrderSupport.h"

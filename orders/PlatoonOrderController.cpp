@@ -246,6 +246,17 @@ bool PlatoonOrderController::GetFrontOrderRoute(Polygon& out) const
     return true;
 }
 
+void PlatoonOrderController::GetTargetPositions(std::vector<Vector3>& out) const
+{
+    // A copy: reading a vanished target's position drops it from nothing
+    // here, but keeps the walk safe should the list change under it.
+    const std::deque<uint32_t> ids = mTargets.mIds;
+    for (uint32_t id : ids) {
+        if (OrderTarget* target = mTargets.Find(id))
+            out.push_back(target->GetPosition());
+    }
+}
+
 int PlatoonOrderController::GetFrontOrderPathIndex() const
 {
     const MoveOrder* move = FrontMove(kOrderMove);

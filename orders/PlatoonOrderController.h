@@ -75,6 +75,8 @@ public:
     int GetFrontOrderType() const;
     // The front move order's (type 1) path; false otherwise.
     bool GetFrontOrderRoute(Polygon& out) const;
+    // Appends the registered targets' positions, newest first.
+    void GetTargetPositions(std::vector<Vector3>& out) const;
     // The front move order's (type 1) path index; -1 otherwise.
     int GetFrontOrderPathIndex() const;
     // Points of the front move order's path; 0 without a move order.

@@ -26,6 +26,7 @@
 #include "ui/VButton.h"
 #include "ui/VContainer.h"
 #include "ui/VTextBtnBox.h"
+#include "ui/WidgetCalls.h"
 #include "world/WorldAccess.h"
 
 namespace {
@@ -147,14 +148,14 @@ void AAR::Show(bool on)
     if (!on)
         return;
     const Clock* clock = gGameApp != nullptr ? gGameApp->mClock : nullptr;
-    LoadScreen::SetLabel(FindBelow("TimeText"),
-                         String(FormatBattleTime(clock != nullptr ? clock->mGameTime : 0.0f).c_str()));
+    SetLabelText(FindBelow("TimeText"),
+                 String(FormatBattleTime(clock != nullptr ? clock->mGameTime : 0.0f).c_str()));
     Campaign* campaign = CurrentCampaign();
     if (WorldRules() != nullptr)
-        LoadScreen::SetLabel(FindBelow("MapName"),
-                             campaign != nullptr
-                                 ? campaign->GetScenario(WorldRules()->mScenarioIndex).mBriefingText[0]
-                                 : WorldRules()->mMission.GetDisplayName());
+        SetLabelText(FindBelow("MapName"),
+                     campaign != nullptr
+                         ? campaign->GetScenario(WorldRules()->mScenarioIndex).mBriefingText[0]
+                         : WorldRules()->mMission.GetDisplayName());
     // The player's flag goes on top.
     VComponent* flagUs = FindBelow("FlagUs");
     VComponent* flagCh = FindBelow("FlagCh");
@@ -257,10 +258,10 @@ void AAR::ShowCounts()
     const int32_t killed = mRoster->GetEnemyVehiclesLost(local->mTeam);
     const int32_t enemy = mRoster->GetEnemyVehicleTotal(local->mTeam);
     const auto decimal = [](int32_t value) { return String(std::to_string(value).c_str()); };
-    LoadScreen::SetLabel(FindBelow("NumberLostText"), decimal(lost));
-    LoadScreen::SetLabel(FindBelow("LostTotalText"), decimal(own));
-    LoadScreen::SetLabel(FindBelow("NumberKilledText"), decimal(killed));
-    LoadScreen::SetLabel(FindBelow("KilledTotalText"), decimal(enemy));
+    SetLabelText(FindBelow("NumberLostText"), decimal(lost));
+    SetLabelText(FindBelow("LostTotalText"), decimal(own));
+    SetLabelText(FindBelow("NumberKilledText"), decimal(killed));
+    SetLabelText(FindBelow("KilledTotalText"), decimal(enemy));
     gLogStream << "AAR: " << (mWon ? "won" : "lost") << "; vehicles lost " << lost << " of " << own << ", killed "
                << killed << " of " << enemy << "\n";
     gLogStream.Flush();
@@ -343,11 +344,11 @@ void AAR::Replay()
         MarkLostCommanders(true);
     }
     SetCursorShown(false);
-    MissionBriefPage::SwitchTo(ScreenSwitcher::kEnterBriefing);
+    SwitchAppScreen(ScreenSwitcher::kEnterBriefing);
     LoadScreen::StepAndPresent(2.0f);
     LoadSelectedMission();
     SetCursorShown(true);
-    MissionBriefPage::SwitchTo(ScreenSwitcher::kMissionBrief);
+    SwitchAppScreen(ScreenSwitcher::kMissionBrief);
 }
 
 void AAR::Next()
@@ -357,7 +358,7 @@ void AAR::Next()
     WorldRules()->mReplayingScenario = false;
     WorldRules()->SelectScenario(WorldRules()->mScenarioIndex + 1);
     SetCursorShown(false);
-    MissionBriefPage::SwitchTo(ScreenSwitcher::kEnterBriefing);
+    SwitchAppScreen(ScreenSwitcher::kEnterBriefing);
     LoadScreen::StepAndPresent(1.0f);
     Campaign* campaign = CurrentCampaign();
     if (!mWon && campaign != nullptr)
@@ -370,14 +371,14 @@ void AAR::Next()
     LoadSelectedMission();
     MarkLostCommanders(false);
     SetCursorShown(true);
-    MissionBriefPage::SwitchTo(ScreenSwitcher::kMissionBrief);
+    SwitchAppScreen(ScreenSwitcher::kMissionBrief);
 }
 
 void AAR::ReturnToMenu()
 {
     if (Campaign* campaign = CurrentCampaign())
         campaign->mReplayFlag = 0;
-    MissionBriefPage::SwitchTo(ScreenSwitcher::kMainMenu);
+    SwitchAppScreen(ScreenSwitcher::kMainMenu);
 }
 
 bool AAR::HandleMessage(const UIMessage& msg)
@@ -430,12 +431,12 @@ bool AAR::HandleMessage(const UIMessage& msg)
 bool AAR::OnChar(const UIMessage& msg)
 {
     // Enter must not press a button behind the report.
-    return msg.type == kUIChar && msg.param1 == 13;
+    return msg.type == kUIChar && msg.param1 == kKeyEnter;
 }
 
 bool AAR::OnKeyDown(const UIMessage& msg)
 {
-    if (msg.param1 == 27) {
+    if (msg.param1 == kKeyEscape) {
         ReturnToMenu();
         return true;
     }

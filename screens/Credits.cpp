@@ -3,20 +3,9 @@
 #include "app/AppAccess.h"
 #include "screens/ComponentNames.h"
 #include "screens/ScreenSwitcher.h"
+#include "screens/ScreenWidgets.h"
 #include "ui/UIMessage.h"
 #include "ui/VButton.h"
-
-namespace {
-
-constexpr intptr_t kKeyTab = 9;
-
-void SwitchScreen(int index)
-{
-    if (ScreenSwitcher* switcher = AppScreenSwitcher())
-        switcher->SwitchTo(index);
-}
-
-} // namespace
 
 const char* const CreditsPage::kTabButtonNames[kPageCount] = {"CreditsBtn", "Credits1Btn", "Credits2Btn"};
 const int CreditsPage::kPageScreens[kPageCount] = {ScreenSwitcher::kCredits, ScreenSwitcher::kCredits1,
@@ -41,7 +30,7 @@ bool CreditsPage::HandleMessage(const UIMessage& msg)
     const String& name = msg.sender->mName;
     if (msg.type == kUIActivated) {
         if (name == "ExitBtn")
-            SwitchScreen(ScreenSwitcher::kMainMenu);
+            SwitchAppScreen(ScreenSwitcher::kMainMenu);
         return true;
     }
     for (int page = 0; page < kPageCount; ++page) {
@@ -51,7 +40,7 @@ bool CreditsPage::HandleMessage(const UIMessage& msg)
         // it is shown again.
         if (auto* button = dynamic_cast<VButton*>(msg.sender))
             button->SetOn(false);
-        SwitchScreen(kPageScreens[page]);
+        SwitchAppScreen(kPageScreens[page]);
         break;
     }
     return true;
@@ -62,11 +51,11 @@ bool CreditsPage::OnChar(const UIMessage& msg)
     if (msg.type != kUIChar)
         return false;
     if (msg.param1 == kKeyTab) {
-        SwitchScreen(kPageScreens[(mPage + 1) % kPageCount]);
+        SwitchAppScreen(kPageScreens[(mPage + 1) % kPageCount]);
         return true;
     }
     if (msg.param1 == kKeyEscape) {
-        SwitchScreen(ScreenSwitcher::kMainMenu);
+        SwitchAppScreen(ScreenSwitcher::kMainMenu);
         return true;
     }
     return false;

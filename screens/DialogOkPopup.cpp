@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr intptr_t kKeyEnter = 13;
 // The front end's screen, on which the pop-up is centred.
 constexpr int kFrontEndWidth = 640;
 constexpr int kFrontEndHeight = 480;

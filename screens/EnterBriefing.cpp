@@ -4,6 +4,7 @@
 #include "app/LoadProgress.h"
 #include "screens/ComponentNames.h"
 #include "screens/LoadScreen.h"
+#include "ui/WidgetCalls.h"
 
 EnterBriefing::EnterBriefing() : mLoadingText(nullptr), mStatusBar(nullptr), mScreenNameText(nullptr) {}
 
@@ -31,7 +32,7 @@ void EnterBriefing::Show(bool on)
         return;
     }
     LoadScreen::LayOutStatusRows(mLoadingText, kLoadingTextY, mScreenNameText, mStatusBar);
-    LoadScreen::SetLabel(mScreenNameText, LoadScreen::MissionName());
+    SetLabelText(mScreenNameText, LoadScreen::MissionName());
 }
 
 bool EnterBriefing::HandleMessage(const UIMessage& msg)

@@ -8,6 +8,7 @@
 #include "common/renderer/KitReader.h"
 #include "core/MathConstants.h"
 #include "core/Parser.h"
+#include "game/Arbiter.h"
 #include "game/Campaign.h"
 #include "game/CommanderList.h"
 #include "game/Force.h"
@@ -18,12 +19,12 @@
 #include "game/ScenarioFileName.h"
 #include "game/Sides.h"
 #include "screens/ComponentNames.h"
-#include "screens/LoadScreen.h"
 #include "screens/ModelList.h"
 #include "screens/ScreenSwitcher.h"
 #include "ui/VButton.h"
 #include "ui/VContainer.h"
 #include "ui/VTextBtnBox.h"
+#include "ui/WidgetCalls.h"
 #include "units/Unit.h"
 #include "world/GameObject.h"
 #include "world/ObjectClassRegistry.h"
@@ -177,7 +178,7 @@ void ForceConfig::SelectVehicle(int index)
         return;
     const GameObject* vehicleTemplate = ForceConfigPlatoonBar::FindVehicleTemplate(mPlatoon, index);
     if (vehicleTemplate == nullptr) {
-        LoadScreen::SetLabel(mVehicleText, String(""));
+        SetLabelText(mVehicleText, String(""));
         if (mVehicleDescription != nullptr)
             mVehicleDescription->Clear();
         mPreviewModel = nullptr;
@@ -185,7 +186,7 @@ void ForceConfig::SelectVehicle(int index)
         return;
     }
     ShowVehicleDescription(vehicleTemplate);
-    LoadScreen::SetLabel(mVehicleText, vehicleTemplate->mTemplateName);
+    SetLabelText(mVehicleText, vehicleTemplate->mTemplateName);
     if (mBar.mTanks[index] != nullptr)
         mBar.mTanks[index]->Show(true);
     SetPreviewModel(vehicleTemplate);
@@ -237,17 +238,17 @@ void ForceConfig::ShowCommander()
         return;
     const CommanderProfile& profile = list->GetProfile(mCommanderIndex);
     mBar.ShowCommanderFace(&profile);
-    LoadScreen::SetLabel(mCommanderDescription, profile.mText3);
-    LoadScreen::SetLabel(mNameText, profile.mText1);
-    LoadScreen::SetLabel(mMovementStat, RatingText(profile.mRating1));
-    LoadScreen::SetLabel(mCombatStat, RatingText(profile.mRating2));
-    LoadScreen::SetLabel(mDetectionStat, RatingText(profile.mRating3));
+    SetLabelText(mCommanderDescription, profile.mText3);
+    SetLabelText(mNameText, profile.mText1);
+    SetLabelText(mMovementStat, RatingText(profile.mRating1));
+    SetLabelText(mCombatStat, RatingText(profile.mRating2));
+    SetLabelText(mDetectionStat, RatingText(profile.mRating3));
     const int branch = profile.mBranch >= 0 && profile.mBranch < kSpecialtyCount - 1 ? profile.mBranch
                                                                                     : kSpecialtyCount - 1;
     const VComponent* specialty =
         mCommanderBar != nullptr ? mCommanderBar->FindBelow(kSpecialtyNames[branch]) : nullptr;
     if (specialty != nullptr)
-        LoadScreen::SetLabel(mSpecialtyType, specialty->mHelpText);
+        SetLabelText(mSpecialtyType, specialty->mHelpText);
 }
 
 bool ForceConfig::IsCommanderSkipped(int index) const

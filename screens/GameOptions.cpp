@@ -25,6 +25,7 @@
 #include "ui/VStaticText.h"
 #include "ui/VTextBtnBox.h"
 #include "ui/VTextComponent.h"
+#include "ui/WidgetCalls.h"
 #include "world/WorldAccess.h"
 
 namespace {
@@ -162,20 +163,6 @@ String Decimal(int value)
     return String(std::to_string(value).c_str());
 }
 
-// Text of a label whichever widget the layout made it.
-void SetLabel(VComponent* component, const String& text)
-{
-    if (auto* label = dynamic_cast<VStaticText*>(component))
-        label->SetText(text);
-    else if (auto* field = dynamic_cast<VTextComponent*>(component))
-        field->SetText(text);
-    else if (auto* button = dynamic_cast<VButton*>(component))
-        button->SetText(text);
-    else
-        return;
-    component->Invalidate();
-}
-
 // Moves the thumb without telling the screen: only the player's moves
 // write options.
 void SetSliderQuietly(VSlider* slider, int value)
@@ -249,7 +236,7 @@ void GameOptions::SetToggle(const char* name, bool on)
 
 void GameOptions::SetNumberText(const char* name, int value)
 {
-    SetLabel(FindChild(name), Decimal(value));
+    SetLabelText(FindChild(name), Decimal(value));
 }
 
 void GameOptions::SetSliderAndNumber(const char* slider, const char* number, int position)

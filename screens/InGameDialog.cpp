@@ -65,7 +65,7 @@ void InGameDialog::RolesBack()
 
 bool InGameDialog::HideOnEscape(const UIMessage& msg)
 {
-    if (msg.type != kUIChar || msg.param1 != 27)
+    if (msg.type != kUIChar || msg.param1 != kKeyEscape)
         return false;
     Show(false);
     return true;

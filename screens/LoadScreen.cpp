@@ -22,6 +22,7 @@
 #include "ui/VTextBtnBox.h"
 #include "ui/VTextComponent.h"
 #include "ui/VUIManager.h"
+#include "ui/WidgetCalls.h"
 #include "world/WorldAccess.h"
 
 namespace {
@@ -104,14 +105,14 @@ void LoadScreen::Show(bool on)
     if (Surface* background = gRenderer.LoadBitmapSurface(BackgroundName(), 0))
         SetSurface(background);
     LayOut();
-    SetLabel(mScreenNameText, MissionName());
+    SetLabelText(mScreenNameText, MissionName());
     if (mQuoteText != nullptr) {
         mQuoteText->Clear();
         if (WorldRules() != nullptr)
             mQuoteText->SetWrappedText(WorldRules()->mQuote);
     }
     if (mQuoteName != nullptr && WorldRules() != nullptr)
-        SetLabel(mQuoteName, WorldRules()->mQuoteSource);
+        SetLabelText(mQuoteName, WorldRules()->mQuoteSource);
 }
 
 void LoadScreen::LayOutStatusRows(VComponent* loadingText, double loadingTextY, VComponent* screenNameText,
@@ -202,9 +203,9 @@ void LoadScreen::ShowStep(int message)
         return;
     AddStep(1.0f);
     if (text >= 0 && text < GameApp::kMiscTextCount && gGameApp != nullptr)
-        SetLabel(mLoadingText, gGameApp->mMiscTexts[text]);
+        SetLabelText(mLoadingText, gGameApp->mMiscTexts[text]);
     else
-        SetLabel(mLoadingText, String(""));
+        SetLabelText(mLoadingText, String(""));
     // The player sees each step while the load goes on.
     if (gGameApp != nullptr && gGameApp->mDisplay != nullptr)
         gGameApp->mDisplay->Present();
@@ -298,19 +299,6 @@ void LoadScreen::DisplaySize(int& width, int& height)
     const Display* display = gGameApp != nullptr ? gGameApp->mDisplay : nullptr;
     width = display != nullptr ? display->mWidth : 640;
     height = display != nullptr ? display->mHeight : 480;
-}
-
-void LoadScreen::SetLabel(VComponent* label, const String& text)
-{
-    if (auto* staticText = dynamic_cast<VStaticText*>(label))
-        staticText->SetText(text);
-    else if (auto* button = dynamic_cast<VButton*>(label))
-        button->SetText(text);
-    else if (auto* box = dynamic_cast<VTextBtnBox*>(label)) {
-        box->Clear();
-        box->SetWrappedText(text);
-    } else if (auto* field = dynamic_cast<VTextComponent*>(label))
-        field->SetText(text);
 }
 
 float LoadScreen::StepsDone()

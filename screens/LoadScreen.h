@@ -84,9 +84,6 @@ public:
     // skipped.
     static void LayOutStatusRows(VComponent* loadingText, double loadingTextY, VComponent* screenNameText,
                                  VComponent* statusBar);
-    // The text of a label: static texts and buttons take it as it is, text
-    // boxes wrap it into their rows, text fields hold it; null: nothing.
-    static void SetLabel(VComponent* label, const String& text);
     // The loading-progress record's steps done (0 without the record).
     static float StepsDone();
     static void AddStep(float steps);

@@ -18,7 +18,6 @@
 #include "game/Sides.h"
 #include "screens/AAR.h"
 #include "screens/ComponentNames.h"
-#include "screens/LoadScreen.h"
 #include "screens/MPSetupSlots.h"
 #include "screens/MissionBriefPage.h"
 #include "screens/PlanningTabs.h"
@@ -26,6 +25,7 @@
 #include "ui/VButton.h"
 #include "ui/VContainer.h"
 #include "ui/VTextBtnBox.h"
+#include "ui/WidgetCalls.h"
 #include "world/WorldAccess.h"
 
 namespace {
@@ -36,12 +36,6 @@ const char* const kCompleteNames[MPAAR::kShownObjectives] = {"Obj1Complete", "Ob
 const char* const kIncompleteNames[MPAAR::kShownObjectives] = {"Obj1Inc", "Obj2Inc", "Obj3Inc"};
 // The phase every machine returns to from the report.
 constexpr int kLobbyPhase = 1;
-
-void ShowWidget(VComponent* widget, bool shown)
-{
-    if (widget != nullptr)
-        widget->Show(shown);
-}
 
 void ShowAndEnable(VComponent* widget, bool on)
 {
@@ -132,11 +126,10 @@ void MPAAR::Show(bool on)
         return;
     RulesEngine& rules = *WorldRules();
     mPlayerForce = rules.GetLocalForce();
-    LoadScreen::SetLabel(FindBelow("MapName"),
-                         SafeLabel(rules.mMission.GetDisplayName(), safetext::kMaxLineBytes));
+    SetLabelText(FindBelow("MapName"), SafeLabel(rules.mMission.GetDisplayName(), safetext::kMaxLineBytes));
     const Clock* clock = gGameApp != nullptr ? gGameApp->mClock : nullptr;
-    LoadScreen::SetLabel(FindBelow("TimeText"),
-                         String(AAR::FormatBattleTime(clock != nullptr ? clock->mGameTime : 0.0f).c_str()));
+    SetLabelText(FindBelow("TimeText"),
+                 String(AAR::FormatBattleTime(clock != nullptr ? clock->mGameTime : 0.0f).c_str()));
     mRoster = rules.mRoster.get();
     ShowResult();
     const bool mayContinue = !PlanningTabs::IsJoiningPlayer();
@@ -152,10 +145,10 @@ void MPAAR::Show(bool on)
 void MPAAR::ShowResult()
 {
     const bool won = mPlayerForce != nullptr && mPlayerForce->mResult == Force::kWon;
-    ShowWidget(FindBelow("WonBanner"), won);
-    ShowWidget(FindBelow("SuccessText"), won);
-    ShowWidget(FindBelow("LostBanner"), !won);
-    ShowWidget(FindBelow("FailureText"), !won);
+    ShowIf(FindBelow("WonBanner"), won);
+    ShowIf(FindBelow("SuccessText"), won);
+    ShowIf(FindBelow("LostBanner"), !won);
+    ShowIf(FindBelow("FailureText"), !won);
     // Every machine logs every force's result, so the machines can be
     // compared after a network game.
     gLogStream << "MPAAR: " << (won ? "won" : "lost") << "; results";
@@ -197,12 +190,12 @@ void MPAAR::ShowForce(int force)
     for (int i = 0; i < kPlayerButtons; ++i)
         MissionBriefPage::SetButtonOn(mSelectPlayer[i], i == force - 1);
     const Player* player = WorldRules()->GetPlayer(WorldRules()->mForcePlayer[force]);
-    LoadScreen::SetLabel(mPlayerNameText, player != nullptr ? SafeLabel(player->mName, safetext::kMaxNameBytes)
-                                                            : String(kNoPlayerName));
+    SetLabelText(mPlayerNameText, player != nullptr ? SafeLabel(player->mName, safetext::kMaxNameBytes)
+                                                    : String(kNoPlayerName));
     mShownForce = shown;
     mShownIndex = force;
-    ShowWidget(mFlagUs, SideOf(*shown) == kSideUS);
-    ShowWidget(mFlagCh, SideOf(*shown) != kSideUS);
+    ShowIf(mFlagUs, SideOf(*shown) == kSideUS);
+    ShowIf(mFlagCh, SideOf(*shown) != kSideUS);
     if (mRoster != nullptr)
         ShowTallies(*shown);
     ShowObjectives();
@@ -211,10 +204,10 @@ void MPAAR::ShowForce(int force)
 
 void MPAAR::ShowTallies(const Force& force)
 {
-    LoadScreen::SetLabel(FindBelow("NumberLostText"), Decimal(mRoster->GetForceVehiclesLost(&force)));
-    LoadScreen::SetLabel(FindBelow("LostTotalText"), Decimal(mRoster->GetForceVehicleTotal(&force)));
-    LoadScreen::SetLabel(FindBelow("NumberKilledText"), Decimal(mRoster->GetEnemyVehiclesLost(force.mTeam)));
-    LoadScreen::SetLabel(FindBelow("KilledTotalText"), Decimal(mRoster->GetEnemyVehicleTotal(force.mTeam)));
+    SetLabelText(FindBelow("NumberLostText"), Decimal(mRoster->GetForceVehiclesLost(&force)));
+    SetLabelText(FindBelow("LostTotalText"), Decimal(mRoster->GetForceVehicleTotal(&force)));
+    SetLabelText(FindBelow("NumberKilledText"), Decimal(mRoster->GetEnemyVehiclesLost(force.mTeam)));
+    SetLabelText(FindBelow("KilledTotalText"), Decimal(mRoster->GetEnemyVehicleTotal(force.mTeam)));
 }
 
 VButton* MPAAR::ObjectiveButton(int j) const
@@ -324,12 +317,12 @@ bool MPAAR::HandleMessage(const UIMessage& msg)
 
 bool MPAAR::OnChar(const UIMessage& msg)
 {
-    return msg.type == kUIChar && msg.param1 == 13;
+    return msg.type == kUIChar && msg.param1 == kKeyEnter;
 }
 
 bool MPAAR::OnKeyDown(const UIMessage& msg)
 {
-    if (msg.param1 == 27)
+    if (msg.param1 == kKeyEscape)
         return true;
     return ProcessContainer::OnKeyDown(msg);
 }

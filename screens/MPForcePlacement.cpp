@@ -19,6 +19,7 @@
 #include "screens/StrategicView.h"
 #include "ui/UIMessage.h"
 #include "ui/VButton.h"
+#include "ui/WidgetCalls.h"
 #include "units/Unit.h"
 #include "world/WorldAccess.h"
 
@@ -74,7 +75,7 @@ void MPForcePlacement::Show(bool on)
         SelectPlatoon(slot >= 0 ? slot : 0);
         PlanningTabs::SwapQuitTexts(mQuitBtn);
         ShowReady();
-        LoadScreen::SetLabel(mTimeLeft, String(""));
+        SetLabelText(mTimeLeft, String(""));
     } else if (!on && wasShown) {
         mPlayerForce = nullptr;
         if (StrategicView* map = AppStrategicView()) {

@@ -8,13 +8,14 @@
 #include "game/Objective.h"
 #include "game/RulesEngine.h"
 #include "screens/ComponentNames.h"
-#include "screens/LoadScreen.h"
 #include "screens/MPSetupSlots.h"
 #include "screens/PlanningTabs.h"
 #include "screens/ScreenSwitcher.h"
+#include "screens/ScreenWidgets.h"
 #include "screens/StrategicView.h"
 #include "ui/VButton.h"
 #include "ui/VTextBtnBox.h"
+#include "ui/WidgetCalls.h"
 #include "world/WorldAccess.h"
 
 namespace {
@@ -27,18 +28,12 @@ bool IsNamed(const VComponent* sender, const char* name)
     return sender != nullptr && sender->mName == name;
 }
 
-void SwitchTo(int screen)
-{
-    if (ScreenSwitcher* switcher = AppScreenSwitcher())
-        switcher->SwitchTo(screen);
-}
-
 // A tab button goes back up when it leaves for its tab.
 void LeaveByTab(const VComponent* sender, int screen)
 {
     if (auto* button = dynamic_cast<VButton*>(const_cast<VComponent*>(sender)))
         button->SetOn(false);
-    SwitchTo(screen);
+    SwitchAppScreen(screen);
 }
 
 } // namespace
@@ -87,15 +82,15 @@ void MPGameInfo::Show(bool on)
         LoadObjectives();
         // The mission's name comes from the host.
         if (WorldRules() != nullptr)
-            LoadScreen::SetLabel(mMapText, String(safetext::Clean(WorldRules()->mMission.GetDisplayName(),
-                                                                  safetext::kMaxLineBytes)
-                                                      .c_str()));
-        LoadScreen::SetLabel(mGameTimeLimitText, GameTimeLimitText());
+            SetLabelText(mMapText, String(safetext::Clean(WorldRules()->mMission.GetDisplayName(),
+                                                          safetext::kMaxLineBytes)
+                                              .c_str()));
+        SetLabelText(mGameTimeLimitText, GameTimeLimitText());
         PlanningTabs::SwapQuitTexts(mQuitBtn);
         if (StrategicView* view = AppStrategicView())
             view->ClearSymbolLists();
         PlanningTabs::ShowReady(mReadyBtn);
-        LoadScreen::SetLabel(mTimeLeftTimeText, String(""));
+        SetLabelText(mTimeLeftTimeText, String(""));
     } else if (!on && wasVisible) {
         mPlayerForce = nullptr;
         for (Objective*& objective : mObjectives)

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr intptr_t kKeyF12 = 123;
-
 // The current screen of the front end takes the wheel and key roles.
 void RolesToCurrentScreen()
 {

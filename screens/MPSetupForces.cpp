@@ -13,7 +13,6 @@
 #include "game/RulesEngine.h"
 #include "game/Sides.h"
 #include "screens/ComponentNames.h"
-#include "screens/LoadScreen.h"
 #include "screens/MissionBriefPage.h"
 #include "screens/PlanningTabs.h"
 #include "screens/ScreenSwitcher.h"
@@ -23,6 +22,7 @@
 #include "ui/VContainer.h"
 #include "ui/VStaticText.h"
 #include "ui/VTextBtnBox.h"
+#include "ui/WidgetCalls.h"
 #include "units/Actor.h"
 #include "units/Unit.h"
 #include "world/ObjectClassRegistry.h"
@@ -48,18 +48,6 @@ String Rating(float rating)
     if (!(rating > -2.0e9f && rating < 2.0e9f))
         return String("0");
     return Number(static_cast<int>(rating));
-}
-
-void ShowWidget(VComponent* widget, bool on)
-{
-    if (widget != nullptr)
-        widget->Show(on);
-}
-
-void EnableWidget(VComponent* widget, bool on)
-{
-    if (widget != nullptr)
-        widget->Enable(on);
 }
 
 uint32_t TargetId(const MessageArg* target)
@@ -172,7 +160,7 @@ void MPSetupForces::Show(bool on)
 {
     const bool wasShown = IsShownInHierarchy();
     ProcessContainer::Show(on);
-    ShowWidget(mChat, on);
+    ShowIf(mChat, on);
     if (on && !wasShown) {
         mPlayerForce = WorldLocalForce();
         PlanningTabs::SwapQuitTexts(mQuitBtn);
@@ -181,7 +169,7 @@ void MPSetupForces::Show(bool on)
         RefreshSelection();
         PlanningTabs::ShowReady(mReadyBtn);
         ShowPoints();
-        LoadScreen::SetLabel(mTimeLeft, String(""));
+        SetLabelText(mTimeLeft, String(""));
     } else if (!on && wasShown) {
         mPlayerForce = nullptr;
         mCurrentPlatoon = -1;
@@ -305,9 +293,9 @@ bool MPSetupForces::IsLocked() const
 
 void MPSetupForces::ShowPlanning(bool available)
 {
-    ShowWidget(mPlanningInvalid, !available);
+    ShowIf(mPlanningInvalid, !available);
     for (VComponent* widget : {mStructure, mCasBox, static_cast<VComponent*>(mDefaultUnits), mDefaultText})
-        ShowWidget(widget, available);
+        ShowIf(widget, available);
 }
 
 void MPSetupForces::FillCatalogue()
@@ -349,13 +337,13 @@ void MPSetupForces::StepCategory(bool next)
 
 void MPSetupForces::ShowCategory()
 {
-    LoadScreen::SetLabel(mUnitText, mCatalogue.GetCategoryName(mCurrentCategory));
+    SetLabelText(mUnitText, mCatalogue.GetCategoryName(mCurrentCategory));
     const int count = mCatalogue.GetCount(mCurrentCategory);
     for (int row = 0; row < kCatalogueRows; ++row) {
         const bool filled = row < count;
         if (mUnitBox != nullptr)
             mUnitBox->SetRowText(filled ? mCatalogue.GetName(mCurrentCategory, row) : String(""), row);
-        LoadScreen::SetLabel(mCostTexts[row], filled ? Number(mCatalogue.GetCost(mCurrentCategory, row)) : String(""));
+        SetLabelText(mCostTexts[row], filled ? Number(mCatalogue.GetCost(mCurrentCategory, row)) : String(""));
     }
     if (mUnitBox != nullptr)
         mUnitBox->SelectRow(0);
@@ -436,7 +424,7 @@ String MPSetupForces::PlatoonTitle(int index, const String& platoonWord)
 
 void MPSetupForces::ShowPlatoonName()
 {
-    LoadScreen::SetLabel(mPlatoonText, PlatoonTitle(mCurrentPlatoon, mPlatoonWord));
+    SetLabelText(mPlatoonText, PlatoonTitle(mCurrentPlatoon, mPlatoonWord));
 }
 
 void MPSetupForces::ShowPlatoonVehicles()
@@ -448,8 +436,8 @@ void MPSetupForces::ShowPlatoonVehicles()
                                 row);
     if (IsLocked())
         return;
-    EnableWidget(mAddUnit, count < static_cast<size_t>(kPlatoonRows));
-    EnableWidget(mRemoveUnit, count > 0);
+    EnableIf(mAddUnit, count < static_cast<size_t>(kPlatoonRows));
+    EnableIf(mRemoveUnit, count > 0);
 }
 
 void MPSetupForces::ShowPlatoonBar()
@@ -467,15 +455,15 @@ void MPSetupForces::ShowCommander(int commander)
         return;
     const CommanderProfile& profile = list->GetProfile(commander);
     mBar.ShowCommanderFace(&profile);
-    LoadScreen::SetLabel(mMoveStat, Rating(profile.mRating1));
-    LoadScreen::SetLabel(mCombatStat, Rating(profile.mRating2));
-    LoadScreen::SetLabel(mDetectStat, Rating(profile.mRating3));
+    SetLabelText(mMoveStat, Rating(profile.mRating1));
+    SetLabelText(mCombatStat, Rating(profile.mRating2));
+    SetLabelText(mDetectStat, Rating(profile.mRating3));
     const int branch =
         profile.mBranch >= 0 && profile.mBranch < kSpecialtyCount - 1 ? profile.mBranch : kSpecialtyCount - 1;
     const auto* bar = dynamic_cast<const VContainer*>(mStatsBar);
     const VComponent* specialty = bar != nullptr ? bar->FindBelow(kSpecialtyNames[branch]) : nullptr;
     if (specialty != nullptr)
-        LoadScreen::SetLabel(mSpecialtyStat, specialty->mHelpText);
+        SetLabelText(mSpecialtyStat, specialty->mHelpText);
 }
 
 void MPSetupForces::ShowCloseAirSupport()
@@ -484,15 +472,15 @@ void MPSetupForces::ShowCloseAirSupport()
     for (int i = 0; i < static_cast<int>(mPlayerForce->mSupport.mCount) && !hasSupport; ++i)
         hasSupport = mPlayerForce->GetSupport(i) != nullptr;
     if (mPlayerForce->IsSetupLocked() || !hasSupport) {
-        LoadScreen::SetLabel(mCasAmount, String("--"));
-        LoadScreen::SetLabel(mCasCost, String("--"));
-        EnableWidget(mCasBox, false);
+        SetLabelText(mCasAmount, String("--"));
+        SetLabelText(mCasCost, String("--"));
+        EnableIf(mCasBox, false);
         return;
     }
-    LoadScreen::SetLabel(mCasAmount, Number(mPlayerForce->GetSupportLevel()));
-    LoadScreen::SetLabel(mCasCost, Number(mPlayerForce->GetSupportLevelCost()));
-    EnableWidget(mCasBox, true);
-    EnableWidget(mCasDown, mPlayerForce->GetSupportLevel() > 0);
+    SetLabelText(mCasAmount, Number(mPlayerForce->GetSupportLevel()));
+    SetLabelText(mCasCost, Number(mPlayerForce->GetSupportLevelCost()));
+    EnableIf(mCasBox, true);
+    EnableIf(mCasDown, mPlayerForce->GetSupportLevel() > 0);
 }
 
 void MPSetupForces::ShowPoints()
@@ -501,15 +489,15 @@ void MPSetupForces::ShowPoints()
         return;
     ShowCloseAirSupport();
     if (mPlayerForce->IsSetupLocked()) {
-        LoadScreen::SetLabel(mPointsText, String("--"));
-        EnableWidget(mStructure, false);
+        SetLabelText(mPointsText, String("--"));
+        EnableIf(mStructure, false);
         MissionBriefPage::SetButtonOn(mDefaultUnits, false);
         return;
     }
-    LoadScreen::SetLabel(mPointsText, Number(static_cast<int64_t>(mPlayerForce->GetBudget()) - mPlayerForce->mPointsSpent));
+    SetLabelText(mPointsText, Number(static_cast<int64_t>(mPlayerForce->GetBudget()) - mPlayerForce->mPointsSpent));
     // Enabling the container re-enables its rows; the selection stays.
     const int row = mUnitBox != nullptr ? mUnitBox->GetSelectedIndex() : -1;
-    EnableWidget(mStructure, true);
+    EnableIf(mStructure, true);
     if (mUnitBox != nullptr && row >= 0)
         mUnitBox->SelectRow(row);
     MissionBriefPage::SetButtonOn(mDefaultUnits, true);

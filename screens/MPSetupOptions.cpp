@@ -13,10 +13,10 @@
 #include "game/RulesEngine.h"
 #include "net/MultiplayerSession.h"
 #include "platform/win32/FileSystem.h"
-#include "screens/LoadScreen.h"
 #include "ui/VButton.h"
 #include "ui/VDropDownListBox.h"
 #include "ui/VTextBtnBox.h"
+#include "ui/WidgetCalls.h"
 #include "world/WorldAccess.h"
 
 namespace {
@@ -193,7 +193,7 @@ void MPSetupOptions::ShowMission()
     ShowMissionSummary(mMapSizeText, mPlayersText);
     const MissionDescriptor& mission = WorldRules()->mMission;
     if (mission.mValid && mGameTypeBox != nullptr) {
-        LoadScreen::SetLabel(mGameTypeBox, mission.GetDisplayDescription());
+        SetLabelText(mGameTypeBox, mission.GetDisplayDescription());
         mGameTypeBox->ScrollToTop();
     }
     for (int slot = 1; slot <= mpsetup::kSlots; ++slot) {

@@ -8,10 +8,10 @@
 #include "game/RulesEngine.h"
 #include "game/ScenarioFileName.h"
 #include "platform/win32/FileSystem.h"
-#include "screens/LoadScreen.h"
 #include "ui/UIMessage.h"
 #include "ui/VDropDownListBox.h"
 #include "ui/VStaticText.h"
+#include "ui/WidgetCalls.h"
 #include "world/WorldAccess.h"
 
 MPSetupScreen::MPSetupScreen() : mChat(nullptr), mMiniMapBmp(nullptr), mForceSlotText{}
@@ -43,16 +43,16 @@ void MPSetupScreen::ShowMissionSummary(VComponent* mapSizeText, VComponent* play
             mMiniMapBmp->mSurface = gRenderer.LoadBitmapSurface(path, 0);
         char size[48];
         std::snprintf(size, sizeof size, "%d x %d", mission.mMapWidth, mission.mMapHeight);
-        LoadScreen::SetLabel(mapSizeText, String(size));
-        LoadScreen::SetLabel(playersText, String(std::to_string(mpsetup::HumanForceCount(mission)).c_str()));
+        SetLabelText(mapSizeText, String(size));
+        SetLabelText(playersText, String(std::to_string(mpsetup::HumanForceCount(mission)).c_str()));
     }
     for (int slot = 1; slot <= mpsetup::kSlots; ++slot) {
         VComponent* label = mForceSlotText[slot - 1];
         if (!mission.mValid || slot > mission.mForceCount) {
-            LoadScreen::SetLabel(label, String(""));
+            SetLabelText(label, String(""));
             continue;
         }
-        LoadScreen::SetLabel(label, mission.GetForceName(slot));
+        SetLabelText(label, mission.GetForceName(slot));
         // The mission's team lists: no force exists before the mission loads.
         if (auto* text = dynamic_cast<VStaticText*>(label))
             text->mTextColor = mpsetup::ForceLabelColor(mission.mForceTeam[slot - 1], slot);

@@ -6,6 +6,7 @@
 #include "game/RulesEngine.h"
 #include "screens/ComponentNames.h"
 #include "screens/ScreenSwitcher.h"
+#include "screens/ScreenWidgets.h"
 #include "screens/UIManager.h"
 #include "ui/UIMessage.h"
 #include "ui/VStaticText.h"
@@ -13,12 +14,6 @@
 #include "world/WorldAccess.h"
 
 namespace {
-
-void SwitchScreen(int index)
-{
-    if (ScreenSwitcher* switcher = AppScreenSwitcher())
-        switcher->SwitchTo(index);
-}
 
 void Quit()
 {
@@ -69,13 +64,13 @@ bool MainMenu::OnButton(const String& name)
         // A networked session left over from the lobby ends here.
         if (WorldArbiter() != nullptr)
             WorldArbiter()->SetSessionMode(kSessionSinglePlayer, false);
-        SwitchScreen(ScreenSwitcher::kSinglePlayerSetup);
+        SwitchAppScreen(ScreenSwitcher::kSinglePlayerSetup);
     } else if (name == "MultiPlayer") {
-        SwitchScreen(ScreenSwitcher::kMultiplayerSetup);
+        SwitchAppScreen(ScreenSwitcher::kMultiplayerSetup);
     } else if (name == "GameOptions") {
-        SwitchScreen(ScreenSwitcher::kGameOptions);
+        SwitchAppScreen(ScreenSwitcher::kGameOptions);
     } else if (name == "Credits") {
-        SwitchScreen(ScreenSwitcher::kCredits);
+        SwitchAppScreen(ScreenSwitcher::kCredits);
     } else if (name == "Exit") {
         Quit();
     } else {

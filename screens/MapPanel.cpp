@@ -9,6 +9,7 @@
 #include "app/InputHandler.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Surface.h"
+#include "core/Distance.h"
 #include "core/Vector2.h"
 #include "game/Arbiter.h"
 #include "game/Force.h"
@@ -56,13 +57,6 @@ bool FogOfWar()
 int LocalTeam()
 {
     return WorldRules() != nullptr ? WorldRules()->GetLocalForceTeam() : 4;
-}
-
-float SquaredDistance(const GameObject* object, const Vector2& p)
-{
-    const float dx = object->mPosition.x - p.x;
-    const float dy = object->mPosition.y - p.y;
-    return dx * dx + dy * dy;
 }
 
 // A platoon with a vehicle the camera sees (destroyed or not).
@@ -269,7 +263,7 @@ Unit* MapPanel::PickPlatoon(int x, int y, bool release) const
             release ? platoon->mForce != WorldLocalForceSlot() : platoon->GetTeam() != LocalTeam();
         if (FogOfWar() && foreign && !LocalForceSpotted(platoon))
             continue;
-        const float distance = SquaredDistance(platoon, point);
+        const float distance = DistanceSquared(Vector2(platoon->mPosition.x, platoon->mPosition.y), point);
         if (distance <= mPickRadius2 && (best == nullptr || distance < bestDistance)) {
             best = platoon;
             bestDistance = distance;
@@ -383,7 +377,8 @@ void MapPanel::DrawMarkers(Surface* target)
         gGameApp->mInputHandler->GetMousePosition(mouseX, mouseY);
         Vector2 mouse(mouseX, mouseY);
         MapToWorld(mouse);
-        if (SquaredDistance(WorldArbiter()->mSelectedPlatoon, mouse) <= mPickRadius2)
+        const Vector3& selected = WorldArbiter()->mSelectedPlatoon->mPosition;
+        if (DistanceSquared(Vector2(selected.x, selected.y), mouse) <= mPickRadius2)
             hovered = WorldArbiter()->mSelectedPlatoon;
     }
     // One lock for the frame's markers.

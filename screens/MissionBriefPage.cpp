@@ -9,6 +9,7 @@
 #include "screens/ForceConfig.h"
 #include "screens/ForcePlacement.h"
 #include "screens/ScreenSwitcher.h"
+#include "screens/ScreenWidgets.h"
 #include "sound/SoundBuffer.h"
 #include "sound/ZemvaraSoundManager.h"
 #include "ui/VButton.h"
@@ -143,13 +144,7 @@ String MissionBriefPage::ScenarioText(int scenarioPage)
 void MissionBriefPage::GoToPage(VComponent* pageButton, int screenIndex)
 {
     SetButtonOn(pageButton, false);
-    SwitchTo(screenIndex);
-}
-
-void MissionBriefPage::SwitchTo(int screenIndex)
-{
-    if (ScreenSwitcher* switcher = AppScreenSwitcher())
-        switcher->SwitchTo(screenIndex);
+    SwitchAppScreen(screenIndex);
 }
 
 void MissionBriefPage::ResetForcePages()
@@ -179,7 +174,7 @@ bool MissionBriefPage::OnActivated(const VComponent* sender)
         return true;
     }
     if (sender->mName == "ReturnToMM") {
-        SwitchTo(ScreenSwitcher::kMainMenu);
+        SwitchAppScreen(ScreenSwitcher::kMainMenu);
         return true;
     }
     return OnFaceActivated(sender);
@@ -207,10 +202,9 @@ bool MissionBriefPage::OnPageButton(VComponent* sender, int ownScreen)
 
 bool MissionBriefPage::OnChar(const UIMessage& msg, int tabScreen)
 {
-    constexpr int kTab = 9;
-    if (msg.type != kUIChar || (msg.param1 != kTab && msg.param1 != kKeyEscape))
+    if (msg.type != kUIChar || (msg.param1 != kKeyTab && msg.param1 != kKeyEscape))
         return false;
-    SwitchTo(msg.param1 == kTab ? tabScreen : ScreenSwitcher::kMainMenu);
+    SwitchAppScreen(msg.param1 == kKeyTab ? tabScreen : ScreenSwitcher::kMainMenu);
     return true;
 }
 

@@ -64,8 +64,6 @@ public:
     // A page button: it switches itself off and the switcher shows the
     // screen.
     static void GoToPage(VComponent* pageButton, int screenIndex);
-    // Switches the front end to a screen; nothing without a switcher.
-    static void SwitchTo(int screenIndex);
     // The force placement and force configuration pages start afresh (a new
     // campaign choice, or after a battle); nothing without a switcher.
     static void ResetForcePages();

@@ -5,9 +5,9 @@
 #include "app/GameApp.h"
 #include "game/GameMessages.h"
 #include "game/RulesEngine.h"
-#include "screens/LoadScreen.h"
 #include "ui/VButton.h"
 #include "ui/VDropDownListBox.h"
+#include "ui/WidgetCalls.h"
 #include "world/WorldAccess.h"
 
 MultiplayerClient::MultiplayerClient()
@@ -55,14 +55,14 @@ void MultiplayerClient::ShowMission()
     ShowMissionSummary(mClientMapSizeText, mClientPlayersText);
     const MissionDescriptor& mission = WorldRules()->mMission;
     if (mission.mValid) {
-        LoadScreen::SetLabel(mClientGameTypeText, mission.GetDisplayDescription());
-        LoadScreen::SetLabel(mMapText, mission.GetDisplayName());
+        SetLabelText(mClientGameTypeText, mission.GetDisplayDescription());
+        SetLabelText(mMapText, mission.GetDisplayName());
     }
     // Unlike the host's screen, nothing is sent.
     for (int slot = 1; slot <= mpsetup::kSlots; ++slot) {
         const bool inMission = mission.mValid && slot <= mission.mForceCount;
         if (!inMission)
-            LoadScreen::SetLabel(mPtsText[slot - 1], String("--"));
+            SetLabelText(mPtsText[slot - 1], String("--"));
         if (VDropDownListBox* player = mPlayers.mDropDowns[slot - 1])
             player->Enable(inMission);
     }
@@ -78,16 +78,16 @@ void MultiplayerClient::RefreshForceSlots()
         const String points = mpsetup::ShowsPoints(slot)
                                   ? mpsetup::PointsText(rules.mMission.mForceValue[slot - 1], rules.mForcePoints[slot])
                                   : String("--");
-        LoadScreen::SetLabel(mPtsText[slot - 1], points);
+        SetLabelText(mPtsText[slot - 1], points);
     }
     if (mClientChooseCommandersBtn != nullptr)
         mClientChooseCommandersBtn->SetOn(!mpsetup::IsForceSetupOn());
     const bool setupLimit = mpsetup::IsForceSetupOn() && rules.mSetupTimeLimitOn;
-    LoadScreen::SetLabel(mClientBriefTimeText,
-                         setupLimit ? mpsetup::MinutesSeconds(rules.mSetupTimeLimit) : String("--:--"));
+    SetLabelText(mClientBriefTimeText,
+                 setupLimit ? mpsetup::MinutesSeconds(rules.mSetupTimeLimit) : String("--:--"));
     const bool gameLimit = mpsetup::IsNetworked() && rules.mTimeLimitOn;
-    LoadScreen::SetLabel(mClientGameTimeText,
-                         gameLimit ? mpsetup::HoursMinutesSeconds(rules.mTimeLimit) : String("--:--:--"));
+    SetLabelText(mClientGameTimeText,
+                 gameLimit ? mpsetup::HoursMinutesSeconds(rules.mTimeLimit) : String("--:--:--"));
 }
 
 bool MultiplayerClient::HandleMessage(const UIMessage& msg)

@@ -27,14 +27,15 @@
 #include "platform/win32/Profile.h"
 #include "screens/AddressEntry.h"
 #include "screens/ComponentNames.h"
-#include "screens/LoadScreen.h"
 #include "screens/ScreenSwitcher.h"
+#include "screens/ScreenWidgets.h"
 #include "screens/UIManager.h"
 #include "ui/VButton.h"
 #include "ui/VSlider.h"
 #include "ui/VTextBtnBox.h"
 #include "ui/VTextComponent.h"
 #include "ui/VUIManager.h"
+#include "ui/WidgetCalls.h"
 #include "world/WorldAccess.h"
 
 namespace {
@@ -62,23 +63,6 @@ void SetSessionMode(int mode, bool server)
         WorldArbiter()->SetSessionMode(mode, server);
 }
 
-void SwitchTo(int screen)
-{
-    if (ScreenSwitcher* switcher = AppScreenSwitcher())
-        switcher->SwitchTo(screen);
-}
-
-void ShowIf(VComponent* widget, bool shown)
-{
-    if (widget != nullptr)
-        widget->Show(shown);
-}
-
-void Label(VComponent* widget, const String& text)
-{
-    LoadScreen::SetLabel(widget, text);
-}
-
 // A text a host sent: bounded and without control bytes.
 String PeerText(const String& text)
 {
@@ -87,7 +71,7 @@ String PeerText(const String& text)
 
 void PeerLabel(VComponent* widget, const String& text)
 {
-    Label(widget, PeerText(text));
+    SetLabelText(widget, PeerText(text));
 }
 
 bool IsNamed(const VComponent* sender, const char* name)
@@ -165,7 +149,7 @@ void MultiplayerSetup::FinishLoad()
 {
     VComponent::FinishLoad();
     if (WorldRules() != nullptr)
-        Label(FindChild("VersionNum"), String("v") + WorldRules()->mNetworkVersion.ToString().c_str());
+        SetLabelText(FindChild("VersionNum"), String("v") + WorldRules()->mNetworkVersion.ToString().c_str());
     mGameMapName = FindChild("GameMapName");
     mGameTypeName = FindChild("GameTypeName");
     mAddressName = FindChild("AddressName");
@@ -271,7 +255,7 @@ bool MultiplayerSetup::HandleMessage(const UIMessage& msg)
         } else if (IsNamed(sender, "ZONE")) {
             OpenServiceWebPage();
         } else if (IsNamed(sender, "MainMenu")) {
-            SwitchTo(ScreenSwitcher::kMainMenu);
+            SwitchAppScreen(ScreenSwitcher::kMainMenu);
         } else {
             break;
         }
@@ -304,8 +288,8 @@ bool MultiplayerSetup::HandleMessage(const UIMessage& msg)
 
 bool MultiplayerSetup::OnChar(const UIMessage& msg)
 {
-    if (msg.type == kUIChar && msg.param1 == 27) {
-        SwitchTo(ScreenSwitcher::kMainMenu);
+    if (msg.type == kUIChar && msg.param1 == kKeyEscape) {
+        SwitchAppScreen(ScreenSwitcher::kMainMenu);
         return true;
     }
     return false;
@@ -659,11 +643,11 @@ void MultiplayerSetup::ShowGameInfo(const NetworkAddress* sender, const GameInfo
     ShowIf(mUnlockedLock, !game.mPasswordRequired);
     ShowIf(mLockedLock, game.mPasswordRequired);
     ShowIf(mServerVersionNum, true);
-    Label(mServerVersionNum, String("v") + reply.First().ToString().c_str());
+    SetLabelText(mServerVersionNum, String("v") + reply.First().ToString().c_str());
     PeerLabel(mIpText, game.mGameName);
     PeerLabel(mGameMapName, game.mMapName);
     PeerLabel(mGameTypeName, game.mGameTypeText);
-    Label(mPingText, String(std::to_string(pingMs).c_str()));
+    SetLabelText(mPingText, String(std::to_string(pingMs).c_str()));
     for (int i = 0; i < kNameLabels; ++i) {
         const size_t n = static_cast<size_t>(i);
         PeerLabel(mPlayerNames[i], n < game.mPlayerNames.size() ? game.mPlayerNames[n] : String(""));
@@ -681,10 +665,10 @@ void MultiplayerSetup::ClearGameInfo()
     ShowIf(mLockedLock, false);
     ShowIf(mServerVersionNum, false);
     for (VComponent* label : {mIpText, mGameMapName, mGameTypeName, mPingText})
-        Label(label, String(""));
+        SetLabelText(label, String(""));
     for (int i = 0; i < kNameLabels; ++i) {
-        Label(mPlayerNames[i], String(""));
-        Label(mLocationNames[i], String(""));
+        SetLabelText(mPlayerNames[i], String(""));
+        SetLabelText(mLocationNames[i], String(""));
     }
     ShowIf(mGameInProgressBar, false);
     ShowIf(mGameInProgressText, false);

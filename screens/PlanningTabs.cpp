@@ -10,23 +10,18 @@
 #include "game/Player.h"
 #include "game/RulesEngine.h"
 #include "platform/winsock/MonotonicTime.h"
-#include "screens/LoadScreen.h"
 #include "screens/MPSetupSlots.h"
 #include "screens/ScreenSwitcher.h"
+#include "screens/ScreenWidgets.h"
 #include "screens/UIManager.h"
 #include "ui/UIMessage.h"
 #include "ui/VButton.h"
+#include "ui/WidgetCalls.h"
 #include "world/WorldAccess.h"
 
 namespace {
 
 constexpr int kLobbyPhase = 1;
-
-void SwitchTo(int screen)
-{
-    if (ScreenSwitcher* switcher = AppScreenSwitcher())
-        switcher->SwitchTo(screen);
-}
 
 } // namespace
 
@@ -59,7 +54,7 @@ void PlanningTabs::SendReady()
 void PlanningTabs::Quit()
 {
     if (IsJoiningPlayer()) {
-        SwitchTo(ScreenSwitcher::kMultiplayerSetup);
+        SwitchAppScreen(ScreenSwitcher::kMultiplayerSetup);
         return;
     }
     if (WorldArbiter() != nullptr)
@@ -85,7 +80,7 @@ bool PlanningTabs::OnPopupAnswer(const UIMessage& msg)
         return false;
     const InputHandler* input = gGameApp != nullptr ? gGameApp->mInputHandler : nullptr;
     if (input != nullptr && input->mFrontEndStatus == InputHandler::kNetworkFailureQuestion)
-        SwitchTo(ScreenSwitcher::kMultiplayerSetup);
+        SwitchAppScreen(ScreenSwitcher::kMultiplayerSetup);
     return true;
 }
 
@@ -104,11 +99,11 @@ bool PlanningTabs::OnChar(const UIMessage& msg, int tabScreen)
 {
     if (msg.type != kUIChar)
         return false;
-    if (msg.param1 == 9) {
-        SwitchTo(tabScreen);
+    if (msg.param1 == kKeyTab) {
+        SwitchAppScreen(tabScreen);
         return true;
     }
-    if (msg.param1 == 27) {
+    if (msg.param1 == kKeyEscape) {
         Quit();
         return true;
     }
@@ -141,5 +136,5 @@ void PlanningTabs::UpdateCountdown(VComponent* label)
 {
     String text;
     if (label != nullptr && SetupTimeLeft(MonotonicSeconds(), text))
-        LoadScreen::SetLabel(label, text);
+        SetLabelText(label, text);
 }

@@ -3,6 +3,7 @@
 #include "app/Cursor.h"
 #include "app/GameApp.h"
 #include "app/Options.h"
+#include "core/Distance.h"
 #include "core/RandomGenerator.h"
 #include "game/Force.h"
 #include "game/GameMessages.h"
@@ -29,13 +30,6 @@ namespace {
 
 constexpr uint32_t kWhite = 0x00FFFFFF;
 
-float SquaredDistance2D(const Unit* a, const Unit* b)
-{
-    const float dx = a->mPosition.x - b->mPosition.x;
-    const float dy = a->mPosition.y - b->mPosition.y;
-    return dx * dx + dy * dy;
-}
-
 } // namespace
 
 PlatoonSelectorBtn::PlatoonSelectorBtn()
@@ -57,7 +51,10 @@ bool PlatoonSelectorBtn::CanJoin(const Unit* selected, const Unit* target)
     const int live = target->CountLiveVehicles();
     if (live == 0)
         return true;
-    return live < kFullPlatoon && selected != nullptr && SquaredDistance2D(selected, target) < kJoinRange2;
+    if (live >= kFullPlatoon || selected == nullptr)
+        return false;
+    const Vector2 from(selected->mPosition.x, selected->mPosition.y);
+    return DistanceSquared(from, Vector2(target->mPosition.x, target->mPosition.y)) < kJoinRange2;
 }
 
 String PlatoonSelectorBtn::RadioCallName(int side, int digit)

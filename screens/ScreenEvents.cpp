@@ -7,6 +7,7 @@
 #include "screens/LoadScreen.h"
 #include "screens/ProcessContainer.h"
 #include "screens/ScreenSwitcher.h"
+#include "screens/ScreenWidgets.h"
 #include "screens/StrategicView.h"
 #include "screens/UIManager.h"
 #include "world/WorldAccess.h"
@@ -16,12 +17,6 @@ namespace {
 ScreenSwitcher* Switcher()
 {
     return gGameApp != nullptr ? gGameApp->mScreenSwitcher : nullptr;
-}
-
-void SwitchScreen(int screen)
-{
-    if (ScreenSwitcher* switcher = Switcher())
-        switcher->SwitchTo(screen);
 }
 
 // The screens that take game messages: the interface's root when it is a
@@ -101,13 +96,13 @@ int ScreenEvents::ScreenForPhase(int phase)
 
 void ScreenEvents::PhaseEntered(int phase)
 {
-    SwitchScreen(ScreenForPhase(phase));
+    SwitchAppScreen(ScreenForPhase(phase));
 }
 
 void ScreenEvents::BriefingLoadStarted()
 {
     LoadScreen::ResetSteps();
-    SwitchScreen(ScreenSwitcher::kEnterMPBriefing);
+    SwitchAppScreen(ScreenSwitcher::kEnterMPBriefing);
 }
 
 void ScreenEvents::BriefingLoadStep()
@@ -117,6 +112,6 @@ void ScreenEvents::BriefingLoadStep()
 
 void ScreenEvents::BriefingLoadEnded()
 {
-    SwitchScreen(ScreenSwitcher::kMPGameInfo);
+    SwitchAppScreen(ScreenSwitcher::kMPGameInfo);
     LoadScreen::ResetSteps();
 }

@@ -1,23 +1,21 @@
 // Small calls the screens make on widgets a layout may leave out (null
-// pointers are skipped), and on the display's cursor.
+// pointers are skipped), on the display's cursor and on the front end's
+// screen switcher.
 #pragma once
 
 #include <string>
 
 #include "app/AppAccess.h"
 #include "core/String.h"
-#include "ui/VComponent.h"
+#include "screens/ScreenSwitcher.h"
+#include "ui/WidgetCalls.h"
 
-inline void ShowIf(VComponent* component, bool on)
+// Shows the front-end screen of that ScreenSwitcher index; nothing while the
+// application has no switcher (in battle).
+inline void SwitchAppScreen(int index)
 {
-    if (component != nullptr)
-        component->Show(on);
-}
-
-inline void EnableIf(VComponent* component, bool on)
-{
-    if (component != nullptr)
-        component->Enable(on);
+    if (ScreenSwitcher* switcher = AppScreenSwitcher())
+        switcher->SwitchTo(index);
 }
 
 // The mouse cursor over the front end; nothing without a display.

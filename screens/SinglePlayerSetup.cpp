@@ -29,11 +29,10 @@
 #include "ui/VTextBtnBox.h"
 #include "ui/UIMessage.h"
 #include "ui/VTextComponent.h"
+#include "ui/WidgetCalls.h"
 #include "world/WorldAccess.h"
 
 namespace {
-
-constexpr int kCharEnter = 13;
 
 // The text of a label, a button or a text field; empty for anything else.
 String TextOf(const VComponent* component)
@@ -45,18 +44,6 @@ String TextOf(const VComponent* component)
     if (const auto* field = dynamic_cast<const VTextComponent*>(component))
         return field->mText;
     return String("");
-}
-
-void SetTextOf(VComponent* component, const String& text)
-{
-    if (auto* label = dynamic_cast<VStaticText*>(component)) {
-        label->SetText(text);
-        label->Invalidate();
-    } else if (auto* button = dynamic_cast<VButton*>(component)) {
-        button->SetText(text);
-    } else if (auto* field = dynamic_cast<VTextComponent*>(component)) {
-        field->SetText(text);
-    }
 }
 
 void ClearHighlight(VComponent* component)
@@ -150,8 +137,8 @@ void SinglePlayerSetup::FinishLoad()
         mFlagUs = mNewCampaign->FindChild("FlagUs");
         mFlagCh = mNewCampaign->FindChild("FlagCh");
     }
-    SetTextOf(mAllUSChina, String(""));
-    SetTextOf(mCampDiff, String(""));
+    SetLabelText(mAllUSChina, String(""));
+    SetLabelText(mCampDiff, String(""));
     if (mCampNameEntry != nullptr)
         mCampNameEntry->mNotifyKeys = true;
     if (mUSAll != nullptr)
@@ -208,8 +195,8 @@ void SinglePlayerSetup::SetPanelMode(bool newRequested)
         ShowIf(mNewCampaign, true);
         if (VUIManager* manager = VUIManager::Current(); manager != nullptr && mCampNameEntry != nullptr)
             manager->SetRoleComponent(mCampNameEntry, VUIManager::kRoleKeyFocus);
-        SetTextOf(mAllUSChina, String(""));
-        SetTextOf(mCampDiff, String(""));
+        SetLabelText(mAllUSChina, String(""));
+        SetLabelText(mCampDiff, String(""));
         if (mCurrMission != nullptr)
             mCurrMission->Clear();
     }
@@ -236,9 +223,9 @@ void SinglePlayerSetup::ShowCampaign()
     }
     campaign->ReadScenarioList(campaign->mSide);
     SetShownCampaign(campaign);
-    SetTextOf(mAllUSChina, campaign->mSide == kSideUS      ? TextOf(mUSAll)
-                           : campaign->mSide == kSideChina ? TextOf(mChinaAll)
-                                                           : String(""));
+    SetLabelText(mAllUSChina, campaign->mSide == kSideUS      ? TextOf(mUSAll)
+                              : campaign->mSide == kSideChina ? TextOf(mChinaAll)
+                                                              : String(""));
     FillScenarioList();
 }
 
@@ -633,7 +620,7 @@ void SinglePlayerSetup::OnNameTyped()
 
 bool SinglePlayerSetup::OnChar(const UIMessage& msg)
 {
-    if (msg.param1 == kCharEnter) {
+    if (msg.param1 == kKeyEnter) {
         ConfirmNewCampaign(true);
         return true;
     }
@@ -677,7 +664,7 @@ void SinglePlayerSetup::ShowFlags()
 
 void SinglePlayerSetup::SetSideText(bool us)
 {
-    SetTextOf(mAllUSChina, us ? TextOf(mUSAll) : TextOf(mChinaAll));
+    SetLabelText(mAllUSChina, us ? TextOf(mUSAll) : TextOf(mChinaAll));
 }
 
 bool SinglePlayerSetup::IsNewCampaignPanelShown() const

@@ -36,8 +36,12 @@ enum : int
     kUISetText = 33,
 };
 
-// Escape in param1: as a key code of kUIDown and as a character of kUIChar.
+// Keys in param1, as key codes of kUIDown and kUIUp and as characters of
+// kUIChar (F12 has no character).
+inline constexpr intptr_t kKeyTab = 9;
+inline constexpr intptr_t kKeyEnter = 13;
 inline constexpr intptr_t kKeyEscape = 27;
+inline constexpr intptr_t kKeyF12 = 123;
 
 class UIMessage
 {

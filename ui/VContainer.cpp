@@ -270,7 +270,7 @@ bool VContainer::OnChar(const UIMessage& msg)
 
 bool VContainer::OnKeyDown(const UIMessage& msg)
 {
-    if (msg.param1 != 9 || !mTabChangesFocus)
+    if (msg.param1 != kKeyTab || !mTabChangesFocus)
         return false;
     const int count = mChildren.mCount;
     const int start = mFocusedChild;

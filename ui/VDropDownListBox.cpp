@@ -202,7 +202,7 @@ bool VDropDownListBox::OnMouseLeave(const UIMessage& msg)
 
 bool VDropDownListBox::OnChar(const UIMessage& msg)
 {
-    if ((msg.param1 & 0xFF) == 27 && mParent) {
+    if ((msg.param1 & 0xFF) == kKeyEscape && mParent) {
         if (VUIManager* manager = Manager()) {
             VComponent* parent = mParent;
             manager->SetRoleComponent(parent, 5);

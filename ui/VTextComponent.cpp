@@ -227,7 +227,7 @@ bool VTextComponent::OnChar(const UIMessage& msg)
             }
         }
         break;
-    case 13: // Enter
+    case kKeyEnter:
         if (!(mStyle & kStyleReturnFinishes) || !mParent)
             return true;
         {
@@ -237,7 +237,7 @@ bool VTextComponent::OnChar(const UIMessage& msg)
                 return result;
         }
         break;
-    case 27: // Escape hands the focus back to the container
+    case kKeyEscape: // hands the focus back to the container
         if (mParent && manager) {
             VComponent* parent = mParent;
             for (int role : {5, 4, 2}) {
@@ -246,7 +246,7 @@ bool VTextComponent::OnChar(const UIMessage& msg)
             }
         }
         return true;
-    case 9: // Tab
+    case kKeyTab:
         return true;
     default:
         if (!(manager && manager->mControlDown)) {

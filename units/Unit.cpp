@@ -252,6 +252,18 @@ int Unit::GetPathPointCount() const
     return mOrderController != nullptr ? mOrderController->GetPathPointCount() : 0;
 }
 
+void Unit::GetOrderTargetPositions(std::vector<Vector3>& out) const
+{
+    out.clear();
+    if (mOrderController != nullptr)
+        mOrderController->GetTargetPositions(out);
+}
+
+bool Unit::GetFrontOrderRoute(Polygon& out) const
+{
+    return mOrderController != nullptr && mOrderController->GetFrontOrderRoute(out);
+}
+
 bool Unit::LookupContact(uint32_t id, int16_t& mask) const
 {
     auto found = mContacts.find(id);

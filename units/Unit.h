@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 #include "core/String.h"
 #include "core/Vector2.h"
@@ -20,6 +21,7 @@
 #include "world/GameObject.h"
 
 class PlatoonOrderController;
+class Polygon;
 
 class Unit : public GameObject
 {
@@ -112,6 +114,11 @@ public:
     bool CanAnyVehicleReach(const Vector3& point) const;
     // The points of the order controller's current path; 0 without one.
     int GetPathPointCount() const;
+    // What the camera marks on a followed platoon: the positions of the
+    // order controller's targets, newest first (none without a controller),
+    // and its front move order's route (false without one).
+    void GetOrderTargetPositions(std::vector<Vector3>& out) const;
+    bool GetFrontOrderRoute(Polygon& out) const;
     // The contact's slot mask; false and 0 when the object is no contact.
     bool LookupContact(uint32_t id, int16_t& mask) const;
 

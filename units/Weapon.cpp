@@ -12,6 +12,7 @@
 #include "core/LogStream.h"
 #include "core/MathConstants.h"
 #include "core/MathStream.h"
+#include "game/Arbiter.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "sound/ZemvaraSoundManager.h"

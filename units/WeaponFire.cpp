@@ -9,6 +9,7 @@
 #include "core/LogStream.h"
 #include "core/MathConstants.h"
 #include "core/RandomGenerator.h"
+#include "game/Arbiter.h"
 #include "game/CommanderList.h"
 #include "game/CommanderProfile.h"
 #include "game/Force.h"

@@ -12,6 +12,7 @@
 #include "core/DynamicArray.h"
 #include "core/LogStream.h"
 #include "core/Geometry.h"
+#include "game/Arbiter.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "terrain/ContainmentInfo.h"

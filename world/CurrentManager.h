@@ -1,6 +1,7 @@
 // Makes one object manager the application's current one for the life of
 // the guard: destructors of its objects leave its tables, and readers of its
-// templates see its map extent, not another manager's.
+// templates see its map extent, not another manager's. The application does
+// the setting (GameApp::SwapObjectManager).
 #pragma once
 
 #include "app/GameApp.h"
@@ -10,15 +11,13 @@ class CurrentManager
 {
 public:
     explicit CurrentManager(ObjectManager* manager)
-        : mOld(WorldObjects())
+        : mOld(gGameApp != nullptr ? gGameApp->SwapObjectManager(manager) : nullptr)
     {
-        if (gGameApp != nullptr)
-            gGameApp->mObjectManager = manager;
     }
     ~CurrentManager()
     {
         if (gGameApp != nullptr)
-            gGameApp->mObjectManager = mOld;
+            gGameApp->SwapObjectManager(mOld);
     }
     CurrentManager(const CurrentManager&) = delete;
     CurrentManager& operator=(const CurrentManager&) = delete;

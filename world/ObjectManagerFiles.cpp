@@ -38,30 +38,12 @@ void WriteJournalName(std::ostream& out, const char* name)
 // False when no NUL ends the name within 40 bytes, or the stream runs out.
 bool ReadJournalName(std::istream& in, std::string& name)
 {
-    name.clear();
-    char c = 0;
-    while (in.get(c)) {
-        if (c == 0)
-            return true;
-        if (name.size() == static_cast<size_t>(ObjectManager::kMaxJournalName))
-            return false;
-        name += c;
-    }
-    return false;
+    return ReadStateName(in, name, ObjectManager::kMaxJournalName, LongStateName::kFails);
 }
 
 bool ReadSection(std::istream& in, const char* expected)
 {
-    std::string name;
-    const bool ended = ReadJournalName(in, name);
-    if (ended && name == expected)
-        return true;
-    const char* found = ended ? "another name stands there"
-                        : in.eof() ? "the file ends"
-                                   : "the name is too long";
-    LogLine(std::string("Journal section ") + expected + " expected: " + found);
-    in.setstate(std::ios::failbit);
-    return false;
+    return ReadStateSection(in, expected, ObjectManager::kMaxJournalName);
 }
 
 // A count larger than the records the rest of the input can hold.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
+#include <vector>
 
 #include "app/GameApp.h"
 #include "app/Options.h"
@@ -16,8 +16,6 @@
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
-#include "orders/OrderTarget.h"
-#include "orders/PlatoonOrderController.h"
 #include "terrain/Polygon.h"
 #include "terrain/Terrain.h"
 #include "units/Actor.h"
@@ -760,18 +758,11 @@ bool Observer::IsAhead(const Vector3& point) const
 
 void Observer::DrawTargetMarkers(Unit& unit)
 {
-    if (PlatoonOrderController* controller = unit.mOrderController.get()) {
-        // A copy: reading a vanished target's position drops it from nothing
-        // here, but keeps the walk safe should the list change under it.
-        const std::deque<uint32_t> ids = controller->mTargets.mIds;
-        for (uint32_t id : ids) {
-            OrderTarget* target = controller->mTargets.Find(id);
-            if (target == nullptr)
-                continue;
-            const Vector3 p = target->GetPosition();
-            if (IsAhead(p))
-                DrawMarker(mSelectionSprite, p, false);
-        }
+    std::vector<Vector3> targets;
+    unit.GetOrderTargetPositions(targets);
+    for (const Vector3& p : targets) {
+        if (IsAhead(p))
+            DrawMarker(mSelectionSprite, p, false);
     }
     for (Actor* vehicle : unit.mVehicles) {
         if (vehicle == nullptr || vehicle->mDamageState == kDestroyed || !vehicle->mTarget.IsEngageable())
@@ -786,9 +777,8 @@ void Observer::DrawTargetMarkers(Unit& unit)
 // above the ground.
 void Observer::DrawRoute(Unit& unit)
 {
-    const PlatoonOrderController* controller = unit.mOrderController.get();
     Polygon route;
-    if (controller == nullptr || !controller->GetFrontOrderRoute(route))
+    if (!unit.GetFrontOrderRoute(route))
         return;
     if (!gRenderer.SetWorldMatrix(Transform())) {
         gLogStream << "Actor::Draw() -- couldn't set world matrix\n";

@@ -6,10 +6,12 @@
 // locale.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <locale>
 #include <ostream>
+#include <string>
 #include <type_traits>
 
 #include "common/renderer/ImageStream.h"
@@ -49,6 +51,23 @@ inline bool ReadStateFlag(std::istream& in, bool& flag)
     flag = byte != 0;
     return true;
 }
+
+// What a NUL-ended name longer than its limit gives: a failed read, or the
+// name cut to the limit with the rest read up to the NUL.
+enum class LongStateName
+{
+    kFails,
+    kIsCut,
+};
+
+// A name up to its NUL, at most maxLength characters. False when the stream
+// ends first, or (kFails) when the name is longer: the read then stops on
+// the first character past the limit.
+bool ReadStateName(std::istream& in, std::string& name, size_t maxLength, LongStateName longer);
+
+// A journal section's name, compared with the expected one: one log line
+// naming the expected section and the stream failed when it is not there.
+bool ReadStateSection(std::istream& in, const char* expected, size_t maxLength);
 
 // Bytes from the read position to the end of the stream; -1 when the
 // stream cannot tell (not seekable). The position is kept.

@@ -8,8 +8,8 @@
 
 #include "app/Clock.h"
 #include "app/GameApp.h"
-#include "game/Arbiter.h"
 
+class Arbiter;
 class Force;
 class ObjectManager;
 class Observer;
