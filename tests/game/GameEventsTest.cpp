@@ -97,7 +97,8 @@ TEST_F(GameEventsTest, CommanderEffectsNoticeGoesToTheListener)
         mEvents->mCalls.clear();
         MessageArg a1(flag);
         force.HandleMessage(kMsgCommanderEffectsOff, &a1, nullptr);
-        EXPECT_EQ(mEvents->mCalls, std::vector<std::string>{"TextLine 0 Commander effects disabled."}) << flag;
+        const std::vector<std::string> expected = {"TextLine 0 Commander effects disabled."};
+        EXPECT_EQ(mEvents->mCalls, expected) << flag;
     }
     EXPECT_EQ(mWorld.mApp.mDisplay, nullptr);
 }

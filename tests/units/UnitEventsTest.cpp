@@ -113,11 +113,11 @@ TEST_F(UnitEventsTest, EngineSoundLinesReachTheListener)
         MotionState state;
         std::vector<std::string> lines;
     };
+    const std::string loop = "TextLine 100 Playing Unit Engine Sound: vm_mti.wav";
+    const std::string ramp = "TextLine 100 Playing Unit Ramping Sound: vm_mtu.wav";
     const Case cases[] = {
-        {"two idle tanks: the idle loop", kMotionIdle, {"TextLine 100 Playing Unit Engine Sound: vm_mti.wav"}},
-        {"two starting tanks: the idle loop and the speed-up ramp",
-         kMotionStarting,
-         {"TextLine 100 Playing Unit Engine Sound: vm_mti.wav", "TextLine 100 Playing Unit Ramping Sound: vm_mtu.wav"}},
+        {"two idle tanks: the idle loop", kMotionIdle, {loop}},
+        {"two starting tanks: the idle loop and the speed-up ramp", kMotionStarting, {loop, ramp}},
     };
     for (const Case& c : cases) {
         mEvents->mCalls.clear();
