@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <new>
 
-#include "app/Clock.h"
 #include "app/Display.h"
 #include "app/EnemyViewLog.h"
 #include "app/GameApp.h"
@@ -21,6 +20,7 @@
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Surface.h"
 #include "common/renderer/Viewport.h"
+#include "core/Clock.h"
 #include "core/LogStream.h"
 #include "core/Matrix4.h"
 #include "core/ResourceFileList.h"
@@ -45,11 +45,11 @@
 #include "screens/ScreenSwitcher.h"
 #include "screens/StrategicView.h"
 #include "screens/UIManager.h"
-#include "terrain/Terrain.h"
-#include "ui/VComponent.h"
 #include "sound/CDAudio.h"
 #include "sound/MoviePlayer.h"
 #include "sound/ZemvaraSoundManager.h"
+#include "terrain/Terrain.h"
+#include "ui/VComponent.h"
 #include "world/ObjectManager.h"
 #include "world/Observer.h"
 

@@ -7,20 +7,22 @@
 #include <new>
 #include <string>
 
-#include "app/Clock.h"
 #include "app/Display.h"
 #include "app/InputHandler.h"
 #include "app/LanguageManager.h"
 #include "app/LoadProgress.h"
 #include "app/Options.h"
-#include "app/PathManager.h"
 #include "app/ProgramEntry.h"
 #include "app/RegistryAccess.h"
 #include "app/StartWords.h"
+#include "common/renderer/FontManager.h"
+#include "common/renderer/KitLibrary.h"
+#include "core/Clock.h"
 #include "core/FastSqrt.h"
 #include "core/LogLevel.h"
 #include "core/LogStream.h"
 #include "core/Parser.h"
+#include "core/PathManager.h"
 #include "core/RandomGenerator.h"
 #include "core/ResourceFileList.h"
 #include "core/SimpleRandom.h"
@@ -28,24 +30,23 @@
 #include "game/JournalManager.h"
 #include "game/LoadFault.h"
 #include "game/RulesEngine.h"
-#include "net/LocalHost.h"
 #include "net/ClientSession.h"
+#include "net/LocalHost.h"
 #include "net/MultiplayerSession.h"
 #include "net/NetworkSessionFactory.h"
 #include "net/ServerSession.h"
+#include "platform/win32/ErrorText.h"
+#include "platform/win32/FileSystem.h"
+#include "platform/win32/Process.h"
 #include "screens/ScreenEvents.h"
 #include "screens/ScreenSwitcher.h"
 #include "screens/StrategicView.h"
+#include "sound/MoviePlayer.h"
+#include "sound/ZemvaraSoundManager.h"
 #include "terrain/Terrain.h"
 #include "world/ObjectManager.h"
 #include "world/Observer.h"
-#include "common/renderer/FontManager.h"
-#include "common/renderer/KitLibrary.h"
-#include "sound/MoviePlayer.h"
-#include "sound/ZemvaraSoundManager.h"
-#include "platform/win32/ErrorText.h"
-#include "platform/win32/Process.h"
-#include "platform/win32/FileSystem.h"
+#include "world/WorldSettings.h"
 
 namespace {
 
@@ -344,6 +345,26 @@ const String& GameApp::GetLanguageFolder() const
     if (mLanguageManager == nullptr)
         return kNoFolder;
     return mLanguageManager->GetFolder(mOptions != nullptr ? mOptions->mLanguage : 0);
+}
+
+WorldSettings GameApp::GetWorldSettings() const
+{
+    WorldSettings settings;
+    if (mOptions != nullptr) {
+        settings.m3DSoundVolume = mOptions->m3DSoundVolume;
+        settings.m2DSoundVolume = mOptions->m2DSoundVolume;
+        settings.mTreadMarks = mOptions->mTreadMarks != 0;
+        settings.mUseMipMapping = mOptions->mUseMipMapping;
+        settings.mAntiAlias = mOptions->mAntiAlias;
+        settings.mFogOn = mOptions->mFogOn;
+        settings.mCloudsOn = mOptions->mCloudsOn;
+        settings.mWaterOn = mOptions->mWaterOn;
+    }
+    if (mDisplay != nullptr) {
+        settings.mSoftwareDisplay = mDisplay->mSoftware;
+        settings.mDisplayWidth = mDisplay->mWidth;
+    }
+    return settings;
 }
 
 String GameApp::GetLanguageFilePath(const char* fileName) const

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/ConsoleValues.h"
 #include "core/PathName.h"
 #include "core/String.h"
+#include "game/ConsoleValues.h"
 #include "net/NetworkAddress.h"
 #include "platform/win32/WinTypes.h"
 
@@ -41,6 +41,7 @@ class ScreenSwitcher;
 class StrategicView;
 class Terrain;
 class ZemvaraSoundManager;
+struct WorldSettings;
 
 enum AppState : int32_t
 {
@@ -228,6 +229,9 @@ public:
     // The text folder, a backslash, the language folder and the file name
     // (which starts with its own backslash).
     String GetLanguageFilePath(const char* fileName) const;
+    // The options and display values the world reads, read afresh: the
+    // options screen may change them during a battle.
+    WorldSettings GetWorldSettings() const;
 
     uint32_t mFlags;
     Display* mDisplay;

@@ -3,14 +3,14 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/Clock.h"
-#include "app/Cursor.h"
 #include "app/AppAccess.h"
+#include "app/Cursor.h"
 #include "app/Display.h"
 #include "app/GameApp.h"
 #include "app/Options.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
+#include "core/Clock.h"
 #include "core/Distance.h"
 #include "core/MathConstants.h"
 #include "game/Arbiter.h"

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Clock.h"
 #include "app/GameApp.h"
 #include "common/renderer/Font.h"
 #include "common/renderer/Renderer.h"
+#include "core/Clock.h"
 
 namespace {
 

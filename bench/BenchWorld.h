@@ -16,8 +16,8 @@
 
 #include <unistd.h>
 
-#include "app/Clock.h"
 #include "app/GameApp.h"
+#include "core/Clock.h"
 #include "core/RandomGenerator.h"
 #include "game/Arbiter.h"
 #include "game/Force.h"

@@ -31,10 +31,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/Clock.h"
 #include "app/Display.h"
 #include "app/GameApp.h"
 #include "bench/HeadlessGame.h"
+#include "core/Clock.h"
 #include "fixtures/MissionWriter.h"
 #include "fixtures/SupportRecords.h"
 #include "game/Arbiter.h"

@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "app/GameApp.h"
-#include "app/PathManager.h"
 #include "core/Parser.h"
-#include "tests/fixtures/MissionIndexWriter.h"
+#include "core/PathManager.h"
 #include "game/CommanderList.h"
 #include "game/MissionDescriptor.h"
 #include "game/MissionList.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/FileSystem.h"
+#include "tests/fixtures/MissionIndexWriter.h"
 
 namespace {
 

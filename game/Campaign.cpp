@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/GameApp.h"
-#include "app/PathManager.h"
 #include "core/LogStream.h"
+#include "core/PathManager.h"
 #include "game/ScenarioFileName.h"
 #include "platform/win32/FileSystem.h"
 

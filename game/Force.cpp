@@ -1,9 +1,7 @@
 #include "game/Force.h"
 
-#include "app/Clock.h"
-#include "app/Cursor.h"
-#include "app/Display.h"
 #include "app/GameApp.h"
+#include "core/Clock.h"
 #include "game/Arbiter.h"
 #include "game/GameEvents.h"
 #include "game/GameMessages.h"
@@ -464,8 +462,6 @@ void Force::Reselect()
     if (gGameApp == nullptr)
         return;
     TheGameEvents().SelectionChanged();
-    if (gGameApp->mDisplay != nullptr && gGameApp->mDisplay->mCursor != nullptr)
-        gGameApp->mDisplay->mCursor->Update();
 }
 
 bool Force::IsPointInSensorRange(const Vector3* point) const

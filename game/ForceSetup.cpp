@@ -3,13 +3,11 @@
 // support requests and minefields it orders in battle.
 #include <cmath>
 
-#include "app/Display.h"
-#include "app/GameApp.h"
-#include "app/TextPanel.h"
 #include "core/Distance.h"
 #include "core/LogStream.h"
 #include "game/Arbiter.h"
 #include "game/Force.h"
+#include "game/GameEvents.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "game/RulesEngine.h"
@@ -23,7 +21,6 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
 Unit* FindUnit(uint32_t id)
 {
@@ -160,8 +157,7 @@ void Force::OnCreateMinefield(MessageArg* a1, MessageArg* a2)
 void Force::OnCommanderEffects(MessageArg* a1)
 {
     mCommanderEffects = a1 != nullptr && a1->GetType() == kArgInt && a1->GetInt() != 0;
-    if (gGameApp != nullptr && gGameApp->mDisplay != nullptr && gGameApp->mDisplay->mTextPanel != nullptr)
-        gGameApp->mDisplay->mTextPanel->AddLine(String("Commander effects disabled."), 0, kWhite);
+    TheGameEvents().TextLine("Commander effects disabled.", 0);
 }
 
 // ---- set-up ----

@@ -5,6 +5,8 @@
 // control panel, strategic map or screens.
 #pragma once
 
+#include <cstdint>
+
 class MessageArg;
 
 class GameEvents
@@ -19,6 +21,13 @@ public:
     virtual void ActionButtonsChanged() {}
     // The local force moved its selection on to another platoon.
     virtual void SelectionChanged() {}
+    // A platoon lost its last vehicle.
+    virtual void PlatoonLost(uint32_t /*platoonId*/) {}
+    // A platoon created one of its vehicles, at the mission's start or as a
+    // reinforcement.
+    virtual void VehicleCreated(uint32_t /*platoonId*/, uint32_t /*vehicleId*/) {}
+    // A trace line for the battle's text panel, in one of its categories.
+    virtual void TextLine(const char* /*text*/, int /*category*/) {}
     // The terrain reader replaced the application's terrain (the strategic
     // map is built from it), and later read that terrain's materials.
     virtual void MapRebuilt() {}

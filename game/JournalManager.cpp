@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Clock.h"
 #include "app/GameApp.h"
+#include "core/Clock.h"
 #include "core/LogLevel.h"
 #include "core/LogStream.h"
 #include "core/MathStream.h"

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "app/Clock.h"
 #include "app/GameApp.h"
 #include "app/InputHandler.h"
+#include "core/Clock.h"
 #include "core/LogStream.h"
 #include "game/GameEvents.h"
 #include "game/GameMessages.h"

@@ -4,7 +4,7 @@
 
 #include "app/GameApp.h"
 #include "app/Options.h"
-#include "app/PathManager.h"
+#include "core/PathManager.h"
 #include "core/RandomGenerator.h"
 #include "core/LogStream.h"
 #include "core/Parser.h"

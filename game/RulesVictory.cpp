@@ -2,7 +2,6 @@
 #include <string>
 
 #include "app/GameApp.h"
-#include "app/Options.h"
 #include "core/LogStream.h"
 #include "game/Arbiter.h"
 #include "game/Force.h"
@@ -11,6 +10,7 @@
 #include "sound/SoundBuffer.h"
 #include "sound/ZemvaraSoundManager.h"
 #include "world/WorldAccess.h"
+#include "world/WorldSettings.h"
 
 namespace {
 
@@ -26,9 +26,8 @@ void PlayObjectiveVoice(int side)
     const std::string path = std::string(folder != nullptr ? folder : "") + "\\" + name;
     ZemvaraSoundManager* sounds = gGameApp->mSoundManager;
     SoundBuffer* voice = sounds->CreateSound(path.c_str(), 0, false, false, false);
-    const Options* options = gGameApp->mOptions;
     if (voice != nullptr && !voice->IsPlaying())
-        sounds->Play(voice, static_cast<float>(options != nullptr ? options->m2DSoundVolume : 100), false);
+        sounds->Play(voice, static_cast<float>(WorldOptions().m2DSoundVolume), false);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "app/GameApp.h"
-#include "app/PathManager.h"
+#include "core/PathManager.h"
 #include "platform/win32/FileSystem.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <ostream>
 #include <streambuf>
 
-#include "app/Clock.h"
 #include "app/GameApp.h"
+#include "core/Clock.h"
 #include "core/RandomGenerator.h"
 #include "core/SimpleRandom.h"
 #include "game/Arbiter.h"

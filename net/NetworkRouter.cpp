@@ -2,8 +2,8 @@
 // read, the choice of network message for a symbol and the log lines.
 #include "net/NetworkRouter.h"
 
-#include "app/Clock.h"
 #include "app/GameApp.h"
+#include "core/Clock.h"
 #include "core/LogStream.h"
 #include "game/Force.h"
 #include "game/GameMessages.h"

@@ -3,9 +3,9 @@
 // are in ServerSessionLinks.cpp.
 #include "net/ServerSession.h"
 
-#include "app/Clock.h"
 #include "app/GameApp.h"
 #include "app/Options.h"
+#include "core/Clock.h"
 #include "core/LogStream.h"
 #include "game/Arbiter.h"
 #include "game/Force.h"

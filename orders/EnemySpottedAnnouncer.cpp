@@ -1,6 +1,6 @@
 #include "orders/EnemySpottedAnnouncer.h"
 
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "core/RandomGenerator.h"
 #include "core/SimpleRandom.h"
 #include "game/CommanderList.h"

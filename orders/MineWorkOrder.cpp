@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "core/MathStream.h"
 #include "core/RandomGenerator.h"
 #include "game/GameEvents.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/Clock.h"
 #include "app/GameApp.h"
+#include "core/Clock.h"
 #include "core/Distance.h"
 #include "core/LogStream.h"
 #include "core/MathStream.h"

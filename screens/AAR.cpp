@@ -5,10 +5,10 @@
 #include <string>
 
 #include "app/AppAccess.h"
-#include "app/Clock.h"
 #include "app/Display.h"
 #include "app/GameApp.h"
 #include "common/renderer/Renderer.h"
+#include "core/Clock.h"
 #include "core/LogStream.h"
 #include "game/Campaign.h"
 #include "game/CommanderList.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "app/AppAccess.h"
-#include "app/Clock.h"
 #include "app/GameApp.h"
+#include "core/Clock.h"
 #include "core/LogStream.h"
 #include "core/SafeText.h"
 #include "game/Arbiter.h"

@@ -5,8 +5,8 @@
 
 #include "app/AppAccess.h"
 #include "app/GameApp.h"
-#include "app/PathManager.h"
 #include "core/LogStream.h"
+#include "core/PathManager.h"
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
 #include "game/Player.h"

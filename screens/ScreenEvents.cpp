@@ -1,6 +1,8 @@
 #include "screens/ScreenEvents.h"
 
 #include "app/AppAccess.h"
+#include "app/Cursor.h"
+#include "app/TextPanel.h"
 #include "game/RulesEngine.h"
 #include "net/MultiplayerSession.h"
 #include "screens/ControlPanel.h"
@@ -48,6 +50,29 @@ void ScreenEvents::SelectionChanged()
 {
     if (ControlPanel* panel = AppControlPanel())
         panel->RefreshSelection();
+    if (Cursor* cursor = AppCursor())
+        cursor->Update();
+}
+
+void ScreenEvents::PlatoonLost(uint32_t /*platoonId*/)
+{
+    // The cursor may show a kind that no longer applies.
+    if (Cursor* cursor = AppCursor())
+        cursor->Update();
+}
+
+void ScreenEvents::VehicleCreated(uint32_t /*platoonId*/, uint32_t /*vehicleId*/)
+{
+    // One frame, so that the loading screen advances.
+    if (Display* display = AppDisplay())
+        display->Present();
+}
+
+void ScreenEvents::TextLine(const char* text, int category)
+{
+    constexpr uint32_t kWhite = 0xFFFFFFFFu;
+    if (TextPanel* panel = AppTextPanel())
+        panel->AddLine(String(text != nullptr ? text : ""), category, kWhite);
 }
 
 void ScreenEvents::MapRebuilt()

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Display.h"
 #include "app/GameApp.h"
-#include "app/Options.h"
 #include "common/renderer/Camera.h"
 #include "common/renderer/Material.h"
 #include "common/renderer/Renderer.h"
 #include "core/FastSqrt.h"
 #include "core/MathConstants.h"
 #include "core/SimpleRandom.h"
+#include "world/WorldAccess.h"
+#include "world/WorldSettings.h"
 
 namespace {
 
@@ -486,16 +486,13 @@ TerrainSurface::DrawSettings TerrainSurface::CurrentDrawSettings()
     DrawSettings settings;
     if (gGameApp == nullptr)
         return settings;
-    if (gGameApp->mOptions != nullptr) {
-        settings.antiAlias = gGameApp->mOptions->mAntiAlias;
-        settings.fogOn = gGameApp->mOptions->mFogOn;
-        settings.cloudsOn = gGameApp->mOptions->mCloudsOn;
-        settings.waterOn = gGameApp->mOptions->mWaterOn;
-    }
-    if (gGameApp->mDisplay != nullptr) {
-        settings.software = gGameApp->mDisplay->mSoftware;
-        settings.displayWidth = gGameApp->mDisplay->mWidth;
-    }
+    const WorldSettings world = WorldOptions();
+    settings.antiAlias = world.mAntiAlias;
+    settings.fogOn = world.mFogOn;
+    settings.cloudsOn = world.mCloudsOn;
+    settings.waterOn = world.mWaterOn;
+    settings.software = world.mSoftwareDisplay;
+    settings.displayWidth = world.mDisplayWidth;
     settings.hardware = gRenderer.CurrentDeviceIsHardware();
     return settings;
 }

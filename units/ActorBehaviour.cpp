@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Display.h"
 #include "app/GameApp.h"
-#include "app/TextPanel.h"
 #include "common/renderer/KitModel.h"
 #include "common/renderer/ModelKit.h"
 #include "common/renderer/Renderer.h"
@@ -15,6 +13,7 @@
 #include "game/CommanderList.h"
 #include "game/CommanderProfile.h"
 #include "game/Force.h"
+#include "game/GameEvents.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "game/Router.h"
@@ -39,7 +38,6 @@ constexpr float kSteepestUphill = 0.9f * kHalfPi;
 constexpr float kEngineVolume = 0.75f;
 constexpr float kIdleVolume = 0.67f;
 constexpr int kTextLevel = 110;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
 // The numeric value of a message argument; false when it holds no number.
 bool ReadNumber(const MessageArg* arg, float& value)
@@ -113,9 +111,7 @@ void PlaceSound(SoundBuffer* sound, const Vector3& place, bool distances)
 
 void ShowLine(const char* prefix, const String& name)
 {
-    if (gGameApp == nullptr || gGameApp->mDisplay == nullptr || gGameApp->mDisplay->mTextPanel == nullptr)
-        return;
-    gGameApp->mDisplay->mTextPanel->AddLine(String(prefix) + name, kTextLevel, kWhite);
+    TheGameEvents().TextLine(String(prefix) + name, kTextLevel);
 }
 
 // The sound of that name replaces the held one unless keep.

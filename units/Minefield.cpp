@@ -3,9 +3,9 @@
 #include <cmath>
 #include <new>
 
-#include "app/Clock.h"
 #include "common/renderer/KitLibrary.h"
 #include "common/renderer/ModelKit.h"
+#include "core/Clock.h"
 #include "core/DynamicArray.h"
 #include "core/LogStream.h"
 #include "core/MathStream.h"

@@ -2,17 +2,16 @@
 
 #include <cstring>
 
-#include "app/Display.h"
 #include "app/GameApp.h"
-#include "app/Options.h"
-#include "app/TextPanel.h"
 #include "core/String.h"
+#include "game/GameEvents.h"
 #include "sound/Sound3DBuffer.h"
 #include "sound/SoundBuffer.h"
 #include "sound/ZemvaraSoundManager.h"
 #include "terrain/Terrain.h"
 #include "units/Actor.h"
 #include "world/WorldAccess.h"
+#include "world/WorldSettings.h"
 
 const char* const PlatoonEngineSound::kSoundNames[4][4] = {
     {"vm_mhi.wav", "vm_mhu.wav", "vm_mhd.wav", "vm_mhm.wav"},
@@ -27,7 +26,6 @@ namespace {
 constexpr int32_t kMapView = 1;
 // Level of the on-screen lines.
 constexpr int kTextLevel = 100;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
 bool IsRunning(const Actor* vehicle)
 {
@@ -52,10 +50,7 @@ void PlaceSound(SoundBuffer* sound, const Vector3& place, bool distances, bool i
 
 void ShowLine(const char* prefix, const SoundBuffer& sound)
 {
-    if (gGameApp == nullptr || gGameApp->mDisplay == nullptr || gGameApp->mDisplay->mTextPanel == nullptr)
-        return;
-    const String& name = sound.GetName();
-    gGameApp->mDisplay->mTextPanel->AddLine(String(prefix) + name, kTextLevel, kWhite);
+    TheGameEvents().TextLine(String(prefix) + sound.GetName(), kTextLevel);
 }
 
 } // namespace
@@ -96,8 +91,7 @@ PlatoonEngineSound::SoundSet PlatoonEngineSound::ChooseSet(int wheeled, int trac
 
 float PlatoonEngineSound::BaseVolume()
 {
-    const Options* options = gGameApp != nullptr ? gGameApp->mOptions : nullptr;
-    float volume = static_cast<float>(options != nullptr ? options->m3DSoundVolume : 100);
+    float volume = static_cast<float>(WorldOptions().m3DSoundVolume);
     if (gGameApp != nullptr && gGameApp->mViewMode == kMapView)
         volume *= 0.5f;
     return volume;

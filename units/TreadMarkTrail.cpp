@@ -1,7 +1,6 @@
 #include "units/TreadMarkTrail.h"
 
 #include "app/GameApp.h"
-#include "app/Options.h"
 #include "core/Vector2.h"
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
@@ -12,6 +11,7 @@
 #include "units/Actor.h"
 #include "units/TreadMark.h"
 #include "world/WorldAccess.h"
+#include "world/WorldSettings.h"
 
 namespace treadmarks {
 namespace {
@@ -37,8 +37,7 @@ void Send(Arbiter& arbiter, GameObject* object, int number, MessageArg& a1)
 
 bool ShouldStartPair(const Actor& vehicle)
 {
-    if (gGameApp == nullptr || gGameApp->mOptions == nullptr || gGameApp->mOptions->mTreadMarks == 0 ||
-        gGameApp->mMinimized)
+    if (gGameApp == nullptr || !WorldOptions().mTreadMarks || gGameApp->mMinimized)
         return false;
     const bool started = vehicle.mPreviousMotionState == kMotionIdle && vehicle.mMotionState != kMotionIdle;
     const bool leftSoftGround = vehicle.mPreviousGround == kGroundSoft && vehicle.mGround != kGroundSoft;

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/Display.h"
 #include "app/GameApp.h"
 #include "core/LogStream.h"
 #include "game/Arbiter.h"
 #include "game/Force.h"
+#include "game/GameEvents.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "game/RulesEngine.h"
@@ -396,8 +396,7 @@ void Unit::CreateVehicles()
         GameObject* vehicle = arbiter->CreateSharedObject(name, mForce, nullptr);
         if (vehicle == nullptr)
             continue;
-        if (gGameApp != nullptr && gGameApp->mDisplay != nullptr)
-            gGameApp->mDisplay->Present();
+        TheGameEvents().VehicleCreated(mId, vehicle->mId);
         if ((vehicle->mFlags & kFlagRotaryWing) != 0)
             start = start + (start - mPosition);
         SendTo(vehicle, kMsgSetPosition, MessageArg(start));

@@ -3,10 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/Cursor.h"
-#include "app/Display.h"
 #include "app/GameApp.h"
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "core/FastSqrt.h"
 #include "core/LogStream.h"
 #include "core/MathConstants.h"
@@ -16,6 +14,7 @@
 #include "game/Campaign.h"
 #include "game/CommanderList.h"
 #include "game/Force.h"
+#include "game/GameEvents.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "game/RulesEngine.h"
@@ -199,8 +198,7 @@ void Unit::HandleLoss()
     const bool local = IsLocalForce();
     if (local)
         PlayLostVoice();
-    if (gGameApp != nullptr && gGameApp->mDisplay != nullptr && gGameApp->mDisplay->mCursor != nullptr)
-        gGameApp->mDisplay->mCursor->Update();
+    TheGameEvents().PlatoonLost(mId);
     if (Terrain* terrain = WorldTerrain())
         terrain->ClearBridgeUser(static_cast<int32_t>(mId));
     // Only the local force's own losses touch its commanders and campaign.

@@ -6,9 +6,9 @@
 #include <new>
 #include <string>
 
-#include "app/Clock.h"
 #include "common/renderer/KitModel.h"
 #include "common/renderer/ModelKit.h"
+#include "core/Clock.h"
 #include "core/LogStream.h"
 #include "core/MathConstants.h"
 #include "core/MathStream.h"

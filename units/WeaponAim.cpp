@@ -3,13 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/Display.h"
-#include "app/Options.h"
-#include "app/TextPanel.h"
 #include "common/renderer/KitModel.h"
 #include "common/renderer/ModelKit.h"
 #include "core/MathConstants.h"
 #include "core/RandomGenerator.h"
+#include "game/GameEvents.h"
 #include "sound/Sound3DBuffer.h"
 #include "sound/ZemvaraSoundManager.h"
 #include "units/Actor.h"
@@ -17,11 +15,11 @@
 #include "units/Weapon.h"
 #include "world/ObjectManager.h"
 #include "world/WorldAccess.h"
+#include "world/WorldSettings.h"
 
 namespace {
 
 constexpr int kTextLevel = 100;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr int32_t kStrategicView = 1;
 constexpr float kFiringSoundRamp = 5.0f;
 // On-target tolerances (radians).
@@ -51,9 +49,7 @@ bool IsMissileKind(int32_t kind)
 
 void ShowPanelLine(const char* text)
 {
-    if (gGameApp == nullptr || gGameApp->mDisplay == nullptr || gGameApp->mDisplay->mTextPanel == nullptr)
-        return;
-    gGameApp->mDisplay->mTextPanel->AddLine(String(text), kTextLevel, kWhite);
+    TheGameEvents().TextLine(text, kTextLevel);
 }
 
 // Turns an orientation by angle about axis and normalises it.
@@ -97,8 +93,7 @@ void Weapon::Update(float dt)
 
 float Weapon::FiringVolume()
 {
-    const Options* options = gGameApp != nullptr ? gGameApp->mOptions : nullptr;
-    float volume = static_cast<float>(options != nullptr ? options->m3DSoundVolume : 100);
+    float volume = static_cast<float>(WorldOptions().m3DSoundVolume);
     if (gGameApp != nullptr && gGameApp->mViewMode == kStrategicView)
         volume *= 0.5f;
     return volume;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/Clock.h"
 #include "common/renderer/ModelKit.h"
+#include "core/Clock.h"
 #include "core/LogStream.h"
 #include "core/MathConstants.h"
 #include "core/RandomGenerator.h"

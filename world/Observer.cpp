@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "app/GameApp.h"
-#include "app/Options.h"
 #include "common/renderer/Camera.h"
 #include "common/renderer/Color.h"
 #include "common/renderer/Renderer.h"
@@ -25,6 +24,7 @@
 #include "world/StateFields.h"
 #include "world/Structure.h"
 #include "world/WorldAccess.h"
+#include "world/WorldSettings.h"
 
 float Observer::sTurnSpeed = 0.0f;
 
@@ -846,7 +846,7 @@ void Observer::DrawMarker(Sprite2D* sprite, const Vector3& point, bool target)
     // return for whatever is drawn after the marker.
     RenderStateCache& states = gRenderer.mRenderStateCache;
     states.SetFogEnable(0);
-    const bool mipMapping = gGameApp != nullptr && gGameApp->mOptions != nullptr && gGameApp->mOptions->mUseMipMapping;
+    const bool mipMapping = WorldOptions().mUseMipMapping;
     states.SetTextureFilter(mipMapping ? 3 : 1);
 }
 

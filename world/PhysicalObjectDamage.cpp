@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/GameApp.h"
-#include "app/Options.h"
 #include "core/MathConstants.h"
 #include "core/RandomGenerator.h"
 #include "game/Arbiter.h"
@@ -28,6 +27,7 @@
 #include "units/Weapon.h"
 #include "world/ObjectManager.h"
 #include "world/WorldAccess.h"
+#include "world/WorldSettings.h"
 
 namespace {
 
@@ -522,8 +522,7 @@ void PhysicalObject::SpawnSmoke(bool large)
 
 float PhysicalObject::EffectsVolume()
 {
-    const Options* options = gGameApp != nullptr ? gGameApp->mOptions : nullptr;
-    float volume = kEffectsVolumeShare * static_cast<float>(options != nullptr ? options->m3DSoundVolume : 100);
+    float volume = kEffectsVolumeShare * static_cast<float>(WorldOptions().m3DSoundVolume);
     if (gGameApp != nullptr && gGameApp->mViewMode == kStrategicView)
         volume *= 0.5f;
     return volume;
@@ -596,9 +595,8 @@ void PhysicalObject::PlayKillVoice()
     const char* folder = gGameApp->GetLanguageFolder();
     const std::string path = std::string(folder != nullptr ? folder : "") + "\\" + name;
     SoundBuffer* voice = sounds->CreateSound(path.c_str(), 0, false, false, true);
-    const Options* options = gGameApp->mOptions;
     if (voice != nullptr && !voice->IsPlaying())
-        sounds->Play(voice, static_cast<float>(options != nullptr ? options->m2DSoundVolume : 100), false);
+        sounds->Play(voice, static_cast<float>(WorldOptions().m2DSoundVolume), false);
 }
 
 // ---- registration with the forces ----

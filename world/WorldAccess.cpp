@@ -2,6 +2,7 @@
 
 #include "game/RulesEngine.h"
 #include "world/ObjectManager.h"
+#include "world/WorldSettings.h"
 
 int32_t WorldMapExtent()
 {
@@ -19,4 +20,9 @@ int WorldLocalForceSlot()
 {
     const RulesEngine* rules = WorldRules();
     return rules != nullptr ? rules->mLocalForce : -1;
+}
+
+WorldSettings WorldOptions()
+{
+    return gGameApp != nullptr ? gGameApp->GetWorldSettings() : WorldSettings{};
 }

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "app/Clock.h"
 #include "app/GameApp.h"
+#include "core/Clock.h"
 
 class Arbiter;
 class Force;
@@ -17,6 +17,7 @@ class RandomGenerator;
 class RulesEngine;
 class Terrain;
 class ZemvaraSoundManager;
+struct WorldSettings;
 
 inline ObjectManager* WorldObjects()
 {
@@ -68,3 +69,7 @@ inline float WorldTime()
 {
     return gGameApp != nullptr && gGameApp->mClock != nullptr ? gGameApp->mClock->mGameTime : 0.0f;
 }
+
+// The user's options and display values the world reads
+// (world/WorldSettings.h); their defaults without an application.
+WorldSettings WorldOptions();

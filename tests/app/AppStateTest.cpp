@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "ScreenTestSupport.h"
-#include "app/Clock.h"
 #include "app/InputHandler.h"
 #include "app/MovieInputHandler.h"
 #include "app/RenderCallbacks.h"
 #include "app/ShellInputHandler.h"
 #include "common/renderer/Camera.h"
+#include "core/Clock.h"
 #include "core/ResourceFileList.h"
 #include "platform/win32/Messages.h"
 #include "screens/ScreenSwitcher.h"

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "AppTestSupport.h"
-#include "app/ConsoleValues.h"
 #include "app/DebugConsole.h"
 #include "app/Display.h"
 #include "app/GameApp.h"
@@ -21,6 +20,7 @@
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
 #include "game/Arbiter.h"
+#include "game/ConsoleValues.h"
 #include "game/Force.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "ScreenTestSupport.h"
-#include "app/Clock.h"
 #include "app/GameInputHandler.h"
-#include "app/PathManager.h"
 #include "common/renderer/KitLibrary.h"
 #include "common/renderer/Viewport.h"
+#include "core/Clock.h"
+#include "core/PathManager.h"
 #include "core/ResourceFileList.h"
 #include "fixtures/BattleLayout.h"
 #include "fixtures/LayoutWriter.h"

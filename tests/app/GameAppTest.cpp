@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "app/Clock.h"
+#include "AppTestSupport.h"
 #include "app/GameApp.h"
 #include "app/LanguageManager.h"
 #include "app/Options.h"
-#include "app/PathManager.h"
 #include "app/ProgramEntry.h"
-#include "AppTestSupport.h"
+#include "core/Clock.h"
+#include "core/PathManager.h"
 #include "core/ResourceFileList.h"
 #include "game/RulesEngine.h"
 #include "platform/win32/Registry.h"

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "app/ConsoleValues.h"
 #include "app/GameInputTestWorld.h"
 #include "common/renderer/Renderer.h"
+#include "fixtures/KeyPresses.h"
+#include "game/ConsoleValues.h"
 #include "game/JournalManager.h"
 #include "platform/win32/Messages.h"
 #include "screens/PlatoonActions.h"
 #include "screens/StrategicView.h"
 #include "ui/VButton.h"
 #include "ui/VContainer.h"
-#include "fixtures/KeyPresses.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "app/GameInputTestWorld.h"
 #include "app/LanguageManager.h"
-#include "app/PathManager.h"
+#include "core/PathManager.h"
 #include "fixtures/QuadrantWriter.h"
 #include "screens/CompassDial.h"
 #include "screens/StrategicView.h"

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "ScreenTestSupport.h"
-#include "app/Clock.h"
 #include "app/GameInputHandler.h"
 #include "app/MovieInputHandler.h"
-#include "app/PathManager.h"
 #include "app/TextPanel.h"
 #include "common/renderer/Camera.h"
 #include "common/renderer/KitLibrary.h"
+#include "core/Clock.h"
+#include "core/PathManager.h"
 #include "core/ResourceFileList.h"
 #include "fixtures/HuffmanWriter.h"
 #include "fixtures/LayoutWriter.h"

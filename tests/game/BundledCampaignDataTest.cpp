@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/LanguageManager.h"
-#include "app/PathManager.h"
+#include "core/PathManager.h"
 #include "game/Campaign.h"
 #include "game/CommanderList.h"
 #include "game/GameTestWorld.h"

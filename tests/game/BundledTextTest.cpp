@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/LanguageManager.h"
-#include "app/PathManager.h"
+#include "core/PathManager.h"
 #include "core/RandomGenerator.h"
 #include "game/GameTestWorld.h"
 #include "platform/win32/FileSystem.h"

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Clock.h"
 #include "app/ShellInputHandler.h"
+#include "core/Clock.h"
 #include "fixtures/RecordingEvents.h"
+#include "game/Force.h"
 #include "game/GameMessages.h"
 #include "game/GameTestWorld.h"
 #include "game/Router.h"
@@ -85,6 +86,21 @@ TEST_F(GameEventsTest, DisconnectNoticeGoesToThePopupUnlessTheLoadingScreenIsUp)
     EXPECT_TRUE(mEvents->mCalls.empty());
     EXPECT_FALSE(app.mClock->mPaused);
     EXPECT_EQ(session.mShutdowns, 1);
+}
+
+// The force's commander-effects message writes its notice for the text
+// panel, however the flag is set.
+TEST_F(GameEventsTest, CommanderEffectsNoticeGoesToTheListener)
+{
+    Force& force = *mWorld.Rules().GetForce(1);
+    for (int flag : {0, 1}) {
+        mEvents->mCalls.clear();
+        MessageArg a1(flag);
+        force.HandleMessage(kMsgCommanderEffectsOff, &a1, nullptr);
+        const std::vector<std::string> expected = {"TextLine 0 Commander effects disabled."};
+        EXPECT_EQ(mEvents->mCalls, expected) << flag;
+    }
+    EXPECT_EQ(mWorld.mApp.mDisplay, nullptr);
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 
 #include "app/Display.h"
 #include "app/GameApp.h"
-#include "app/PathManager.h"
+#include "core/PathManager.h"
 #include "core/String.h"
 #include "game/Arbiter.h"
 #include "game/Force.h"

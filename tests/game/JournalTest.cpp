@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "core/LogLevel.h"
 #include "core/RandomGenerator.h"
 #include "core/SimpleRandom.h"

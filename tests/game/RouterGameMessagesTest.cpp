@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Clock.h"
 #include "app/ShellInputHandler.h"
+#include "core/Clock.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/TempFolder.h"
 #include "game/GameMessages.h"

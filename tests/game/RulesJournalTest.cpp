@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/PathManager.h"
+#include "core/PathManager.h"
 #include "core/RandomGenerator.h"
 #include "fixtures/ManagerScope.h"
 #include "fixtures/TempFolder.h"

@@ -14,7 +14,7 @@
 
 #include "NetTestSupport.h"
 #include "RecordingManager.h"
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "game/FakeUnits.h"
 #include "game/GameMessages.h"
 #include "game/GameTestWorld.h"

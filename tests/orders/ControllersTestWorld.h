@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "fixtures/QuadrantWriter.h"
 #include "fixtures/TempFolder.h"
 #include "orders/PlatoonOrderController.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "game/Router.h"

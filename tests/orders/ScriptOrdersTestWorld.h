@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "game/GameMessages.h"
 #include "orders/PlatoonOrderController.h"
 #include "orders/VehicleOrderController.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ReportScreensWorld.h"
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "fixtures/AARLayout.h"
 #include "game/ForceRoster.h"
 #include "game/Objective.h"

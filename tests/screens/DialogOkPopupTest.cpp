@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/ManagerScope.h"
 #include "screens/ScreenBaseSupport.h"

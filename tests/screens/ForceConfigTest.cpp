@@ -9,9 +9,9 @@
 
 #include "BriefingTestWorld.h"
 #include "app/LanguageManager.h"
-#include "app/PathManager.h"
 #include "common/renderer/KitLibrary.h"
 #include "common/renderer/ModelKit.h"
+#include "core/PathManager.h"
 #include "fixtures/TempFolder.h"
 #include "game/GameMessages.h"
 #include "platform/win32/FileSystem.h"

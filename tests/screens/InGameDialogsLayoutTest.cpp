@@ -5,7 +5,7 @@
 #include "app/AppTestSupport.h"
 #include "app/GameApp.h"
 #include "app/Options.h"
-#include "app/PathManager.h"
+#include "core/PathManager.h"
 #include "fixtures/InGameDialogsLayout.h"
 #include "fixtures/LayoutWriter.h"
 #include "fixtures/PopupLayout.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ReportScreensWorld.h"
-#include "app/Clock.h"
 #include "app/ShellInputHandler.h"
+#include "core/Clock.h"
 #include "fixtures/MPAARLayout.h"
 #include "game/Force.h"
 #include "game/ForceRoster.h"

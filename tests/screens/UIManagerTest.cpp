@@ -8,7 +8,7 @@
 #include "app/GameApp.h"
 #include "app/LanguageManager.h"
 #include "app/Options.h"
-#include "app/PathManager.h"
+#include "core/PathManager.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Window.h"
 #include "screens/ComponentNames.h"

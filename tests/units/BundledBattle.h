@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/PathManager.h"
 #include "common/renderer/KitLibrary.h"
+#include "core/PathManager.h"
 #include "core/RandomGenerator.h"
-#include "units/EffectRandom.h"
 #include "fixtures/MissionIndexWriter.h"
 #include "fixtures/QuadrantWriter.h"
 #include "fixtures/TempFolder.h"
@@ -25,17 +24,18 @@
 #include "game/JournalManager.h"
 #include "game/Router.h"
 #include "game/RulesEngine.h"
+#include "orders/VehicleOrderController.h"
 #include "terrain/QVEFile.h"
 #include "terrain/QuadrantFile.h"
 #include "terrain/TerrainAtlas.h"
 #include "tools/missions/BundledMissions.h"
 #include "tools/sample_data/TerrainSample.h"
-#include "units/SupportTestWorld.h"
-#include "orders/VehicleOrderController.h"
 #include "units/Actor.h"
+#include "units/EffectRandom.h"
+#include "units/SupportTestWorld.h"
 #include "units/Unit.h"
-#include "world/RecordFile.h"
 #include "world/ObjectManager.h"
+#include "world/RecordFile.h"
 #include "world/WorldAccess.h"
 
 namespace bundledtest {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "game/MessageArg.h"
 #include "world/PhysicalTestWorld.h"
 

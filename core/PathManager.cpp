@@ -1,4 +1,4 @@
-#include "app/PathManager.h"
+#include "core/PathManager.h"
 
 PathManager::PathManager() = default;
 

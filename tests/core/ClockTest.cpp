@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Clock.h"
+#include "core/Clock.h"
 #include "platform/win32/TimeFunctions.h"
 
 namespace {
