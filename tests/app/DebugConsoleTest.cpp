@@ -350,14 +350,18 @@ TEST_F(DebugConsoleTest, TerrainCommandsSetFogLightAndSwitches)
 
 TEST_F(DebugConsoleTest, FileCommandsRefuseNamesOutsideTheInstallFolder)
 {
+    // The install folder sits inside a private folder, so "../x" would land
+    // where nothing else writes.
     apptest::TempDir dir;
-    apptest::CurrentFolderGuard guard(dir.Path());
+    const std::filesystem::path install = dir.Path() / "install";
+    std::filesystem::create_directory(install);
+    apptest::CurrentFolderGuard guard(install);
     for (const char* line :
          {"Save ../x", "Save /etc/x", "Save C:\\x", "DumpRoads ..\\x", "Save", "DumpRoads"}) {
         EXPECT_FALSE(Run(line)) << line;
         EXPECT_EQ(Printed().size(), 1u) << line;
     }
-    EXPECT_FALSE(std::filesystem::exists(dir.Path().parent_path() / "x"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "x"));
 }
 
 TEST(ConsoleLineTest, NumbersTakeTheLeadingNumericTextOnly)
