@@ -168,7 +168,7 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, bool o
     int error = errno;
     // A copy of the descriptor keeps the lock until the file is renamed or
     // removed; the close itself may still report a failed write.
-    const int held = ::dup(fd);
+    const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (::close(fd) != 0 && done) {
         done = false;
         error = errno;
