@@ -8,10 +8,14 @@
 #include "app/ProgramEntry.h"
 #include "app/StartWords.h"
 #include "platform/win32/Messages.h"
+#include "platform/win32/Process.h"
 #include "platform/win32/Window.h"
 
 int main(int argc, char** argv)
 {
+    // Before anything writes: a save or a library's file beyond the size
+    // limit must fail as a write, not end the game.
+    KeepFileSizeLimitFromKilling();
     const std::vector<std::string> words(argv + 1, argv + argc);
     if (AsksForHelp(words)) {
         std::fputs(StartWordsHelp().c_str(), stdout);

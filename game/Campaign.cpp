@@ -10,6 +10,7 @@
 #include "core/LogStream.h"
 #include "core/PathManager.h"
 #include "game/ScenarioFileName.h"
+#include "platform/win32/ErrorText.h"
 #include "platform/win32/FileSystem.h"
 
 namespace {
@@ -18,6 +19,8 @@ constexpr const char* kStatusFileName = "\\campaign.svc";
 constexpr const char* kDefaultSaveFolder = ".\\save\\";
 // A status file holds 25 short lines; more than this is not one.
 constexpr long kMaxStatusBytes = 4096;
+// Why nothing is saved for a campaign whose name was refused.
+constexpr const char* kNoSaveFolderText = "The campaign has no save folder.";
 
 String SaveRoot()
 {
@@ -163,7 +166,7 @@ void Campaign::ReadScenarioList(std::istream& list)
     }
 }
 
-bool Campaign::SaveCampaignStatus()
+bool Campaign::SaveCampaignStatus(std::string* failure)
 {
     const String path = GetStatusPath();
     std::string text;
@@ -178,8 +181,12 @@ bool Campaign::SaveCampaignStatus()
         text += line;
     }
     if (path.Length() == 0 || !ReplaceFileResolved(path, text.data(), text.size())) {
-        gLogStream << "ERROR saving file " << path << " in Campaign::SaveCampaignStatus!\n";
+        const std::string reason =
+            path.Length() == 0 ? std::string(kNoSaveFolderText) : SystemErrorText(GetLastError());
+        gLogStream << "ERROR saving file " << path << " in Campaign::SaveCampaignStatus! " << reason << "\n";
         gLogStream.Flush();
+        if (failure != nullptr)
+            *failure = reason;
         return false;
     }
     return true;
@@ -227,12 +234,12 @@ void Campaign::ParseCampaignStatus(const char* text, size_t size)
     }
 }
 
-void Campaign::AdvanceScenario()
+bool Campaign::AdvanceScenario(std::string* failure)
 {
     if (mCurrent < kLastScenarioIndex)
         mCurrent += 1;
     mReplayFlag = 0;
-    SaveCampaignStatus();
+    return SaveCampaignStatus(failure);
 }
 
 int Campaign::GetCompletedCount() const

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <string>
 #include <vector>
 
 #include "core/String.h"
@@ -44,8 +45,10 @@ public:
     // nothing is read.
     void ReadScenarioList(std::istream& list);
     // Writes the status file through a temporary file and a rename; on any
-    // failure logs the error line and keeps the old file. False on failure.
-    bool SaveCampaignStatus();
+    // failure logs the error line with the reason and keeps the old file.
+    // False on failure, with the reason (the system's text) in failure when
+    // one is given.
+    bool SaveCampaignStatus(std::string* failure = nullptr);
     // Reads the status numbers in order; fewer than 25 leave the rest. A
     // file that cannot be opened logs the error line and changes nothing.
     bool ReadCampaignStatus();
@@ -54,8 +57,9 @@ public:
     // so does a current scenario above kLastScenarioIndex (one log line).
     void ParseCampaignStatus(const char* text, size_t size);
     // To the next scenario: current + 1 (never above kLastScenarioIndex),
-    // replay flag cleared, then saved.
-    void AdvanceScenario();
+    // replay flag cleared, then saved. False when the save failed: the
+    // members have moved on, the file has not (failure as for the save).
+    bool AdvanceScenario(std::string* failure = nullptr);
     // Scenarios completed: current, minus 1 while the replay flag is set.
     int GetCompletedCount() const;
     // A copy of scenario i (a negative i means 0); past the end an empty

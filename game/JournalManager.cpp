@@ -27,6 +27,7 @@
 #include "game/RulesJournal.h"
 #include "game/ScenarioFileName.h"
 #include "game/WorldChecksum.h"
+#include "platform/win32/ErrorText.h"
 #include "platform/win32/FileSystem.h"
 #include "terrain/Terrain.h"
 #include "units/Unit.h"
@@ -38,6 +39,10 @@
 #include "world/WorldAccess.h"
 
 namespace {
+
+// Why a save failed before any file was written.
+constexpr const char* kBattleNotLoadedText = "The battle is not fully loaded.";
+constexpr const char* kStateNotWrittenText = "The battle's state could not be written.";
 
 void WriteSectionName(std::ostream& out, const char* name)
 {
@@ -370,11 +375,13 @@ bool JournalManager::Read(std::istream& in)
     return true;
 }
 
-bool JournalManager::Save(const char* fileName)
+bool JournalManager::Save(const char* fileName, std::string* failure)
 {
     const char* name = fileName != nullptr ? fileName : "";
     if (const char* missing = FindMissingOwner(gGameApp)) {
         LogLine(std::string("Journal not saved to ") + name + ": no " + missing);
+        if (failure != nullptr)
+            *failure = kBattleNotLoadedText;
         return false;
     }
     // Written whole into the kept buffer first, then put in place in one
@@ -385,7 +392,10 @@ bool JournalManager::Save(const char* fileName)
     mBuffer = std::move(out).str();
     if (written && ReplaceFileResolved(name, mBuffer.data(), mBuffer.size()))
         return true;
-    LogLine(std::string("Journal not saved to ") + name + "; an older journal stays");
+    const std::string reason = written ? SystemErrorText(GetLastError()) : std::string(kStateNotWrittenText);
+    LogLine(std::string("Journal not saved to ") + name + ": " + reason);
+    if (failure != nullptr)
+        *failure = reason;
     return false;
 }
 

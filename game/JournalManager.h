@@ -51,8 +51,9 @@ public:
 
     // Writes the journal to a temporary file beside the target and renames
     // it over the target only when every write and the close succeeded;
-    // otherwise false with one log line, and an older journal stays.
-    bool Save(const char* fileName);
+    // otherwise false with one log line giving the reason (also put in
+    // failure when given), and an older journal stays.
+    bool Save(const char* fileName, std::string* failure = nullptr);
     // Reads the journal and replays it: the mission loads, the states are
     // restored and the battle starts. False with one log line naming the section and the reason when
     // the file cannot be opened, a section is missing or damaged (what was

@@ -19,10 +19,12 @@
 #include "game/ScenarioFileName.h"
 #include "game/Sides.h"
 #include "screens/ComponentNames.h"
+#include "screens/DialogOkPopup.h"
 #include "screens/LoadScreen.h"
 #include "screens/MissionBriefPage.h"
 #include "screens/ScreenSwitcher.h"
 #include "screens/ScreenWidgets.h"
+#include "screens/UIManager.h"
 #include "ui/VButton.h"
 #include "ui/VContainer.h"
 #include "ui/VTextBtnBox.h"
@@ -37,6 +39,9 @@ const char* const kTankKilledNames[AAR::kTankSlots] = {"TankKilled1", "TankKille
 // The enemy's commander is not known: a face of the enemy's side stands in.
 constexpr const char* kChinaEnemyFace = "chinaguy22.bmp";
 constexpr const char* kUnitedStatesEnemyFace = "usguy22.BMP";
+// The pop-up texts hold none for progress that could not be saved; the
+// reason follows.
+constexpr const char* kProgressNotSavedText = "The campaign's progress could not be saved: ";
 
 Campaign* CurrentCampaign()
 {
@@ -215,7 +220,13 @@ void AAR::AdvanceCampaign()
     if (!mWon || mCampaignDone || campaign == nullptr || campaign->mReplayFlag != 0 ||
         WorldRules()->mScenarioIndex != campaign->GetCompletedCount())
         return;
-    campaign->AdvanceScenario();
+    std::string failure;
+    if (campaign->AdvanceScenario(&failure))
+        return;
+    // The campaign goes on in this session, but the next start would not
+    // know of this victory: the player is told why.
+    if (auto* ui = dynamic_cast<UIManager*>(VUIManager::Current()))
+        ui->ShowPopupText(true, (kProgressNotSavedText + failure).c_str(), DialogOkPopup::kModeNotice);
 }
 
 void AAR::FillObjectives()

@@ -2,7 +2,8 @@
 // once the front end is rebuilt: the result, the battle's time, the
 // mission's name, vehicles lost and killed with their totals, a browser of
 // the player's platoons and one of the enemy's, and the objectives. It
-// advances the campaign after a win of its current scenario and offers to
+// advances the campaign after a win of its current scenario (a pop-up says
+// so when that progress could not be saved, and why) and offers to
 // play the scenario again, to go on to the next one or to return to the
 // main menu.
 #pragma once

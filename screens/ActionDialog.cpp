@@ -9,6 +9,7 @@
 #include "game/Campaign.h"
 #include "game/JournalManager.h"
 #include "game/RulesEngine.h"
+#include "platform/win32/FileSystem.h"
 #include "screens/ComponentNames.h"
 #include "screens/ScreenSwitcher.h"
 #include "screens/UIManager.h"
@@ -26,8 +27,12 @@ constexpr int kTextAbortHost = 0;
 constexpr int kTextSaved = 1;
 constexpr int kTextAbortClient = 4;
 constexpr int kModeOneButton = 1;
-// The pop-up texts hold none for a save that failed.
-constexpr const char* kNotSavedText = "The battle could not be saved. The last saved game is kept.";
+// The pop-up texts hold none for a save that failed: the reason follows the
+// first, and the second only when an older save is there.
+constexpr const char* kNotSavedText = "The battle could not be saved: ";
+constexpr const char* kKeptSaveText = " The last saved game is kept.";
+constexpr const char* kNotSinglePlayerText = "Only a single-player battle can be saved.";
+constexpr const char* kNoSaveFolderText = "The battle has no campaign folder to be saved in.";
 constexpr int kModeAlternative = 2;
 
 UIManager* GameUI()
@@ -143,16 +148,21 @@ void ActionDialog::OpenDialog(VComponent* dialog)
 void ActionDialog::OnSave()
 {
     // Said to be saved only when the file was written; a failed save has
-    // left the older one in place.
-    const bool saved = SaveGame();
+    // left the older one, if any, in place.
+    std::string failure;
+    const bool saved = SaveGame(&failure);
     SetPopupReason(kPopupSaved);
     UIManager* ui = GameUI();
     if (ui == nullptr)
         return;
-    if (saved)
+    if (saved) {
         ui->ShowPopup(true, kTextSaved, kModeOneButton);
-    else
-        ui->ShowPopupText(true, kNotSavedText, kModeOneButton);
+        return;
+    }
+    const String path = SavePath();
+    const bool kept = path.Length() > 0 && FileExistsResolved(path);
+    const std::string text = kNotSavedText + failure + (kept ? kKeptSaveText : "");
+    ui->ShowPopupText(true, text.c_str(), kModeOneButton);
 }
 
 void ActionDialog::OnAbort()
@@ -194,17 +204,21 @@ String ActionDialog::SavePath()
     return folder + "\\" + base + ".Sav";
 }
 
-bool ActionDialog::SaveGame()
+bool ActionDialog::SaveGame(std::string* failure)
 {
+    std::string unused;
+    std::string& reason = failure != nullptr ? *failure : unused;
     if (!SinglePlayer() || gGameApp == nullptr || gGameApp->mJournalManager == nullptr) {
         LogLine("Battle not saved: not a single-player battle");
+        reason = kNotSinglePlayerText;
         return false;
     }
     const String path = SavePath();
     if (path.Length() == 0) {
         LogLine("Battle not saved: no campaign save folder or no mission");
+        reason = kNoSaveFolderText;
         return false;
     }
     // The journal manager logs its own failure.
-    return gGameApp->mJournalManager->Save(path);
+    return gGameApp->mJournalManager->Save(path, &reason);
 }

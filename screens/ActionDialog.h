@@ -3,6 +3,8 @@
 // battles while open.
 #pragma once
 
+#include <string>
+
 #include "screens/InGameDialog.h"
 
 class VButton;
@@ -21,8 +23,9 @@ public:
 
     // Writes the battle's journal to "<mission base name>.Sav" in the
     // current campaign's folder; single player only. False, with a log
-    // line, when nothing was written (an older save stays as it was).
-    static bool SaveGame();
+    // line and the reason in failure when given, when nothing was written
+    // (an older save stays as it was).
+    static bool SaveGame(std::string* failure = nullptr);
     // That path, empty when there is no campaign folder or mission.
     static String SavePath();
 

@@ -127,6 +127,8 @@ bool RemoveCampaign(const String& saveFolder, const char* name, const std::vecto
         gLogStream.Flush();
         return false;
     }
+    // Writes killed on the way left temporary files beside their targets.
+    RemoveReplaceLeftoversResolved(InFolder(folder, kStatusFile));
     for (const String& game : savedGames) {
         // Saved games are plain names of files the game wrote in the folder.
         if (!IsSafeName(game))
@@ -134,6 +136,7 @@ bool RemoveCampaign(const String& saveFolder, const char* name, const std::vecto
         const String path = InFolder(folder, game);
         if (PathExistsResolved(path) || IsLink(path))
             DeleteFileA(path);
+        RemoveReplaceLeftoversResolved(path);
     }
     if (!RemoveDirectoryA(folder)) {
         gLogStream << "Campaign: the folder " << folder << " holds other files and stays\n";

@@ -43,8 +43,8 @@ std::vector<String> ListCampaigns(const String& saveFolder);
 
 // Removes "campaign.svc" of the campaign's folder; only when that worked, the
 // listed saved games (plain names inside the folder; missing ones are
-// skipped) and then the folder itself, which stays when anything else is in
-// it. A linked folder or a refused name removes nothing. False when the
+// skipped), the temporary files killed writes of these left, and then the
+// folder itself, which stays when anything else is in it. A linked folder or a refused name removes nothing. False when the
 // status file could not be removed.
 bool RemoveCampaign(const String& saveFolder, const char* name, const std::vector<String>& savedGames);
 

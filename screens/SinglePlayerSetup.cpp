@@ -1,6 +1,7 @@
 #include "screens/SinglePlayerSetup.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "app/AppAccess.h"
@@ -33,6 +34,10 @@
 #include "world/WorldAccess.h"
 
 namespace {
+
+// The pop-up texts hold none for a campaign that cannot be written; the
+// folder and the reason follow.
+constexpr const char* kNotCreatedText = "The campaign could not be created in ";
 
 // The text of a label, a button or a text field; empty for anything else.
 String TextOf(const VComponent* component)
@@ -256,24 +261,40 @@ void SinglePlayerSetup::FillScenarioList()
         WorldRules()->SelectScenario(SelectedScenario());
 }
 
-void SinglePlayerSetup::CreateCampaign()
+bool SinglePlayerSetup::CreateCampaign()
 {
     const String name = mCampNameEntry != nullptr ? mCampNameEntry->mText : String("");
     if (name.Length() == 0 || !CanMakeCampaign(name))
-        return;
-    auto* campaign = new Campaign(name);
+        return false;
+    const String folder = campaignname::FolderPath(SaveFolder(), name);
+    const bool folderThere = DirectoryExistsResolved(folder);
+    auto campaign = std::make_unique<Campaign>(name);
+    campaign->mSide = IsOn(mUSAll) ? kSideUS : kSideChina;
+    campaign->ReadScenarioList(campaign->mSide);
+    campaign->mCurrent = 0;
+    campaign->mReplayFlag = 0;
+    std::string failure;
+    if (!campaign->SaveCampaignStatus(&failure)) {
+        // A campaign without its status file could not be resumed: none is
+        // made, and the folder made for it goes again.
+        if (!folderThere)
+            RemoveDirectoryA(folder);
+        const std::string text = std::string(kNotCreatedText) + ResolvePath(folder) + ": " + failure;
+        LogLine("SinglePlayerSetup: " + text);
+        if (gGameApp != nullptr && gGameApp->mInputHandler != nullptr)
+            gGameApp->mInputHandler->mFrontEndStatus = kNoQuestion;
+        if (UIManager* ui = GameUI())
+            ui->ShowPopupText(true, text.c_str(), DialogOkPopup::kModeNotice);
+        return false;
+    }
     if (mAvailCamps != nullptr) {
         mAvailCamps->AddLine(name);
         mAvailCamps->SetSelectedLine(mAvailCamps->LineCount() - 1);
     }
     mCampNameEntry->ClearText();
-    campaign->mSide = IsOn(mUSAll) ? kSideUS : kSideChina;
-    campaign->ReadScenarioList(campaign->mSide);
-    campaign->mCurrent = 0;
-    SetShownCampaign(campaign);
-    campaign->mReplayFlag = 0;
-    campaign->SaveCampaignStatus();
+    SetShownCampaign(campaign.release());
     ShowCampaign();
+    return true;
 }
 
 bool SinglePlayerSetup::DeleteCampaign(const String& name)
@@ -350,7 +371,10 @@ void SinglePlayerSetup::ConfirmNewCampaign(bool ask)
     }
     ClearHighlight(mDeleteCampaignBtn);
     ClearHighlight(mNewCampaignBtn);
-    CreateCampaign();
+    // A campaign that cannot be written is not started; the name stays in
+    // the field.
+    if (!CreateCampaign())
+        return;
     SetPanelMode(false);
     // The new campaign is the one to play, wherever the list put it.
     Campaign* shown = ShownCampaign();

@@ -20,6 +20,8 @@ class SinglePlayerSetup : public ProcessContainer
 public:
     // Questions put through the pop-up (the input handler's pending
     // question) and the pop-up texts that ask them.
+    // The pop-up shown is a notice: its answer does nothing.
+    static constexpr int kNoQuestion = 0;
     static constexpr int kQuestionSavedGame = 6;
     static constexpr int kQuestionDelete = 7;
     static constexpr int kQuestionReplaceName = 8;
@@ -47,7 +49,10 @@ public:
     // The campaign of the name field (made new) or of the selected line of
     // "AvailCamps" (read from its status file) becomes the rules engine's.
     void ShowCampaign();
-    void CreateCampaign();
+    // A new campaign of the name field and the chosen side. One whose status
+    // file cannot be written is refused with a pop-up naming the folder and
+    // the reason: nothing is listed or kept. False when none was made.
+    bool CreateCampaign();
     // Removes the campaign's files and folder; false when nothing was
     // removed (the campaign then stays as it was).
     bool DeleteCampaign(const String& name);

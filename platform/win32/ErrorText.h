@@ -1,6 +1,8 @@
 // Texts for the error codes of GetLastError, as the log lines show them.
 #pragma once
 
+#include <string>
+
 #include "platform/win32/WinTypes.h"
 
 inline constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x00000100;
@@ -27,3 +29,6 @@ DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languag
 DWORD ErrorCodeFromErrno(int error);
 // Sets the last error from errno and returns the code.
 DWORD SetLastErrorFromErrno(int error);
+// The code's text as FormatMessageA gives it, without the line end: what a
+// message box or a log line shows of a failure.
+std::string SystemErrorText(DWORD code);

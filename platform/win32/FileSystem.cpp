@@ -649,8 +649,26 @@ bool IsLinkResolved(const char* windowsPath)
 
 bool ReplaceFileResolved(const char* windowsPath, const void* bytes, size_t size)
 {
-    if (!windowsPath || !*windowsPath || (size > 0 && !bytes))
+    if (!windowsPath || !*windowsPath || (size > 0 && !bytes)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return false;
+    }
     const std::string_view contents(static_cast<const char*>(bytes), size);
-    return ReplaceFileContents(ResolvePath(windowsPath), contents, false);
+    if (!ReplaceFileContents(ResolvePath(windowsPath), contents, false)) {
+        // The file itself need not exist: a missing entry is its folder.
+        const int error = errno;
+        if (error == ENOENT)
+            SetLastError(ERROR_PATH_NOT_FOUND);
+        else
+            SetLastErrorFromErrno(error);
+        return false;
+    }
+    return true;
+}
+
+int RemoveReplaceLeftoversResolved(const char* windowsPath)
+{
+    if (!windowsPath || !*windowsPath)
+        return 0;
+    return RemoveReplaceLeftovers(ResolvePath(windowsPath));
 }

@@ -134,5 +134,9 @@ bool IsLinkResolved(const char* windowsPath);
 // Replaces the file's contents through a temporary file in the same folder,
 // flushed to disk and renamed over it (ReplaceFileContents), so a failed
 // write or a kill leaves the old file as it was. A new file gets mode 0600,
-// an existing one keeps its mode. False when any step fails.
+// an existing one keeps its mode. False when any step fails, with the reason
+// as the last error.
 bool ReplaceFileResolved(const char* windowsPath, const void* bytes, size_t size);
+// Removes the temporary files that killed replacements of the path left
+// (RemoveReplaceLeftovers); returns how many.
+int RemoveReplaceLeftoversResolved(const char* windowsPath);

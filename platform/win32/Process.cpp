@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <spawn.h>
@@ -139,8 +140,18 @@ bool Spawn(const std::string& program, const std::vector<std::string>& arguments
     posix_spawn_file_actions_init(&actions);
     if (folder != nullptr)
         posix_spawn_file_actions_addchdir_np(&actions, folder);
-    const int result = searchPath ? posix_spawnp(pid, program.c_str(), &actions, nullptr, argv.data(), environ)
-                                  : posix_spawn(pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    // The started program gets the default file-size signal, not this one's
+    // ignored one.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    const int result = searchPath ? posix_spawnp(pid, program.c_str(), &actions, &attributes, argv.data(), environ)
+                                  : posix_spawn(pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) {
         SetLastErrorFromErrno(result);
@@ -189,6 +200,11 @@ void ExitProcess(UINT exitCode)
 void Sleep(DWORD milliseconds)
 {
     std::this_thread::sleep_for(std::chrono::microseconds(uint64_t{milliseconds} * 1000 / TimeScale()));
+}
+
+void KeepFileSizeLimitFromKilling()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 DWORD GetCurrentProcessId()

@@ -23,6 +23,11 @@ void Sleep(DWORD milliseconds);
 
 DWORD GetCurrentProcessId();
 
+// A write past the file-size limit then fails with an error (the file is too
+// large) instead of ending the process; called once at start-up. Programs
+// started later get the default back.
+void KeepFileSizeLimitFromKilling();
+
 struct STARTUPINFOA
 {
     DWORD cb;

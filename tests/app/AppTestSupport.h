@@ -180,10 +180,12 @@ class ChildProcess
 public:
     // Starts the program in the folder with the environment of this process
     // changed by the overrides (an empty value removes the variable).
-    // Standard output goes to the file when one is named, else nowhere.
+    // Standard output goes to the file when one is named, else nowhere. A
+    // file-size limit other than RLIM_INFINITY holds for the program's writes.
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                  const std::filesystem::path& folder, const std::map<std::string, std::string>& overrides,
-                 const std::filesystem::path& standardError, const std::filesystem::path& standardOutput = {})
+                 const std::filesystem::path& standardError, const std::filesystem::path& standardOutput = {},
+                 rlim_t fileSizeLimit = RLIM_INFINITY)
     {
         std::map<std::string, std::string> environment;
         for (char** e = environ; *e != nullptr; ++e) {
@@ -229,6 +231,12 @@ public:
             ::dup2(null, 0);
             ::dup2(out, 1);
             ::dup2(err, 2);
+            struct rlimit limit;
+            if (fileSizeLimit != RLIM_INFINITY && ::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+                limit.rlim_cur = fileSizeLimit;
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    ::_exit(127);
+            }
             ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }

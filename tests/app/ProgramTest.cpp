@@ -102,6 +102,23 @@ TEST_F(ProgramTest, RunLogsWritesTheOptionsAndEndsWithZeroOnTerminate)
     EXPECT_LT(idleCpu, 0.5 * idleWall) << idleCpu << " s of processor time in " << idleWall << " s";
 }
 
+// Under a small file-size limit a write past it fails (the sound library's
+// among the first) instead of ending the program: it starts, runs and ends
+// as usual.
+TEST_F(ProgramTest, AFileSizeLimitMakesWritesFailWithoutEndingTheProgram)
+{
+    ASSERT_TRUE(std::filesystem::exists(Program())) << "brannoch is not built";
+    apptest::ChildProcess child(Program(), {"window"}, mData, Environment(), mDir.Path() / "stderr.txt", {},
+                                1024 * 1024);
+    const bool started = apptest::WaitForText(mData / "Debug.txt", "GameApp: start-up complete", 20s);
+    child.Signal(SIGTERM);
+    const auto code = child.Wait(20s);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(child.EndingSignal(), 0) << "ended by signal " << child.EndingSignal();
+    EXPECT_TRUE(started) << apptest::ReadFile(mDir.Path() / "stderr.txt");
+    EXPECT_EQ(*code, 0) << apptest::ReadFile(mDir.Path() / "stderr.txt");
+}
+
 TEST_F(ProgramTest, SecondCopyEndsAtOnceWithOneAndWritesNothing)
 {
     auto first = StartRunning();

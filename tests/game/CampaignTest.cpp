@@ -2,12 +2,13 @@
 
 #include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "fixtures/FileSizeLimit.h"
 #include "fixtures/LogCapture.h"
 #include "game/Campaign.h"
 #include "game/InstalledGame.h"
@@ -153,25 +154,48 @@ TEST_F(CampaignTest, AMissingStatusFileLogsAndKeepsTheMembers)
     EXPECT_EQ(campaign.mCurrent, 2);
 }
 
-TEST_F(CampaignTest, AFailedWriteLogsAndKeepsTheOldFile)
+// A status that cannot be written logs the error line with the reason and
+// gives the reason to the caller; the old file stays whole and no temporary
+// file is left. Advancing moves the members on and says the same.
+TEST_F(CampaignTest, AFailedWriteSaysWhyAndKeepsTheOldFile)
 {
-    Campaign campaign("c");
-    Folder().Write("save/c/campaign.svc", "1\n2\n");
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 10;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    CapturedLog log;
-    const bool written = campaign.SaveCampaignStatus();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
-    EXPECT_FALSE(written);
-    EXPECT_EQ(log.Count("ERROR saving file "), 1);
-    EXPECT_TRUE(log.Contains("\\c\\campaign.svc in Campaign::SaveCampaignStatus!"));
-    EXPECT_EQ(Folder().Read("save/c/campaign.svc"), "1\n2\n");
-    EXPECT_EQ(Tree(Folder().Path() / "save" / "c").size(), 1u);
+    struct Case
+    {
+        const char* name;
+        const char* campaign;
+        const char* folder; // the save folder below the installation; "" keeps the campaign's
+        rlim_t limit;       // RLIM_INFINITY: none
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"past the file-size limit", "c", "", 10, "The file size exceeds the limit allowed and cannot be saved."},
+        {"a folder below a file", "c", "plain/c", RLIM_INFINITY, "The system cannot find the path specified."},
+        {"no save folder", "..", "", RLIM_INFINITY, "The campaign has no save folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder().Write("save/c/campaign.svc", "1\n2\n");
+        Folder().Write("plain", "a file");
+        const auto save = [&] {
+            Campaign campaign(c.campaign);
+            if (*c.folder != '\0')
+                campaign.mSaveFolder = Folder().Win(c.folder).c_str();
+            campaign.mCurrent = 4;
+            CapturedLog log;
+            std::string saved, advanced;
+            const bool written = campaign.SaveCampaignStatus(&saved);
+            const bool moved = campaign.AdvanceScenario(&advanced);
+            return std::string(written || moved ? "written" : "failed") + "|" + saved + "|" + advanced + "|" +
+                   std::to_string(campaign.mCurrent) + "|" + std::to_string(log.Count("ERROR saving file ")) + "|" +
+                   std::to_string(log.Count("SaveCampaignStatus! " + std::string(c.reason)));
+        };
+        const std::optional<std::string> said =
+            c.limit == RLIM_INFINITY ? save() : fixtures::RunWithFileSizeLimit(c.limit, save);
+        ASSERT_TRUE(said.has_value()) << "the write past the limit ended the process";
+        EXPECT_EQ(*said, std::string("failed|") + c.reason + "|" + c.reason + "|5|2|2");
+        EXPECT_EQ(Folder().Read("save/c/campaign.svc"), "1\n2\n");
+        EXPECT_EQ(Tree(Folder().Path() / "save" / "c").size(), 1u) << "a temporary file was left";
+    }
 }
 
 TEST_F(CampaignTest, HostileNamesCreateNothing)

@@ -487,13 +487,16 @@ TEST(JournalTest, AFailedSaveKeepsTheOlderJournal)
         const char* name;
         void (*spoil)(Battle&, fixtures::FakeCamera& breakingCamera);
         const char* logged;
+        const char* reason;
     };
     const std::vector<Case> cases = {
         {"a write fails",
          [](Battle& b, fixtures::FakeCamera& breakingCamera) { b.mWorld.mApp.mObserver = &breakingCamera; },
-         "Journal not saved to"},
-        {"no camera object", [](Battle& b, fixtures::FakeCamera&) { b.mWorld.mApp.mObserver = nullptr; }, "no camera object"},
-        {"no terrain", [](Battle& b, fixtures::FakeCamera&) { b.mWorld.mApp.mTerrain = nullptr; }, "no terrain"},
+         "Journal not saved to", "The battle's state could not be written."},
+        {"no camera object", [](Battle& b, fixtures::FakeCamera&) { b.mWorld.mApp.mObserver = nullptr; },
+         "no camera object", "The battle is not fully loaded."},
+        {"no terrain", [](Battle& b, fixtures::FakeCamera&) { b.mWorld.mApp.mTerrain = nullptr; }, "no terrain",
+         "The battle is not fully loaded."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -502,7 +505,9 @@ TEST(JournalTest, AFailedSaveKeepsTheOlderJournal)
         c.spoil(battle, breakingCamera);
         JournalManager journal;
         CapturedLog log;
-        EXPECT_FALSE(journal.Save(file.c_str()));
+        std::string failure;
+        EXPECT_FALSE(journal.Save(file.c_str(), &failure));
+        EXPECT_EQ(failure, c.reason);
         EXPECT_EQ(log.Get().size(), 1u) << log.Joined();
         EXPECT_TRUE(log.Contains(c.logged)) << log.Joined();
         EXPECT_TRUE(folder.Read("battle.jnl") == "older journal");
@@ -517,11 +522,18 @@ TEST(JournalTest, AFailedSaveKeepsTheOlderJournal)
     folder.MakeDir("taken");
     Battle battle;
     JournalManager journal;
-    for (const char* target : {"taken", "missing/battle.jnl"}) {
+    const std::pair<const char*, const char*> targets[] = {
+        {"taken", "Access is denied."},
+        {"missing/battle.jnl", "The system cannot find the path specified."},
+    };
+    for (const auto& [target, reason] : targets) {
         SCOPED_TRACE(target);
         CapturedLog log;
-        EXPECT_FALSE(journal.Save(folder.Win(target).c_str()));
-        EXPECT_EQ(log.Count("Journal not saved to"), 1);
+        std::string failure;
+        EXPECT_FALSE(journal.Save(folder.Win(target).c_str(), &failure));
+        EXPECT_EQ(failure, reason);
+        EXPECT_EQ(log.Count(std::string("Journal not saved to ") + folder.Win(target) + ": " + reason), 1)
+            << log.Joined();
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "taken"));
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "missing"));

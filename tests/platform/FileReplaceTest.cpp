@@ -2,6 +2,8 @@
 // leaves the old or the new contents, never a mixture or a cut.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,11 +12,14 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 
+#include "fixtures/FileSizeLimit.h"
 #include "fixtures/TempFolder.h"
+#include "platform/win32/ErrorText.h"
 #include "platform/win32/FileSystem.h"
 #include "platform/win32/Profile.h"
 
@@ -138,6 +143,96 @@ TEST(FileReplaceTest, AWriterKilledAtAnyMomentLeavesOneWholeVersion)
                 << "round " << round << ": " << text.size() << " bytes";
             EXPECT_EQ(ModeOf(temp.Posix(w.file)), 0600u) << "round " << round;
         }
+        // The next write clears what the killed ones left.
+        ASSERT_TRUE(w.write(temp.Win(w.file), values[0]));
+        EXPECT_EQ(RegularFiles(temp.Path()), 1) << "temporary files of killed writes stay";
+    }
+}
+
+// A write removes the temporary files that killed writes of the same file
+// left, and nothing else: not another file's, not a live writer's, not
+// anything that only looks like one.
+TEST(FileReplaceTest, OnlyAbandonedTemporariesOfTheSameFileAreRemoved)
+{
+    TempFolder temp;
+    temp.Write("campaign.svc", "old");
+    temp.Write("keep.txt", "kept");
+    const char* abandoned = ".campaign.svc.Ab12Cd";
+    const char* live = ".campaign.svc.Zz99zz";
+    const char* others[] = {".campaign.svc.Ab12C",  ".campaign.svc.Ab12Cd7", ".campaign.svc.Ab-2Cd",
+                            ".other.svc.Ab12Cd",    "campaign.svc.Ab12Cd",   ".Campaign.svc.Ab12Cd",
+                            ".campaign.svcXAb12Cd", "campaign.svc.bak"};
+    temp.Write(abandoned, "cut");
+    temp.Write(live, "being written");
+    for (const char* other : others)
+        temp.Write(other, "not ours");
+    temp.MakeDir(".campaign.svc.Dir123");
+    std::filesystem::create_symlink(temp.Path() / "keep.txt", temp.Path() / ".campaign.svc.Lnk123");
+    // A writer that still runs holds the lock on its temporary file.
+    const int writer = ::open(temp.Posix(live).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+
+    ASSERT_TRUE(WriteStatus(temp.Win("campaign.svc"), "new"));
+    EXPECT_EQ(temp.Read("campaign.svc"), "new");
+    EXPECT_FALSE(temp.Exists(abandoned));
+    EXPECT_TRUE(temp.Exists(live));
+    for (const char* other : others)
+        EXPECT_EQ(temp.Read(other), "not ours") << other;
+    EXPECT_TRUE(std::filesystem::is_directory(temp.Path() / ".campaign.svc.Dir123"));
+    EXPECT_TRUE(std::filesystem::is_symlink(temp.Path() / ".campaign.svc.Lnk123"));
+    EXPECT_EQ(temp.Read("keep.txt"), "kept");
+
+    // Once its writer is gone, the clean-up on its own takes it too.
+    EXPECT_EQ(RemoveReplaceLeftoversResolved(temp.Win("campaign.svc").c_str()), 0);
+    ::close(writer);
+    EXPECT_EQ(RemoveReplaceLeftoversResolved(temp.Win("campaign.svc").c_str()), 1);
+    EXPECT_FALSE(temp.Exists(live));
+    EXPECT_EQ(RemoveReplaceLeftoversResolved(temp.Win("campaign.svc").c_str()), 0);
+    EXPECT_EQ(temp.Read("campaign.svc"), "new");
+}
+
+// A failed replacement says why as the last error, in the system's words.
+TEST(FileReplaceTest, AFailedReplacementGivesItsReason)
+{
+    struct Case
+    {
+        const char* name;
+        const char* target; // below the folder, which holds "file" and "folder"
+        rlim_t limit;       // RLIM_INFINITY: none
+        DWORD error;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"past the file-size limit", "file", 8, ERROR_FILE_TOO_LARGE,
+         "The file size exceeds the limit allowed and cannot be saved."},
+        {"below a file", "file/status", RLIM_INFINITY, ERROR_PATH_NOT_FOUND,
+         "The system cannot find the path specified."},
+        {"in a missing folder", "gone/status", RLIM_INFINITY, ERROR_PATH_NOT_FOUND,
+         "The system cannot find the path specified."},
+        {"a folder in the way", "folder", RLIM_INFINITY, ERROR_ACCESS_DENIED, "Access is denied."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        temp.Write("file", "old");
+        temp.MakeDir("folder");
+        const std::string target = temp.Win(c.target);
+        const auto replace = [&target] {
+            const std::string text(4096, 'n');
+            SetLastError(ERROR_SUCCESS);
+            if (ReplaceFileResolved(target.c_str(), text.data(), text.size()))
+                return std::string("written");
+            return std::to_string(GetLastError()) + " " + SystemErrorText(GetLastError());
+        };
+        // The limit's signal is ignored, as the program ignores it: the
+        // child lives and the write fails.
+        const std::optional<std::string> said =
+            c.limit == RLIM_INFINITY ? replace() : fixtures::RunWithFileSizeLimit(c.limit, replace);
+        ASSERT_TRUE(said.has_value()) << "the write past the limit ended the process";
+        EXPECT_EQ(*said, std::to_string(c.error) + " " + c.text);
+        EXPECT_EQ(temp.Read("file"), "old");
+        EXPECT_EQ(RegularFiles(temp.Path()), 1) << "a temporary file was left";
     }
 }
 

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "ReportScreensWorld.h"
 #include "core/Clock.h"
 #include "fixtures/AARLayout.h"
+#include "fixtures/FileSizeLimit.h"
+#include "fixtures/TempFolder.h"
 #include "game/ForceRoster.h"
 #include "game/Objective.h"
 #include "screens/AAR.h"
@@ -146,6 +151,60 @@ TEST_F(AARTest, ACampaignAdvancesOnceAcrossAReplay)
     EXPECT_EQ(mWorld.Rules().mScenarioIndex, 1);
     EXPECT_FALSE(mWorld.Rules().mReplayingScenario);
     EXPECT_EQ(mWorld.Switcher().mCurrentIndex, ScreenSwitcher::kMissionBrief);
+}
+
+// A won scenario whose progress cannot be written says so on the report,
+// with the reason; the status file keeps the old progress whole, no
+// temporary file is left, and this session still goes on to the next one.
+TEST(AARProgress, ProgressThatCannotBeSavedIsSaidOnTheReport)
+{
+    TempFolder folder;
+    folder.Write("plain", "a file");
+    const std::string notSaved = "The campaign's progress could not be saved: ";
+    struct Case
+    {
+        const char* name;
+        const char* saveFolder;
+        rlim_t limit; // RLIM_INFINITY: none
+        std::string popup;
+    };
+    const Case cases[] = {
+        {"written", "Alpha", RLIM_INFINITY, ""},
+        {"a full disk", "Alpha", 16, notSaved + "The file size exceeds the limit allowed and cannot be saved."},
+        {"a folder below a file", "plain/Alpha", RLIM_INFINITY,
+         notSaved + "The system cannot find the path specified."},
+    };
+    const std::string old = "1\n0\n0\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Write("Alpha/campaign.svc", old);
+        const auto report = [&] {
+            reporttest::ScreensWorld world(fixtures::AARScreen());
+            world.MakeForces(1);
+            world.Rules().GetForce(1)->mResult = 1;
+            Campaign& campaign = world.MakeCampaign(3, 0, 0);
+            campaign.mSaveFolder = folder.Win(c.saveFolder).c_str();
+            world.Switcher().SwitchTo(ScreenSwitcher::kAAR);
+            const VComponent* popup = world.Find<VComponent>("RootDialog");
+            const bool shown = popup != nullptr && popup->IsAttribute(kAttrVisible);
+            return (shown ? std::string(world.mUi->GetPopupText()) : std::string()) + "|" +
+                   std::to_string(campaign.mCurrent) + "|" +
+                   (world.Find<VButton>("NextBtn")->IsAttribute(kAttrEnabled) ? "next" : "no next");
+        };
+        const std::optional<std::string> said =
+            c.limit == RLIM_INFINITY ? report() : fixtures::RunWithFileSizeLimit(c.limit, report);
+        ASSERT_TRUE(said.has_value()) << "the write past the limit ended the process";
+        EXPECT_EQ(*said, c.popup + "|1|next");
+        const std::string status = folder.Read("Alpha/campaign.svc");
+        if (c.popup.empty())
+            EXPECT_EQ(status.substr(0, 6), "1\n1\n0\n");
+        else
+            EXPECT_EQ(status, old);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path() / "Alpha"),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << "a temporary file was left";
+    }
 }
 
 // The largest current scenario a status file can hold still has a next

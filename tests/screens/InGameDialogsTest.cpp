@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "BattlePanelsTestWorld.h"
 #include "fixtures/FakeCamera.h"
+#include "fixtures/FileSizeLimit.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/TempFolder.h"
 #include "game/Campaign.h"
@@ -288,11 +292,13 @@ TEST_F(InGameDialogsTest, SavePathUsesTheMissionsBaseNameInTheCampaignFolder)
 namespace {
 
 // "Save" says the battle has been saved only when the file was written;
-// every other way it says that it could not be, and an older save stays.
+// every other way it says that it could not be and why, an older save stays
+// whole, and the box names a kept save only when there is one.
 TEST_F(InGameDialogsTest, SaveSaysSavedOnlyWhenTheFileWasWritten)
 {
     TempFolder folder;
     folder.Write("Alpha/ridge1.Sav", "older save");
+    folder.MakeDir("Beta");
     fixtures::FakeCamera camera;
     Terrain terrain;
     GameApp& app = mWorld.mWorld.mApp;
@@ -303,18 +309,27 @@ TEST_F(InGameDialogsTest, SaveSaysSavedOnlyWhenTheFileWasWritten)
     rules.mMission.mMissionFile = "ridge1.qve";
     UIManager& ui = mWorld.mWorld.Screens();
 
+    const std::string notSaved = "The battle could not be saved: ";
+    const std::string tooLarge = "The file size exceeds the limit allowed and cannot be saved.";
+    const std::string kept = " The last saved game is kept.";
     struct Case
     {
         const char* name;
         bool campaign;
         std::string saveFolder;
-        bool saved;
+        rlim_t limit; // RLIM_INFINITY: none
+        std::string text;
     };
     const Case cases[] = {
-        {"no campaign", false, "", false},
-        {"a campaign without a save folder", true, "", false},
-        {"a save folder that is not there", true, folder.Win("Gone"), false},
-        {"the campaign's save folder", true, folder.Win("Alpha"), true},
+        {"no campaign", false, "", RLIM_INFINITY,
+         notSaved + "The battle has no campaign folder to be saved in."},
+        {"a campaign without a save folder", true, "", RLIM_INFINITY,
+         notSaved + "The battle has no campaign folder to be saved in."},
+        {"a save folder that is not there", true, folder.Win("Gone"), RLIM_INFINITY,
+         notSaved + "The system cannot find the path specified."},
+        {"a full disk with an older save", true, folder.Win("Alpha"), 64, notSaved + tooLarge + kept},
+        {"a full disk without an older save", true, folder.Win("Beta"), 64, notSaved + tooLarge},
+        {"the campaign's save folder", true, folder.Win("Alpha"), RLIM_INFINITY, "text 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,18 +339,27 @@ TEST_F(InGameDialogsTest, SaveSaysSavedOnlyWhenTheFileWasWritten)
             rules.mCampaign = new Campaign(String(""));
             rules.mCampaign->mSaveFolder = c.saveFolder.c_str();
         }
-        CapturedLog log;
-        mMenu->Show(true);
-        Activate(*mMenu, "SaveBtn");
-        if (c.saved) {
-            EXPECT_STREQ(ui.GetPopupText(), "text 1");
+        const auto save = [&] {
+            CapturedLog log;
+            mMenu->Show(true);
+            Activate(*mMenu, "SaveBtn");
+            return std::string(ui.GetPopupText()) + "|" + std::to_string(ui.GetPopupMode()) + "|" +
+                   std::to_string(log.Get().size());
+        };
+        const std::optional<std::string> said =
+            c.limit == RLIM_INFINITY ? save() : fixtures::RunWithFileSizeLimit(c.limit, save);
+        ASSERT_TRUE(said.has_value()) << "the write past the limit ended the process";
+        const bool saved = c.text == "text 1";
+        EXPECT_EQ(*said, c.text + "|1|" + (saved ? "0" : "1"));
+        if (saved)
             EXPECT_NE(folder.Read("Alpha/ridge1.Sav"), "older save");
-        } else {
-            EXPECT_STREQ(ui.GetPopupText(), "The battle could not be saved. The last saved game is kept.");
+        else
             EXPECT_EQ(folder.Read("Alpha/ridge1.Sav"), "older save");
-            EXPECT_EQ(log.Get().size(), 1u) << log.Joined();
-        }
-        EXPECT_EQ(ui.GetPopupMode(), 1);
+        EXPECT_TRUE(std::filesystem::is_empty(folder.Path() / "Beta")) << "a temporary file was left";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path() / "Alpha"),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << "a temporary file was left";
     }
     app.mObserver = nullptr;
     app.mTerrain = nullptr;

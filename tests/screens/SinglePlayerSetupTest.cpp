@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "common/renderer/BitmapFont.h"
 #include "core/PathManager.h"
 #include "fixtures/CampaignSetupLayout.h"
+#include "fixtures/FileSizeLimit.h"
 #include "fixtures/MissionIndexWriter.h"
 #include "fixtures/TempFolder.h"
 #include "screens/CampaignName.h"
@@ -162,6 +165,58 @@ TEST_F(SinglePlayerSetupTest, ANewCampaignIsSavedAndLoadsItsFirstScenarioAtOnce)
     EXPECT_EQ(mWorld.Switcher().mCurrentIndex, ScreenSwitcher::kMissionBrief);
     EXPECT_TRUE(mWorld.App().mDisplay->mShowCursor);
     EXPECT_EQ(Lines(mScreen->mAvailCamps), std::vector<std::string>{"Alpha"});
+}
+
+// A new campaign whose status file cannot be written is refused at "Ok":
+// a notice names the folder and the reason, nothing is listed, loaded or
+// left on disk, and the panel keeps the name for another try.
+TEST_F(SinglePlayerSetupTest, ANewCampaignThatCannotBeWrittenIsRefusedWithTheFolderAndTheReason)
+{
+    ASSERT_NE(mScreen, nullptr);
+    struct Case
+    {
+        const char* name;
+        bool saveFolderIsAFile;
+        rlim_t limit; // RLIM_INFINITY: none
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the save folder is a file", true, RLIM_INFINITY, "The system cannot find the path specified."},
+        {"a full disk", false, 16, "The file size exceeds the limit allowed and cannot be saved."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(mFolder.Path() / "save");
+        if (c.saveFolderIsAFile)
+            mFolder.Write("save", "a file");
+        else
+            mFolder.MakeDir("save");
+        const auto create = [&] {
+            Open();
+            TypeName("Alpha");
+            Activate(mScreen->mOk);
+            std::string state = Str(mWorld.mUi->GetPopupText()) + "|" +
+                                (Shown(mWorld.mUi->mRootDialog) ? "notice" : "no notice") + "|" +
+                                std::to_string(PendingQuestion()) + "|" +
+                                std::to_string(mScreen->mAvailCamps->LineCount()) + " listed|" +
+                                (mScreen->IsNewCampaignPanelShown() ? "panel" : "no panel") + "|" +
+                                Str(mScreen->mCampNameEntry->mText) + "|" +
+                                (Rules().mCampaign == nullptr ? "no campaign" : "a campaign") + "|" +
+                                std::to_string(Calls().size()) + " calls|" +
+                                std::to_string(mWorld.Switcher().mCurrentIndex);
+            // The notice's answer starts nothing.
+            Answer(true);
+            return state + "|" + std::to_string(Calls().size()) + " calls";
+        };
+        const std::optional<std::string> said =
+            c.limit == RLIM_INFINITY ? create() : fixtures::RunWithFileSizeLimit(c.limit, create);
+        ASSERT_TRUE(said.has_value()) << "the write past the limit ended the process";
+        EXPECT_EQ(*said, "The campaign could not be created in " + mFolder.Posix("save/Alpha") + ": " + c.reason +
+                             "|notice|" + std::to_string(SinglePlayerSetup::kNoQuestion) +
+                             "|0 listed|panel|Alpha|no campaign|0 calls|" +
+                             std::to_string(ScreenSwitcher::kSinglePlayerSetup) + "|0 calls");
+        EXPECT_FALSE(std::filesystem::is_directory(mFolder.Path() / "save" / "Alpha"));
+    }
 }
 
 // Every frame presented during a load, noted into the application's call
@@ -331,8 +386,12 @@ TEST_F(SinglePlayerSetupTest, DeletingRemovesOnlyTheCampaignsOwnFiles)
     ASSERT_NE(mScreen, nullptr);
     WriteCampaign("Hotel", StatusText(1, 1, 0));
     mFolder.Write("save/Hotel/mission1.Sav", "saved");
+    // Left by writes of the status and of the saved game that were killed.
+    mFolder.Write("save/Hotel/.campaign.svc.Ab12Cd", "cut");
+    mFolder.Write("save/Hotel/.mission1.Sav.x9Y8z7", "cut");
     WriteCampaign("India", StatusText(1, 0, 0));
     mFolder.Write("save/India/notes.txt", "mine");
+    mFolder.Write("save/India/.notes.txt.Ab12Cd", "mine too");
     Open();
     EXPECT_EQ(Lines(mScreen->mAvailCamps), (std::vector<std::string>{"Hotel", "India"}));
 
@@ -349,6 +408,7 @@ TEST_F(SinglePlayerSetupTest, DeletingRemovesOnlyTheCampaignsOwnFiles)
     Answer(true);
     EXPECT_FALSE(mFolder.Exists("save/India/campaign.svc"));
     EXPECT_EQ(mFolder.Read("save/India/notes.txt"), "mine");
+    EXPECT_EQ(mFolder.Read("save/India/.notes.txt.Ab12Cd"), "mine too");
     EXPECT_TRUE(mScreen->IsNewCampaignPanelShown()) << "the last campaign is gone";
 }
 
