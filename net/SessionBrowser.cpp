@@ -11,11 +11,6 @@ namespace {
 
 constexpr const char* kLoopbackText = "127.0.0.1";
 
-bool IsLoopbackIp(uint32_t networkOrder)
-{
-    return (ntohl(networkOrder) >> 24) == 127;
-}
-
 // The host is written as an address of the loopback network.
 bool IsLoopbackText(const NetworkAddress& address)
 {
@@ -23,18 +18,19 @@ bool IsLoopbackText(const NetworkAddress& address)
     if (host == nullptr)
         return false;
     const uint32_t ip = inet_addr(host);
-    return ip != INADDR_NONE && IsLoopbackIp(ip);
+    return ip != INADDR_NONE && (ntohl(ip) >> 24) == 127;
 }
 
-// The address is the loopback or one of this machine's interfaces. Only
-// numeric addresses (those a datagram arrives from) are recognised.
+// The address is the one the loopback query is sent to, or the address of
+// one of this machine's interfaces. Only numeric addresses (those a
+// datagram arrives from) are recognised.
 bool IsThisMachine(const NetworkAddress& address)
 {
     const char* host = address.Host();
     const uint32_t ip = host != nullptr ? inet_addr(host) : INADDR_NONE;
     if (ip == INADDR_NONE)
         return false;
-    if (IsLoopbackIp(ip))
+    if (ip == inet_addr(kLoopbackText))
         return true;
     for (const LocalInterface& itf : GetLocalInterfaces())
         if (itf.up && itf.address == ip)
