@@ -3,8 +3,49 @@
 #include "net/SessionQueryMessage.h"
 #include "net/SessionRecordMessage.h"
 #include "net/SessionWithdrawnMessage.h"
+#include "platform/winsock/LocalInterfaces.h"
 
 #include <new>
+
+namespace {
+
+constexpr const char* kLoopbackText = "127.0.0.1";
+
+// The host is written as an address of the loopback network.
+bool IsLoopbackText(const NetworkAddress& address)
+{
+    const char* host = address.Host();
+    if (host == nullptr)
+        return false;
+    const uint32_t ip = inet_addr(host);
+    return ip != INADDR_NONE && (ntohl(ip) >> 24) == 127;
+}
+
+// The address is the one the loopback query is sent to, or the address of
+// one of this machine's interfaces. Only numeric addresses (those a
+// datagram arrives from) are recognised.
+bool IsThisMachine(const NetworkAddress& address)
+{
+    const char* host = address.Host();
+    const uint32_t ip = host != nullptr ? inet_addr(host) : INADDR_NONE;
+    if (ip == INADDR_NONE)
+        return false;
+    if (ip == inet_addr(kLoopbackText))
+        return true;
+    for (const LocalInterface& itf : GetLocalInterfaces())
+        if (itf.up && itf.address == ip)
+            return true;
+    return false;
+}
+
+// A game hosted on this machine answers from the loopback and from the
+// machine's own address alike: both are one machine.
+bool SameMachine(const NetworkAddress& a, const NetworkAddress& b)
+{
+    return SameHost(a, b) || (IsThisMachine(a) && IsThisMachine(b));
+}
+
+} // namespace
 
 NetworkAddress BroadcastReceiveAddress(const NetworkAddress& local)
 {
@@ -61,6 +102,11 @@ bool SessionBrowser::SendQuery(const NetworkAddress& address)
 void SessionBrowser::Refresh()
 {
     SendQuery(mQueryAddress);
+    // A broadcast need not come back to this machine (no network but the
+    // loopback, or a firewall that lets only the loopback through): a game
+    // hosted here is asked on the loopback too.
+    if (!IsLoopbackText(mQueryAddress))
+        SendQuery(NetworkAddress(kAddressUdp, kLoopbackText, mQueryAddress.Port()));
 }
 
 void SessionBrowser::ClearRecords()
@@ -77,7 +123,7 @@ void SessionBrowser::OnSessionRecord(const NetworkAddress& sender, uint8_t kind,
     if (it == mRecords.end()) {
         // One record per machine: a new port of a known machine replaces it.
         for (auto other = mRecords.begin(); other != mRecords.end();) {
-            if (SameHost(other->first, sender))
+            if (SameMachine(other->first, sender))
                 other = mRecords.erase(other);
             else
                 ++other;

@@ -1,6 +1,7 @@
-// Looks for games on the local network: broadcasts queries (1001) and keeps
-// the answers (1002) in a table keyed by the answering address; a withdrawal
-// (1003) removes its host's record.
+// Looks for games on the local network: broadcasts queries (1001), asks this
+// machine's loopback too, and keeps the answers (1002) in a table keyed by
+// the answering address, one record per machine; a withdrawal (1003)
+// removes its host's record.
 #pragma once
 
 #include "net/Connection.h"
@@ -30,6 +31,7 @@ public:
     bool IsOpen() const override;
 
     bool SendQuery(const NetworkAddress& address);
+    // Queries the query address and this machine's loopback on its port.
     void Refresh();
     void ClearRecords();
     void OnSessionRecord(const NetworkAddress& sender, uint8_t kind, const String& name, const NetworkAddress& info,

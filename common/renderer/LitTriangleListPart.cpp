@@ -153,8 +153,11 @@ void LitTriangleListPart::PropagateColors()
 
 void LitTriangleListPart::ApplyGamma()
 {
-    if (gRenderer.mGamma == 1.0f || mSourceMesh == nullptr)
+    // A shared mesh's records already hold mapped colours, and this part's
+    // vertices were built from them.
+    if (gRenderer.mGamma == 1.0f || mSourceMesh == nullptr || mSourceMesh->mGammaApplied)
         return;
+    mSourceMesh->mGammaApplied = true;
     for (size_t r = 0; r < mRecordVertices.size() && r < static_cast<size_t>(mSourceMesh->mRecords.mCount); ++r) {
         if (mRecordVertices[r].empty())
             continue;

@@ -32,7 +32,8 @@ public:
     void SetColor(const Color& color) override;
 
     // Maps the first vertex of every record through the renderer's gamma
-    // table (unless gamma is exactly 1) and stores the result in the record.
+    // table (unless gamma is exactly 1) and stores the result in the record;
+    // once per mesh, which the parts of every kit naming it share.
     void ApplyGamma();
     // Colours the first vertex of every corner's record once per pass:
     // from the material's illumination, else from the light on the face's

@@ -51,4 +51,7 @@ public:
     DynamicArray<Material*> mMaterials{1};
     PathName mName;
     BoundingBox mBounds;
+    // The records' colours have been through the gamma table. Every kit
+    // that names the mesh shares it, so the table is applied only once.
+    bool mGammaApplied = false;
 };

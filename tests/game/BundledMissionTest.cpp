@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "core/Parser.h"
 #include "fixtures/TempFolder.h"
 #include "game/Force.h"
 #include "game/FakeUnits.h"
@@ -176,6 +179,39 @@ TEST_F(Ridge1Test, GameStartSendsForceOnesPlatoonOfSlotOneToTheCompound)
     EXPECT_EQ(mSpy->mRouted[0].mTarget.GetObject()->mId, 10u);
     EXPECT_EQ(mSpy->mRouted[0].mA1.GetUnsigned(), missions::kMoveTargetId);
     EXPECT_FLOAT_EQ(mSpy->mRouted[0].mA2.GetFloat(), 90.0f);
+}
+
+// A new player is told by the briefing, of either side, what the script
+// does at the start: the platoon it sends (by the letter the control panel
+// shows for its slot) drives into the compound by itself.
+TEST_F(Ridge1Test, TheBriefingNamesThePlatoonTheScriptSendsIntoTheCompound)
+{
+    AddPlatoon(10, 1, 3);
+    AddPlatoon(11, 1, 3);
+    AddPlatoon(20, 2, 3);
+    Play(0.5f);
+    ASSERT_EQ(RoutedNumbers(), (std::vector<int>{kMsgMoveLocation}));
+    ASSERT_EQ(mSpy->mRouted[0].mA1.GetUnsigned(), missions::kMoveTargetId);
+    const int slot = mWorld.Rules().GetForce(1)->GetPlatoonSlot(mSpy->mRouted[0].mTarget.GetObject()->mId);
+    ASSERT_GE(slot, 0);
+    const std::string platoon = std::string("platoon ") + static_cast<char>('A' + slot);
+    const std::filesystem::path folder =
+        std::filesystem::path(BRANNOCH_SOURCE_DIR) / "data" / "text" / "english" / "MissionBrief";
+    for (const char* name : {"ridge1.txt", "ridge1cn.txt"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(folder / name, std::ios::binary);
+        ASSERT_TRUE(in.is_open());
+        Parser parser(in);
+        std::vector<std::string> pages;
+        while (parser.GetToken())
+            pages.emplace_back(parser.mToken);
+        // Title, situation, force configuration, placement.
+        ASSERT_EQ(pages.size(), 4u);
+        const std::string& situation = pages[1];
+        const size_t named = situation.find(platoon);
+        ASSERT_NE(named, std::string::npos) << situation;
+        EXPECT_NE(situation.find("compound", named), std::string::npos) << situation;
+    }
 }
 
 // The timer's line tells the player where mission 1's only enemy platoon

@@ -15,6 +15,7 @@
 #include "net/SessionRecordMessage.h"
 #include "net/SessionWithdrawnMessage.h"
 #include "net/VersionPairMessage.h"
+#include "platform/winsock/LocalInterfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -443,4 +444,64 @@ TEST(Discovery, LimitedBroadcastReachesEachInterfaceBroadcastAddress)
                               announcer->Poll();
                           }));
     EXPECT_TRUE(browser.Records().begin()->second->name == "Limited broadcast");
+}
+
+// Two copies on one machine: the host's announcer holds the announce port
+// on any address, the second copy's browser another port. Where the
+// broadcast never comes back to this machine (no network but the loopback,
+// or a firewall that drops it; here an address that reaches nobody), the
+// browser's Refresh still finds the game on the loopback.
+TEST(Discovery, RefreshFindsAGameOnThisMachineWhenTheBroadcastDoesNotComeBack)
+{
+    // The announcer's own announcement goes to a listener of no interest.
+    SessionBrowser elsewhere(0, Udp(1), Udp(0), false);
+    auto host = MakeAnnouncer(kGameKind, "Here", PortOf(elsewhere.Link()));
+    ASSERT_TRUE(host->IsOpen());
+    const NetworkAddress nowhere(kAddressUdp, "nowhere.invalid", PortOf(host->Link()));
+    SessionBrowser second(kGameKind, nowhere, Udp(0), false);
+    ASSERT_TRUE(second.IsOpen());
+    second.Refresh();
+    ASSERT_TRUE(PumpUntil([&] { return second.Records().size() == 1; },
+                          [&] {
+                              second.Poll();
+                              host->Poll();
+                          }));
+    const auto& entry = *second.Records().begin();
+    EXPECT_STREQ(entry.first.Host(), "127.0.0.1");
+    EXPECT_EQ(entry.first.Port(), PortOf(host->Link()));
+    EXPECT_TRUE(entry.second->name == "Here");
+    EXPECT_STREQ(entry.second->addresses[1].Host(), "127.0.0.1");
+}
+
+// A game on this machine answers both the broadcast (from the machine's own
+// address) and the loopback query: the browser keeps one record of it.
+// Other machines keep a record each.
+TEST(SessionBrowser, AnswersFromTheLoopbackAndThisMachinesAddressAreOneGame)
+{
+    LocalInterface lo;
+    lo.address = htonl(INADDR_LOOPBACK);
+    lo.up = true;
+    lo.loopback = true;
+    LocalInterface lan;
+    lan.address = inet_addr("192.0.2.7");
+    lan.broadcast = inet_addr("192.0.2.255");
+    lan.up = true;
+    lan.hasBroadcast = true;
+    SetLocalInterfacesOverride({lo, lan});
+    struct Restore
+    {
+        ~Restore() { nettest::UseLoopbackInterfacesOnly(); }
+    } restore;
+    SessionBrowser browser(kGameKind, Udp(1), Udp(0), false);
+    const SessionRecord r = LoopbackRecord();
+    browser.OnSessionRecord(Udp(2347, "192.0.2.7"), kGameKind, String("mine"), r.addresses[0], r.addresses[1],
+                            r.addresses[2]);
+    browser.OnSessionRecord(Udp(2347, "127.0.0.1"), kGameKind, String("mine"), r.addresses[0], r.addresses[1],
+                            r.addresses[2]);
+    EXPECT_EQ(browser.Records().size(), 1U);
+    browser.OnSessionRecord(Udp(2347, "192.0.2.8"), kGameKind, String("next door"), r.addresses[0],
+                            r.addresses[1], r.addresses[2]);
+    browser.OnSessionRecord(Udp(2347, "192.0.2.7"), kGameKind, String("mine"), r.addresses[0], r.addresses[1],
+                            r.addresses[2]);
+    EXPECT_EQ(browser.Records().size(), 2U);
 }

@@ -3,8 +3,11 @@
 // compared with a golden image; and relit as the vehicles sharing it do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "KitTestSupport.h"
@@ -168,4 +171,141 @@ TEST_F(KitDrawTest, RelightingSharedPartsGivesTheSameColoursEveryTime)
     }
     EXPECT_GT(lit, 0);
     EXPECT_GT(plain, 0);
+}
+
+namespace {
+
+// The sample data's house, small enough for the test camera: walls whose
+// built colour is their material's, under a darker roof.
+fixtures::KitFile SmallHouseKit()
+{
+    fixtures::KitFile kit;
+    kit.materials.push_back(fixtures::MakeFlatMaterial({200, 190, 170}));
+    kit.materials.push_back(fixtures::MakeFlatMaterial({130, 60, 50}));
+    kit.hierarchy = {{"Walls", "*"}, {"Roof", "Walls"}};
+    kit.objects.push_back(fixtures::MakeBoxObject("Walls", {0, 0, 0.3f}, {0.6f, 0.4f, 0.3f}, 0, {200, 190, 170}));
+    kit.objects.push_back(fixtures::MakeBoxObject("Roof", {0, 0, 0.7f}, {0.65f, 0.45f, 0.1f}, 1, {130, 60, 50}));
+    return kit;
+}
+
+struct HousePixel
+{
+    int r = 0, g = 0, b = 0;
+};
+
+// A back-buffer pixel with each channel scaled to 0..255.
+HousePixel UnpackHousePixel(uint16_t pixel, const DDPIXELFORMAT& format)
+{
+    auto channel = [pixel](DWORD mask) {
+        if (mask == 0)
+            return 0;
+        int shift = 0;
+        while (((mask >> shift) & 1u) == 0)
+            ++shift;
+        const DWORD max = mask >> shift;
+        return static_cast<int>(((pixel & mask) >> shift) * 255u / max);
+    };
+    return {channel(format.dwRBitMask), channel(format.dwGBitMask), channel(format.dwBBitMask)};
+}
+
+bool IsWhite(const HousePixel& c)
+{
+    return c.r == 255 && c.g == 255 && c.b == 255;
+}
+
+} // namespace
+
+// One brightness step: the house's list names its kit for all nine
+// variants, as the scenery's lists do, and every variant's part shares the
+// kit's meshes. The gamma table must reach their colours once: at 1.5 the
+// picture is brighter than at 1.0 but no face that was not white turns
+// white, and the unlit roof shows its colour through the table once.
+TEST_F(KitDrawTest, OneBrightnessStepBrightensTheSharedHouseOnce)
+{
+    WriteKit("house.kit", SmallHouseKit());
+    std::string list;
+    for (int first = 0; first < 3; ++first)
+        for (int second = 0; second < 3; ++second)
+            list += "model " + std::to_string(first) + " " + std::to_string(second) + " house.kit\r\n";
+    fixtures::WriteBytes(mFolder.Path() / "house.rsc", std::vector<uint8_t>(list.begin(), list.end()));
+
+    auto draw = [&](float gamma) {
+        gRenderer.SetGamma(gamma);
+        KitLibrary library;
+        FILE* file = std::fopen("house.rsc", "rb");
+        EXPECT_NE(file, nullptr);
+        ModelKit* kit = file != nullptr ? library.ReadModelList(file, "house.rsc", false) : nullptr;
+        if (file != nullptr)
+            std::fclose(file);
+        EXPECT_NE(kit, nullptr);
+        std::vector<HousePixel> picture;
+        if (kit == nullptr)
+            return picture;
+        // The light every world object is lit with when it is placed.
+        const uint8_t grey = gRenderer.mGammaTable[255];
+        const float third = 1.0f / std::sqrt(3.0f);
+        DirectionalLight light(Vector3(third, third, third));
+        light.mColor.Set(grey, grey, grey, 255);
+        for (uint16_t first = 0; first < 3; ++first)
+            for (uint16_t second = 0; second < 3; ++second)
+                kit->LightPartsAfresh(light, first, second);
+        gDrawnKit = kit;
+        gRenderer.mSceneCallback = DrawScene;
+        gRenderer.RenderFrame();
+        gRenderer.mSceneCallback = nullptr;
+        EXPECT_TRUE(gRenderer.mBackBuffer.GetSurfaceDesc());
+        const DDPIXELFORMAT format = gRenderer.mBackBuffer.mDesc.ddpfPixelFormat;
+        for (uint16_t pixel : ReadPixels(gRenderer.mBackBuffer))
+            picture.push_back(UnpackHousePixel(pixel, format));
+        return picture;
+    };
+    const std::vector<HousePixel> background = [&] {
+        gRenderer.SetGamma(1.0f);
+        gRenderer.mSceneCallback = nullptr;
+        gRenderer.RenderFrame();
+        std::vector<HousePixel> empty;
+        for (uint16_t pixel : ReadPixels(gRenderer.mBackBuffer))
+            empty.push_back(UnpackHousePixel(pixel, gRenderer.mBackBuffer.mDesc.ddpfPixelFormat));
+        return empty;
+    }();
+    const std::vector<HousePixel> stepOne = draw(1.0f);
+    const std::vector<HousePixel> stepTwo = draw(1.5f);
+    uint8_t table[256];
+    std::copy(gRenderer.mGammaTable, gRenderer.mGammaTable + 256, table);
+    gRenderer.SetGamma(1.0f);
+    ASSERT_EQ(stepOne.size(), background.size());
+    ASSERT_EQ(stepTwo.size(), background.size());
+
+    auto same = [](const HousePixel& a, const HousePixel& b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+    auto near = [](const HousePixel& a, int r, int g, int b) {
+        return std::abs(a.r - r) <= 8 && std::abs(a.g - g) <= 4 && std::abs(a.b - b) <= 8;
+    };
+    // The roof's top faces away from the light: it shows its built colour.
+    int house = 0, brighter = 0, darker = 0, bleached = 0, roofOne = 0, roofTwo = 0;
+    for (size_t i = 0; i < background.size(); ++i) {
+        if (same(stepOne[i], background[i]))
+            continue;
+        ++house;
+        const HousePixel& one = stepOne[i];
+        const HousePixel& two = stepTwo[i];
+        if (two.r < one.r || two.g < one.g || two.b < one.b)
+            ++darker;
+        else if (two.r + two.g + two.b > one.r + one.g + one.b)
+            ++brighter;
+        if (!IsWhite(one) && IsWhite(two))
+            ++bleached;
+        if (near(one, 130, 60, 50)) {
+            ++roofOne;
+            if (near(two, table[130], table[60], table[50]))
+                ++roofTwo;
+        }
+    }
+    EXPECT_GT(house, 0);
+    EXPECT_EQ(bleached, 0) << "of " << house << " pixels of the house, " << bleached << " turned white";
+    EXPECT_EQ(darker, 0);
+    EXPECT_GT(brighter, house / 2);
+    ASSERT_GT(roofOne, 0) << "the roof's top is not in the picture";
+    EXPECT_EQ(roofTwo, roofOne);
+    EXPECT_GT(table[60], 60);
+    EXPECT_LT(table[130], 200);
 }
