@@ -9,7 +9,6 @@
 #include "app/Clock.h"
 #include "core/FastSqrt.h"
 #include "core/LogStream.h"
-#include "core/MathConstants.h"
 #include "core/RandomGenerator.h"
 #include "core/SimpleRandom.h"
 #include "game/Arbiter.h"
@@ -304,14 +303,8 @@ void Unit::SwitchSetup(bool toFirst)
     saveHeading = mHeading;
     mPosition = loadPosition;
     float heading = loadHeading;
-    if (std::isfinite(heading)) {
-        while (heading > kTwoPi)
-            heading -= kTwoPi;
-        while (heading < 0.0f)
-            heading += kTwoPi;
-    } else {
+    if (!WrapHeading(heading))
         heading = 0.0f;
-    }
     mHeading = heading;
     mVehicleNames = loadNames;
 }

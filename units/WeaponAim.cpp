@@ -8,6 +8,7 @@
 #include "app/TextPanel.h"
 #include "common/renderer/KitModel.h"
 #include "common/renderer/ModelKit.h"
+#include "core/Angles.h"
 #include "core/MathConstants.h"
 #include "core/RandomGenerator.h"
 #include "sound/Sound3DBuffer.h"
@@ -86,10 +87,7 @@ void Weapon::Update(float dt)
     // until the rotator turns.
     const PartAngles angles{GetPartHeading(), GetPartPitch()};
     ChooseBearing(*vehicle, angles);
-    while (mDesiredYaw > kPi)
-        mDesiredYaw -= kTwoPi;
-    while (mDesiredYaw < -kPi)
-        mDesiredYaw += kTwoPi;
+    mDesiredYaw = WrapTurn(mDesiredYaw);
     StepRotator(*vehicle, dt, angles.heading);
     // A rotator that is also the elevator has just turned.
     StepElevator(*vehicle, dt, mElevatorPart == mRotatorPart ? GetPartPitch() : angles.pitch);
