@@ -151,7 +151,8 @@ constexpr auto kWatchdogSlice = std::chrono::milliseconds(20);
 // every signal it keeps, so the watchdog gives each one its own grace.
 std::atomic<int> gSignalPending{0};
 std::atomic<unsigned> gSignalSerial{0};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<unsigned>::is_always_lock_free,
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<unsigned>::is_always_lock_free &&
+                  std::atomic<bool>::is_always_lock_free,
               "the signal handler may only touch lock-free atomics");
 // Posted by the handler (sem_post may be called there); the watchdog waits
 // on it.
