@@ -68,14 +68,18 @@ inline const char* StoredOrientationFault(const Quat& q)
     return nullptr;
 }
 
+// Headings of up to this many turns either way are kept as stored.
+inline constexpr float kStoredTurns = 16.0f;
+
 // A stored heading, in whatever unit a whole turn is: false when it is not
-// finite; one beyond a turn either way is brought inside it by whole turns
-// (fmod, keeping its sign); one within a turn stays as it is.
+// finite; one beyond kStoredTurns turns either way is brought inside one
+// turn by whole turns (fmod, keeping its sign); the rest stay as they are,
+// so files that play today play alike.
 inline bool ReduceStoredHeading(float& heading, float turn)
 {
     if (!std::isfinite(heading))
         return false;
-    if (std::fabs(heading) > turn)
+    if (std::fabs(heading) > kStoredTurns * turn)
         heading = std::fmod(heading, turn);
     return true;
 }

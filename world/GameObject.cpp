@@ -178,7 +178,7 @@ bool GameObject::LoadState(std::istream& in)
     ReadStateInt32(in, mForce);
     if (!in.good())
         return false;
-    // A damaged save: a heading of more than a turn is brought inside one,
+    // A damaged save: a heading of very many turns is brought inside one,
     // the rest refuses the state.
     if (const char* fault = StoredPositionFault(mPosition, WorldMapExtent()))
         return RefuseStored("Saved state", mId, "position", fault);
@@ -296,7 +296,7 @@ bool GameObject::ReadTemplate(FILE* file)
     mScale = Vector3(scale, scale, scale);
     if (!ReadTemplateFloat(file, degrees))
         return false;
-    // A heading of more than a turn is brought inside one before anything
+    // A heading of very many turns is brought inside one before anything
     // turns by it. The mission's reader checks the place and the size.
     if (!ReduceStoredHeading(degrees, 360.0f))
         return RefuseStored("Mission", mId, "heading", "is not a finite number");
