@@ -366,8 +366,7 @@ ViewRect ScaledViewRect(int areaWidth, int areaHeight, int screenSize)
 float StrategicCompassAngle(float heading)
 {
     // A heading that is not finite counts as 0.
-    const float wrapped = std::isfinite(heading) ? WrapTurn(heading) : 0.0f;
-    return wrapped + kTwoPi - 0.5f * kPi;
+    return WrapTurn(heading) + kTwoPi - 0.5f * kPi;
 }
 
 std::string TextureMemoryLine(unsigned total, unsigned free)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/Angles.h"
 #include "core/MathConstants.h"
 #include "core/Quat.h"
 #include "game/GameMessages.h"
@@ -163,11 +164,7 @@ void FollowOrder::SendPose(Unit& unit, const Vector2& position, const Vector2& t
     const float desired = lastPoint && lastEntry && toTarget < kFinalHeadingDistance * kFinalHeadingDistance
                               ? mFinalHeading
                               : std::atan2(target.y - position.y, target.x - position.x);
-    float turn = desired - unit.mHeading;
-    if (turn > kPi)
-        turn -= 2.0f * kPi;
-    else if (turn < -kPi)
-        turn += 2.0f * kPi;
+    float turn = WrapTurn(desired - unit.mHeading);
     if (toTarget <= speed * speed) {
         if (!lastPoint)
             ++mPathIndex;

@@ -385,8 +385,6 @@ void MoveOrder::Update(float dt)
     }
     // A turn that is not finite turns nothing.
     tick.turn = WrapTurn(desired - tick.heading);
-    if (!std::isfinite(tick.turn))
-        tick.turn = 0.0f;
     if (!MeasureStragglers(tick) || !ChooseSpeed(tick))
         return;
     AdvanceUnit(tick.position, tick.turn, tick.target, dt, tick.speed, tick.heading);

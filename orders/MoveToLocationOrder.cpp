@@ -144,9 +144,10 @@ void AdvanceWithBehavior(Unit* unit, Vector2& position, float& turn, const Vecto
     case BehaviorStepKind::kAvoidBlocked:
         return;
     case BehaviorStepKind::kTaken: {
-        const float wrapped = WrapTurn(step.mDirection - heading);
-        if (std::isfinite(wrapped))
-            turn = wrapped;
+        // A direction that is not finite keeps the plain turn.
+        const float difference = step.mDirection - heading;
+        if (std::isfinite(difference))
+            turn = WrapTurn(difference);
         position = step.mPoint;
         return;
     }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/GameApp.h"
+#include "core/Angles.h"
 #include "core/MathConstants.h"
 #include "core/MathStream.h"
 #include "core/Matrix3.h"
@@ -238,11 +239,7 @@ void FixedWing::ApplyControls(const Vector3& gravity)
 
 void FixedWing::FixedWingDrive()
 {
-    float turn = std::atan2(mDriveVector.y, mDriveVector.x) - mHeading;
-    if (turn > kPi)
-        turn -= 2.0f * kPi;
-    else if (turn < -kPi)
-        turn += 2.0f * kPi;
+    float turn = WrapTurn(std::atan2(mDriveVector.y, mDriveVector.x) - mHeading);
     mAcceleration = Vector3(0.0f, 0.0f, 0.0f);
     mVelocity = Vector3(kFlightSpeed, 0.0f, 0.0f);
     if (std::fabs(turn) < 0.25f * kPi)

@@ -5,6 +5,7 @@
 
 #include "common/renderer/KitModel.h"
 #include "common/renderer/ModelKit.h"
+#include "core/Angles.h"
 #include "core/MathConstants.h"
 #include "core/MathStream.h"
 #include "core/Matrix3.h"
@@ -309,11 +310,7 @@ void RotaryWing::RotaryDrive()
         lift.z += kHoverLift;
     mAcceleration = mWorldToBody.Rotate(mDriveVector - GetWorldVelocity() + lift);
 
-    float turn = mDesiredHeading - mHeading;
-    if (turn > kPi)
-        turn -= 2.0f * kPi;
-    else if (turn < -kPi)
-        turn += 2.0f * kPi;
+    float turn = WrapTurn(mDesiredHeading - mHeading);
     if (std::fabs(turn) < 0.25f * kPi)
         turn *= 0.75f;
     turn = std::fmax(-mMaxTurnRate, std::fmin(mMaxTurnRate, turn));

@@ -7,7 +7,6 @@
 #include "core/Clock.h"
 #include "core/FastSqrt.h"
 #include "core/LogStream.h"
-#include "core/MathConstants.h"
 #include "core/RandomGenerator.h"
 #include "core/SimpleRandom.h"
 #include "game/Arbiter.h"
@@ -302,14 +301,8 @@ void Unit::SwitchSetup(bool toFirst)
     saveHeading = mHeading;
     mPosition = loadPosition;
     float heading = loadHeading;
-    if (std::isfinite(heading)) {
-        while (heading > kTwoPi)
-            heading -= kTwoPi;
-        while (heading < 0.0f)
-            heading += kTwoPi;
-    } else {
+    if (!WrapHeading(heading))
         heading = 0.0f;
-    }
     mHeading = heading;
     mVehicleNames = loadNames;
 }

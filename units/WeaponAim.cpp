@@ -5,6 +5,7 @@
 
 #include "common/renderer/KitModel.h"
 #include "common/renderer/ModelKit.h"
+#include "core/Angles.h"
 #include "core/MathConstants.h"
 #include "core/RandomGenerator.h"
 #include "game/GameEvents.h"
@@ -82,10 +83,7 @@ void Weapon::Update(float dt)
     // until the rotator turns.
     const PartAngles angles{GetPartHeading(), GetPartPitch()};
     ChooseBearing(*vehicle, angles);
-    while (mDesiredYaw > kPi)
-        mDesiredYaw -= kTwoPi;
-    while (mDesiredYaw < -kPi)
-        mDesiredYaw += kTwoPi;
+    mDesiredYaw = WrapTurn(mDesiredYaw);
     StepRotator(*vehicle, dt, angles.heading);
     // A rotator that is also the elevator has just turned.
     StepElevator(*vehicle, dt, mElevatorPart == mRotatorPart ? GetPartPitch() : angles.pitch);

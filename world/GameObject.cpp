@@ -8,6 +8,7 @@
 #include "core/LogStream.h"
 #include "core/MathConstants.h"
 #include "core/MathStream.h"
+#include "core/StoredPlace.h"
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
@@ -31,16 +32,6 @@ constexpr float kOneOver180 = 0.0055555557f;
 // Remaining lifetime below which an object deletes itself.
 constexpr float kLifetimeEnd = 0.001f;
 
-bool IsFinite(const Vector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-bool IsFinite(const Quat& q)
-{
-    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
-}
-
 // Messages whose value is read straight from the argument's cell (7, 20,
 // 25, 27) take any kind that has one: a network id, integer, unsigned or
 // float. Pointer kinds and no argument are not handled.
@@ -56,6 +47,14 @@ const Vector3* FiniteVector3(const MessageArg* arg)
 {
     const Vector3* v = arg != nullptr ? arg->GetVector3() : nullptr;
     return v != nullptr && IsFinite(*v) ? v : nullptr;
+}
+
+// One line naming the object and what is wrong with one of its stored
+// fields; false.
+bool RefuseStored(const char* where, uint32_t id, const char* field, const char* fault)
+{
+    LogLine(std::string(where) + ": object " + std::to_string(id) + "'s " + field + " " + fault);
+    return false;
 }
 
 // 0 summer, 1 winter, 2 desert; summer without a terrain.
@@ -177,7 +176,19 @@ bool GameObject::LoadState(std::istream& in)
     ReadFloatBinary(in, mLifetime);
     ReadStateUInt32(in, mReserved);
     ReadStateInt32(in, mForce);
-    return in.good();
+    if (!in.good())
+        return false;
+    // A damaged save: a heading of very many turns is brought inside one,
+    // the rest refuses the state.
+    if (const char* fault = StoredPositionFault(mPosition, WorldMapExtent()))
+        return RefuseStored("Saved state", mId, "position", fault);
+    if (const char* fault = StoredScaleFault(mScale))
+        return RefuseStored("Saved state", mId, "scale", fault);
+    if (const char* fault = StoredOrientationFault(mOrientation))
+        return RefuseStored("Saved state", mId, "orientation", fault);
+    if (!ReduceStoredHeading(mHeading, kTwoPi))
+        return RefuseStored("Saved state", mId, "heading", "is not a finite number");
+    return true;
 }
 
 bool GameObject::SaveState(std::ostream& out)
@@ -285,6 +296,10 @@ bool GameObject::ReadTemplate(FILE* file)
     mScale = Vector3(scale, scale, scale);
     if (!ReadTemplateFloat(file, degrees))
         return false;
+    // A heading of very many turns is brought inside one before anything
+    // turns by it. The mission's reader checks the place and the size.
+    if (!ReduceStoredHeading(degrees, 360.0f))
+        return RefuseStored("Mission", mId, "heading", "is not a finite number");
     mHeading = degrees * kPi * kOneOver180;
     if (!ReadTemplateUInt32(file, mOwnerUnitId) || !ReadTemplateFloat(file, mLifetime))
         return false;

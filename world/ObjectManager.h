@@ -219,6 +219,9 @@ private:
                       const GameObject* skip, bool skipVehicles, PhysicalObject*& nearest, float& distance) const;
     bool ReadTemplateRecord(FILE* file);
     bool ReadInstanceRecord(FILE* file);
+    // False, with a line naming the object, when a mission record placed it
+    // where no map can hold it or sized it beyond reason.
+    bool IsPlaceUsable(const GameObject& object, const char* name) const;
     // The objects a journal read made, not registered yet: in file order and
     // by id.
     struct RestoredObjects

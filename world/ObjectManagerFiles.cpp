@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/LogStream.h"
+#include "core/StoredPlace.h"
 #include "core/String.h"
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
@@ -72,6 +73,22 @@ bool ReadRecordCount(FILE* file, int64_t recordSize, const char* what, int32_t& 
 
 } // namespace
 
+bool ObjectManager::IsPlaceUsable(const GameObject& object, const char* name) const
+{
+    // The file's y runs from the north edge; the check is the same both
+    // ways round.
+    const char* field = "position";
+    const char* fault = StoredPositionFault(object.mPosition, mMapExtent);
+    if (fault == nullptr) {
+        field = "scale";
+        fault = StoredScaleFault(object.mScale);
+    }
+    if (fault == nullptr)
+        return true;
+    LogLine("Mission: object " + ToText(object.mId) + "'s " + field + " " + fault + " (" + name + ")");
+    return false;
+}
+
 bool ObjectManager::ReadTemplates(FILE* file)
 {
     int32_t count = 0;
@@ -108,6 +125,10 @@ bool ObjectManager::ReadTemplateRecord(FILE* file)
         LogLine(std::string("Class template failed to find parent class: ") + className + ". Class: " + templateName);
         return false;
     }
+    if (!IsPlaceUsable(*object, templateName)) {
+        delete object;
+        return false;
+    }
     object->mTemplateName = templateName;
     object->mClassName = className;
     AddTemplate(object);
@@ -137,7 +158,7 @@ bool ObjectManager::ReadInstanceRecord(FILE* file)
     GameObject* object = CreateByClassName(className);
     if (object == nullptr)
         return false;
-    if (!object->ReadTemplate(file)) {
+    if (!object->ReadTemplate(file) || !IsPlaceUsable(*object, className)) {
         delete object;
         return false;
     }

@@ -9,6 +9,7 @@
 #include "common/renderer/Color.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Sprite2D.h"
+#include "core/Angles.h"
 #include "core/FastSqrt.h"
 #include "core/LogStream.h"
 #include "core/MathConstants.h"
@@ -440,11 +441,7 @@ int Observer::RateFollowView(const Vector3& eye, const Vector3& target, float he
     const Vector3 d = target - eye;
     const float across = std::sqrt(d.x * d.x + d.y * d.y);
     const float elevation = std::atan2(d.z, across);
-    float aside = std::atan2(d.y, d.x) - heading;
-    while (aside > kPi)
-        aside -= 2.0f * kPi;
-    while (aside < -kPi)
-        aside += 2.0f * kPi;
+    const float aside = WrapTurn(std::atan2(d.y, d.x) - heading);
     const float halfWidth = 0.5f * (gRenderer.mFieldOfView > 0.0f ? gRenderer.mFieldOfView : kPi / 3.0f);
     if (std::fabs(elevation - mFollowPitch) <= kInViewShare * HalfViewHeight() &&
         std::fabs(aside) <= kInViewShare * halfWidth)
@@ -702,11 +699,7 @@ bool Observer::CanSeeObject(uint32_t id) const
     const Camera* camera = MainCamera();
     if (camera == nullptr || d.Dot(d) > camera->mFarClip * camera->mFarClip)
         return false;
-    float a = std::atan2(d.y, d.x) - mHeading;
-    while (a > kPi)
-        a -= 2.0f * kPi;
-    while (a < -kPi)
-        a += 2.0f * kPi;
+    const float a = WrapTurn(std::atan2(d.y, d.x) - mHeading);
     if (std::fabs(a) > 0.5f * camera->mFieldOfView)
         return false;
     Arbiter* arbiter = WorldArbiter();

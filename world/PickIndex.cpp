@@ -7,6 +7,7 @@
 
 #include "app/GameApp.h"
 #include "core/Quat.h"
+#include "core/StoredPlace.h"
 #include "core/Vector3.h"
 #include "world/ObjectManager.h"
 #include "world/PhysicalObject.h"
@@ -36,11 +37,6 @@ constexpr float kMaxTurnLength = 1.0e12f;
 constexpr float kMaxRayStart = 1.0e7f;
 constexpr float kMinDirectionLength = 1.0e-30f;
 constexpr float kMaxDirectionLength = 1.0e30f;
-
-bool IsFinite(const Vector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 Vector3 Abs(const Vector3& v)
 {

@@ -13,8 +13,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <semaphore.h>
+#include <unistd.h>
 
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/TimeFunctions.h"
@@ -137,26 +142,103 @@ Layer& TheLayer()
 
 // ---- termination signals ---------------------------------------------------
 
-volatile sig_atomic_t gSignalPending = 0;
+// How long the main loop has to take a termination signal before the
+// watchdog ends the process without it (a frame that never ends).
+constexpr auto kSignalGrace = std::chrono::seconds(3);
+constexpr auto kWatchdogSlice = std::chrono::milliseconds(20);
+
+// The signal waiting for the main loop, 0 for none; the handler also counts
+// every signal it keeps, so the watchdog gives each one its own grace.
+std::atomic<int> gSignalPending{0};
+std::atomic<unsigned> gSignalSerial{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<unsigned>::is_always_lock_free &&
+                  std::atomic<bool>::is_always_lock_free,
+              "the signal handler may only touch lock-free atomics");
+// Posted by the handler (sem_post may be called there); the watchdog waits
+// on it.
+sem_t gSignalArrived;
+std::atomic<bool> gWatchdogRunning{false};
+
+// Ends the process the default way of the signal, as if nobody had handled
+// it. Safe in the handler.
+void EndByDefault(int signalNumber)
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signalNumber, &action, nullptr);
+    kill(getpid(), signalNumber);
+}
 
 extern "C" void OnTerminationSignal(int signalNumber)
 {
-    if (gSignalPending != 0) {
+    if (gSignalPending.load() != 0) {
         // The first request was not picked up: the program does not listen,
         // so this one ends it the default way.
-        struct sigaction action;
-        std::memset(&action, 0, sizeof action);
-        action.sa_handler = SIG_DFL;
-        sigemptyset(&action.sa_mask);
-        sigaction(signalNumber, &action, nullptr);
-        raise(signalNumber);
+        EndByDefault(signalNumber);
         return;
     }
-    gSignalPending = 1;
+    gSignalPending.store(signalNumber);
+    gSignalSerial.fetch_add(1);
+    if (gWatchdogRunning.load())
+        sem_post(&gSignalArrived);
+}
+
+// The watchdog's thread: a signal the main loop has not taken within the
+// grace ends the process, since the options cannot be written safely while
+// the main thread is inside its frame. One taken in time ends it the usual
+// way (WM_CLOSE, the options written, exit code 0).
+void WatchTerminationSignals()
+{
+    for (;;) {
+        if (sem_wait(&gSignalArrived) != 0)
+            continue;
+        const unsigned serial = gSignalSerial.load();
+        const auto deadline = std::chrono::steady_clock::now() + kSignalGrace;
+        const auto waiting = [serial] { return gSignalPending.load() != 0 && gSignalSerial.load() == serial; };
+        while (waiting() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(kWatchdogSlice);
+        // A newer signal has posted again and gets its own grace.
+        if (!waiting())
+            continue;
+        const int signalNumber = gSignalPending.load();
+        static const char kLine[] = "The main loop did not take the termination signal within 3 seconds: ending now.\n";
+        if (write(STDERR_FILENO, kLine, sizeof kLine - 1) < 0) {
+            // Nothing more can be told.
+        }
+        EndByDefault(signalNumber);
+        // Should the default action not end it, this does.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        _exit(128 + signalNumber);
+    }
+}
+
+void StartSignalWatchdog()
+{
+    if (sem_init(&gSignalArrived, 0, 0) != 0)
+        return;
+    // The watchdog takes no termination signals itself: they reach the
+    // main thread, and its kill ends the process by the default action.
+    sigset_t blocked;
+    sigset_t previous;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGINT);
+    sigaddset(&blocked, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    try {
+        std::thread(WatchTerminationSignals).detach();
+        gWatchdogRunning.store(true);
+    } catch (const std::system_error&) {
+        // Without a thread, a second signal still ends a program that does
+        // not listen.
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void InstallTerminationSignals()
 {
+    StartSignalWatchdog();
     for (int signalNumber : {SIGINT, SIGTERM}) {
         struct sigaction previous;
         if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
@@ -602,9 +684,8 @@ void ApplySyncState(const QueuedMessage& entry)
 
 void PollTerminationSignal()
 {
-    if (gSignalPending == 0)
+    if (gSignalPending.exchange(0) == 0)
         return;
-    gSignalPending = 0;
     for (auto& record : AllWindows()) {
         if (!record->destroying && IsTopLevel(*record)) {
             PostMessageA(record->handle, WM_CLOSE, 0, 0);
@@ -689,7 +770,7 @@ bool HasWork()
         if (!layer.queue.empty() || layer.quitPosted)
             return true;
     }
-    if (gSignalPending != 0)
+    if (gSignalPending.load() != 0)
         return true;
     for (auto& record : AllWindows())
         if (record->needsPaint && record->visible && !record->minimized)
@@ -1975,7 +2056,7 @@ void ResetWindowing()
         layer.quitPosted = false;
         layer.quitCode = 0;
     }
-    gSignalPending = 0;
+    gSignalPending.store(0);
     std::memset(layer.asyncKeys, 0, sizeof layer.asyncKeys);
     std::memset(layer.syncKeys, 0, sizeof layer.syncKeys);
     std::memset(layer.toggles, 0, sizeof layer.toggles);

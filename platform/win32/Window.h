@@ -31,8 +31,10 @@
 //     the window message "MSWHEEL_ROLLMSG", that message too (wParam the
 //     signed delta, 120 a notch, lParam the screen position).
 //   - SIGINT and SIGTERM post WM_CLOSE to the main window (the oldest
-//     top-level window alive), or WM_QUIT when there is none. A further
-//     signal arriving before the first was picked up ends the process.
+//     top-level window alive), or WM_QUIT when there is none, when a message
+//     function next runs. A further signal arriving before the first was
+//     picked up ends the process, and so does a signal not picked up within
+//     3 seconds (a frame that never ends), by the signal's default action.
 //   - WM_PAINT is generated once per invalidation, even when the procedure
 //     does not validate the window, so a message drain always ends.
 //   - Every function here belongs to the main thread, except PostMessageA,

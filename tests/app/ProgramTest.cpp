@@ -29,6 +29,7 @@ protected:
 
     std::string Program() const { return apptest::BinaryDir() + "/brannoch"; }
     std::string FailureProgram() const { return apptest::BinaryDir() + "/tests/StartUpFailure_main"; }
+    std::string StuckProgram() const { return apptest::BinaryDir() + "/tests/StuckLoop_main"; }
 
     std::map<std::string, std::string> Environment() const { return apptest::HeadlessEnvironment(mDir); }
     std::unique_ptr<apptest::ChildProcess> Start(const std::string& program, const std::vector<std::string>& args,
@@ -141,6 +142,24 @@ TEST_F(ProgramTest, SecondCopyEndsAtOnceWithOneAndWritesNothing)
     const auto code = first->Wait(20s);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0);
+}
+
+// A program whose main loop has stopped turning (a frame that never ends)
+// never takes the quit that SIGTERM posts; the watchdog ends it by the
+// signal's default action once the loop has not taken it for 3 seconds, and
+// says so. (SIGINT goes the same way; a child started in the background may
+// have it ignored, so it is not sent here.)
+TEST_F(ProgramTest, TerminateEndsAProgramWhoseMainLoopIsStuck)
+{
+    auto child = Start(StuckProgram(), {"window"}, mData, "stderr.txt");
+    ASSERT_TRUE(apptest::WaitForText(mData / "Debug.txt", "Stuck step entered", 20s))
+        << apptest::ReadFile(mDir.Path() / "stderr.txt");
+    child->Signal(SIGTERM);
+    const auto code = child->Wait(30s);
+    ASSERT_TRUE(code.has_value()) << "the program did not end on SIGTERM";
+    EXPECT_EQ(child->EndingSignal(), SIGTERM);
+    EXPECT_NE(apptest::ReadFile(mDir.Path() / "stderr.txt").find("did not take the termination signal"),
+              std::string::npos);
 }
 
 TEST_F(ProgramTest, HelpListsTheStartWordsAndEndsWithZero)

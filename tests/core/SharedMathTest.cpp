@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 #include "core/Angles.h"
 #include "core/Distance.h"
@@ -71,10 +72,10 @@ TEST(SharedMath, DistancesSumAsEveryLocalCopyDid)
     }
 }
 
-// The two copies agreed on finite angles and split on the rest: one gave 0,
-// one gave the value back. The shared rule gives it back; the move order
-// turns it into no turn itself.
-TEST(SharedMath, WrapTurnKeepsNonFiniteAnglesAndWrapsFiniteOnesByWholeTurns)
+// Finite angles wrap by whole turns; a value that is not finite is no turn,
+// so every caller (the aim, the view checks, the moves) ends and turns
+// nothing.
+TEST(SharedMath, WrapTurnGivesNoTurnForNonFiniteAnglesAndWrapsFiniteOnesByWholeTurns)
 {
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -82,7 +83,7 @@ TEST(SharedMath, WrapTurnKeepsNonFiniteAnglesAndWrapsFiniteOnesByWholeTurns)
     {
         const char* name;
         float angle;
-        float wrapped; // NaN: expects NaN
+        float wrapped;
     };
     const Case cases[] = {
         {"zero", 0.0f, 0.0f},
@@ -93,25 +94,43 @@ TEST(SharedMath, WrapTurnKeepsNonFiniteAnglesAndWrapsFiniteOnesByWholeTurns)
         {"minus three halves", -1.5f * kPi, std::remainder(-1.5f * kPi, 2.0f * kPi)},
         {"many turns", 40.0f, std::remainder(40.0f, 2.0f * kPi)},
         {"huge", 1e30f, std::remainder(1e30f, 2.0f * kPi)},
-        {"not a number", kNaN, kNaN},
-        {"infinity", kInf, kInf},
-        {"minus infinity", -kInf, -kInf},
+        {"minus huge", -1e30f, std::remainder(-1e30f, 2.0f * kPi)},
+        {"largest float", std::numeric_limits<float>::max(), std::remainder(std::numeric_limits<float>::max(), 2.0f * kPi)},
+        {"two turns back gives plus zero", -2.0f * kTwoPi, 0.0f},
+        {"not a number", kNaN, 0.0f},
+        {"infinity", kInf, 0.0f},
+        {"minus infinity", -kInf, 0.0f},
     };
     for (const Case& c : cases) {
         const float got = WrapTurn(c.angle);
-        if (std::isnan(c.wrapped)) {
-            EXPECT_TRUE(std::isnan(got)) << c.name;
-            continue;
-        }
         EXPECT_EQ(FloatBits(got), FloatBits(c.wrapped)) << c.name;
-        if (std::isfinite(c.angle)) {
-            EXPECT_LE(std::fabs(got), kPi) << c.name;
-        }
+        EXPECT_LE(std::fabs(got), kPi) << c.name;
     }
     // Every finite angle comes out as the copy that always took the
     // remainder gave it.
     for (float angle = -20.0f; angle <= 20.0f; angle += 0.01f)
-        ASSERT_EQ(FloatBits(WrapTurn(angle)), FloatBits(std::remainder(angle, 2.0f * kPi))) << angle;
+        ASSERT_EQ(FloatBits(WrapTurn(angle)), FloatBits(std::remainder(angle, 2.0f * kPi) + 0.0f)) << angle;
+    // Within two turns either way it gives the very floats of the loops it
+    // replaced in the aim and the view checks, whole turns and their
+    // neighbours included.
+    const auto loops = [](float a) {
+        while (a > kPi)
+            a -= kTwoPi;
+        while (a < -kPi)
+            a += kTwoPi;
+        return a;
+    };
+    std::vector<float> angles;
+    for (float angle = -4.0f * kPi; angle <= 4.0f * kPi; angle += 0.001f)
+        angles.push_back(angle);
+    for (int halfTurns = -4; halfTurns <= 4; ++halfTurns) {
+        const float edge = static_cast<float>(halfTurns) * kPi;
+        angles.push_back(edge);
+        angles.push_back(std::nextafter(edge, 100.0f));
+        angles.push_back(std::nextafter(edge, -100.0f));
+    }
+    for (float angle : angles)
+        ASSERT_EQ(FloatBits(WrapTurn(angle)), FloatBits(loops(angle))) << angle;
 }
 
 } // namespace

@@ -27,7 +27,7 @@ TEST(MoveToLocationHeadingTest, DegreesBecomeRadiansFacingTheirOwnWay)
         EXPECT_NEAR(MoveToLocationOrder::HeadingFromDegrees(c.degrees), c.radians, 1e-4f) << c.degrees;
 }
 
-TEST(MoveToLocationHeadingTest, TurnsWrapByWholeTurnsAndLeaveNonFiniteValuesAlone)
+TEST(MoveToLocationHeadingTest, TurnsWrapByWholeTurnsAndNonFiniteValuesTurnNothing)
 {
     EXPECT_NEAR(WrapTurn(3.0f * kPi / 2), -kPi / 2, 1e-4f);
     EXPECT_NEAR(WrapTurn(-3.0f * kPi / 2), kPi / 2, 1e-4f);
@@ -35,8 +35,8 @@ TEST(MoveToLocationHeadingTest, TurnsWrapByWholeTurnsAndLeaveNonFiniteValuesAlon
     // A huge value costs no long loop and lands inside one turn.
     const float huge = WrapTurn(1e30f);
     EXPECT_LE(std::fabs(huge), kPi + 1e-3f);
-    EXPECT_TRUE(std::isnan(WrapTurn(std::numeric_limits<float>::quiet_NaN())));
-    EXPECT_TRUE(std::isinf(WrapTurn(std::numeric_limits<float>::infinity())));
+    EXPECT_EQ(WrapTurn(std::numeric_limits<float>::quiet_NaN()), 0.0f);
+    EXPECT_EQ(WrapTurn(std::numeric_limits<float>::infinity()), 0.0f);
 }
 
 class MoveToLocationOrderTest : public ::testing::Test

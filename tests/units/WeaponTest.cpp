@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -467,6 +468,52 @@ TEST(WeaponTest, IdleBearingFollowsThePlatoonFormation)
     // Slot 0 of formation 2 has no offset.
     EXPECT_NEAR(weapon.mDesiredYaw, 0.75f, 1e-5f);
     EXPECT_FLOAT_EQ(weapon.mDesiredPitch, 0.0f);
+}
+
+// A platoon's or vehicle's heading that is not finite or absurdly large (a
+// damaged mission or save) once kept the update wrapping the bearing for
+// ever; now every update ends with a bearing inside one half turn, idle or
+// aiming at a target.
+TEST(WeaponTest, UpdateWithExtremeHeadingsEndsWithABearingWithinHalfATurn)
+{
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float extremes[] = {kNaN, kInf, -kInf, 1e30f, -1e30f, std::numeric_limits<float>::max(), 7.0f * kPi};
+    struct Case
+    {
+        const char* name;
+        bool platoonExtreme;
+        bool vehicleExtreme;
+        bool target;
+    };
+    const Case cases[] = {
+        {"idle, platoon heading", true, false, false},
+        {"idle, vehicle heading", false, true, false},
+        {"idle, both headings", true, true, false},
+        {"aiming, vehicle heading", false, true, true},
+    };
+    for (const Case& c : cases) {
+        for (float extreme : extremes) {
+            weapontest::World world;
+            GunKit kit({"Muzzle Tip"});
+            TestVehicle& vehicle = world.AddVehicle(Vector3(0, 0, 0), 1, &kit.mKit);
+            auto& platoon = world.Add<physicaltest::FakePlatoon>(Vector3(0, 0, 0));
+            platoon.mHeading = c.platoonExtreme ? extreme : 1.0f;
+            platoon.mVehicles[0] = &vehicle;
+            vehicle.mOwnerUnitId = platoon.mId;
+            vehicle.mHeading = c.vehicleExtreme ? extreme : 0.25f;
+            if (c.target) {
+                TestVehicle& enemy = world.AddVehicle(Vector3(300, 40, 0), 2, nullptr);
+                vehicle.SetTargetObject(enemy.mId);
+            }
+            Weapon& weapon = world.AddWeapon(vehicle, fixtures::TankGunRecord());
+            for (int tick = 0; tick < 3; ++tick) {
+                weapon.Update(0.1f);
+                EXPECT_TRUE(weapon.mDesiredYaw >= -kPi && weapon.mDesiredYaw <= kPi)
+                    << c.name << " " << extreme << " tick " << tick << ": " << weapon.mDesiredYaw;
+            }
+        }
+    }
 }
 
 TEST(WeaponTest, GunFireSendsTheMunitionItsSetUpInOrder)
