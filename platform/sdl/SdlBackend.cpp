@@ -99,6 +99,7 @@ bool SdlBackend::Start(std::string* failure)
         return false;
     }
     mStarted = true;
+    StartX11Watch();
     SDL_StartTextInput();
     return true;
 }
