@@ -5,6 +5,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -48,7 +49,7 @@ void MarkDestroyed(WatchedWindow& watched)
     watched.lost = true;
 }
 
-// Lines logged for X errors before they are only counted.
+// X errors logged; later ones are ignored without a line.
 constexpr int kLoggedXErrors = 16;
 
 // No X error ends the program: Xlib's handler would exit() in the middle of
@@ -88,7 +89,7 @@ void OnXIOErrorExit(Display*, void*) {}
 jmp_buf* gEscape = nullptr;
 
 // Called when the connection breaks; Xlib then calls the exit handler.
-int OnXIOError(Display* display)
+int OnXIOError(Display*)
 {
     X11Watch& watch = Watch();
     if (!watch.connectionLost)
@@ -96,14 +97,19 @@ int OnXIOError(Display* display)
     watch.connectionLost = true;
     for (auto& entry : watch.windows)
         entry.second.lost = true;
-    // Also when no window was watched yet: Xlib calls the exit handler next.
-    XSetIOErrorExitHandler(display, OnXIOErrorExit, nullptr);
     // Between here and the return point lie the frames of SDL, Xlib and xcb
     // and the C++ frames of the guarded call (RunX11Guarded's callers: the
     // frame presentation and the event polls), none of which may hold an
     // object with a destructor; the connection is never used again.
     if (gEscape != nullptr)
         std::longjmp(*gEscape, 1);
+    // Before the first window Xlib's own exit handler comes next: its exit()
+    // would run the sound library's exit handlers, which abort. The start
+    // has failed; it ends here without them.
+    if (watch.connectionFd < 0) {
+        std::fflush(nullptr);
+        _exit(1);
+    }
     return 0;
 }
 

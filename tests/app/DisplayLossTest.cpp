@@ -110,23 +110,33 @@ TEST_F(DisplayLossTest, WindowDestroyedDuringStartUpEndsWithZeroAndWritesTheOpti
     if (display.Name().empty())
         GTEST_SKIP() << "Xvfb did not start";
 
-    // How long after the window appears another client destroys it; the
-    // last case waits for the end of the start-up (the splash movie plays).
+    // How long after the window appears another client destroys it (or
+    // kills its connection); the last cases wait for the end of the
+    // start-up (the splash movie plays).
+    const std::string destroyed = "Windowing: WARNING: the window was destroyed by another program";
+    const std::string lost = "Windowing: WARNING: the connection to the X server was lost";
     struct Case
     {
         const char* delay;
         bool afterStartUp;
+        const char* action;
+        const std::string& said;
     };
-    const std::vector<Case> cases = {{"0", false}, {"0.1", false}, {"0.3", false}, {"1", false}, {"0", true}};
+    const std::vector<Case> cases = {
+        {"0", false, "windowclose", destroyed}, {"0.1", false, "windowclose", destroyed},
+        {"0.3", false, "windowclose", destroyed}, {"1", false, "windowclose", destroyed},
+        {"0", true, "windowclose", destroyed},  {"0", false, "windowkill", lost},
+        {"0.3", false, "windowkill", lost},      {"0", true, "windowkill", lost},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("destroyed ") + c.delay + " s after " +
+        SCOPED_TRACE(std::string(c.action) + " " + c.delay + " s after " +
                      (c.afterStartUp ? "the start-up" : "the window appeared"));
         std::filesystem::remove(mData / "Brannoch.ini");
         std::filesystem::remove(mData / "Debug.txt");
         const auto errors = mDir.Path() / "stderr.txt";
         // Looks for the window every 10 ms until it is there.
         const std::string closer = "for i in $(seq 3000); do '" + mXdotool + "' search --name '^Brannoch$' sleep " +
-                                   c.delay + " windowclose && exit 0; sleep 0.01; done; exit 1";
+                                   c.delay + " " + c.action + " && exit 0; sleep 0.01; done; exit 1";
         std::unique_ptr<apptest::ChildProcess> destroyer;
         if (!c.afterStartUp)
             destroyer = std::make_unique<apptest::ChildProcess>("/bin/sh", std::vector<std::string>{"-c", closer},
@@ -147,9 +157,7 @@ TEST_F(DisplayLossTest, WindowDestroyedDuringStartUpEndsWithZeroAndWritesTheOpti
         ASSERT_TRUE(code.has_value()) << "still running";
         EXPECT_EQ(*code, 0) << "signal " << child.EndingSignal() << "\n" << apptest::ReadFile(errors);
         EXPECT_TRUE(std::filesystem::exists(mData / "Brannoch.ini"));
-        EXPECT_NE(apptest::ReadFile(errors).find("Windowing: WARNING: the window was destroyed by another program"),
-                  std::string::npos)
-            << apptest::ReadFile(errors);
+        EXPECT_NE(apptest::ReadFile(errors).find(c.said), std::string::npos) << apptest::ReadFile(errors);
     }
 }
 
