@@ -7,6 +7,7 @@
 #include "app/GameApp.h"
 #include "common/renderer/Renderer.h"
 #include "core/LogStream.h"
+#include "platform/win32/FileSystem.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Process.h"
 #include "platform/win32/SingleInstance.h"
@@ -19,6 +20,14 @@ namespace {
 // Each set once and never cleared.
 bool gFatalExitCalled = false;
 bool gRendererFailed = false;
+
+// The current folder as this system spells it, for messages.
+std::string CurrentFolderShown()
+{
+    char folder[4096] = {};
+    const DWORD length = GetCurrentDirectoryA(sizeof folder, folder);
+    return length > 0 && length < sizeof folder ? ResolvePath(folder) : std::string(".");
+}
 
 } // namespace
 
@@ -96,9 +105,27 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 int WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR commandLine, int showCommand)
 {
+    // Without a display the program would run unseen and never end by itself.
+    const std::string noDisplay = GetMissingDisplayText();
+    if (!noDisplay.empty()) {
+        std::fprintf(stderr, "%s: %s\n", kProductName, noDisplay.c_str());
+        return 1;
+    }
+
     HANDLE marker = nullptr;
     if (IsAlreadyRunning(&marker)) {
         std::fprintf(stderr, "%s: another copy is running already.\n", kProductName);
+        return 1;
+    }
+    // A copy with a run-time folder of its own passes the marker; the
+    // install folder's files (the log, the options) must still have one
+    // writer. A folder that cannot hold the lock is used unlocked.
+    HANDLE folderLock = CreateFolderLock(".");
+    if (folderLock != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
+        std::fprintf(stderr, "%s: another copy is running already in the folder %s.\n", kProductName,
+                     CurrentFolderShown().c_str());
+        CloseHandle(folderLock);
+        CloseHandle(marker);
         return 1;
     }
 
@@ -159,5 +186,7 @@ int WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR commandLin
     }
 
     gGameApp->Shutdown();
+    if (folderLock != nullptr)
+        CloseHandle(folderLock);
     return CloseHandle(marker) ? 0 : 1;
 }

@@ -3,7 +3,11 @@
 #include "platform/win32/DebugOutput.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace {
 constexpr int kLineBufferSize = 4096;
@@ -45,9 +49,15 @@ void LogStream::Open(const char* fileName)
     mFile.clear();
     // Binary mode: line ends are written as CR LF by Flush, as in a text-mode
     // file of the original platform.
+    errno = 0;
     mFile.open(fileName, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!mFile.is_open()) {
-        *this << "Unable to open the file [" << (fileName ? fileName : "") << "]" << "\n";
+        const int error = errno;
+        const std::string name = fileName != nullptr ? fileName : "";
+        std::error_code failed;
+        const std::filesystem::path folder = std::filesystem::absolute(name, failed).parent_path();
+        *this << "Unable to open the file [" << name << "] in the folder " << folder.string() << ": "
+              << (error != 0 ? std::strerror(error) : "unknown reason") << "\n";
         Flush();
         return;
     }

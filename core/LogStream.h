@@ -19,8 +19,9 @@ public:
     LogStream(const LogStream&) = delete;
     LogStream& operator=(const LogStream&) = delete;
 
-    // Opens the log file, truncating it. On failure one line goes to the
-    // other outputs and the log goes on without a file.
+    // Opens the log file, truncating it. On failure one line naming the
+    // file, its folder (absolute) and the reason goes to the other outputs
+    // and the log goes on without a file.
     void Open(const char* fileName);
 
     // Finishes the current line and empties the buffer.

@@ -99,6 +99,7 @@ bool SdlBackend::Start(std::string* failure)
         return false;
     }
     mStarted = true;
+    StartX11Watch();
     SDL_StartTextInput();
     return true;
 }
@@ -144,7 +145,15 @@ bool SdlBackend::CreateNativeWindow(HWND window, const std::string& title, const
         flags |= SDL_WINDOW_BORDERLESS;
     const int width = std::max(1, static_cast<int>(client.right - client.left));
     const int height = std::max(1, static_cast<int>(client.bottom - client.top));
-    SDL_Window* native = SDL_CreateWindow(Utf8FromCp1252(title).c_str(), client.left, client.top, width, height, flags);
+    const std::string utf8Title = Utf8FromCp1252(title);
+    SDL_Window* native = nullptr;
+    // A connection lost while SDL makes the window (the window killed the
+    // moment it got its name) fails the creation.
+    if (!RunX11Guarded([&] { native = SDL_CreateWindow(utf8Title.c_str(), client.left, client.top, width, height,
+                                                       flags); })) {
+        OutputDebugStringA("Windowing: SDL_CreateWindow failed: the connection to the X server was lost\n");
+        return false;
+    }
     if (native == nullptr) {
         OutputDebugStringA((std::string("Windowing: SDL_CreateWindow failed: ") + SDL_GetError() + "\n").c_str());
         return false;

@@ -5,8 +5,11 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <csetjmp>
+#include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "platform/win32/DebugOutput.h"
@@ -27,7 +30,7 @@ struct X11Watch
     bool installed = false;
     bool connectionLost = false;
     int connectionFd = -1;
-    XErrorHandler previousErrorHandler = nullptr;
+    int errorsSeen = 0;
     std::map<unsigned long, WatchedWindow> windows; // by X window id
 };
 
@@ -38,18 +41,49 @@ X11Watch& Watch()
     return *watch;
 }
 
+// A window of ours that another client destroyed, said once.
+void MarkDestroyed(WatchedWindow& watched)
+{
+    if (!watched.lost && watched.window != nullptr)
+        OutputDebugStringA("Windowing: WARNING: the window was destroyed by another program\n");
+    watched.lost = true;
+}
+
+// X errors logged; later ones are ignored without a line.
+constexpr int kLoggedXErrors = 16;
+
+// No X error ends the program: Xlib's handler would exit() in the middle of
+// whatever runs (another client destroying our window makes SDL's next
+// request on it fail), and the exit handlers of the sound library then
+// abort. The request simply failed; a lost window is closed through
+// WM_CLOSE. Called inside Xlib: no requests may be made here.
 int OnXError(Display* display, XErrorEvent* error)
 {
     X11Watch& watch = Watch();
     if (error->error_code == BadWindow || error->error_code == BadDrawable) {
         auto it = watch.windows.find(error->resourceid);
         if (it != watch.windows.end()) {
-            it->second.lost = true;
+            // The requests that SDL still makes on a lost window fail too.
+            MarkDestroyed(it->second);
             return 0;
         }
     }
-    return watch.previousErrorHandler != nullptr ? watch.previousErrorHandler(display, error) : 0;
+    if (watch.errorsSeen++ < kLoggedXErrors) {
+        char text[128] = {};
+        XGetErrorText(display, error->error_code, text, sizeof text);
+        char line[256];
+        std::snprintf(line, sizeof line, "Windowing: X error ignored: %s (request %d, resource 0x%lx)\n", text,
+                      static_cast<int>(error->request_code), error->resourceid);
+        OutputDebugStringA(line);
+        if (watch.errorsSeen == kLoggedXErrors)
+            OutputDebugStringA("Windowing: further X errors are ignored without a line\n");
+    }
+    return 0;
 }
+
+// Returning instead of exiting leaves the connection marked dead: Xlib
+// turns later requests on it into no-ops.
+void OnXIOErrorExit(Display*, void*) {}
 
 // The return point of the X call now running under RunX11Call, if any.
 jmp_buf* gEscape = nullptr;
@@ -69,16 +103,44 @@ int OnXIOError(Display*)
     // object with a destructor; the connection is never used again.
     if (gEscape != nullptr)
         std::longjmp(*gEscape, 1);
+    // Before the first window Xlib's own exit handler comes next: its exit()
+    // would run the sound library's exit handlers, which abort. The start
+    // has failed; it ends here without them.
+    if (watch.connectionFd < 0) {
+        std::fflush(nullptr);
+        _exit(1);
+    }
     return 0;
 }
 
-// Returning instead of exiting leaves the connection marked dead: Xlib
-// turns later requests on it into no-ops.
-void OnXIOErrorExit(Display*, void*) {}
+// Installs the handlers once, before SDL makes its first window: a window
+// destroyed by another client while SDL still sets it up fails SDL's
+// requests as well.
+void InstallHandlers()
+{
+    X11Watch& watch = Watch();
+    if (watch.installed)
+        return;
+    watch.installed = true;
+    // A write to a server that went away must fail (and reach the I/O
+    // error handler) rather than end the process with SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
+    XSetErrorHandler(OnXError);
+    XSetIOErrorHandler(OnXIOError);
+}
 
 #endif
 
 } // namespace
+
+void StartX11Watch()
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0)
+        InstallHandlers();
+#endif
+}
 
 void WatchX11Window(SDL_Window* native, HWND window)
 {
@@ -87,14 +149,9 @@ void WatchX11Window(SDL_Window* native, HWND window)
     SDL_VERSION(&info.version);
     if (native == nullptr || !SDL_GetWindowWMInfo(native, &info) || info.subsystem != SDL_SYSWM_X11)
         return;
+    InstallHandlers();
     X11Watch& watch = Watch();
-    if (!watch.installed) {
-        watch.installed = true;
-        // A write to a server that went away must fail (and reach the I/O
-        // error handler) rather than end the process with SIGPIPE.
-        signal(SIGPIPE, SIG_IGN);
-        watch.previousErrorHandler = XSetErrorHandler(OnXError);
-        XSetIOErrorHandler(OnXIOError);
+    if (watch.connectionFd < 0) {
         XSetIOErrorExitHandler(info.info.x11.display, OnXIOErrorExit, nullptr);
         watch.connectionFd = ConnectionNumber(info.info.x11.display);
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
@@ -125,7 +182,7 @@ void NoteX11Event(const SDL_SysWMmsg* message)
         return;
     auto it = Watch().windows.find(message->msg.x11.event.xdestroywindow.window);
     if (it != Watch().windows.end())
-        it->second.lost = true;
+        MarkDestroyed(it->second);
 #else
     (void)message;
 #endif

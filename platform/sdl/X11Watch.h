@@ -1,13 +1,13 @@
-// Keeps the X connection's fatal errors from ending the program. Xlib's own
+// Keeps the X connection's errors from ending the program. Xlib's own
 // handlers end the process with exit() when a window of ours is destroyed by
 // another client (the next request naming it fails with BadWindow or
 // BadDrawable) or when the connection to the X server is lost. The watch
-// installs handlers that note such a loss instead, and notes the window's
-// DestroyNotify too (SDL hands it on as a window-manager event); the SDL
-// backend then closes the lost windows through WM_CLOSE, so the program
-// shuts down the usual way. Other X errors go on to the handlers installed
-// before. SIGPIPE is ignored from then on, so that writing to a server that
-// is gone fails instead of ending the process.
+// installs handlers that log and ignore every X error, note such a loss,
+// and note the window's DestroyNotify too (SDL hands it on as a
+// window-manager event); the SDL backend then closes the lost windows
+// through WM_CLOSE, so the program shuts down the usual way. SIGPIPE is
+// ignored from then on, so that writing to a server that is gone fails
+// instead of ending the process.
 //
 // Main thread only, as SDL's video is.
 #pragma once
@@ -19,8 +19,11 @@
 struct SDL_Window;
 struct SDL_SysWMmsg;
 
+// Installs the handlers when SDL's video runs on X11; called once SDL's
+// video has started, before its first window.
+void StartX11Watch();
 // Starts watching the window's X resources; does nothing unless SDL's video
-// runs on X11. The handlers are installed with the first window.
+// runs on X11.
 void WatchX11Window(SDL_Window* native, HWND window);
 // The window is being destroyed by the program: errors that its own
 // destruction may still raise are dropped too.

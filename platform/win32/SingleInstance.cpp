@@ -11,6 +11,7 @@
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/ErrorText.h"
 #include "platform/win32/FileMapping.h"
+#include "platform/win32/FileSystem.h"
 #include "platform/win32/UserFolders.h"
 
 namespace {
@@ -46,6 +47,46 @@ std::string SafeName(const char* name)
     return safe;
 }
 
+// Opens (creating it with the mode) the lock file without following links
+// and locks it exclusively; the handle holds the lock. A lock held by
+// another handle gives a valid handle with ERROR_ALREADY_EXISTS.
+HANDLE LockFile(const std::string& path, int access, mode_t mode, bool ownFileOnly)
+{
+    const int fd = open(path.c_str(), access | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0) {
+        const int error = errno;
+        OutputDebugStringA(("SingleInstance: cannot open " + path + " (" + std::strerror(error) + ")\n").c_str());
+        SetLastErrorFromErrno(error);
+        return nullptr;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (ownFileOnly && info.st_uid != geteuid())) {
+        close(fd);
+        const char* what = ownFileOnly ? " is not a file of this user\n" : " is not a file\n";
+        OutputDebugStringA(("SingleInstance: " + path + what).c_str());
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    bool held = false;
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        if (errno == EWOULDBLOCK) {
+            held = true;
+            break;
+        }
+        const int error = errno;
+        close(fd);
+        SetLastErrorFromErrno(error);
+        return nullptr;
+    }
+    HANDLE handle = RegisterKernelObject(new InstanceMarker(fd));
+    SetLastError(held ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return handle;
+}
+
 } // namespace
 
 std::string SingleInstanceLockPath(const char* name)
@@ -73,36 +114,28 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES /*security*/, DWORD
         SetLastError(ERROR_PATH_NOT_FOUND);
         return nullptr;
     }
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-    if (fd < 0) {
-        const int error = errno;
-        OutputDebugStringA(("SingleInstance: cannot open " + path + " (" + std::strerror(error) + ")\n").c_str());
-        SetLastErrorFromErrno(error);
-        return nullptr;
-    }
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
-        close(fd);
-        OutputDebugStringA(("SingleInstance: " + path + " is not a file of this user\n").c_str());
-        SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
-    }
-    bool held = false;
-    for (;;) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
-            break;
-        if (errno == EINTR)
-            continue;
-        if (errno == EWOULDBLOCK) {
-            held = true;
-            break;
-        }
-        const int error = errno;
-        close(fd);
-        SetLastErrorFromErrno(error);
-        return nullptr;
-    }
-    HANDLE handle = RegisterKernelObject(new InstanceMarker(fd));
-    SetLastError(held ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-    return handle;
+    return LockFile(path, O_RDWR, 0600, true);
 }
+
+std::string FolderLockPath(const char* folder)
+{
+    if (folder == nullptr || folder[0] == '\0')
+        return std::string();
+    std::string path = ResolvePath(folder);
+    if (path.back() != '/')
+        path += '/';
+    return path + kFolderLockName;
+}
+
+HANDLE CreateFolderLock(const char* folder)
+{
+    const std::string path = FolderLockPath(folder);
+    if (path.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    // Read access is enough for flock, and lets every user who may run the
+    // game from a shared folder take the lock.
+    return LockFile(path, O_RDONLY, 0644, false);
+}
+

@@ -31,3 +31,17 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES security, DWORD pro
 
 // Where the lock file of a name lives ("" when no folder can be found).
 std::string SingleInstanceLockPath(const char* name);
+
+// The lock of a folder the program works in: the file ".brannoch.lock" in
+// the folder, locked as the marker above is (without the check of its
+// owner, so that the users of a shared folder exclude each other). Two
+// copies with run-time folders of their own still never write into the
+// same folder's files. The folder is spelled as the game's paths are ("."
+// the current one). A valid handle with ERROR_ALREADY_EXISTS while another
+// handle holds the lock; null (and the error) when the file cannot be
+// opened or made.
+inline constexpr const char* kFolderLockName = ".brannoch.lock";
+HANDLE CreateFolderLock(const char* folder);
+
+// Where the lock file of a folder lives ("" for a null or empty folder).
+std::string FolderLockPath(const char* folder);

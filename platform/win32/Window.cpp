@@ -270,12 +270,20 @@ std::string DisplayName()
     return std::string("\"") + std::getenv("WAYLAND_DISPLAY") + "\" (Wayland)";
 }
 
-bool WantsHeadless()
+bool AsksForHeadless()
 {
     const char* asked = std::getenv("BRANNOCH_HEADLESS");
-    if (asked != nullptr && asked[0] != '\0' && std::strcmp(asked, "0") != 0)
-        return true;
-    return !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY");
+    return asked != nullptr && asked[0] != '\0' && std::strcmp(asked, "0") != 0;
+}
+
+bool NamesDisplay()
+{
+    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+}
+
+bool WantsHeadless()
+{
+    return AsksForHeadless() || !NamesDisplay();
 }
 
 std::once_flag gStartOnce;
@@ -1849,6 +1857,14 @@ SIZE_T GlobalSize(HGLOBAL memory)
 bool IsHeadlessWindowing()
 {
     return Backend().IsHeadless();
+}
+
+std::string GetMissingDisplayText()
+{
+    if (AsksForHeadless() || NamesDisplay())
+        return std::string();
+    return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set. Start it on a display, or set "
+           "BRANNOCH_HEADLESS=1 to run it without a window.";
 }
 
 std::string GetDisplayFailure()

@@ -173,6 +173,12 @@ bool IsHeadlessWindowing();
 // 'cannot open the display ":99": x11 not available'.
 std::string GetDisplayFailure();
 
+// Empty when the environment names a display or asks for the headless
+// backend (BRANNOCH_HEADLESS); otherwise the reason a program that wants to
+// be seen cannot be: without a display it would run unseen. Reads only the
+// environment; no backend is started.
+std::string GetMissingDisplayText();
+
 // The backend's native window (the SDL_Window of the SDL backend) for the
 // renderer's presentation; null when headless or for a bad handle.
 void* GetNativeWindow(HWND window);

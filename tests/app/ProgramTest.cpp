@@ -162,6 +162,75 @@ TEST_F(ProgramTest, TerminateEndsAProgramWhoseMainLoopIsStuck)
               std::string::npos);
 }
 
+TEST_F(ProgramTest, SecondCopyOnTheSameFolderWithItsOwnRunTimeFolderIsRefused)
+{
+    auto first = StartRunning();
+    const std::string firstLog = apptest::ReadFile(mData / "Debug.txt");
+
+    mDir.MakeDir("runtime2");
+    auto environment = Environment();
+    environment["XDG_RUNTIME_DIR"] = mDir.Posix("runtime2");
+    apptest::ChildProcess second(Program(), {"window"}, mData, environment, mDir.Path() / "second.txt");
+    ASSERT_EQ(second.Wait(10s), std::optional<int>(1));
+    EXPECT_EQ(apptest::ReadFile(mDir.Path() / "second.txt"),
+              "Brannoch: another copy is running already in the folder " +
+                  std::filesystem::canonical(mData).string() + ".\n");
+
+    first->Signal(SIGTERM);
+    ASSERT_EQ(first->Wait(20s), std::optional<int>(0));
+    // The first copy's log is its own: it went on where it was, without a
+    // hole that a second writer would leave.
+    const std::string log = apptest::ReadFile(mData / "Debug.txt");
+    EXPECT_EQ(log.rfind(firstLog, 0), 0u);
+    EXPECT_EQ(log.find('\0'), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(mData / "Brannoch.ini"));
+
+    // The lock went with the first copy.
+    std::filesystem::remove(mData / "Debug.txt");
+    apptest::ChildProcess third(Program(), {"window"}, mData, environment, mDir.Path() / "third.txt");
+    EXPECT_TRUE(apptest::WaitForText(mData / "Debug.txt", "GameApp: start-up complete", 20s))
+        << apptest::ReadFile(mDir.Path() / "third.txt");
+    third.Signal(SIGTERM);
+    EXPECT_EQ(third.Wait(20s), std::optional<int>(0));
+}
+
+TEST_F(ProgramTest, NoDisplayEndsWithOneAndNamesTheDisplayAndTheHeadlessSwitch)
+{
+    // The switch unset, and set to 0 (which does not ask for it).
+    for (const char* headless : {"", "0"}) {
+        SCOPED_TRACE(std::string("BRANNOCH_HEADLESS=") + headless);
+        auto environment = Environment();
+        environment["BRANNOCH_HEADLESS"] = headless;
+        environment["DISPLAY"] = "";
+        environment["WAYLAND_DISPLAY"] = "";
+        apptest::ChildProcess child(Program(), {"window"}, mData, environment, mDir.Path() / "nodisplay.txt");
+        ASSERT_EQ(child.Wait(10s), std::optional<int>(1));
+        EXPECT_EQ(apptest::ReadFile(mDir.Path() / "nodisplay.txt"),
+                  "Brannoch: no display: neither DISPLAY nor WAYLAND_DISPLAY is set. Start it on a display, or set "
+                  "BRANNOCH_HEADLESS=1 to run it without a window.\n");
+        // Nothing started: no log.
+        EXPECT_FALSE(std::filesystem::exists(mData / "Debug.txt"));
+    }
+}
+
+TEST_F(ProgramTest, LogThatCannotBeOpenedIsNamedWithItsFolderAndTheReason)
+{
+    // A folder stands where the log would be written; the game goes on
+    // without a log.
+    std::filesystem::create_directories(mData / "Debug.txt");
+    // Every log line goes to standard error too.
+    auto environment = Environment();
+    environment["BRANNOCH_LOG_ALL"] = "1";
+    const auto errors = mDir.Path() / "stderr.txt";
+    apptest::ChildProcess child(Program(), {"window"}, mData, environment, errors);
+    ASSERT_TRUE(apptest::WaitForText(errors, "GameApp: start-up complete", 20s)) << apptest::ReadFile(errors);
+    child.Signal(SIGTERM);
+    EXPECT_EQ(child.Wait(20s), std::optional<int>(0));
+    const std::string line = "Unable to open the file [Debug.txt] in the folder " +
+                             std::filesystem::canonical(mData).string() + ": Is a directory\n";
+    EXPECT_NE(apptest::ReadFile(errors).find(line), std::string::npos) << apptest::ReadFile(errors);
+}
+
 TEST_F(ProgramTest, HelpListsTheStartWordsAndEndsWithZero)
 {
     apptest::ChildProcess child(Program(), {"window", "--help"}, mData, Environment(), mDir.Path() / "help.txt",

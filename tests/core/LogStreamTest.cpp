@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/LogLevel.h"
+#include "fixtures/TempFolder.h"
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/DebugOutputFilter.h"
 
@@ -84,15 +85,37 @@ TEST_F(LogStreamTest, OpenTruncatesExistingFile)
     EXPECT_EQ(ReadAll(file), "");
 }
 
-TEST_F(LogStreamTest, OpenFailureIsReportedToDebuggerOutputOnly)
+TEST_F(LogStreamTest, OpenFailureNamesTheFolderAndTheReasonOnDebuggerOutputOnly)
 {
-    LogStream log(mBuffer, sizeof mBuffer);
-    const auto file = (mDir / "missing" / "Debug.txt").string();
-    log.Open(file.c_str());
-    EXPECT_FALSE(log.IsFileOpen());
-    ASSERT_EQ(gDebugLines.size(), 1u);
-    EXPECT_EQ(gDebugLines[0], "Unable to open the file [" + file + "]\n");
-    EXPECT_FALSE(std::filesystem::exists(file));
+    // A folder stands where the file would be made.
+    std::filesystem::create_directories(mDir / "Debug.txt");
+    struct Case
+    {
+        std::string name;
+        std::string line;
+    };
+    // Relative names are read in the current folder.
+    CurrentFolderGuard inFolder(mDir);
+    const std::string dir = mDir.string();
+    const std::string here = std::filesystem::current_path().string();
+    const std::vector<Case> cases = {
+        {dir + "/missing/Debug.txt",
+         "Unable to open the file [" + dir + "/missing/Debug.txt] in the folder " + dir +
+             "/missing: No such file or directory\n"},
+        {"Debug.txt", "Unable to open the file [Debug.txt] in the folder " + here + ": Is a directory\n"},
+        {"missing/Debug.txt",
+         "Unable to open the file [missing/Debug.txt] in the folder " + here + "/missing: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gDebugLines.clear();
+        LogStream log(mBuffer, sizeof mBuffer);
+        log.Open(c.name.c_str());
+        EXPECT_FALSE(log.IsFileOpen());
+        ASSERT_EQ(gDebugLines.size(), 1u);
+        EXPECT_EQ(gDebugLines[0], c.line);
+    }
+    EXPECT_FALSE(std::filesystem::exists(mDir / "missing"));
 }
 
 TEST_F(LogStreamTest, OverlongLineIsCutAndLoggingResumes)

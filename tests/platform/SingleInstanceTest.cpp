@@ -1,5 +1,5 @@
-// The single-instance marker: a lock held per handle, seen from a second
-// handle and from another process.
+// The single-instance marker and the folder lock: a lock held per handle,
+// seen from a second handle and from another process.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -105,6 +105,56 @@ TEST_F(SingleInstanceTest, LinksAndBadArgumentsAreRefused)
     ASSERT_NE(marker, nullptr);
     EXPECT_EQ(SingleInstanceLockPath("../../escape"), (mFolder / "brannoch-_.._.._escape.lock").string());
     CloseHandle(marker);
+}
+
+// The folder lock is held per folder, whatever the run-time folder says.
+TEST_F(SingleInstanceTest, FolderLockIsSeenFromAnotherProcessWithItsOwnRunTimeFolder)
+{
+    fs::create_directories(mFolder / "data");
+    fs::create_directories(mFolder / "other");
+    const std::string data = (mFolder / "data").string();
+    HANDLE first = CreateFolderLock(data.c_str());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_TRUE(fs::is_regular_file(mFolder / "data" / kFolderLockName));
+    EXPECT_EQ(FolderLockPath(data.c_str()), (mFolder / "data" / kFolderLockName).string());
+
+    auto childSees = [this](const std::string& folder) {
+        const pid_t child = fork();
+        if (child == 0) {
+            setenv("XDG_RUNTIME_DIR", (mFolder / "other").c_str(), 1);
+            HANDLE lock = CreateFolderLock(folder.c_str());
+            _exit(lock == nullptr ? 2 : (GetLastError() == ERROR_ALREADY_EXISTS ? 1 : 0));
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(childSees(data), 1);
+    // The game's spelling of the same folder: other separators, other case.
+    std::string spelled = data;
+    for (char& c : spelled)
+        c = c == '/' ? '\\' : c;
+    spelled.replace(spelled.size() - 4, 4, "DATA");
+    EXPECT_EQ(childSees(spelled), 1);
+    EXPECT_EQ(childSees((mFolder / "other").string()), 0);
+
+    EXPECT_TRUE(CloseHandle(first));
+    EXPECT_EQ(childSees(data), 0);
+    // The file stays: removing it could let two copies lock two files.
+    EXPECT_TRUE(fs::exists(mFolder / "data" / kFolderLockName));
+}
+
+TEST_F(SingleInstanceTest, FolderLockRefusesLinksAndMissingFolders)
+{
+    fs::create_directories(mFolder / "data");
+    fs::create_symlink(mFolder / "elsewhere", mFolder / "data" / kFolderLockName);
+    EXPECT_EQ(CreateFolderLock((mFolder / "data").c_str()), nullptr);
+    EXPECT_FALSE(fs::exists(mFolder / "elsewhere"));
+    EXPECT_EQ(CreateFolderLock((mFolder / "missing").c_str()), nullptr);
+    EXPECT_FALSE(fs::exists(mFolder / "missing"));
+    EXPECT_EQ(CreateFolderLock(""), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 } // namespace
