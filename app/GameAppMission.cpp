@@ -31,7 +31,6 @@
 #include "game/RulesEngine.h"
 #include "net/MultiplayerSession.h"
 #include "net/NetworkManager.h"
-#include "platform/win32/Window.h"
 #include "screens/ControlPanel.h"
 #include "screens/OverlayRepaintTimer.h"
 #include "screens/ScreenSwitcher.h"
