@@ -29,6 +29,7 @@
 #include "game/Force.h"
 #include "game/GameMessages.h"
 #include "game/JournalManager.h"
+#include "game/LoadFault.h"
 #include "game/MessageArg.h"
 #include "game/Router.h"
 #include "game/RulesEngine.h"
@@ -250,7 +251,7 @@ bool GameApp::UpdateShell(float dt)
             mDisplay->mShowCursor = false;
         mStartMissionRequested = false;
         if (!StartMission())
-            RecoverFromFailedStart();
+            RecoverFromFailedStart(DescribeFailedStart(*this));
         return false;
     }
     if (mJournalLoadPending) {
@@ -259,10 +260,12 @@ bool GameApp::UpdateShell(float dt)
         // ends as a mission that did not start: back to the main menu.
         if (mJournalManager == nullptr)
             mJournalManager = new (std::nothrow) JournalManager;
+        // A reason kept from an earlier start is not this load's.
+        ClearLoadFault();
         const bool loaded = mJournalManager != nullptr && mJournalManager->Load(mReplayFile);
         mJournalLoadPending = false;
         if (!loaded)
-            RecoverFromFailedStart();
+            RecoverFromFailedStart(DescribeFailedJournalLoad(mReplayFile));
         return false;
     }
     if (mArbiter != nullptr)

@@ -355,8 +355,9 @@ private:
     // it cannot be made the program ends.
     void ReplaceScreenSwitcher(int screen);
     // After a mission start or a saved game's load from the front end
-    // failed: back to the main menu with the message box's stock text.
-    void RecoverFromFailedStart();
+    // failed: back to the main menu, the message box showing its stock text
+    // and the reason.
+    void RecoverFromFailedStart(const std::string& reason);
     // The countdown from a battle's result to the end of the game; false
     // when the frame ends here (the end message went out).
     bool CountDownBattleEnd(float dt);

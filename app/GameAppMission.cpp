@@ -31,7 +31,6 @@
 #include "game/Sides.h"
 #include "net/MultiplayerSession.h"
 #include "net/NetworkManager.h"
-#include "platform/win32/Window.h"
 #include "screens/ControlPanel.h"
 #include "screens/OverlayRepaintTimer.h"
 #include "screens/ScreenSwitcher.h"
@@ -576,11 +575,8 @@ bool GameApp::PlayCampaignEndMovie()
     return false;
 }
 
-void GameApp::RecoverFromFailedStart()
+void GameApp::RecoverFromFailedStart(const std::string& reason)
 {
-    // The reason first, while the loading screen still shows.
-    if (!GetLoadFault().empty())
-        MessageBoxA(nullptr, GetLoadFault().c_str(), kProductName, MB_OK | MB_ICONWARNING);
     delete mScreenSwitcher;
     mScreenSwitcher = nullptr;
     // EndSinglePlayerGame ends the program when it cannot make a switcher.
@@ -589,6 +585,7 @@ void GameApp::RecoverFromFailedStart()
         mScreenSwitcher->SwitchTo(ScreenSwitcher::kMainMenu);
     if (mInputHandler != nullptr)
         mInputHandler->mFrontEndStatus = kStatusMissionFailed;
+    // The stock text, then why, so that the player can mend the files.
     if (UIManager* ui = mDisplay != nullptr ? mDisplay->mUIManager : nullptr)
-        ui->ShowPopup(true, kDialogMissionFailed, 0);
+        ui->ShowPopupText(true, FailedStartText(ui->mDialogTexts[kDialogMissionFailed], reason).c_str(), 0);
 }

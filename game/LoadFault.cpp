@@ -4,6 +4,7 @@
 
 #include "app/GameApp.h"
 #include "game/RulesEngine.h"
+#include "game/ScenarioFileName.h"
 
 namespace {
 
@@ -52,4 +53,22 @@ std::string DescribeFailedStart(const GameApp& app)
                      " cannot be read.");
     }
     return Shown(std::string("Mission ") + static_cast<const char*>(mission.mMissionFile) + " cannot be loaded.");
+}
+
+std::string DescribeFailedJournalLoad(const char* journalFile)
+{
+    if (!Kept().empty())
+        return Kept();
+    return std::string("The saved battle ") + static_cast<const char*>(PlainFileName(journalFile)) +
+           " cannot be loaded.";
+}
+
+std::string FailedStartText(const char* stock, const std::string& reason)
+{
+    const std::string text = stock != nullptr ? stock : "";
+    if (reason.empty())
+        return text;
+    if (text.empty())
+        return reason;
+    return text + " " + reason;
 }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/GameApp.h"
+#include "game/Campaign.h"
+#include "game/CommanderList.h"
 #include "game/Force.h"
 #include "game/ForceRoster.h"
 #include "game/Objective.h"
@@ -116,6 +118,44 @@ bool ReadLossesAndKills(std::istream& in, RulesEngine& rules)
     return true;
 }
 
+// Each commander list's fallen commanders, one bit per profile.
+void WriteCommanderFates(std::ostream& out, const RulesEngine& rules)
+{
+    for (const CommanderList& list : rules.mCommanders) {
+        uint32_t lost = 0;
+        for (int i = 0; i < CommanderList::kMaxCommanders; ++i)
+            if (list.mProfiles[i].mLost)
+                lost |= 1u << i;
+        WriteStateUInt32(out, lost);
+    }
+}
+
+// The lists take the journal's fates only when all were read. A fallen
+// commander of the local force also stays lost in the campaign, as the
+// platoon's loss had marked it before the save.
+bool ReadCommanderFates(std::istream& in, RulesEngine& rules)
+{
+    constexpr uint32_t kProfileBits = (1u << CommanderList::kMaxCommanders) - 1;
+    constexpr size_t kLists = RulesEngine::kForceSlots - 1;
+    static_assert(sizeof rules.mCommanders / sizeof rules.mCommanders[0] == kLists);
+    uint32_t lost[kLists] = {};
+    for (uint32_t& bits : lost)
+        if (!ReadStateUInt32(in, bits) || (bits & ~kProfileBits) != 0)
+            return false;
+    for (size_t list = 0; list < kLists; ++list)
+        for (int i = 0; i < CommanderList::kMaxCommanders; ++i)
+            rules.mCommanders[list].mProfiles[i].mLost = (lost[list] >> i & 1u) != 0;
+    Campaign* campaign = rules.mCampaign;
+    const CommanderList* local = rules.GetCommanderList(rules.mLocalForce);
+    if (campaign == nullptr || local == nullptr || rules.mSessionMode != kSessionSinglePlayer ||
+        rules.mScenarioIndex != campaign->mCurrent)
+        return true;
+    for (int i = 0; i < Campaign::kCommanderCount && i < CommanderList::kMaxCommanders; ++i)
+        if (local->mProfiles[i].mLost && campaign->mCommanderLost[i] > rules.mScenarioIndex)
+            campaign->mCommanderLost[i] = rules.mScenarioIndex;
+    return true;
+}
+
 } // namespace
 
 void Force::WriteJournal(std::ostream& out) const
@@ -190,6 +230,8 @@ void RulesEngine::WriteJournal(std::ostream& out) const
             }
         }
     }
+    // Who fell, for the report's marks and the campaign.
+    WriteCommanderFates(out, *this);
     if (mRoster != nullptr)
         mRoster->Write(out);
     WriteStateFlag(out, mVictoryCheckOff);
@@ -212,7 +254,7 @@ bool RulesEngine::ReadJournal(std::istream& in, const char** fault)
     const bool firstForm = first == 0 || first == 1;
     if (!firstForm) {
         in.get();
-        if (first != rulesjournal::kForm)
+        if (first != rulesjournal::kForm && first != rulesjournal::kSecondForm)
             return refuse("its form is unknown");
     }
     bool hasMission = false;
@@ -241,6 +283,9 @@ bool RulesEngine::ReadJournal(std::istream& in, const char** fault)
             return refuse("the objectives are short or bad");
         if (!ReadLossesAndKills(in, *this))
             return refuse("the losses and kills are short or bad");
+        // The second form leaves the commanders as the load made them.
+        if (first == rulesjournal::kForm && !ReadCommanderFates(in, *this))
+            return refuse("the commanders' fates are short or bad");
     }
     if (mRoster != nullptr && !mRoster->Read(in))
         return refuse("the roster is short or bad");

@@ -135,6 +135,7 @@ protected:
     MissionLoadTest()
     {
         WriteLayouts();
+        mDir.Write("text/DialogText.txt", "\"Abort?\" \"Saved.\" \"The mission could not be started.\"\n");
         mBattle.mPathManager = new PathManager;
         mBattle.mPathManager->SetInstallFolder(String(mDir.Win().c_str()));
         mBattle.mResourceFiles = new ResourceFileList;
@@ -199,8 +200,9 @@ protected:
     }
 
     // A start that ended back in the front end: the main menu with the
-    // question of a mission that failed to start, and no world left.
-    void ExpectTheMainMenuWithTheFailedStartQuestion()
+    // question of a mission that failed to start, and no world left. The
+    // box shows the stock text, then the reason (kept in reason when given).
+    void ExpectTheMainMenuWithTheFailedStartQuestion(std::string* reason = nullptr)
     {
         EXPECT_EQ(mBattle.mState, kStateShell);
         EXPECT_EQ(mBattle.mObjectManager, nullptr);
@@ -210,8 +212,14 @@ protected:
         ASSERT_NE(mBattle.mInputHandler, nullptr);
         EXPECT_EQ(mBattle.mInputHandler->mFrontEndStatus, 4);
         const UIManager& ui = *mBattle.mDisplay->mUIManager;
-        EXPECT_EQ(ui.GetPopupText(), ui.mDialogTexts[2]);
+        const std::string shown = static_cast<const char*>(ui.GetPopupText());
+        const std::string stock = "The mission could not be started. ";
+        EXPECT_STREQ(ui.mDialogTexts[2], "The mission could not be started.");
+        ASSERT_EQ(shown.rfind(stock, 0), 0u) << shown;
+        EXPECT_GT(shown.size(), stock.size()) << "no reason after the stock text";
         EXPECT_EQ(ui.GetPopupMode(), 0);
+        if (reason != nullptr)
+            *reason = shown.substr(stock.size());
     }
 
     // Damages the file, lets start() ask for the start, and runs frames:
@@ -350,7 +358,7 @@ TEST_F(MissionLoadTest, TheFrontEndStepsItsScreensEveryFrame)
     EXPECT_EQ(root->mSteps, std::vector<float>{0.25f});
 }
 
-TEST_F(MissionLoadTest, AStartThatFailsReturnsToTheMainMenuWithTheStockText)
+TEST_F(MissionLoadTest, AStartThatFailsReturnsToTheMainMenuWithTheStockTextAndAReason)
 {
     ASSERT_TRUE(mDisplayStarted);
     WriteMission(false);
@@ -777,7 +785,7 @@ TEST_F(MissionLoadTest, ADamagedMissionTerrainOrKitEndsInTheMainMenuOrPlays)
         StartDamaged(c, start);
 }
 
-// A mission that cannot be loaded says which file and why in a message box
+// A mission that cannot be loaded says which file and why in the game's box
 // and ends in the main menu: a missing terrain file, an elevation layer
 // claiming a map of 102400 x 1 cells (whose material map has the bytes of
 // the real 320 x 320) and a missing mission file. A forest whose outline
@@ -842,12 +850,14 @@ TEST_F(MissionLoadTest, AMissionThatCannotLoadSaysWhyAndEndsInTheMainMenu)
             mBattle.EndSinglePlayerGame();
             continue;
         }
-        ExpectTheMainMenuWithTheFailedStartQuestion();
-        ASSERT_EQ(ShownBoxes::Texts().size(), 1u) << log.Joined();
+        // The game's own box says why; no window of the system's.
+        std::string reason;
+        ExpectTheMainMenuWithTheFailedStartQuestion(&reason);
+        EXPECT_TRUE(ShownBoxes::Texts().empty());
         for (const std::string& part : c.shown)
-            EXPECT_NE(ShownBoxes::Texts()[0].find(part), std::string::npos) << ShownBoxes::Texts()[0];
-        EXPECT_EQ(ShownBoxes::Texts()[0].find('\\'), std::string::npos) << ShownBoxes::Texts()[0];
-        EXPECT_EQ(log.Count("[LOAD FAULT] " + ShownBoxes::Texts()[0]), 1) << log.Joined();
+            EXPECT_NE(reason.find(part), std::string::npos) << reason;
+        EXPECT_EQ(reason.find('\\'), std::string::npos) << reason;
+        EXPECT_EQ(log.Count("[LOAD FAULT] " + reason), 1) << log.Joined();
     }
 }
 
@@ -876,6 +886,41 @@ TEST_F(MissionLoadTest, ADamagedSavedGameEndsInTheMainMenuOrPlays)
     };
     for (const DamagedFile& c : cases)
         StartDamaged(c, load);
+
+    // The box names the saved battle, or why its mission does not load;
+    // never the reason of an earlier failed start.
+    struct Case
+    {
+        const char* name;
+        std::function<void()> damage;
+        const char* reason;
+    };
+    const std::string pristine = mDir.Read("saved.jnl");
+    const std::string terrain = mDir.Read("terrain/Sample.tgf");
+    const Case reasons[] = {
+        {"journal empty", [this] { mDir.Write("saved.jnl", ""); }, "The saved battle saved.jnl cannot be loaded."},
+        {"journal cut after its mission", [&] { mDir.Write("saved.jnl", pristine.substr(0, pristine.find("[Arbiter]"))); },
+         "The saved battle saved.jnl cannot be loaded."},
+        {"its mission's terrain missing",
+         [this] { ASSERT_TRUE(std::filesystem::remove(mDir.Path() / "terrain/Sample.tgf")); },
+         "Mission ridge1.qve cannot be loaded: the terrain file"},
+    };
+    for (const Case& c : reasons) {
+        SCOPED_TRACE(c.name);
+        // An earlier start failed for a reason of its own.
+        Rules().mMission.mDateStamp += 1;
+        mBattle.mStartMissionRequested = true;
+        Frame();
+        Rules().mMission.mDateStamp -= 1;
+        c.damage();
+        load();
+        Frame();
+        std::string reason;
+        ExpectTheMainMenuWithTheFailedStartQuestion(&reason);
+        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+        mDir.Write("saved.jnl", pristine);
+        mDir.Write("terrain/Sample.tgf", terrain);
+    }
 }
 
 // Each battle of a session starts from a seed of its own; a saved game's

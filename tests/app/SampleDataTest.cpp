@@ -502,6 +502,62 @@ TEST_F(SampleDataTest, FrontEndLayoutHoldsEveryScreenOfTheSinglePlayerGame)
     EXPECT_NE(dynamic_cast<DialogOkPopup*>(ui->mRootDialog), nullptr);
 }
 
+// The three pre-mission pages show their page buttons (tabs) in one place,
+// so a tab is clicked where the last page showed it; on each page the tabs
+// keep off what the page draws itself (the briefing's map, the vehicle
+// preview, the map inset) and no other control of the page covers them.
+TEST_F(SampleDataTest, ThePreMissionPagesShowTheirTabsInOnePlace)
+{
+    apptest::CurrentFolderGuard inData(Data());
+    VContainer* root = LoadFrontEnd();
+    ASSERT_NE(root, nullptr);
+    struct Page
+    {
+        const char* name;
+        RECT drawn; // what the page draws over its background
+    };
+    const Page pages[] = {
+        {"MissionBrief", {341, 44, 597, 300}},
+        {"ForceConfig", {45, 39, 45 + 371, 39 + 174}},
+        {"ForcePlacement", {20, 19, 20 + 411, 19 + 316}},
+    };
+    const char* const tabs[] = {"MissionBriefBtn", "ForceConfigBtn", "ForcePlacementBtn"};
+    const auto rectOf = [](const VComponent* c) { return RECT{c->mX, c->mY, c->mX + c->mWidth, c->mY + c->mHeight}; };
+    const auto overlap = [](const RECT& a, const RECT& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    std::vector<RECT> first;
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        const auto* screen = dynamic_cast<VContainer*>(root->FindChild(page.name));
+        ASSERT_NE(screen, nullptr);
+        std::vector<RECT> places;
+        for (const char* tab : tabs) {
+            const VComponent* button = screen->FindChild(tab);
+            ASSERT_NE(button, nullptr) << tab;
+            places.push_back(rectOf(button));
+            EXPECT_FALSE(overlap(places.back(), page.drawn)) << tab;
+        }
+        if (first.empty())
+            first = places;
+        for (size_t i = 0; i < places.size(); ++i) {
+            EXPECT_EQ(places[i].left, first[i].left) << tabs[i];
+            EXPECT_EQ(places[i].top, first[i].top) << tabs[i];
+            EXPECT_EQ(places[i].right, first[i].right) << tabs[i];
+            EXPECT_EQ(places[i].bottom, first[i].bottom) << tabs[i];
+        }
+        for (int i = 0; i < screen->ChildCount(); ++i) {
+            const VComponent* child = screen->GetChild(i);
+            const std::string name = static_cast<const char*>(child->mName);
+            if (!child->IsAttribute(kAttrVisible) ||
+                std::any_of(std::begin(tabs), std::end(tabs), [&name](const char* tab) { return name == tab; }))
+                continue;
+            for (size_t t = 0; t < places.size(); ++t)
+                EXPECT_FALSE(overlap(rectOf(child), places[t])) << name << " covers " << tabs[t];
+        }
+    }
+}
+
 // The network game's screens and the host's server dialog, each built by
 // its own class and hidden; the force creation screen's category names and
 // "planning unavailable" pictures, and the address book's first entry.

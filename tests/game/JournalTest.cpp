@@ -20,6 +20,7 @@
 #include "fixtures/LogCapture.h"
 #include "fixtures/TempFolder.h"
 #include "game/Force.h"
+#include "game/ForceRoster.h"
 #include "game/GameMessages.h"
 #include "game/GameTestWorld.h"
 #include "game/JournalManager.h"
@@ -312,6 +313,7 @@ TEST(JournalTest, AMissingSectionStopsTheLoadAndIsNamed)
 TEST(JournalTest, ObjectivesComeBackFromTheJournal)
 {
     std::string saved;
+    std::string secondForm;
     std::string firstForm;
     {
         Battle battle;
@@ -330,9 +332,10 @@ TEST(JournalTest, ObjectivesComeBackFromTheJournal)
                 force->WriteJournal(forces);
                 ++existing;
             }
-        // The objectives' count, then no losses and no kills for each force.
+        // The objectives' count, then no losses and no kills for each force
+        // and no fallen commanders in the four lists.
         const size_t count = 4 + forces.str().size();
-        const size_t added = 4 + 8 * existing;
+        const size_t added = 4 + 8 * existing + 16;
         ASSERT_EQ(rules.substr(count, added), std::string(added, '\0'));
         const std::string oldRules = rules.substr(1, count - 1) + rules.substr(count + added);
         const size_t at = none.find("[RulesEngine]") + 14;
@@ -343,6 +346,19 @@ TEST(JournalTest, ObjectivesComeBackFromTheJournal)
         battle.mWorld.Rules().AddObjective("Added", 2, 8);
         battle.mWorld.Rules().ObjectiveChanged(8, true);
         saved = battle.Written();
+
+        // The second form: this one without the commanders' fates, which
+        // stand before the roster and the last flag.
+        const std::string rulesNow = Section(saved, "[RulesEngine]", "[Observer]");
+        std::ostringstream roster;
+        battle.mWorld.Rules().mRoster->Write(roster);
+        const size_t fates = rulesNow.size() - 1 - roster.str().size() - 16;
+        ASSERT_EQ(rulesNow.substr(fates, 16), std::string(16, '\0'));
+        std::string secondRules = rulesNow;
+        secondRules.erase(fates, 16);
+        secondRules[0] = 2;
+        const size_t rulesAt = saved.find("[RulesEngine]") + 14;
+        secondForm = saved.substr(0, rulesAt) + secondRules + saved.substr(rulesAt + rulesNow.size());
     }
     struct Case
     {
@@ -352,6 +368,7 @@ TEST(JournalTest, ObjectivesComeBackFromTheJournal)
     };
     const Case cases[] = {
         {"this form", saved, 2},
+        {"the second form", secondForm, 2},
         {"the first form", firstForm, 0},
     };
     for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 #include "fixtures/JournalWorld.h"
 #include "fixtures/LogCapture.h"
 #include "game/GameMessages.h"
+#include "game/LoadFault.h"
 #include "game/GameTestWorld.h"
 #include "screens/ScreenSwitcher.h"
 
@@ -105,7 +106,7 @@ TEST_F(MissionStartTest, StartMissionStopsAtTheFirstFailedStep)
     EXPECT_FALSE(mWorld.mApp.StartMission());
 }
 
-TEST_F(MissionStartTest, AFailedStartFromTheFrontEndShowsTheStockText)
+TEST_F(MissionStartTest, AFailedStartFromTheFrontEndShowsTheStockTextAndTheReason)
 {
     gametest::RecordingApp& app = mWorld.mApp;
     mWorld.MakeScreens();
@@ -121,8 +122,29 @@ TEST_F(MissionStartTest, AFailedStartFromTheFrontEndShowsTheStockText)
     EXPECT_EQ(app.mCalls.back(), "EndSinglePlayerGame");
     EXPECT_EQ(app.mInputHandler->mFrontEndStatus, 4);
     EXPECT_TRUE(mWorld.Screens().mRootDialog->IsShownInHierarchy());
-    EXPECT_STREQ(mWorld.Screens().GetPopupText(), "The mission could not be started.");
+    const std::string shown = static_cast<const char*>(mWorld.Screens().GetPopupText());
+    EXPECT_EQ(shown.rfind("The mission could not be started. Mission ridge1.qve cannot be loaded: ", 0), 0u)
+        << shown;
     EXPECT_EQ(mWorld.Screens().GetPopupMode(), 0);
+}
+
+TEST_F(MissionStartTest, TheFailedStartTextIsTheStockTextThenTheReason)
+{
+    struct Case
+    {
+        const char* name;
+        const char* stock;
+        const char* reason;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"both", "Not started.", "Mission a.qve cannot be loaded.", "Not started. Mission a.qve cannot be loaded."},
+        {"no reason", "Not started.", "", "Not started."},
+        {"no stock text", "", "Mission a.qve cannot be loaded.", "Mission a.qve cannot be loaded."},
+        {"no stock text at all", nullptr, "Why.", "Why."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FailedStartText(c.stock, c.reason), c.shown) << c.name;
 }
 
 TEST_F(MissionStartTest, TheEndCountdownSendsTheGameEndOnce)

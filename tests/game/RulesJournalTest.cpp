@@ -7,6 +7,7 @@
 #include "core/PathManager.h"
 #include "core/RandomGenerator.h"
 #include "fixtures/ManagerScope.h"
+#include "game/Campaign.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/UnseekableStream.h"
 #include "game/FakeUnits.h"
@@ -73,10 +74,12 @@ TEST_F(RulesJournalTest, RoundTripIsByteIdentical)
     rules.GetForce(1)->AddLoss(5, 6);
     rules.GetForce(2)->AddKill(7, 8);
     rules.GetForce(2)->AddKill(9, 10);
+    rules.GetCommanderList(1)->mProfiles[5].mLost = true;
+    rules.GetCommanderList(2)->mProfiles[21].mLost = true;
     const std::string bytes = Written(rules);
     // The form, byte 0 (no mission files), decided, fog, then force 0's name.
     ASSERT_GE(bytes.size(), 4u);
-    EXPECT_EQ(bytes.substr(0, 4), std::string("\2\0\1\1", 4));
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\3\0\1\1", 4));
 
     // Into a second engine prepared the same way.
     RulesEngine copy;
@@ -84,9 +87,14 @@ TEST_F(RulesJournalTest, RoundTripIsByteIdentical)
     managers.Rules(&copy);
     copy.SetSessionMode(kSessionSinglePlayer, false);
     Prepare(copy);
+    // A fate the load gave that the journal does not hold goes.
+    copy.GetCommanderList(1)->mProfiles[3].mLost = true;
     std::istringstream in(bytes);
     EXPECT_TRUE(copy.ReadJournal(in));
     EXPECT_EQ(Written(copy), bytes);
+    EXPECT_TRUE(copy.GetCommanderList(1)->mProfiles[5].mLost);
+    EXPECT_TRUE(copy.GetCommanderList(2)->mProfiles[21].mLost);
+    EXPECT_FALSE(copy.GetCommanderList(1)->mProfiles[3].mLost);
     EXPECT_EQ(copy.GetForce(1)->mSelectedPlatoon, 77u);
     EXPECT_FLOAT_EQ(copy.GetForce(1)->mReselectTimer, 2.5f);
     EXPECT_EQ(copy.GetForce(2)->mResult, 2);
@@ -244,6 +252,112 @@ TEST_F(RulesJournalTest, TheFirstFormIsStillRead)
     EXPECT_FALSE(rules.mObjectives[10]->mDone);
     EXPECT_FALSE(rules.mFogOfWar);
     EXPECT_TRUE(rules.mVictoryCheckOff);
+}
+
+// The commanders' fates stand between the losses and kills and the roster:
+// 16 bytes, one mask for each of the four lists.
+size_t FatesAt(const RulesEngine& rules, const std::string& bytes)
+{
+    std::ostringstream roster;
+    rules.mRoster->Write(roster);
+    return bytes.size() - 1 - roster.str().size() - 16;
+}
+
+// A journal of the second form (no commanders' fates) is still read, and the
+// commanders keep what the load gave them; damaged fates are refused whole.
+TEST_F(RulesJournalTest, TheSecondFormIsReadAndDamagedFatesAreRefused)
+{
+    RulesEngine& rules = mWorld.Rules();
+    Prepare(rules);
+    rules.GetCommanderList(1)->mProfiles[5].mLost = true;
+    const std::string third = Written(rules);
+    const size_t fates = FatesAt(rules, third);
+    ASSERT_EQ(third.substr(fates, 4), std::string("\x20\0\0\0", 4));
+    std::string second = third;
+    second.erase(fates, 16);
+    second[0] = 2;
+    std::string badMask = third;
+    badMask[fates + 2] = 0x40; // profile 22 does not exist
+
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* fault; // null: read
+    };
+    const Case cases[] = {
+        {"second form", second, nullptr},
+        {"a mask beyond 22 profiles", badMask, "the commanders' fates are short or bad"},
+        {"cut inside the fates", third.substr(0, fates + 9), "the commanders' fates are short or bad"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RulesEngine copy;
+        fixtures::ManagerScope managers;
+        managers.Rules(&copy);
+        copy.SetSessionMode(kSessionSinglePlayer, false);
+        Prepare(copy);
+        copy.GetCommanderList(1)->mProfiles[3].mLost = true;
+        std::istringstream in(c.bytes);
+        const char* fault = nullptr;
+        EXPECT_EQ(copy.ReadJournal(in, &fault), c.fault == nullptr);
+        if (c.fault != nullptr) {
+            ASSERT_NE(fault, nullptr);
+            EXPECT_STREQ(fault, c.fault);
+        }
+        // The commanders stay as the load made them.
+        EXPECT_TRUE(copy.GetCommanderList(1)->mProfiles[3].mLost);
+        EXPECT_FALSE(copy.GetCommanderList(1)->mProfiles[5].mLost);
+    }
+}
+
+// A commander of the local force who fell before the save stays lost in the
+// campaign when the saved battle is the campaign's current scenario, as the
+// platoon's loss marks it in a single player's battle.
+TEST_F(RulesJournalTest, AFallenCommanderStaysLostInTheCampaign)
+{
+    RulesEngine& rules = mWorld.Rules();
+    Prepare(rules);
+    rules.mLocalForce = 1;
+    rules.GetCommanderList(1)->mProfiles[5].mLost = true;
+    rules.GetCommanderList(1)->mProfiles[6].mLost = true;
+    rules.GetCommanderList(2)->mProfiles[7].mLost = true;
+    const std::string bytes = Written(rules);
+
+    struct Case
+    {
+        const char* name;
+        int32_t session;
+        int32_t scenario; // the campaign's current one is 2
+        int32_t lost5;    // commander 5's entry after the load
+    };
+    const Case cases[] = {
+        {"the current scenario", kSessionSinglePlayer, 2, 2},
+        {"a replay of an earlier scenario", kSessionSinglePlayer, 1, Campaign::kNeverLost},
+        {"a network game", kSessionNetworked, 2, Campaign::kNeverLost},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Campaign campaign("");
+        campaign.mCurrent = 2;
+        campaign.mCommanderLost[6] = 0; // lost in the first scenario
+        RulesEngine copy;
+        fixtures::ManagerScope managers;
+        managers.Rules(&copy);
+        Prepare(copy);
+        copy.mSessionMode = c.session;
+        copy.mLocalForce = 1;
+        copy.mCampaign = &campaign;
+        copy.mScenarioIndex = c.scenario;
+        std::istringstream in(bytes);
+        EXPECT_TRUE(copy.ReadJournal(in));
+        copy.mCampaign = nullptr;
+        EXPECT_TRUE(copy.GetCommanderList(1)->mProfiles[5].mLost);
+        EXPECT_EQ(campaign.mCommanderLost[5], c.lost5);
+        EXPECT_EQ(campaign.mCommanderLost[6], 0);
+        // Another force's commanders are not the campaign's.
+        EXPECT_EQ(campaign.mCommanderLost[7], Campaign::kNeverLost);
+    }
 }
 
 TEST_F(RulesJournalTest, LongForceNamesAreCut)

@@ -13,6 +13,7 @@
 
 #include "common/renderer/KitLibrary.h"
 #include "fixtures/LogCapture.h"
+#include "game/CommanderList.h"
 #include "fixtures/TempFolder.h"
 #include "game/Force.h"
 #include "game/GameMessages.h"
@@ -83,6 +84,18 @@ std::vector<float> FireTimes(BundledBattle& battle)
     return times;
 }
 
+// The fallen commanders of forces 1 and 2 (what the report marks "KIA"), as
+// force * 100 + the commander's index.
+std::vector<int> FallenCommanders(BundledBattle& battle)
+{
+    std::vector<int> fallen;
+    for (int force : {1, 2})
+        for (int i = 0; i < CommanderList::kMaxCommanders; ++i)
+            if (battle.mWorld.Rules().GetCommanderList(force)->GetProfile(i).mLost)
+                fallen.push_back(force * 100 + i);
+    return fallen;
+}
+
 Unit* Platoon(BundledBattle& battle, int force, int slot)
 {
     return battle.mWorld.Rules().GetForce(force)->GetPlatoon(slot);
@@ -125,7 +138,8 @@ TEST_F(BattleSaveTest, ASavedBattleLoadsBackWhole)
     {
         const char* name;
         std::function<void(BundledBattle&)> happen;
-        int destroyed = 0; // vehicles the change destroys
+        int destroyed = 0;           // vehicles the change destroys
+        std::vector<int> fallen = {}; // commanders it kills (FallenCommanders)
     };
     const std::vector<Case> cases = {
         {"nothing more happened", [](BundledBattle&) {}},
@@ -146,16 +160,17 @@ TEST_F(BattleSaveTest, ASavedBattleLoadsBackWhole)
              battle.mWorld.Arb().SetObjectiveState(1, 1);
              battle.mWorld.Arb().SetObjectiveState(1, 0);
          }},
-        {"a platoon was lost and another selected",
+        {"a platoon was lost with its commander and another selected",
          [](BundledBattle& battle) {
              Unit* lost = Platoon(battle, 1, 0);
              ASSERT_NE(lost, nullptr);
+             lost->mCommander = 4;
              for (int slot = 0; slot < Unit::kVehicleSlots; ++slot)
                  if (lost->GetVehicle(slot) != nullptr)
                      Damage(battle, lost->GetVehicle(slot), 100000);
              battle.mWorld.Rules().GetForce(1)->SelectPlatoon(Platoon(battle, 1, 2));
          },
-         3},
+         3, {104}},
         {"vehicles were destroyed and damaged",
          [](BundledBattle& battle) {
              Damage(battle, Platoon(battle, 1, 1)->GetVehicle(0), 100000);
@@ -196,6 +211,7 @@ TEST_F(BattleSaveTest, ASavedBattleLoadsBackWhole)
                 lost += before[i] - live[i];
             ASSERT_EQ(lost, c.destroyed);
             losses = LossesAndKills(battle);
+            EXPECT_EQ(FallenCommanders(battle), c.fallen);
             selected = battle.mWorld.Rules().GetForce(1)->mSelectedPlatoon;
             timers = battle.mWorld.Arb().mScriptVM.mTimers;
             savedTime = battle.mWorld.mApp.mClock->mGameTime;
@@ -213,6 +229,7 @@ TEST_F(BattleSaveTest, ASavedBattleLoadsBackWhole)
         EXPECT_EQ(Objectives(loaded.mWorld.Rules()), objectives);
         EXPECT_EQ(LiveVehicles(loaded), live);
         EXPECT_EQ(LossesAndKills(loaded), losses);
+        EXPECT_EQ(FallenCommanders(loaded), c.fallen);
         EXPECT_EQ(loaded.mWorld.Rules().GetForce(1)->mSelectedPlatoon, selected);
         const std::vector<ScriptTimer>& loadedTimers = loaded.mWorld.Arb().mScriptVM.mTimers;
         ASSERT_EQ(loadedTimers.size(), timers.size());
