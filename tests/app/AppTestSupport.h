@@ -106,7 +106,7 @@ inline bool IsWrittenIntoData(const std::filesystem::path& relative)
     static const std::vector<std::string> written = {
         "Bitmaps", "Videos", "Brannoch.CXP", "zemvara.rsf", "text/font", "text/english/DialogText.txt",
         "text/english/FrontEndText.txt", "text/english/VehicleDesc", "Debug.txt", "Brannoch.ini", "Music",
-        ".brannoch.lock",
+        ".brannoch.lock", "save",
     };
     const std::string text = relative.generic_string();
     const std::string name = relative.filename().string();
