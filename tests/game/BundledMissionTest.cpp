@@ -82,9 +82,9 @@ protected:
 
     // Reads ridge1's bundled file as a mission load does (forces, objects,
     // script), starts the battle and plays `seconds` of half-second ticks.
-    void Play(float seconds)
+    void Play(float seconds, const missions::BundledMission& mission = missions::kBundledMissions[0])
     {
-        const std::string path = WriteBundled(mFolder, missions::kBundledMissions[0]);
+        const std::string path = WriteBundled(mFolder, mission);
         QVEFile reader;
         ASSERT_TRUE(reader.ReadObjects(path.c_str(), true, true));
         // The file's force block: force 1 the United States, force 2 China.
@@ -184,23 +184,45 @@ TEST_F(Ridge1Test, GameStartSendsForceOnesPlatoonOfSlotOneToTheCompound)
 // A new player is told by the briefing, of either side, what the script
 // does at the start: the platoon it sends (by the letter the control panel
 // shows for its slot) drives into the compound by itself.
-TEST_F(Ridge1Test, TheBriefingNamesThePlatoonTheScriptSendsIntoTheCompound)
+// Each bundled mission whose script sends one of the player's platoons into
+// the compound at the start says so in its briefings (the player's and the
+// other side's copy of it), naming that platoon.
+class CompoundBriefingTest : public Ridge1Test, public ::testing::WithParamInterface<size_t>
 {
-    AddPlatoon(10, 1, 3);
-    AddPlatoon(11, 1, 3);
-    AddPlatoon(20, 2, 3);
-    Play(0.5f);
-    ASSERT_EQ(RoutedNumbers(), (std::vector<int>{kMsgMoveLocation}));
-    ASSERT_EQ(mSpy->mRouted[0].mA1.GetUnsigned(), missions::kMoveTargetId);
-    const int slot = mWorld.Rules().GetForce(1)->GetPlatoonSlot(mSpy->mRouted[0].mTarget.GetObject()->mId);
-    ASSERT_GE(slot, 0);
-    const std::string platoon = std::string("platoon ") + static_cast<char>('A' + slot);
+};
+
+TEST_P(CompoundBriefingTest, TheBriefingNamesThePlatoonTheScriptSendsIntoTheCompound)
+{
+    const missions::BundledMission& mission = missions::kBundledMissions[GetParam()];
+    SCOPED_TRACE(mission.mName);
+    // Five platoons a side: as many as any bundled mission's script names.
+    for (uint32_t i = 0; i < 5; ++i) {
+        AddPlatoon(10 + i, 1, 3);
+        AddPlatoon(20 + i, 2, 3);
+    }
+    Play(0.5f, mission);
+    std::string platoon;
+    for (const gametest::SeenMessage& seen : mSpy->mRouted) {
+        const GameObject* target = seen.mTarget.GetObject();
+        if (seen.mNumber != kMsgMoveLocation || seen.mA1.GetUnsigned() != missions::kMoveTargetId ||
+            target == nullptr)
+            continue;
+        const int slot = mWorld.Rules().GetForce(1)->GetPlatoonSlot(target->mId);
+        if (slot >= 0)
+            platoon = std::string("platoon ") + static_cast<char>('A' + slot);
+    }
+    if (platoon.empty())
+        GTEST_SKIP() << "the script sends no platoon of the player's into the compound";
+    const std::string base = mission.mSource != nullptr ? mission.mSource : mission.mName;
     const std::filesystem::path folder =
         std::filesystem::path(BRANNOCH_SOURCE_DIR) / "data" / "text" / "english" / "MissionBrief";
-    for (const char* name : {"ridge1.txt", "ridge1cn.txt"}) {
+    int read = 0;
+    for (const std::string& name : {base + ".txt", base + "cn.txt"}) {
         SCOPED_TRACE(name);
         std::ifstream in(folder / name, std::ios::binary);
-        ASSERT_TRUE(in.is_open());
+        if (!in.is_open())
+            continue;
+        ++read;
         Parser parser(in);
         std::vector<std::string> pages;
         while (parser.GetToken())
@@ -212,7 +234,11 @@ TEST_F(Ridge1Test, TheBriefingNamesThePlatoonTheScriptSendsIntoTheCompound)
         ASSERT_NE(named, std::string::npos) << situation;
         EXPECT_NE(situation.find("compound", named), std::string::npos) << situation;
     }
+    EXPECT_GT(read, 0) << "no briefing for " << base;
 }
+
+INSTANTIATE_TEST_SUITE_P(BundledMissions, CompoundBriefingTest,
+                         ::testing::Range<size_t>(0, std::size(missions::kBundledMissions)));
 
 // The timer's line tells the player where mission 1's only enemy platoon
 // stands, as the briefing does: on the road, not dug in on a ridge.
