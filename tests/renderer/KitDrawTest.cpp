@@ -309,3 +309,81 @@ TEST_F(KitDrawTest, OneBrightnessStepBrightensTheSharedHouseOnce)
     EXPECT_GT(table[60], 60);
     EXPECT_LT(table[130], 200);
 }
+
+namespace {
+
+// The bundled bridge, small enough for the test camera: a grey deck over a
+// darker pier.
+fixtures::KitFile SmallBridgeKit()
+{
+    fixtures::KitFile kit;
+    kit.materials.push_back(fixtures::MakeFlatMaterial({150, 150, 145}));
+    kit.materials.push_back(fixtures::MakeFlatMaterial({90, 85, 80}));
+    kit.hierarchy = {{"Body", "*"}, {"Piers", "Body"}};
+    kit.objects.push_back(fixtures::MakeBoxObject("Body", {0, 0, 0.3f}, {0.6f, 2.0f, 0.1f}, 0, {150, 150, 145}));
+    kit.objects.push_back(fixtures::MakeBoxObject("Piers", {0, 0, -0.3f}, {0.2f, 0.6f, 0.5f}, 1, {90, 85, 80}));
+    return kit;
+}
+
+ModelKit* gCulledKit = nullptr;
+int32_t gCullMode = 0;
+
+// The bridge turned a quarter, as the bundled mission places it, seen from
+// above with the given culling.
+void DrawCulledScene(Camera*)
+{
+    gRenderer.SetViewLookAt(Vector3(2.5f, -3.5f, 4.5f), Vector3(0, 0, 0), Vector3(0, 0, 1));
+    gRenderer.mRenderStateCache.SetCullMode(gCullMode);
+    const Quat turn(Vector3(0, 0, 1), 1.5707964f);
+    gCulledKit->Draw(Vector3(0, 0, 0), turn, Vector3(1, 1, 1), 0, 0, ModelPart::kPassOpaque);
+}
+
+} // namespace
+
+// The game draws models with counter-clockwise triangles culled, as the
+// terrain leaves the device: a test-made kit must then show its outside,
+// the picture the depth test alone gives, with the deck's unlit top in its
+// own grey (inside out, the lit underside showed through it).
+TEST_F(KitDrawTest, ABoxKitShowsItsOutsideUnderTheGameCulling)
+{
+    WriteKit("bridge.kit", SmallBridgeKit());
+    KitLibrary library;
+    ModelKit* kit = library.GetModelKit("Models\\bridge.kit");
+    ASSERT_NE(kit, nullptr);
+    // The light every world object is lit with when it is placed.
+    const float third = 1.0f / std::sqrt(3.0f);
+    DirectionalLight light(Vector3(third, third, third));
+    light.mColor.Set(255, 255, 255, 255);
+    kit->LightPartsAfresh(light, 0, 0);
+
+    auto draw = [&](int32_t cull) {
+        gCulledKit = kit;
+        gCullMode = cull;
+        gRenderer.mSceneCallback = DrawCulledScene;
+        gRenderer.RenderFrame();
+        gRenderer.mSceneCallback = nullptr;
+        EXPECT_TRUE(gRenderer.mBackBuffer.GetSurfaceDesc());
+        const DDPIXELFORMAT format = gRenderer.mBackBuffer.mDesc.ddpfPixelFormat;
+        std::vector<HousePixel> picture;
+        for (uint16_t pixel : ReadPixels(gRenderer.mBackBuffer))
+            picture.push_back(UnpackHousePixel(pixel, format));
+        return picture;
+    };
+    const std::vector<HousePixel> unculled = draw(2);
+    const std::vector<HousePixel> culled = draw(0);
+    ASSERT_EQ(culled.size(), unculled.size());
+
+    auto near = [](const HousePixel& a, int r, int g, int b) {
+        return std::abs(a.r - r) <= 8 && std::abs(a.g - g) <= 4 && std::abs(a.b - b) <= 8;
+    };
+    int differing = 0, top = 0;
+    for (size_t i = 0; i < culled.size(); ++i) {
+        const HousePixel& c = culled[i];
+        if (c.r != unculled[i].r || c.g != unculled[i].g || c.b != unculled[i].b)
+            ++differing;
+        if (near(c, 150, 150, 145))
+            ++top;
+    }
+    EXPECT_EQ(differing, 0) << "culling changed " << differing << " pixels: the kit is drawn inside out";
+    EXPECT_GT(top, 50) << "the deck's top is not in the picture";
+}
