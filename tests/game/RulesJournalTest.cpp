@@ -19,6 +19,20 @@
 
 namespace {
 
+// A second rules engine, current for its scope, in a single player's
+// session: the reader of what the test world's engine wrote.
+struct ReaderRules
+{
+    ReaderRules()
+    {
+        managers.Rules(&engine);
+        engine.SetSessionMode(kSessionSinglePlayer, false);
+    }
+
+    RulesEngine engine;
+    fixtures::ManagerScope managers;
+};
+
 class RulesJournalTest : public ::testing::Test
 {
 protected:
@@ -82,10 +96,8 @@ TEST_F(RulesJournalTest, RoundTripIsByteIdentical)
     EXPECT_EQ(bytes.substr(0, 4), std::string("\3\0\1\1", 4));
 
     // Into a second engine prepared the same way.
-    RulesEngine copy;
-    fixtures::ManagerScope managers;
-    managers.Rules(&copy);
-    copy.SetSessionMode(kSessionSinglePlayer, false);
+    ReaderRules reader;
+    RulesEngine& copy = reader.engine;
     Prepare(copy);
     // A fate the load gave that the journal does not hold goes.
     copy.GetCommanderList(1)->mProfiles[3].mLost = true;
@@ -139,10 +151,8 @@ TEST_F(RulesJournalTest, TheObjectivesComeBackWhateverTheLoadHolds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RulesEngine copy;
-        fixtures::ManagerScope managers;
-        managers.Rules(&copy);
-        copy.SetSessionMode(kSessionSinglePlayer, false);
+        ReaderRules reader;
+        RulesEngine& copy = reader.engine;
         copy.ResetForces(2);
         copy.CreateForce(1, 1, "Force", false);
         copy.CreateForce(2, 2, "Force", true);
@@ -209,10 +219,8 @@ TEST_F(RulesJournalTest, DamagedObjectivesAreRefusedWithTheReason)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RulesEngine copy;
-        fixtures::ManagerScope managers;
-        managers.Rules(&copy);
-        copy.SetSessionMode(kSessionSinglePlayer, false);
+        ReaderRules reader;
+        RulesEngine& copy = reader.engine;
         Prepare(copy);
         std::istringstream seekable(c.bytes);
         fixtures::UnseekableStream unseekable(c.bytes);
@@ -292,10 +300,8 @@ TEST_F(RulesJournalTest, TheSecondFormIsReadAndDamagedFatesAreRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RulesEngine copy;
-        fixtures::ManagerScope managers;
-        managers.Rules(&copy);
-        copy.SetSessionMode(kSessionSinglePlayer, false);
+        ReaderRules reader;
+        RulesEngine& copy = reader.engine;
         Prepare(copy);
         copy.GetCommanderList(1)->mProfiles[3].mLost = true;
         std::istringstream in(c.bytes);

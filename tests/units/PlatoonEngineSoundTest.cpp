@@ -6,21 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "units/NamedSound.h"
 #include "units/SupportTestWorld.h"
 
 namespace {
-
-// A 3-D sound that knows its name and a two-second length, and never plays.
-class NamedSound : public Sound3DBuffer
-{
-public:
-    explicit NamedSound(const char* name)
-    {
-        mName = name;
-        mName.ToLower();
-        mDuration = 2.0f;
-    }
-};
 
 // Makes named sounds and records each play.
 class EngineSounds : public ZemvaraSoundManager

@@ -9,6 +9,7 @@
 
 #include "fixtures/RecordingEvents.h"
 #include "game/GameMessages.h"
+#include "units/NamedSound.h"
 #include "units/PlatoonEngineSound.h"
 #include "units/Unit.h"
 #include "world/PhysicalTestWorld.h"
@@ -17,29 +18,17 @@ namespace {
 
 using physicaltest::FakeActor;
 
-// A 3-D sound that knows its name and a two-second length.
-class TracedSound : public Sound3DBuffer
-{
-public:
-    explicit TracedSound(const char* name)
-    {
-        mName = name;
-        mName.ToLower();
-        mDuration = 2.0f;
-    }
-};
-
 class TracedSounds : public ZemvaraSoundManager
 {
 public:
     SoundBuffer* CreateSound(const char* name, DWORD, bool, bool, bool) override
     {
-        mBuffers.push_back(std::make_unique<TracedSound>(name));
+        mBuffers.push_back(std::make_unique<NamedSound>(name));
         return mBuffers.back().get();
     }
     bool Play(SoundBuffer*, float, bool) override { return true; }
 
-    std::vector<std::unique_ptr<TracedSound>> mBuffers;
+    std::vector<std::unique_ptr<NamedSound>> mBuffers;
 };
 
 class UnitEventsTest : public ::testing::Test
