@@ -112,8 +112,10 @@ public:
     void SelectMissionDescriptor(const MissionDescriptor& descriptor);
     // The messages between a mission's load and its start, with no
     // arguments: 120 to everybody, 12 to all objects, 13 to everybody, 14
-    // and 16 to all objects, 15 to every force.
-    void SendPostLoadMessages();
+    // and 16 to all objects, 15 to every force. The host of a network game
+    // and single player send the same; the host moves its links' queued
+    // traffic after each step after 120.
+    void SendPostLoadMessages(const std::function<void()>& afterEachSetUpStep = {});
 
     // Mission scripts run in single player and on the server of a networked
     // game; a client only runs the world-created event.

@@ -122,35 +122,14 @@ bool ServerGameManager::BroadcastMissionLoad()
             return false;
         }
     }
-    {
-        MessageArg none1;
-        MessageArg none2;
-        Post(kRouteEverybody, nullptr, kMsgPostLoad, &none1, &none2);
-    }
-
-    // The world's set-up messages; the links move their queued traffic
-    // between them, without dispatching, so no client times out.
-    struct Step
-    {
-        int kind;
-        int number;
-    };
-    static constexpr Step kSetUpSteps[] = {
-        {kRouteAllObjects, kMsgWorldLoaded},
-        {kRouteEverybody, kMsgTerrainChanged},
-        {kRouteAllObjects, kMsgUnitsLoaded},
-        {kRouteForce, kMsgForcesLoaded},
-    };
-    for (const Step& step : kSetUpSteps) {
-        MessageArg target;
-        if (step.kind == kRouteForce)
-            target.SetInt(-2); // every force
-        MessageArg none1;
-        MessageArg none2;
-        Post(step.kind, &target, step.number, &none1, &none2);
-        if (session != nullptr && session->HasLiveManager())
-            session->mCurrentManager->CheckLinks();
-    }
+    // The same set-up messages as a single-player start, so that every
+    // vehicle has its weapons and controller; the links move their queued
+    // traffic between them, without dispatching, so no client times out.
+    if (WorldArbiter() != nullptr)
+        WorldArbiter()->SendPostLoadMessages([session]() {
+            if (session != nullptr && session->HasLiveManager())
+                session->mCurrentManager->CheckLinks();
+        });
 
     SendToSetAndDelete(new (std::nothrow) LoadCheckRequest(), WorldRules()->mPlayerIds);
     return SetGameStage(kStageLoaded);

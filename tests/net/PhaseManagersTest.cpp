@@ -424,11 +424,11 @@ TEST(PhaseManagers, MissionLoadBroadcast)
         if (failOn < 0) {
             EXPECT_TRUE(done);
             EXPECT_EQ(Sequence(*router),
-                      (std::vector<std::string>{"121", "122", "123", "120", "12", "13", "14", "15"}));
+                      (std::vector<std::string>{"121", "122", "123", "120", "12", "13", "14", "16", "15"}));
             EXPECT_STREQ(static_cast<const char*>(*router->mRouted[0].mA1.GetString()), "gorge1.qve");
             EXPECT_EQ(router->mRouted[4].mKind, kRouteAllObjects);
-            EXPECT_EQ(router->mRouted[7].mKind, kRouteForce);
-            EXPECT_EQ(router->mRouted[7].mTarget.GetInt(), -2);
+            EXPECT_EQ(router->mRouted[8].mKind, kRouteForce);
+            EXPECT_EQ(router->mRouted[8].mTarget.GetInt(), -2);
             EXPECT_EQ(manager.GetGameStage(), 3);
             EXPECT_FALSE(manager.IsStopped());
             EXPECT_EQ(world.mSession->mShutdowns, 0);
