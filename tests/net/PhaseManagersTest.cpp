@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <ostream>
 #include <set>
@@ -482,7 +483,7 @@ TEST(PhaseManagers, MissionLoadEquipsEveryVehicleOnEveryMachine)
         EXPECT_EQ(host.mSession->mShutdowns, 0);
         ASSERT_EQ(loadChecks, 1) << "one check for the one client";
         const std::vector<loadworld::Routed> hostLoad(host.Routes().begin(),
-                                                      host.Routes().begin() + static_cast<long>(routedBeforeCheck));
+                                                      host.Routes().begin() + static_cast<std::ptrdiff_t>(routedBeforeCheck));
         EXPECT_EQ(hostLoad, singlePlayer);
 
         for (int force : {1, 2}) {
