@@ -1,9 +1,8 @@
 // A network game's world as the briefing phase leaves it, for the mission
-// load and the start of the battle: the mission file of the briefing (a
-// tank gun, a tank that carries it, the platoon template and a platoon of
-// two tanks for each of forces 1 and 2) read into the real object classes,
-// on flat ground, with the host's, a client's or single player's rules,
-// router and session. The network managers keep what they are asked to
+// load's tests: the mission file of the briefing (a tank gun, a tank that
+// carries it, the platoon template and a platoon of two tanks for each of
+// forces 1 and 2) read into the real object classes, on flat ground, with
+// the host's, a client's or single player's rules, router and session. The network managers keep what they are asked to
 // send, encoded as it would go on the wire, instead of sending it; the
 // routers note the messages routed by their callers, not those the objects
 // send while handling them.
