@@ -35,7 +35,9 @@ public:
 
 private:
     // Stage 2: 121, 122, 123 (shutting the session down when the host's own
-    // load fails), 120, 12, 13, 14, 15, the load checks, then stage 3.
+    // load fails), then the set-up messages of a single-player start
+    // (Arbiter::SendPostLoadMessages, 16 among them), the load checks, then
+    // stage 3.
     bool BroadcastMissionLoad();
     // Stage 4: forces 1..count that exist, are held by nobody and are not
     // computer controlled lose their vehicles.

@@ -15,10 +15,16 @@
 #include "net/ServerGameManager.h"
 #include "net/ServerLobbyManager.h"
 #include "net/ServerPhaseManager.h"
+#include "net/MissionLoadWorld.h"
+#include "net/ObjectMessages.h"
 #include "world/WorldAccess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -394,50 +400,154 @@ TEST_F(DepartureTest, BattleStartPurgesUnheldForces)
     EXPECT_TRUE(Destroyed().empty()) << "the computer plays it";
 }
 
-// Stage 2: the load messages with the mission's file, the set-up messages,
-// then stage 3; a failed host load stops the broadcast and the session.
-TEST(PhaseManagers, MissionLoadBroadcast)
-{
-    class FailingRouter : public gametest::SpyRouter
-    {
-    public:
-        bool Route(int kind, MessageArg* target, int number, MessageArg* a1, MessageArg* a2) override
-        {
-            if (number == mFailOn && WorldRules() != nullptr)
-                WorldRules()->mLoadFailed = true;
-            return SpyRouter::Route(kind, target, number, a1, a2);
-        }
-        int mFailOn = -1;
-    };
-    for (int failOn : {-1, kMsgLoadObjects}) {
-        phasetest::World world;
-        auto* router = new FailingRouter;
-        router->mFailOn = failOn;
-        world.Arb().mRouter = router;
-        delete world.mRouter;
-        world.mRouter = router;
-        world.Rules().mMission.mMissionFile = "gorge1.qve";
-        world.Rules().mPlayerIds = {0};
-        ServerGameManager manager(kLoopbackHost);
+// ---- the host's mission load ----
 
-        const bool done = manager.SetGameStage(2);
-        if (failOn < 0) {
-            EXPECT_TRUE(done);
-            EXPECT_EQ(Sequence(*router),
-                      (std::vector<std::string>{"121", "122", "123", "120", "12", "13", "14", "16", "15"}));
-            EXPECT_STREQ(static_cast<const char*>(*router->mRouted[0].mA1.GetString()), "gorge1.qve");
-            EXPECT_EQ(router->mRouted[4].mKind, kRouteAllObjects);
-            EXPECT_EQ(router->mRouted[8].mKind, kRouteForce);
-            EXPECT_EQ(router->mRouted[8].mTarget.GetInt(), -2);
-            EXPECT_EQ(manager.GetGameStage(), 3);
-            EXPECT_FALSE(manager.IsStopped());
-            EXPECT_EQ(world.mSession->mShutdowns, 0);
-        } else {
-            EXPECT_FALSE(done);
-            EXPECT_EQ(Sequence(*router), (std::vector<std::string>{"121", "122"}));
-            EXPECT_EQ(world.mSession->mShutdowns, 1);
-            EXPECT_EQ(manager.GetGameStage(), 2);
+// Each vehicle of a force's placed platoon as a machine holds it: its id,
+// whether its order controller runs, and the weapons attached to it.
+struct Equipment
+{
+    uint32_t vehicle;
+    bool controller;
+    std::vector<uint32_t> weapons;
+    bool operator==(const Equipment&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Equipment& e)
+{
+    out << "vehicle " << e.vehicle << (e.controller ? " with" : " without") << " controller, weapons";
+    for (uint32_t id : e.weapons)
+        out << " " << id;
+    return out;
+}
+
+std::vector<Equipment> EquipmentOf(loadworld::LoadWorld& world, int force)
+{
+    std::vector<Equipment> equipment;
+    const Unit* platoon = world.Platoon(force);
+    if (platoon == nullptr)
+        return equipment;
+    for (int slot = 0; slot < Unit::kVehicleSlots; ++slot) {
+        const Actor* vehicle = platoon->GetVehicle(slot);
+        if (vehicle == nullptr)
+            continue;
+        Equipment e{vehicle->mId, vehicle->mController != nullptr && vehicle->mController->IsEnabled(), {}};
+        for (uint32_t w = 0; w < vehicle->mWeaponCount && w < Actor::kWeaponSlots; ++w) {
+            const Weapon* weapon = vehicle->mWeapons[w];
+            if (weapon != nullptr && world.Objects().FindObject(weapon->mId) == weapon && weapon->mAttached &&
+                weapon->mOwnerId == vehicle->mId)
+                e.weapons.push_back(weapon->mId);
         }
+        equipment.push_back(e);
+    }
+    return equipment;
+}
+
+// What a single-player start routes from its load up to the battle's start.
+std::vector<loadworld::Routed> SinglePlayerLoad(const TempFolder& folder)
+{
+    loadworld::LoadWorld world(folder, loadworld::Role::kSinglePlayer);
+    EXPECT_TRUE(world.mApp.StartMission());
+    std::vector<loadworld::Routed> routed = world.Routes();
+    const auto start = std::find_if(routed.begin(), routed.end(),
+                                    [](const loadworld::Routed& r) { return r.number == kMsgGameStart; });
+    EXPECT_NE(start, routed.end());
+    routed.erase(start, routed.end());
+    return routed;
+}
+
+// Stage 2 on the host loads the mission as a single-player start does,
+// message for message, and asks the players whether they have loaded. Every
+// tank of both sides then has its order controller and its gun, on the host
+// and on a client that takes in what the host sent it; each platoon is
+// steered by the machine of its force's player.
+TEST(PhaseManagers, MissionLoadEquipsEveryVehicleOnEveryMachine)
+{
+    TempFolder folder;
+    loadworld::WriteMission(folder);
+    const std::vector<loadworld::Routed> singlePlayer = SinglePlayerLoad(folder);
+    ASSERT_FALSE(singlePlayer.empty());
+
+    std::vector<loadworld::Wired> wire;
+    std::vector<Equipment> hostEquipment[2];
+    {
+        loadworld::LoadWorld host(folder, loadworld::Role::kHost);
+        size_t routedBeforeCheck = 0;
+        int loadChecks = 0;
+        host.mHost.mOnSend = [&](const NetworkMessage& message) {
+            if (message.Type() == LoadCheckRequest().Type() && loadChecks++ == 0)
+                routedBeforeCheck = host.Routes().size();
+        };
+        EXPECT_TRUE(host.mHost.SetGameStage(2));
+        EXPECT_EQ(host.mHost.GetGameStage(), 3);
+        EXPECT_FALSE(host.mHost.IsStopped());
+        EXPECT_EQ(host.mSession->mShutdowns, 0);
+        ASSERT_EQ(loadChecks, 1) << "one check for the one client";
+        const std::vector<loadworld::Routed> hostLoad(host.Routes().begin(),
+                                                      host.Routes().begin() + static_cast<std::ptrdiff_t>(routedBeforeCheck));
+        EXPECT_EQ(hostLoad, singlePlayer);
+
+        for (int force : {1, 2}) {
+            SCOPED_TRACE(force);
+            hostEquipment[force - 1] = EquipmentOf(host, force);
+            ASSERT_EQ(hostEquipment[force - 1].size(), static_cast<size_t>(loadworld::kTanksPerPlatoon));
+            for (const Equipment& e : hostEquipment[force - 1]) {
+                EXPECT_TRUE(e.controller) << e;
+                EXPECT_EQ(e.weapons.size(), 1u) << e;
+            }
+        }
+        EXPECT_NE(host.Platoon(1)->mOrderController, nullptr) << "the host steers its own platoon";
+        EXPECT_EQ(host.Platoon(2)->mOrderController, nullptr) << "the client steers its own platoon";
+        wire = host.mHost.mSent;
+    }
+
+    loadworld::LoadWorld client(folder, loadworld::Role::kClient);
+    // As the client's game phase begins.
+    client.mClient.SetGameStage(2);
+    client.Receive(wire);
+    for (int force : {1, 2})
+        EXPECT_EQ(EquipmentOf(client, force), hostEquipment[force - 1]) << "force " << force;
+    EXPECT_NE(client.Platoon(2)->mOrderController, nullptr) << "the client steers its own platoon";
+    EXPECT_EQ(client.Platoon(1)->mOrderController, nullptr) << "the host steers its own platoon";
+    // Its load done, the client answers the check with the mission's stamp.
+    ASSERT_EQ(client.mClient.mSent.size(), 1u);
+    CommBuffer reply = phasetest::Payload(client.mClient.mSent[0].bytes);
+    const LoadCheckReply loaded(kChannelServerLink, reply);
+    ASSERT_TRUE(loaded.IsValid());
+    EXPECT_EQ(loaded.mStamp, static_cast<uint32_t>(loadworld::kStamp));
+}
+
+// A host whose own load fails at 121, 122 or 123 goes no further: nothing
+// after the failed step is routed, nobody is asked whether they loaded, no
+// vehicle is made, and the session shuts down.
+TEST(PhaseManagers, AFailedHostLoadStopsTheBroadcastAndTheSession)
+{
+    struct Case
+    {
+        const char* name;
+        int failsAt;
+        std::function<void(loadworld::LoadWorld&)> spoil;
+    };
+    const Case cases[] = {
+        {"another mission's date stamp", kMsgLoadStart,
+         [](loadworld::LoadWorld& w) { w.Rules().mMission.mDateStamp = loadworld::kStamp + 1; }},
+        {"objects not read", kMsgLoadObjects, [](loadworld::LoadWorld& w) { w.mApp.mCreateWorldResult = false; }},
+        {"terrain not read", kMsgLoadTerrain,
+         [](loadworld::LoadWorld& w) { w.mApp.mLoadMissionDataResult = false; }},
+    };
+    TempFolder folder;
+    loadworld::WriteMission(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadworld::LoadWorld host(folder, loadworld::Role::kHost);
+        c.spoil(host);
+        EXPECT_FALSE(host.mHost.SetGameStage(2));
+        ASSERT_FALSE(host.Routes().empty());
+        EXPECT_EQ(host.Routes().back().number, c.failsAt);
+        for (const loadworld::Wired& w : host.mHost.mSent)
+            EXPECT_NE(w.type, LoadCheckRequest().Type());
+        EXPECT_EQ(host.Platoon(1)->GetVehicleCount(), 0u);
+        EXPECT_GE(host.mSession->mShutdowns, 1);
+        EXPECT_EQ(host.mHost.GetGameStage(), 2);
     }
 }
 
