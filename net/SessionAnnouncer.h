@@ -41,7 +41,6 @@ public:
     const SessionRecord& Record() const { return mRecord; }
     Connection* Link() const { return mLink.get(); }
     ReplyRateLimiter& Limiter() { return mLimiter; }
-    const std::vector<NetworkAddress>& Askers() const { return mAskers; }
 
 private:
     SessionRecord mRecord;
