@@ -5,6 +5,7 @@
 #include "net/SessionRecordMessage.h"
 #include "net/SessionWithdrawnMessage.h"
 
+#include <algorithm>
 #include <new>
 
 SessionAnnouncer::SessionAnnouncer(uint8_t gameKind, const String& name, const NetworkAddress& info,
@@ -48,7 +49,13 @@ void SessionAnnouncer::Answer(const NetworkAddress& sender)
     if (!sender.ResolveIp(&source) || !mLimiter.Allow(source))
         return;
     const SessionRecordMessage answer(mRecord);
-    mLink->Send(sender, &answer);
+    if (!mLink->Send(sender, &answer))
+        return;
+    if (std::find(mAskers.begin(), mAskers.end(), sender) != mAskers.end())
+        return;
+    if (mAskers.size() >= kMaxAskers)
+        mAskers.erase(mAskers.begin());
+    mAskers.push_back(sender);
 }
 
 void SessionAnnouncer::Stop()
@@ -60,6 +67,9 @@ void SessionAnnouncer::Stop()
     mLink->DiscardReceived();
     const SessionWithdrawnMessage withdrawn;
     mLink->Send(mAnnounceAddress, &withdrawn);
+    for (const NetworkAddress& asker : mAskers)
+        mLink->Send(asker, &withdrawn);
+    mAskers.clear();
     for (int i = 0; i < kStopPolls; ++i) {
         SocketBase* socket = mLink ? mLink->Socket() : nullptr;
         if (socket == nullptr || !socket->IsOpen())

@@ -1,6 +1,9 @@
 // A host's announcement of its game on the local network: sends its record
 // (1002) once when it starts, answers queries (1001) of its kind or of any
-// kind, and withdraws the game (1003) when it stops.
+// kind, and withdraws the game (1003) when it stops: by broadcast, and to
+// each browser it answered lately, since a browser that could not have the
+// announce port (a second copy on the same machine) never hears the
+// broadcast.
 #pragma once
 
 #include "core/String.h"
@@ -9,12 +12,16 @@
 #include "net/ReplyRateLimiter.h"
 #include "net/SessionRecord.h"
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 class SessionAnnouncer : public MessageDispatcher
 {
 public:
     static constexpr int kStopPolls = 100;
+    // Browsers remembered for the withdrawal; the oldest gives way.
+    static constexpr size_t kMaxAskers = 16;
 
     // The link is bound to any local address on the local address's port, so
     // that broadcast queries reach it. A kind of 0 makes it invalid.
@@ -40,4 +47,5 @@ private:
     std::unique_ptr<Connection> mLink;
     NetworkAddress mAnnounceAddress;
     ReplyRateLimiter mLimiter;
+    std::vector<NetworkAddress> mAskers;
 };

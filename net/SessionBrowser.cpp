@@ -5,6 +5,7 @@
 #include "net/SessionWithdrawnMessage.h"
 #include "platform/winsock/LocalInterfaces.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -146,7 +147,14 @@ void SessionBrowser::OnSessionRecord(const NetworkAddress& sender, uint8_t kind,
 
 void SessionBrowser::OnSessionWithdrawn(const NetworkAddress& sender)
 {
+    // The record may have been heard on another address of the same
+    // machine (the loopback, or the machine's own address): the game is the
+    // one on the sender's machine and announce port.
     auto it = mRecords.find(sender);
+    if (it == mRecords.end())
+        it = std::find_if(mRecords.begin(), mRecords.end(), [&sender](const RecordMap::value_type& record) {
+            return record.first.Port() == sender.Port() && SameMachine(record.first, sender);
+        });
     if (it == mRecords.end())
         return;
     mRecords.erase(it);

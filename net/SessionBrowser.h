@@ -1,7 +1,8 @@
 // Looks for games on the local network: broadcasts queries (1001), asks this
 // machine's loopback too, and keeps the answers (1002) in a table keyed by
 // the answering address, one record per machine; a withdrawal (1003)
-// removes its host's record.
+// removes the record of the game on its sender's machine and port, from
+// whichever of the machine's addresses that record was heard.
 #pragma once
 
 #include "net/Connection.h"

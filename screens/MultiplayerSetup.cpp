@@ -523,13 +523,21 @@ void MultiplayerSetup::UpdateGameList()
     mAvailableGamesList->Clear();
     int line = 0;
     int keep = 0;
+    bool kept = false;
     for (const auto& [key, record] : records) {
         mAvailableGamesList->AddLine(record != nullptr ? PeerText(record->name) : String(""));
-        if (hadSelection && key == selectedKey)
+        if (hadSelection && key == selectedKey) {
             keep = line;
+            kept = true;
+        }
         ++line;
     }
     mAvailableGamesList->SetSelectedLine(keep);
+    // The list chose another game than the one shown (the first found after
+    // a Refresh, or line 0 when the shown one has gone): show what it says
+    // about itself, as a click on it would.
+    if (!kept)
+        QuerySelectedGame();
 }
 
 std::string MultiplayerSetup::RecordHostName(const NetworkAddress& join)

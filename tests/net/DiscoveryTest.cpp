@@ -473,25 +473,59 @@ TEST(Discovery, RefreshFindsAGameOnThisMachineWhenTheBroadcastDoesNotComeBack)
     EXPECT_STREQ(entry.second->addresses[1].Host(), "127.0.0.1");
 }
 
+// The second copy's browser on this machine cannot have the announce port
+// (the host holds it), so the withdrawal's broadcast never reaches it: the
+// host also tells the browsers that asked it, and the game leaves their
+// lists when the host stops.
+TEST(Discovery, ABrowserOnAnotherPortThatAskedHearsTheWithdrawal)
+{
+    SessionBrowser elsewhere(0, Udp(1), Udp(0), false);
+    auto host = MakeAnnouncer(kGameKind, "Leaving", PortOf(elsewhere.Link()));
+    ASSERT_TRUE(host->IsOpen());
+    SessionBrowser second(kGameKind, Udp(PortOf(host->Link())), Udp(0), false);
+    ASSERT_TRUE(second.IsOpen());
+    second.Refresh();
+    ASSERT_TRUE(PumpUntil([&] { return second.Records().size() == 1; },
+                          [&] {
+                              second.Poll();
+                              host->Poll();
+                          }));
+    host->Stop();
+    EXPECT_TRUE(PumpUntil([&] { return second.Records().empty(); }, [&] { second.Poll(); }, 1000));
+}
+
 // A game on this machine answers both the broadcast (from the machine's own
 // address) and the loopback query: the browser keeps one record of it.
 // Other machines keep a record each.
+namespace discoverytest {
+
+// This machine has the loopback and the LAN address 192.0.2.7 while it
+// lives.
+struct ThisMachineOnALan
+{
+    ThisMachineOnALan()
+    {
+        LocalInterface lo;
+        lo.address = htonl(INADDR_LOOPBACK);
+        lo.up = true;
+        lo.loopback = true;
+        LocalInterface lan;
+        lan.address = inet_addr("192.0.2.7");
+        lan.broadcast = inet_addr("192.0.2.255");
+        lan.up = true;
+        lan.hasBroadcast = true;
+        SetLocalInterfacesOverride({lo, lan});
+    }
+    ~ThisMachineOnALan() { nettest::UseLoopbackInterfacesOnly(); }
+};
+
+} // namespace discoverytest
+
+using discoverytest::ThisMachineOnALan;
+
 TEST(SessionBrowser, AnswersFromTheLoopbackAndThisMachinesAddressAreOneGame)
 {
-    LocalInterface lo;
-    lo.address = htonl(INADDR_LOOPBACK);
-    lo.up = true;
-    lo.loopback = true;
-    LocalInterface lan;
-    lan.address = inet_addr("192.0.2.7");
-    lan.broadcast = inet_addr("192.0.2.255");
-    lan.up = true;
-    lan.hasBroadcast = true;
-    SetLocalInterfacesOverride({lo, lan});
-    struct Restore
-    {
-        ~Restore() { nettest::UseLoopbackInterfacesOnly(); }
-    } restore;
+    const ThisMachineOnALan machine;
     SessionBrowser browser(kGameKind, Udp(1), Udp(0), false);
     const SessionRecord r = LoopbackRecord();
     browser.OnSessionRecord(Udp(2347, "192.0.2.7"), kGameKind, String("mine"), r.addresses[0], r.addresses[1],
@@ -504,4 +538,42 @@ TEST(SessionBrowser, AnswersFromTheLoopbackAndThisMachinesAddressAreOneGame)
     browser.OnSessionRecord(Udp(2347, "192.0.2.7"), kGameKind, String("mine"), r.addresses[0], r.addresses[1],
                             r.addresses[2]);
     EXPECT_EQ(browser.Records().size(), 2U);
+}
+
+// A game hosted here answers the loopback query from 127.0.0.1 and
+// withdraws by broadcast from the machine's LAN address, or the other way
+// round: either withdrawal removes it. A withdrawal from another announce
+// port of this machine, or from another machine, leaves it listed.
+TEST(SessionBrowser, AWithdrawalFromAnyAddressOfTheGamesMachineRemovesIt)
+{
+    const ThisMachineOnALan machine;
+    struct Case
+    {
+        const char* heardOn;
+        const char* withdrawnFrom;
+        uint16_t withdrawnPort;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", "192.0.2.7", 2347, true},  {"192.0.2.7", "127.0.0.1", 2347, true},
+        {"127.0.0.1", "127.0.0.1", 2347, true},  {"127.0.0.1", "192.0.2.7", 2400, false},
+        {"127.0.0.1", "192.0.2.8", 2347, false},
+    };
+    const SessionRecord r = LoopbackRecord();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.heardOn) + " withdrawn from " + c.withdrawnFrom + ":" +
+                     std::to_string(c.withdrawnPort));
+        SessionBrowser browser(kGameKind, Udp(1), Udp(0), false);
+        browser.OnSessionRecord(Udp(2347, "192.0.2.9"), kGameKind, String("next door"), r.addresses[0],
+                                r.addresses[1], r.addresses[2]);
+        browser.OnSessionRecord(Udp(2347, c.heardOn), kGameKind, String("mine"), r.addresses[0], r.addresses[1],
+                                r.addresses[2]);
+        ASSERT_EQ(browser.Records().size(), 2U);
+        browser.ClearChanged();
+        browser.OnSessionWithdrawn(Udp(c.withdrawnPort, c.withdrawnFrom));
+        EXPECT_EQ(browser.Records().size(), c.removed ? 1U : 2U);
+        EXPECT_EQ(browser.IsChanged(), c.removed);
+        // The other machine's game stays.
+        EXPECT_EQ(browser.Records().count(Udp(2347, "192.0.2.9")), 1U);
+    }
 }

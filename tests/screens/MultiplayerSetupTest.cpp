@@ -22,6 +22,7 @@
 #include "fixtures/MultiplayerSetupLayout.h"
 #include "net/Connection.h"
 #include "net/InfoQuery.h"
+#include "net/InfoResponder.h"
 #include "net/LobbyMessages.h"
 #include "net/NetworkHost.h"
 #include "net/SessionBrowser.h"
@@ -445,6 +446,41 @@ TEST_F(MultiplayerSetupTest, LocalListKeepsTheSelectedGameAcrossRebuilds)
     EXPECT_FALSE(mBrowser->GetSelectedAddresses(&join, &info));
     Send(kUIActivated, Child("JoinGame"));
     EXPECT_EQ(mApp.mRulesEngine->mSessionMode, kSessionNone);
+}
+
+// After a Refresh the list selects the first game it hears of; that game's
+// details come from its host, asked as a click on it asks, with no click.
+// The host announcing itself again (a new name) keeps them shown.
+TEST_F(MultiplayerSetupTest, TheGameTheListSelectsShowsItsDetails)
+{
+    const GameInfo game = Reply(false, false).Info();
+    InfoResponder host(NetworkAddress(kAddressUdp, "127.0.0.1", 0), [&game](uint32_t stamp) {
+        return std::make_unique<GameInfoReply>(VersionNumber(1, 2), VersionNumber(1, 0), stamp, game);
+    });
+    ASSERT_TRUE(host.IsOpen());
+    const uint16_t infoPort = host.Link()->Socket()->LocalAddress().Port();
+    ShowBrowser();
+    Send(kUIActivated, Child("Refresh"));
+    NetworkHost machine("127.0.0.1", 1);
+    const NetworkAddress info = machine.MakeUdpAddressResolved(infoPort);
+    const NetworkAddress join = machine.MakeTcpAddress(2346);
+    AnnounceRecord("127.0.0.1", "Ridge Night", info, join);
+    for (int i = 0; i < 200 && Text("GameMapName").empty(); ++i) {
+        mBrowser->Process(0.0f);
+        host.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(List()->LineCount(), 1);
+    EXPECT_EQ(List()->GetSelectedIndex(), 0);
+    EXPECT_EQ(Text("GameMapName"), "Ridge");
+    EXPECT_EQ(Text("IpText"), "Ridge Night");
+    EXPECT_EQ(Text("PlayerName2"), "Bo");
+    EXPECT_EQ(Text("LocationName3"), "East");
+
+    AnnounceRecord("127.0.0.1", "Ridge Night again", info, join);
+    WaitForRecord("Ridge Night again");
+    EXPECT_TRUE(List()->GetSelectedText() == "Ridge Night again");
+    EXPECT_EQ(Text("GameMapName"), "Ridge");
 }
 
 TEST_F(MultiplayerSetupTest, AnsweredEntriesTurnGreenAndNamesAreLookedUpOncePerRecord)

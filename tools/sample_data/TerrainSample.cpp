@@ -216,6 +216,11 @@ fixtures::QuadrantArea Area(const Outline& outline, int32_t innerWord, std::vect
 
 } // namespace
 
+float SampleRiverX(float y)
+{
+    return static_cast<float>(RiverX(y));
+}
+
 uint8_t SampleHeightByte(int32_t column, int32_t row)
 {
     return ToByte(HeightAt(16.0 * column, 16.0 * row));

@@ -57,6 +57,9 @@ inline constexpr int32_t kSampleDirt = 2;
 inline constexpr const char* kSampleCloudTexture = "clouds";
 inline constexpr const char* kSampleWaterTextures[3] = {"water1", "water2", "water3"};
 
+// The river's middle line: its x at world y.
+float SampleRiverX(float y);
+
 // Height byte (height = 2 x byte) of world sample (column, row), 16 units
 // apart, 0 .. kSampleCells on both axes.
 uint8_t SampleHeightByte(int32_t column, int32_t row);
