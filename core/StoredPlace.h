@@ -1,18 +1,25 @@
-// Checks of the positions, headings and scales that mission files and saves
-// give objects: what is not finite or lies far beyond any map is refused,
-// so no later step turns or walks over it for ever.
+// Checks of the positions, headings, scales and motion that mission files,
+// saves and peers give objects: what is not finite or lies far beyond any
+// map is refused, so no later step turns or walks over it for ever. The
+// targets of orders are brought onto the map instead.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 
 #include "core/Quat.h"
+#include "core/Vector2.h"
 #include "core/Vector3.h"
 
 // No map reaches this far (the largest is 65536 units across).
 inline constexpr float kFarthestCoordinate = 1.0e6f;
 // Far beyond the size factor of any object.
 inline constexpr float kLargestScale = 1000.0f;
+// Far beyond anything that moves or turns: aircraft fly a few hundred units
+// a second and every body's own limits lie near that, and no body turns
+// more than a few times a second.
+inline constexpr float kFastestSpeed = 1.0e4f; // units per second
+inline constexpr float kFastestSpin = 1.0e3f;  // radians per second
 
 inline bool IsFinite(const Vector3& v)
 {
@@ -52,6 +59,63 @@ inline const char* StoredScaleFault(const Vector3& s)
     if (std::fabs(s.x) > kLargestScale || std::fabs(s.y) > kLargestScale || std::fabs(s.z) > kLargestScale)
         return "is too large";
     return nullptr;
+}
+
+// Why a stored or sent velocity cannot be used, or null when it can: every
+// part finite and no faster than kFastestSpeed either way.
+inline const char* StoredSpeedFault(const Vector3& v)
+{
+    if (!IsFinite(v))
+        return "is not a finite number";
+    if (std::fabs(v.x) > kFastestSpeed || std::fabs(v.y) > kFastestSpeed || std::fabs(v.z) > kFastestSpeed)
+        return "is too fast";
+    return nullptr;
+}
+
+// The same for a spin (angular velocity), against kFastestSpin.
+inline const char* StoredSpinFault(const Vector3& w)
+{
+    if (!IsFinite(w))
+        return "is not a finite number";
+    if (std::fabs(w.x) > kFastestSpin || std::fabs(w.y) > kFastestSpin || std::fabs(w.z) > kFastestSpin)
+        return "is too fast";
+    return nullptr;
+}
+
+// Why a stored point on the ground (a route or station point) cannot be
+// used, or null when it can: as a position at height 0.
+inline const char* StoredPointFault(const Vector2& p, int32_t mapExtent)
+{
+    return StoredPositionFault(Vector3(p.x, p.y, 0.0f), mapExtent);
+}
+
+// An order's target brought onto the map: false, leaving it unchanged, when
+// a part is not finite; otherwise, with a known map extent (more than 0), x
+// and y are brought inside 0 .. extent, and every part inside
+// kFarthestCoordinate either way. Targets on the map stay as they are.
+inline bool ClampTargetToMap(Vector3& p, int32_t mapExtent)
+{
+    if (!IsFinite(p))
+        return false;
+    const auto clamp = [](float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); };
+    p.x = clamp(p.x, -kFarthestCoordinate, kFarthestCoordinate);
+    p.y = clamp(p.y, -kFarthestCoordinate, kFarthestCoordinate);
+    p.z = clamp(p.z, -kFarthestCoordinate, kFarthestCoordinate);
+    if (mapExtent > 0) {
+        const float extent = static_cast<float>(mapExtent);
+        p.x = clamp(p.x, 0.0f, extent);
+        p.y = clamp(p.y, 0.0f, extent);
+    }
+    return true;
+}
+
+inline bool ClampTargetToMap(Vector2& p, int32_t mapExtent)
+{
+    Vector3 point(p.x, p.y, 0.0f);
+    if (!ClampTargetToMap(point, mapExtent))
+        return false;
+    p = Vector2(point.x, point.y);
+    return true;
 }
 
 // Why a stored orientation cannot be used, or null when it can: every part

@@ -1,6 +1,7 @@
 #include "game/JournalManager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -27,9 +28,12 @@
 #include "game/RulesJournal.h"
 #include "game/ScenarioFileName.h"
 #include "game/WorldChecksum.h"
+#include "orders/PlatoonOrderController.h"
+#include "orders/VehicleOrderController.h"
 #include "platform/win32/ErrorText.h"
 #include "platform/win32/FileSystem.h"
 #include "terrain/Terrain.h"
+#include "units/Actor.h"
 #include "units/Unit.h"
 #include "units/Weapon.h"
 #include "world/ObjectManager.h"
@@ -79,6 +83,33 @@ const char* FindMissingOwner(const GameApp* app)
     if (app->mObjectManager == nullptr)
         return "world";
     return nullptr;
+}
+
+// What the loader would refuse in the world as it stands, as "object N's
+// field fault" (the first found), or empty: the same checks of places,
+// motion and routes that the objects' readers refuse a state by, so that a
+// save never holds what its own loader refuses.
+std::string FindUnloadable(const GameApp& app)
+{
+    std::vector<const GameObject*> objects(app.mObjectManager->GetAllObjects().begin(),
+                                           app.mObjectManager->GetAllObjects().end());
+    objects.push_back(app.mObserver);
+    for (const GameObject* object : objects) {
+        const char* field = nullptr;
+        const char* fault = object->StoredPlaceFault(field);
+        if (const auto* body = dynamic_cast<const PhysicalObject*>(object);
+            fault == nullptr && body != nullptr)
+            fault = body->StoredMotionFault(field);
+        if (const auto* unit = dynamic_cast<const Unit*>(object);
+            fault == nullptr && unit != nullptr && unit->mOrderController != nullptr)
+            fault = StoredPlacesFault(*unit->mOrderController, field);
+        if (const auto* vehicle = dynamic_cast<const Actor*>(object);
+            fault == nullptr && vehicle != nullptr && vehicle->mController != nullptr)
+            fault = StoredPlacesFault(*vehicle->mController, field);
+        if (fault != nullptr)
+            return "object " + std::to_string(object->mId) + "'s " + field + " " + fault;
+    }
+    return std::string();
 }
 
 // Sends one of the load messages 121 to 123 with the mission's name; false
@@ -382,6 +413,17 @@ bool JournalManager::Save(const char* fileName, std::string* failure)
         LogLine(std::string("Journal not saved to ") + name + ": no " + missing);
         if (failure != nullptr)
             *failure = kBattleNotLoadedText;
+        return false;
+    }
+    // A world the loader would refuse is not saved: the player would lose
+    // the battle that the box calls saved.
+    const std::string unloadable = FindUnloadable(*gGameApp);
+    if (!unloadable.empty()) {
+        LogLine(std::string("Journal not saved to ") + name + ": " + unloadable);
+        if (failure != nullptr) {
+            *failure = unloadable + ".";
+            (*failure)[0] = static_cast<char>(std::toupper(static_cast<unsigned char>((*failure)[0])));
+        }
         return false;
     }
     // Written whole into the kept buffer first, then put in place in one

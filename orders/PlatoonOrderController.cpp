@@ -1,12 +1,14 @@
 #include "orders/PlatoonOrderController.h"
 
 #include <cmath>
+#include <string>
 
 #include "app/GameApp.h"
 #include "core/Clock.h"
 #include "core/Distance.h"
 #include "core/LogStream.h"
 #include "core/MathStream.h"
+#include "core/StoredPlace.h"
 #include "game/Arbiter.h"
 #include "game/Force.h"
 #include "game/GameEvents.h"
@@ -329,7 +331,54 @@ Stream& Refuse(Stream& stream, const char* what)
     return stream;
 }
 
+// The stored places of the queued moves (route and path points) and the
+// rally point, by the shared checks of positions.
+const char* PlacesFault(const OrderQueue& queue, const Vector3& rallyPoint, const char*& field)
+{
+    const int32_t extent = WorldMapExtent();
+    for (const auto& order : queue.mOrders) {
+        const auto* move = dynamic_cast<const MoveOrder*>(order.get());
+        if (move == nullptr)
+            continue;
+        field = "route point";
+        for (const Vector3& point : move->mRoute)
+            if (const char* fault = StoredPositionFault(point, extent))
+                return fault;
+        field = "path point";
+        for (int32_t i = 0; i < move->mPath.mPoints.mCount; ++i)
+            if (const char* fault = StoredPointFault(move->mPath.mPoints.mData[i], extent))
+                return fault;
+    }
+    field = "rally point";
+    if (const char* fault = StoredPositionFault(rallyPoint, extent))
+        return fault;
+    field = nullptr;
+    return nullptr;
+}
+
+// Refuses a stored record whose places the shared checks refuse, with one
+// line naming the platoon and the field.
+template <typename Stream>
+bool RefusePlaces(Stream& in, const OrderQueue& queue, const Vector3& rallyPoint, int32_t unitId,
+                  TargetRegistry& read)
+{
+    const char* field = nullptr;
+    const char* fault = PlacesFault(queue, rallyPoint, field);
+    if (fault == nullptr)
+        return false;
+    LogLine("Saved state: object " + std::to_string(static_cast<uint32_t>(unitId)) + "'s " + field + " " +
+            fault);
+    read.Discard();
+    in.setstate(std::ios::failbit);
+    return true;
+}
+
 } // namespace
+
+const char* StoredPlacesFault(const PlatoonOrderController& controller, const char*& field)
+{
+    return PlacesFault(controller, controller.mRallyPoint, field);
+}
 
 std::ostream& WritePlatoonOrderControllerBinary(std::ostream& out, const PlatoonOrderController& controller)
 {
@@ -367,6 +416,8 @@ std::istream& ReadPlatoonOrderControllerBinary(std::istream& in, PlatoonOrderCon
         return Refuse(in, "short controller record");
     }
     fields.mUnitId = static_cast<int32_t>(unitId);
+    if (RefusePlaces(in, queue, fields.mRallyPoint, fields.mUnitId, read))
+        return in;
     Apply(fields, queue, read, controller);
     return in;
 }
@@ -407,6 +458,8 @@ std::istream& ReadPlatoonOrderControllerText(std::istream& in, PlatoonOrderContr
         read.Discard();
         return Refuse(in, "short controller text");
     }
+    if (RefusePlaces(in, queue, fields.mRallyPoint, fields.mUnitId, read))
+        return in;
     fields.mSpare = spare != 0;
     fields.mRallyArmed = armed != 0;
     Apply(fields, queue, read, controller);

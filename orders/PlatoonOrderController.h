@@ -156,6 +156,12 @@ std::istream& ReadPlatoonOrderControllerBinary(std::istream& in, PlatoonOrderCon
 std::ostream& WritePlatoonOrderControllerText(std::ostream& out, const PlatoonOrderController& controller);
 std::istream& ReadPlatoonOrderControllerText(std::istream& in, PlatoonOrderController& controller);
 
+// Why the loader would refuse the places the controller keeps (its moves'
+// route and path points, its rally point) as they stand, field naming
+// which, or null. The readers refuse a record by this check, and a save is
+// refused by it alike.
+const char* StoredPlacesFault(const PlatoonOrderController& controller, const char*& field);
+
 // The acknowledgement voice of an order message with the game's draws:
 // the one-in-three general voice, and the detour voice when the planned
 // path is more than √2 times the straight distance (distanceSquared and

@@ -3,9 +3,12 @@
 // route, or a change of the platoon's targets; new orders of the local
 // player's platoons are acknowledged on the radio.
 #include <cmath>
+#include <optional>
 #include <string>
 
+#include "core/LogStream.h"
 #include "core/SimpleRandom.h"
+#include "core/StoredPlace.h"
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
@@ -42,18 +45,31 @@ float FloatOr(const MessageArg* arg, float fallback)
     return arg->GetFloat();
 }
 
-const Vector3* PointOf(const MessageArg* arg)
+// An order's target, from the input handler, a script or a peer: none when
+// it is not a finite point; otherwise the point brought onto the map, with
+// a line when it was not on it.
+template <typename Point>
+std::optional<Point> TargetOf(const Point* given, int number, uint32_t unitId)
 {
-    const Vector3* point = arg != nullptr ? arg->GetVector3() : nullptr;
-    return point != nullptr && std::isfinite(point->x) && std::isfinite(point->y) && std::isfinite(point->z)
-               ? point
-               : nullptr;
+    if (given == nullptr)
+        return std::nullopt;
+    Point point = *given;
+    if (!ClampTargetToMap(point, WorldMapExtent()))
+        return std::nullopt;
+    if (point.x != given->x || point.y != given->y)
+        LogLine("Order " + std::to_string(number) + " of platoon " + std::to_string(unitId) +
+                ": its target lies off the map and is brought onto its edge");
+    return point;
 }
 
-const Vector2* FlatPointOf(const MessageArg* arg)
+std::optional<Vector3> PointOf(const MessageArg* arg, int number, uint32_t unitId)
 {
-    const Vector2* point = arg != nullptr ? arg->GetVector2() : nullptr;
-    return point != nullptr && std::isfinite(point->x) && std::isfinite(point->y) ? point : nullptr;
+    return TargetOf(arg != nullptr ? arg->GetVector3() : nullptr, number, unitId);
+}
+
+std::optional<Vector2> FlatPointOf(const MessageArg* arg, int number, uint32_t unitId)
+{
+    return TargetOf(arg != nullptr ? arg->GetVector2() : nullptr, number, unitId);
 }
 
 // The object an id argument names; null for other argument kinds.
@@ -285,8 +301,8 @@ int PlatoonOrderController::OnBehavior(const MessageArg* a1, const MessageArg* a
 
 int PlatoonOrderController::OnMove(const MessageArg* a1, const MessageArg* a2)
 {
-    const Vector3* point = PointOf(a1);
-    if (point == nullptr)
+    const std::optional<Vector3> point = PointOf(a1, kMsgOrderMove, mUnitId);
+    if (!point)
         return 0;
     if (IsEmpty()) {
         auto order = std::make_unique<MoveOrder>(mUnitId, *point);
@@ -304,8 +320,8 @@ int PlatoonOrderController::OnMove(const MessageArg* a1, const MessageArg* a2)
 
 int PlatoonOrderController::OnRally(const MessageArg* a1)
 {
-    const Vector3* point = PointOf(a1);
-    if (point == nullptr)
+    const std::optional<Vector3> point = PointOf(a1, kMsgOrderRally, mUnitId);
+    if (!point)
         return 0;
     mRallyPoint = *point;
     mRallyArmed = true;
@@ -316,8 +332,8 @@ int PlatoonOrderController::OnRally(const MessageArg* a1)
 
 int PlatoonOrderController::OnPatrol(const MessageArg* a1)
 {
-    const Vector3* point = PointOf(a1);
-    if (point == nullptr)
+    const std::optional<Vector3> point = PointOf(a1, kMsgOrderPatrol, mUnitId);
+    if (!point)
         return 0;
     if (IsEmpty()) {
         QueueAndAcknowledge(std::make_unique<PatrolOrder>(mUnitId, *point), kMsgOrderPatrol, *point, false);
@@ -334,8 +350,8 @@ int PlatoonOrderController::OnPatrol(const MessageArg* a1)
 
 int PlatoonOrderController::OnDeployBridge(const MessageArg* a1)
 {
-    const Vector2* point = FlatPointOf(a1);
-    if (point == nullptr)
+    const std::optional<Vector2> point = FlatPointOf(a1, kMsgOrderDeployBridge, mUnitId);
+    if (!point)
         return 0;
     ClearQueue();
     QueueAndAcknowledge(std::make_unique<DeployBridgeOrder>(mUnitId, *point), kMsgOrderDeployBridge,
@@ -357,8 +373,8 @@ int PlatoonOrderController::OnRetrieveBridge(const MessageArg* a2)
 
 int PlatoonOrderController::OnPlaceMines(const MessageArg* a1, const MessageArg* a2)
 {
-    const Vector2* point = FlatPointOf(a1);
-    if (point == nullptr)
+    const std::optional<Vector2> point = FlatPointOf(a1, kMsgOrderPlaceMines, mUnitId);
+    if (!point)
         return 0;
     ClearQueue();
     QueueAndAcknowledge(std::make_unique<PlaceMinesOrder>(mUnitId, *point, FloatOr(a2, 0.0f)), kMsgOrderPlaceMines,
@@ -459,8 +475,8 @@ int PlatoonOrderController::OnMovePatrol(const MessageArg* a1)
 
 int PlatoonOrderController::OnArtillery(const MessageArg* a1)
 {
-    const Vector3* point = PointOf(a1);
-    if (point == nullptr)
+    const std::optional<Vector3> point = PointOf(a1, kMsgRequestArtillery, mUnitId);
+    if (!point)
         return 0;
     ClearQueue();
     PushFront(std::make_unique<ArtilleryRequestOrder>(mUnitId, *point));

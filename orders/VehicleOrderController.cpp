@@ -1,12 +1,14 @@
 #include "orders/VehicleOrderController.h"
 
 #include <cmath>
+#include <string>
 
 #include "app/GameApp.h"
 #include "core/Clock.h"
 #include "core/LogStream.h"
 #include "core/MathStream.h"
 #include "core/SimpleRandom.h"
+#include "core/StoredPlace.h"
 #include "game/Arbiter.h"
 #include "game/Force.h"
 #include "game/GameMessages.h"
@@ -123,8 +125,14 @@ void VehicleOrderController::OnReportPosition(const MessageArg* a1)
 {
     // Only a Vector2 says where to stand; anything else is not read.
     const Vector2* point = a1 != nullptr ? a1->GetVector2() : nullptr;
-    if (point == nullptr || !std::isfinite(point->x) || !std::isfinite(point->y))
+    if (point == nullptr)
         return;
+    // From peers too: a point the loader would refuse is refused here.
+    if (const char* fault = StoredPointFault(*point, WorldMapExtent())) {
+        LogLine("Message " + std::to_string(kMsgReportPosition) + ": vehicle " + std::to_string(mVehicleId) +
+                "'s station point " + fault);
+        return;
+    }
     mStationPoint = *point;
     mPathIndex = 0;
 }
@@ -139,12 +147,15 @@ int VehicleOrderController::OnVehicleQuery(const MessageArg* a1)
     Send(mVehicle->mOwnerUnitId, kMsgOrderFinished);
     if (!mVehicle->CanPerformAction(kMsgVehicleQuery))
         return 0;
-    // The order needs the point to aim at; a query without one makes none.
-    const Vector3* point = a1 != nullptr ? a1->GetVector3() : nullptr;
-    if (point == nullptr)
+    // The order needs the point to aim at: a query without one, or with one
+    // that is not a number, makes none; a point off the map is aimed at on
+    // its edge.
+    const Vector3* given = a1 != nullptr ? a1->GetVector3() : nullptr;
+    Vector3 point = given != nullptr ? *given : Vector3(0.0f, 0.0f, 0.0f);
+    if (given == nullptr || !ClampTargetToMap(point, WorldMapExtent()))
         return 0;
     ClearQueue();
-    PushBack(std::make_unique<VehicleOrder>(mVehicleId, *point));
+    PushBack(std::make_unique<VehicleOrder>(mVehicleId, point));
     return 1;
 }
 
@@ -351,6 +362,34 @@ struct VehicleControllerFields
     uint32_t mVehicleId = kNoObjectId;
 };
 
+// The station point and path by the shared checks of places.
+const char* PlacesFault(const Vector2& stationPoint, const Polygon& stationPath, const char*& field)
+{
+    const int32_t extent = WorldMapExtent();
+    field = "station point";
+    if (const char* fault = StoredPointFault(stationPoint, extent))
+        return fault;
+    field = "station path point";
+    for (int32_t i = 0; i < stationPath.mPoints.mCount; ++i)
+        if (const char* fault = StoredPointFault(stationPath.mPoints.mData[i], extent))
+            return fault;
+    field = nullptr;
+    return nullptr;
+}
+
+// Refuses a stored record whose places the shared checks refuse, with one
+// line naming the vehicle and the field.
+bool RefusePlaces(std::istream& in, const VehicleControllerFields& fields)
+{
+    const char* field = nullptr;
+    const char* fault = PlacesFault(fields.mStationPoint, fields.mStationPath, field);
+    if (fault == nullptr)
+        return false;
+    LogLine("Saved state: object " + std::to_string(fields.mVehicleId) + "'s " + field + " " + fault);
+    in.setstate(std::ios::failbit);
+    return true;
+}
+
 void Apply(VehicleControllerFields& fields, OrderQueue& queue, VehicleOrderController& controller)
 {
     for (auto& order : queue.mOrders)
@@ -416,6 +455,11 @@ bool ReadSpottedText(std::istream& in, SpottedTimeMap& map)
 
 } // namespace
 
+const char* StoredPlacesFault(const VehicleOrderController& controller, const char*& field)
+{
+    return PlacesFault(controller.mStationPoint, controller.mStationPath, field);
+}
+
 std::ostream& WriteSpottedTimeMapBinary(std::ostream& out, const SpottedTimeMap& map)
 {
     WriteStateInt32(out, static_cast<int32_t>(map.mEntries.size()));
@@ -465,6 +509,8 @@ std::istream& ReadVehicleOrderControllerBinary(std::istream& in, VehicleOrderCon
     ok = ok && ReadStateUInt32(in, fields.mVehicleId);
     if (!ok)
         return Refuse(in, "short controller record");
+    if (RefusePlaces(in, fields))
+        return in;
     Apply(fields, queue, controller);
     return in;
 }
@@ -499,6 +545,8 @@ std::istream& ReadVehicleOrderControllerText(std::istream& in, VehicleOrderContr
     if (!ok)
         return Refuse(in, "short controller text");
     fields.mVehicleId = static_cast<uint32_t>(vehicleId);
+    if (RefusePlaces(in, fields))
+        return in;
     Apply(fields, queue, controller);
     return in;
 }

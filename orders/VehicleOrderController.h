@@ -125,5 +125,9 @@ std::ostream& WriteVehicleOrderControllerBinary(std::ostream& out, const Vehicle
 std::istream& ReadVehicleOrderControllerBinary(std::istream& in, VehicleOrderController& controller);
 std::ostream& WriteVehicleOrderControllerText(std::ostream& out, const VehicleOrderController& controller);
 std::istream& ReadVehicleOrderControllerText(std::istream& in, VehicleOrderController& controller);
+// Why the loader would refuse the places the controller keeps (its station
+// point and path) as they stand, field naming which, or null. The readers
+// refuse a record by this check, and a save is refused by it alike.
+const char* StoredPlacesFault(const VehicleOrderController& controller, const char*& field);
 std::ostream& WriteSpottedTimeMapBinary(std::ostream& out, const SpottedTimeMap& map);
 std::ostream& WriteSpottedTimeMapText(std::ostream& out, const SpottedTimeMap& map);

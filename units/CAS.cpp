@@ -8,6 +8,7 @@
 #include "core/LogStream.h"
 #include "core/Quat.h"
 #include "core/RandomGenerator.h"
+#include "core/StoredPlace.h"
 #include "core/Vector2.h"
 #include "game/Arbiter.h"
 #include "game/Force.h"
@@ -146,7 +147,17 @@ int CAS::OnRequest(MessageArg* a1)
     const Vector3* point = a1 != nullptr ? a1->GetVector3() : nullptr;
     if (point == nullptr)
         return 0;
-    mStrikePoint = *point;
+    // A point off the map is struck at the map's edge; one that is not a
+    // number cannot be flown to.
+    Vector3 strikePoint = *point;
+    if (!ClampTargetToMap(strikePoint, WorldMapExtent())) {
+        LogLine("Air strike of object " + std::to_string(mId) + " refused: its target is not a finite point");
+        return 0;
+    }
+    if (strikePoint.x != point->x || strikePoint.y != point->y)
+        LogLine("Air strike of object " + std::to_string(mId) +
+                ": its target lies off the map and is brought onto its edge");
+    mStrikePoint = strikePoint;
 
     Arbiter* arbiter = WorldArbiter();
     const Terrain* terrain = WorldTerrain();

@@ -80,7 +80,7 @@ public:
     // A strike is under way.
     bool mBusy = false;
     Actor* mAircraft = nullptr; // not owned
-    Vector3 mStrikePoint;
+    Vector3 mStrikePoint{0.0f, 0.0f, 0.0f};
     float mReleaseTimer = 0.0f;
     float mSteerTimer = 0.0f;
     bool mTurnedForExit = false;

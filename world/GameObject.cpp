@@ -43,10 +43,26 @@ bool HoldsCellValue(const MessageArg* arg)
     return type == kArgNetworkID || type == kArgInt || type == kArgUnsigned || type == kArgFloat;
 }
 
-const Vector3* FiniteVector3(const MessageArg* arg)
+// The argument's vector when the check finds no fault in it; otherwise
+// null, with a line naming the message, the object and the field when
+// there was a vector to refuse.
+const Vector3* CheckedVector3(const MessageArg* arg, int number, uint32_t id, const char* field,
+                              const char* (*fault)(const Vector3&))
 {
     const Vector3* v = arg != nullptr ? arg->GetVector3() : nullptr;
-    return v != nullptr && IsFinite(*v) ? v : nullptr;
+    if (v == nullptr)
+        return nullptr;
+    if (const char* why = fault(*v)) {
+        LogLine("Message " + std::to_string(number) + ": object " + std::to_string(id) + "'s " + field + " " +
+                why);
+        return nullptr;
+    }
+    return v;
+}
+
+const char* PositionFault(const Vector3& p)
+{
+    return StoredPositionFault(p, WorldMapExtent());
 }
 
 // One line naming the object and what is wrong with one of its stored
@@ -180,15 +196,29 @@ bool GameObject::LoadState(std::istream& in)
         return false;
     // A damaged save: a heading of very many turns is brought inside one,
     // the rest refuses the state.
-    if (const char* fault = StoredPositionFault(mPosition, WorldMapExtent()))
-        return RefuseStored("Saved state", mId, "position", fault);
-    if (const char* fault = StoredScaleFault(mScale))
-        return RefuseStored("Saved state", mId, "scale", fault);
-    if (const char* fault = StoredOrientationFault(mOrientation))
-        return RefuseStored("Saved state", mId, "orientation", fault);
-    if (!ReduceStoredHeading(mHeading, kTwoPi))
-        return RefuseStored("Saved state", mId, "heading", "is not a finite number");
+    const char* field = nullptr;
+    if (const char* fault = StoredPlaceFault(field))
+        return RefuseStored("Saved state", mId, field, fault);
+    ReduceStoredHeading(mHeading, kTwoPi);
     return true;
+}
+
+const char* GameObject::StoredPlaceFault(const char*& field) const
+{
+    field = "position";
+    if (const char* fault = StoredPositionFault(mPosition, WorldMapExtent()))
+        return fault;
+    field = "scale";
+    if (const char* fault = StoredScaleFault(mScale))
+        return fault;
+    field = "orientation";
+    if (const char* fault = StoredOrientationFault(mOrientation))
+        return fault;
+    field = "heading";
+    if (!std::isfinite(mHeading))
+        return "is not a finite number";
+    field = nullptr;
+    return nullptr;
 }
 
 bool GameObject::SaveState(std::ostream& out)
@@ -213,7 +243,9 @@ int GameObject::HandleMessage(int number, MessageArg* a1, MessageArg*)
     switch (number) {
     case kMsgSetPosition:
     case kMsgUpdatePosition:
-        if (const Vector3* v = FiniteVector3(a1)) {
+        // From scripts and peers too: a place the loader would refuse is
+        // refused here.
+        if (const Vector3* v = CheckedVector3(a1, number, mId, "position", PositionFault)) {
             mPosition = *v;
             NotePickBoundsChanged(*this);
             return 1;
@@ -221,7 +253,7 @@ int GameObject::HandleMessage(int number, MessageArg* a1, MessageArg*)
         return 0;
     case kMsgSetOrientation: {
         const Quat* q = a1 != nullptr ? a1->GetQuat() : nullptr;
-        if (q == nullptr || !IsFinite(*q))
+        if (q == nullptr || StoredOrientationFault(*q) != nullptr)
             return 0;
         const Vector3 x = q->Rotate(Vector3::kXAxis);
         float heading = std::atan2(x.y, x.x);
@@ -232,7 +264,7 @@ int GameObject::HandleMessage(int number, MessageArg* a1, MessageArg*)
         return 1;
     }
     case kMsgSetScale:
-        if (const Vector3* v = FiniteVector3(a1)) {
+        if (const Vector3* v = CheckedVector3(a1, number, mId, "scale", StoredScaleFault)) {
             mScale = *v;
             NotePickBoundsChanged(*this);
             return 1;

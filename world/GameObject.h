@@ -105,6 +105,11 @@ public:
     // Copies up to 31 bytes of name (stopping at a NUL) into mResourceName.
     void SetResourceName(const char* name, size_t length);
 
+    // Why the loader would refuse the object's position, scale, orientation
+    // or heading as they stand (field names which), or null. LoadState
+    // refuses a state by this check, and a save is refused by it alike.
+    const char* StoredPlaceFault(const char*& field) const;
+
     // Wraps a heading into [0, 2 pi] as the loops of messages 2 and 7 would;
     // false, leaving it unchanged, when it is not finite.
     static bool WrapHeading(float& heading);

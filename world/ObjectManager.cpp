@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "app/GameApp.h"
 #include "core/Distance.h"
+#include "core/LogStream.h"
+#include "core/StoredPlace.h"
 #include "core/String.h"
 #include "core/Vector3.h"
 #include "game/RulesEngine.h"
@@ -306,6 +309,16 @@ GameObject* ObjectManager::CreateFromTemplate(const GameObject* objectTemplate, 
 {
     if (objectTemplate == nullptr)
         return nullptr;
+    // The place comes from scripts and peers too: one the loader would
+    // refuse makes no object.
+    if (position != nullptr) {
+        if (const char* fault = StoredPositionFault(*position, mMapExtent)) {
+            const char* name = objectTemplate->mTemplateName;
+            LogLine(std::string("Object ") + (name != nullptr ? name : "") + " #" + std::to_string(id) +
+                    " not made: its position " + fault);
+            return nullptr;
+        }
+    }
     GameObject* object = objectTemplate->Clone();
     if (object == nullptr)
         return nullptr;

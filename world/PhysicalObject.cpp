@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <string>
 
 #include "common/renderer/DirectionalLight.h"
 #include "common/renderer/KitLibrary.h"
@@ -9,6 +10,7 @@
 #include "common/renderer/Renderer.h"
 #include "core/LogStream.h"
 #include "core/MathConstants.h"
+#include "core/StoredPlace.h"
 #include "core/Transform.h"
 #include "platform/ddraw/D3D.h"
 #include "terrain/Terrain.h"
@@ -235,7 +237,65 @@ bool PhysicalObject::LoadState(std::istream& in)
     ReadMatrix3Binary(in, mInertia);
     ReadMatrix3Binary(in, mInverseInertia);
     ReadStateInt32(in, mDamageState);
-    return in.good();
+    if (!in.good())
+        return false;
+    const char* field = nullptr;
+    if (const char* fault = StoredMotionFault(field)) {
+        LogLine("Saved state: object " + std::to_string(mId) + "'s " + field + " " + fault);
+        return false;
+    }
+    return true;
+}
+
+const char* PhysicalObject::StoredMotionFault(const char*& field) const
+{
+    // What the step moves the body by: bounded. What it only scales or
+    // limits by: finite.
+    field = "velocity";
+    if (const char* fault = StoredSpeedFault(mVelocity))
+        return fault;
+    field = "spin";
+    if (const char* fault = StoredSpinFault(mAngularVelocity))
+        return fault;
+    field = "body rotation";
+    if (const char* fault = StoredOrientationFault(mWorldToBody))
+        return fault;
+    const struct
+    {
+        const char* name;
+        const Vector3& value;
+    } vectors[] = {
+        {"velocity limit", mMaxVelocity},
+        {"acceleration", mAcceleration},
+        {"spin limit", mMaxAngularVelocity},
+        {"angular momentum", mAngularMomentum},
+        {"torque", mTorque},
+    };
+    for (const auto& v : vectors) {
+        field = v.name;
+        if (!IsFinite(v.value))
+            return "is not a finite number";
+    }
+    field = "mass";
+    if (!std::isfinite(mMass))
+        return "is not a finite number";
+    field = "acceleration limit";
+    if (!std::isfinite(mMaxAcceleration))
+        return "is not a finite number";
+    const struct
+    {
+        const char* name;
+        const Matrix3& value;
+    } matrices[] = {{"inertia", mInertia}, {"inverse inertia", mInverseInertia}};
+    for (const auto& m : matrices) {
+        field = m.name;
+        for (const auto& row : m.value.m)
+            for (float v : row)
+                if (!std::isfinite(v))
+                    return "is not a finite number";
+    }
+    field = nullptr;
+    return nullptr;
 }
 
 bool PhysicalObject::SaveState(std::ostream& out)

@@ -112,6 +112,11 @@ public:
     int32_t GetHitSector(const Vector3& shooterPosition) const;
     // The velocity in world axes.
     Vector3 GetWorldVelocity() const;
+    // Why the loader would refuse the body's motion as it stands (field
+    // names which), or null: the velocity and spin beyond any speed, or any
+    // motion value, limit or inertia that is not finite. LoadState refuses
+    // a state by this check, and a save is refused by it alike.
+    const char* StoredMotionFault(const char*& field) const;
     // After binding and after each integration: ground height, run-off
     // deck rescue, airborne flag, alignment, support face, clamp, rest.
     void GroundStep();

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "app/GameApp.h"
+#include "core/LogStream.h"
 #include "core/MathConstants.h"
 #include "core/RandomGenerator.h"
+#include "core/StoredPlace.h"
 #include "game/Arbiter.h"
 #include "game/Force.h"
 #include "game/GameMessages.h"
@@ -54,14 +56,6 @@ constexpr int32_t kStrategicView = 1;
 bool HoldsInteger(const MessageArg* arg)
 {
     return arg != nullptr && (arg->GetType() == kArgInt || arg->GetType() == kArgUnsigned);
-}
-
-const Vector3* FiniteVector3(const MessageArg* arg)
-{
-    const Vector3* v = arg != nullptr ? arg->GetVector3() : nullptr;
-    if (v == nullptr || !std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z))
-        return nullptr;
-    return v;
 }
 
 // Delivers as the arbiter does: at once to a local object, through the
@@ -198,22 +192,36 @@ int PhysicalObject::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
     return VisibleObject::HandleMessage(number, a1, a2) + (taken ? 1 : 0);
 }
 
+// Velocities and spins come from scripts and peers too: what the loader
+// would refuse (checked in body axes, as it is kept) is refused here.
 bool PhysicalObject::OnSetVelocity(const MessageArg* a1, bool worldAxes)
 {
-    const Vector3* v = FiniteVector3(a1);
+    const Vector3* v = a1 != nullptr ? a1->GetVector3() : nullptr;
     if (v == nullptr)
         return false;
-    mVelocity = worldAxes ? mWorldToBody.Rotate(*v) : *v;
+    const Vector3 body = worldAxes ? mWorldToBody.Rotate(*v) : *v;
+    if (const char* fault = StoredSpeedFault(body)) {
+        LogLine("Message " + std::to_string(worldAxes ? kMsgSetWorldVelocity : kMsgSetBodyVelocity) +
+                ": object " + std::to_string(mId) + "'s velocity " + fault);
+        return false;
+    }
+    mVelocity = body;
     mAtRest = false;
     return true;
 }
 
 bool PhysicalObject::OnSetWorldSpin(const MessageArg* a1)
 {
-    const Vector3* v = FiniteVector3(a1);
+    const Vector3* v = a1 != nullptr ? a1->GetVector3() : nullptr;
     if (v == nullptr)
         return false;
-    mAngularVelocity = mWorldToBody.Rotate(*v);
+    const Vector3 body = mWorldToBody.Rotate(*v);
+    if (const char* fault = StoredSpinFault(body)) {
+        LogLine("Message " + std::to_string(kMsgSetWorldSpin) + ": object " + std::to_string(mId) +
+                "'s spin " + fault);
+        return false;
+    }
+    mAngularVelocity = body;
     mAtRest = false;
     return true;
 }

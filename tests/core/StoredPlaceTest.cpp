@@ -1,6 +1,7 @@
-// The checks that missions and saves put positions, scales, orientations
-// and headings through: what they refuse, and that what files hold today
-// passes unchanged.
+// The checks that missions, saves and peers put positions, scales,
+// orientations, headings and motion through: what they refuse, and that
+// what files hold today passes unchanged; and how an order's target is
+// brought onto the map.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -54,6 +55,55 @@ TEST(StoredPlace, ScalesAndOrientationsMustBeFiniteAndOfReasonableSize)
     const float badParts[] = {kNaN, kInf, -kInf, 1e30f, -1e30f, 2.0f};
     for (float p : badParts)
         EXPECT_NE(StoredOrientationFault(Quat(0.0f, p, 0.0f, 1.0f)), nullptr) << p;
+}
+
+TEST(StoredPlace, SpeedsAndSpinsMustBeFiniteAndBelowAnyBodysLimit)
+{
+    for (float v : {0.0f, 200.0f, -1000.0f, kFastestSpeed})
+        EXPECT_EQ(StoredSpeedFault(Vector3(v, -v, v)), nullptr) << v;
+    for (float v : {kNaN, kInf, -kInf, 1e30f, 3e38f, 1.001f * kFastestSpeed})
+        EXPECT_NE(StoredSpeedFault(Vector3(0.0f, 0.0f, v)), nullptr) << v;
+    for (float w : {0.0f, 6.3f, -kFastestSpin})
+        EXPECT_EQ(StoredSpinFault(Vector3(w, 0.0f, w)), nullptr) << w;
+    for (float w : {kNaN, kInf, -kInf, 1e30f, 1.001f * kFastestSpin})
+        EXPECT_NE(StoredSpinFault(Vector3(w, 0.0f, 0.0f)), nullptr) << w;
+}
+
+TEST(StoredPlace, OrderTargetsAreBroughtOntoTheMap)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3 target;
+        int32_t extent;
+        Vector3 taken;
+    };
+    const Case cases[] = {
+        {"on the map", Vector3(100.5f, 4000.25f, 12.0f), 4096, Vector3(100.5f, 4000.25f, 12.0f)},
+        {"on its edges", Vector3(0.0f, 4096.0f, 0.0f), 4096, Vector3(0.0f, 4096.0f, 0.0f)},
+        {"just off two edges", Vector3(-0.5f, 4097.0f, 0.0f), 4096, Vector3(0.0f, 4096.0f, 0.0f)},
+        {"far off", Vector3(1e30f, -3e38f, 3e38f), 4096, Vector3(4096.0f, 0.0f, kFarthestCoordinate)},
+        {"no map known", Vector3(-3e38f, 5e5f, 0.0f), 0, Vector3(-kFarthestCoordinate, 5e5f, 0.0f)},
+    };
+    for (const Case& c : cases) {
+        Vector3 target = c.target;
+        ASSERT_TRUE(ClampTargetToMap(target, c.extent)) << c.name;
+        EXPECT_EQ(target.x, c.taken.x) << c.name;
+        EXPECT_EQ(target.y, c.taken.y) << c.name;
+        EXPECT_EQ(target.z, c.taken.z) << c.name;
+        Vector2 flat(c.target.x, c.target.y);
+        ASSERT_TRUE(ClampTargetToMap(flat, c.extent)) << c.name;
+        EXPECT_EQ(flat.x, c.taken.x) << c.name;
+        EXPECT_EQ(flat.y, c.taken.y) << c.name;
+    }
+    for (float bad : {kNaN, kInf, -kInf}) {
+        Vector3 target(10.0f, bad, 0.0f);
+        EXPECT_FALSE(ClampTargetToMap(target, 4096)) << bad;
+        EXPECT_EQ(target.x, 10.0f);
+        Vector2 flat(bad, 10.0f);
+        EXPECT_FALSE(ClampTargetToMap(flat, 4096)) << bad;
+        EXPECT_EQ(flat.y, 10.0f);
+    }
 }
 
 TEST(StoredPlace, HeadingsOfManyTurnsComeInsideOneAndOthersStayAsStored)

@@ -291,9 +291,10 @@ TEST_F(InGameDialogsTest, SavePathUsesTheMissionsBaseNameInTheCampaignFolder)
 
 namespace {
 
-// "Save" says the battle has been saved only when the file was written;
-// every other way it says that it could not be and why, an older save stays
-// whole, and the box names a kept save only when there is one.
+// "Save" says the battle has been saved only when the file was written and
+// its own loader would take it; every other way it says that it could not
+// be and why, an older save stays whole, and the box names a kept save only
+// when there is one.
 TEST_F(InGameDialogsTest, SaveSaysSavedOnlyWhenTheFileWasWritten)
 {
     TempFolder folder;
@@ -319,7 +320,9 @@ TEST_F(InGameDialogsTest, SaveSaysSavedOnlyWhenTheFileWasWritten)
         std::string saveFolder;
         rlim_t limit; // RLIM_INFINITY: none
         std::string text;
+        bool beyondTheMap = false; // the camera stands where the loader refuses it
     };
+    camera.mId = 41;
     const Case cases[] = {
         {"no campaign", false, "", RLIM_INFINITY,
          notSaved + "The battle has no campaign folder to be saved in."},
@@ -329,6 +332,8 @@ TEST_F(InGameDialogsTest, SaveSaysSavedOnlyWhenTheFileWasWritten)
          notSaved + "The system cannot find the path specified."},
         {"a full disk with an older save", true, folder.Win("Alpha"), 64, notSaved + tooLarge + kept},
         {"a full disk without an older save", true, folder.Win("Beta"), 64, notSaved + tooLarge},
+        {"a world its loader would refuse, with an older save", true, folder.Win("Alpha"), RLIM_INFINITY,
+         notSaved + "Object 41's position lies beyond any map." + kept, true},
         {"the campaign's save folder", true, folder.Win("Alpha"), RLIM_INFINITY, "text 1"},
     };
     for (const Case& c : cases) {
@@ -339,6 +344,7 @@ TEST_F(InGameDialogsTest, SaveSaysSavedOnlyWhenTheFileWasWritten)
             rules.mCampaign = new Campaign(String(""));
             rules.mCampaign->mSaveFolder = c.saveFolder.c_str();
         }
+        camera.mPosition = Vector3(c.beyondTheMap ? 1e30f : 0.0f, 0.0f, 0.0f);
         const auto save = [&] {
             CapturedLog log;
             mMenu->Show(true);
