@@ -378,7 +378,6 @@ TEST_F(BundledOrdersRunTest, DeployBridgeOrderLaysAWolverineBridgeOverTheRiver)
     EXPECT_LT(layer->mPosition.x, a.x);
 }
 
-
 // Ridge1's bridgelayer lays its bridge over the river's narrow stretch, takes
 // it up and lays it again, each by its platoon's order. At the middle of the
 // deck, over the water: whether a deck is found there; whether the ground
