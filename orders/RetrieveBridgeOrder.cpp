@@ -28,8 +28,9 @@ RetrieveBridgeOrder::RetrieveBridgeOrder(uint32_t unitId, const Vector2&, uint32
     mWaypoint = 0;
     mBridgeId = bridgeId;
     Bridge* bridge = FindBridge();
-    // A laid bridge (the retrievable kind) that no platoon is crossing.
-    if (bridge == nullptr || !bridge->mIsLaid || bridge->mUserId != -1)
+    // A standing laid bridge (the retrievable kind) that no platoon is
+    // crossing; one already taken up is not there to take.
+    if (bridge == nullptr || !bridge->mIsLaid || !bridge->mIsActive || bridge->mUserId != -1)
         return;
     const Vector2 centre = (bridge->mEndA + bridge->mEndB) * 0.5f;
     mRoute.assign(1, Vector3(centre.x, centre.y, 0.0f));

@@ -154,6 +154,9 @@ void StrategicView::RefreshSymbols()
         const uint32_t flags = object->mFlags;
         if ((flags & kFlagBridge) != 0) {
             const Bridge& bridge = static_cast<const Bridge&>(*object);
+            // A bridge taken up or destroyed is no longer there to show.
+            if (!bridge.mIsActive)
+                continue;
             // Ends are known once the bridge has looked for its banks.
             const bool hasEnds = bridge.mEndA.x != 0.0f || bridge.mEndA.y != 0.0f || bridge.mEndB.x != 0.0f ||
                                  bridge.mEndB.y != 0.0f;

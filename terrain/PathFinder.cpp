@@ -247,8 +247,8 @@ bool PathFinder::IsNearBridgeEnd(const Vector2& p) const
 {
     const std::vector<Bridge*>& bridges = mBridgeNetwork.mBridges;
     for (auto it = bridges.rbegin(); it != bridges.rend(); ++it)
-        if (DistanceSquared(p, (*it)->mEndA) <= kNearBridgeEndSquared ||
-            DistanceSquared(p, (*it)->mEndB) <= kNearBridgeEndSquared)
+        if ((*it)->mIsActive && (DistanceSquared(p, (*it)->mEndA) <= kNearBridgeEndSquared ||
+                                 DistanceSquared(p, (*it)->mEndB) <= kNearBridgeEndSquared))
             return true;
     return false;
 }

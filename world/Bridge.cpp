@@ -183,6 +183,7 @@ bool Bridge::LoadState(std::istream& in)
     ReadFloatBinary(in, mDeckLength);
     ReadFloatBinary(in, mTargetLength);
     mIsRetracting = mTargetLength == 0.0f;
+    mIsActive = mActive;
     return !in.fail();
 }
 
@@ -229,6 +230,7 @@ bool Bridge::ReadState(std::istream& in)
     ReadFloatLenient(in, mDeckLength);
     ReadFloatLenient(in, mTargetLength);
     mIsRetracting = mTargetLength == 0.0f;
+    mIsActive = mActive;
     return !in.fail();
 }
 
@@ -253,6 +255,11 @@ int Bridge::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
         break;
     default: break;
     }
+    // Hidden (taken up by its layer) or destroyed, the bridge is gone: its
+    // deck carries nothing and no path leads over it until it is shown
+    // again.
+    if (number == kMsgSetActive || number == kMsgDestroyed)
+        mIsActive = mActive;
     return result;
 }
 

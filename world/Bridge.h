@@ -124,8 +124,9 @@ public:
     int32_t mUserId = -1;
     // Forces 1 to 4.
     uint8_t mOpenToForce[4] = {0, 0, 0, 0};
-    // False once a laid bridge has been taken up: nothing stands or routes
-    // over it any more.
+    // False while the bridge is hidden (a laid bridge taken up) or
+    // destroyed: nothing stands or routes over it. It follows the general
+    // active flag through messages 25 and 24 and the stored states.
     bool mIsActive = true;
     bool mIsLaid = false;
     // Rotation into the deck's frame: sine and cosine of minus the heading.

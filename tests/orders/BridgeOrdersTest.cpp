@@ -205,6 +205,25 @@ TEST_F(RetrieveBridgeTest, ABridgeInUseOrNotLaidOrMissedByThePathMakesNoOrder)
     EXPECT_FALSE(RetrieveBridgeOrder(platoon.mId, Vector2(), 0x7FFF0001u).IsValid());
 }
 
+// A bridge already taken up (hidden by its layer's message 25) is not there
+// to take up again; shown again, it is.
+TEST_F(RetrieveBridgeTest, ABridgeTakenUpMakesNoOrderUntilItIsShownAgain)
+{
+    auto& bridge = LaidBridge();
+    Unit& platoon = LayerPlatoon(Vector3(500, 500, 0), kMsgOrderRetrieveBridge, mWorld);
+    mWorld.mPlan.Script(Vector2(1100, 500), {{500, 500}, {990, 500}, {1100, 500}});
+    const struct
+    {
+        int active;
+        bool ordered;
+    } steps[] = {{1, true}, {0, false}, {1, true}};
+    for (const auto& step : steps) {
+        MessageArg active(step.active);
+        bridge.HandleMessage(kMsgSetActive, &active, nullptr);
+        EXPECT_EQ(RetrieveBridgeOrder(platoon.mId, Vector2(), bridge.mId).IsValid(), step.ordered) << step.active;
+    }
+}
+
 TEST_F(RetrieveBridgeTest, TakingUpFoldsTheBridgeAndACancelWhileFoldingBringsItBack)
 {
     auto& bridge = LaidBridge();

@@ -18,7 +18,9 @@
 #include "fixtures/QuadrantWriter.h"
 #include "fixtures/StubDevice.h"
 #include "fixtures/TempFolder.h"
+#include "game/GameMessages.h"
 #include "game/GameTestWorld.h"
+#include "game/MessageArg.h"
 #include "orders/MoveOrder.h"
 #include "orders/PlatoonOrderController.h"
 #include "platform/ddraw/D3D.h"
@@ -26,6 +28,7 @@
 #include "terrain/Terrain.h"
 #include "units/Actor.h"
 #include "units/Unit.h"
+#include "world/Bridge.h"
 #include "world/MultiplayerPlacementRadius.h"
 #include "world/ObjectClassRegistry.h"
 #include "world/Swamp.h"
@@ -602,6 +605,40 @@ TEST(StrategicViewTest, RenderDrawsMeshGridLabelsAndSymbols)
     EXPECT_EQ(sprite.vertices[0].color.Alpha(), static_cast<int>(std::nearbyint(entry.mFade * 255.0f)));
     EXPECT_EQ(sprite.vertices[3].u, 1.0f);
     EXPECT_EQ(sprite.vertices[3].v, 1.0f);
+}
+
+// A bridge its layer has taken up (hidden by message 25) leaves the map's
+// bridge symbols; shown again, it is back. The other bridge stays.
+TEST(StrategicViewTest, ABridgeTakenUpLeavesTheMapUntilItIsShownAgain)
+{
+    MapWorld map(8, StrategicView::kModePlacementInset);
+    Bridge* bridges[2] = {};
+    for (uint32_t i = 0; i < 2; ++i) {
+        bridges[i] = new Bridge;
+        bridges[i]->mId = 920 + i;
+        bridges[i]->mPosition = Vector3(2000.0f + 1000.0f * static_cast<float>(i), 2000.0f, 0.0f);
+        map.world.Objects().RegisterObject(bridges[i]);
+    }
+    const struct
+    {
+        int shown;
+        std::vector<uint32_t> listed;
+    } steps[] = {{1, {920, 921}}, {0, {920}}, {1, {920, 921}}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.shown);
+        MessageArg shown(step.shown);
+        bridges[1]->HandleMessage(kMsgSetActive, &shown, nullptr);
+        map.view.Update(0.0f, false);
+        std::vector<uint32_t> listed;
+        for (const StrategicView::SymbolEntry& entry : map.view.GetBridgeList())
+            listed.push_back(entry.mObjectId);
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, step.listed);
+        RecordingRenderer renderer;
+        CapturedLog log;
+        map.view.Render(StrategicView::kModePlacementInset);
+        EXPECT_EQ(renderer.mDevice.WithMaterial("bridge.bmp").size(), step.listed.size());
+    }
 }
 
 TEST(StrategicViewTest, BattleModeTilesTheBackgroundOfTheLocalSide)

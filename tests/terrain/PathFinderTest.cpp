@@ -8,6 +8,8 @@
 
 #include "fixtures/LogCapture.h"
 #include "fixtures/TempFolder.h"
+#include "game/GameMessages.h"
+#include "game/MessageArg.h"
 #include "terrain/PathFixtures.h"
 #include "terrain/PathSearch.h"
 #include "world/Road.h"
@@ -192,10 +194,30 @@ TEST_F(PathFinderTest, BridgeRoutingAcrossTheRiver)
     bridge.mOpenToForce[0] = 1;
     EXPECT_TRUE(mFinder.FindPath({200, 900}, {2000, 1100}, closed, false, 0));
 
-    // A taken-up bridge carries nothing and routes nothing.
-    bridge.mIsActive = false;
-    EXPECT_EQ(mFinder.FindBridgeAt({1100, 1000}), nullptr);
-    EXPECT_FALSE(mFinder.FindPath({200, 900}, {2000, 1100}, closed, false, 1));
+    // Hidden (message 25, as its layer takes it up) or destroyed (24), the
+    // bridge carries and routes nothing, though force 1 still counts it open;
+    // shown again, it does. In order, on the same bridge.
+    struct Step
+    {
+        const char* name;
+        int number;
+        int value;
+        bool stands;
+    };
+    const Step steps[] = {
+        {"taken up", kMsgSetActive, 0, false},
+        {"shown again", kMsgSetActive, 1, true},
+        {"destroyed", kMsgDestroyed, 0, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        MessageArg value(step.value);
+        bridge.HandleMessage(step.number, &value, nullptr);
+        ASSERT_TRUE(bridge.IsOpenToForce(1));
+        EXPECT_EQ(mFinder.FindBridgeAt({1100, 1000}) == &bridge, step.stands);
+        EXPECT_EQ(mFinder.FindPath({200, 900}, {2000, 1100}, closed, false, 1), step.stands);
+        EXPECT_EQ(mFinder.IsNearBridgeEnd({975, 1000}), step.stands);
+    }
 }
 
 TEST_F(PathFinderTest, StartAndGoalOnOneBridge)

@@ -21,6 +21,7 @@
 #include "game/MessageArg.h"
 #include "game/RulesEngine.h"
 #include "orders/MineWorkOrder.h"
+#include "orders/MoveOrder.h"
 #include "orders/Order.h"
 #include "orders/PlatoonOrderController.h"
 #include "orders/VehicleOrderController.h"
@@ -36,6 +37,7 @@
 #include "units/Minefield.h"
 #include "units/Unit.h"
 #include "world/Bridge.h"
+#include "world/FakeTerrain.h"
 
 namespace {
 
@@ -374,6 +376,108 @@ TEST_F(BundledOrdersRunTest, DeployBridgeOrderLaysAWolverineBridgeOverTheRiver)
     // Back with its platoon, on the near side.
     EXPECT_LT((Flat(layer->mPosition) - Flat(platoon->mPosition)).Length(), 10.0f);
     EXPECT_LT(layer->mPosition.x, a.x);
+}
+
+// Ridge1's bridgelayer lays its bridge over the river's narrow stretch, takes
+// it up and lays it again, each by its platoon's order. At the middle of the
+// deck, over the water: whether a deck is found there; whether the ground
+// there is the deck (above the water) or the river bed; whether a ground
+// path from one bank to the other crosses there, and a platoon's move order
+// to the far bank; whether a ground path to that point ends there, on the
+// water, and whether the platoon may be ordered there at all. Taken up, the
+// bridge carries and routes nothing (the banks are joined at the ford far
+// north); laid again, it does.
+TEST_F(BundledOrdersRunTest, ABridgeTakenUpCarriesAndRoutesNothingUntilItIsLaidAgain)
+{
+    MappedBattle battle(mRidge1, mFolder, sampledata::SampleQuadrantWriter());
+    ASSERT_TRUE(battle.Ready());
+    FakeTerrain& terrain = battle.mWorld.mTerrain;
+    // The map's own ground and decks, as the game's terrain gives them, and
+    // its paths prepared as a mission load prepares them (message 13).
+    terrain.mMapGround = true;
+    terrain.PreparePathfinding();
+    Unit* platoon = battle.Platoon(1, missions::kBridgelayerSlot);
+    auto* layer = dynamic_cast<Bridgelayer*>(platoon->GetVehicle(0));
+    ASSERT_NE(layer, nullptr);
+    battle.Play(1);
+
+    auto playOrder = [&](int number, MessageArg& a1, MessageArg& a2) {
+        battle.mWorld.Arb().SendToObject(platoon, number, &a1, &a2);
+        ASSERT_EQ(platoon->mOrderController->GetOrderCount(), 1) << number;
+        for (int seconds = 0; seconds < 300 && platoon->mOrderController->GetOrderCount() > 0; ++seconds)
+            battle.Play(10);
+        ASSERT_EQ(platoon->mOrderController->GetOrderCount(), 0) << number;
+    };
+    auto lay = [&] {
+        MessageArg click;
+        click.SetVector2(Vector2(missions::kBridgeSiteAt[0], missions::kBridgeSiteAt[1]));
+        MessageArg none;
+        playOrder(kMsgOrderDeployBridge, click, none);
+    };
+
+    lay();
+    ASSERT_TRUE(layer->mBridgeLaid);
+    std::vector<Bridge*> laid = battle.MadeFrom<Bridge>("WolverineBridge");
+    ASSERT_EQ(laid.size(), 1u);
+    Bridge* first = laid[0];
+    // The deck's middle, and a point on each bank 60 beyond its ends.
+    const Vector2 site = first->mCentre;
+    const Vector3 over(site.x, site.y, 0.0f);
+    const Vector2 west = first->mEndA.x < first->mEndB.x ? first->mEndA : first->mEndB;
+    const Vector2 east = first->mEndA.x < first->mEndB.x ? first->mEndB : first->mEndA;
+    const Vector2 eastward = (east - west) * (1.0f / (east - west).Length());
+    const Vector2 nearBank = west - eastward * 60.0f;
+    const Vector2 farBank = east + eastward * 60.0f;
+    const float bed = terrain.GetTerrainHeight(over);
+    ASSERT_LT(bed, terrain.GetWaterLevel()) << "the middle lies over the river";
+    auto atSite = [&](const Polygon& path) { return path.mPoints.mCount >= 2 && DistanceToPath(site, path) < 30.0f; };
+
+    struct Row
+    {
+        const char* stage;
+        bool deckFound;
+        bool standsOnDeck;
+        bool pathAcrossAtSite;
+        bool moveAcrossAtSite;
+        bool pathEndsOnWater;
+        bool moveToSiteValid;
+    };
+    auto check = [&](const Row& row) {
+        SCOPED_TRACE(row.stage);
+        EXPECT_EQ(terrain.FindBridgeAt(over) != nullptr, row.deckFound);
+        const float height = terrain.GetHeight(over);
+        EXPECT_EQ(height > terrain.GetWaterLevel(), row.standsOnDeck) << "height " << height << ", bed " << bed;
+        if (!row.standsOnDeck) {
+            EXPECT_FLOAT_EQ(height, bed);
+        }
+        Polygon across;
+        EXPECT_TRUE(terrain.FindPath(nearBank, farBank, across, false, platoon->mForce));
+        EXPECT_EQ(atSite(across), row.pathAcrossAtSite) << "path of " << across.mPoints.mCount << " points";
+        const MoveOrder move(platoon->mId, Vector3(farBank.x, farBank.y, 0.0f));
+        EXPECT_TRUE(move.IsValid());
+        EXPECT_EQ(atSite(move.mPath), row.moveAcrossAtSite);
+        Polygon onto;
+        terrain.FindPath(nearBank, site, onto, false, platoon->mForce);
+        ASSERT_GE(onto.mPoints.mCount, 1);
+        const Vector2 end = onto.mPoints.mData[onto.mPoints.mCount - 1];
+        EXPECT_EQ((end - site).Length() < 30.0f, row.pathEndsOnWater) << "ends at " << end.x << ", " << end.y;
+        EXPECT_EQ(platoon->IsOrderValid(kMsgOrderMove, true, site, false, nullptr), row.moveToSiteValid);
+    };
+
+    check({"laid", true, true, true, true, true, true});
+
+    MessageArg nothing;
+    MessageArg bridgeId(first->mId);
+    playOrder(kMsgOrderRetrieveBridge, nothing, bridgeId);
+    ASSERT_FALSE(layer->mBridgeLaid);
+    check({"taken up", false, false, false, false, false, false});
+
+    lay();
+    ASSERT_TRUE(layer->mBridgeLaid);
+    laid = battle.MadeFrom<Bridge>("WolverineBridge");
+    ASSERT_EQ(laid.size(), 2u);
+    check({"laid again", true, true, true, true, true, true});
+    EXPECT_EQ(terrain.FindBridgeAt(over), laid[1]);
 }
 
 } // namespace

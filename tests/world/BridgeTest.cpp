@@ -386,6 +386,31 @@ TEST_F(BridgeTest, LaidBridgeRepeatsItsLeafOutToTheDeck)
 
 // The ground height and normal over a real terrain follow a registered
 // bridge's deck, and over a swamp sink below the water.
+// A bridge taken up (hidden by message 25) and saved is still gone when
+// loaded from either stored form; a standing one still stands.
+TEST_F(BridgeTest, ATakenUpBridgeStaysGoneThroughItsStoredState)
+{
+    for (const int active : {1, 0}) {
+        SCOPED_TRACE(active);
+        Bridge& bridge = Placed();
+        bridge.ComputeExtent();
+        MessageArg shown(active);
+        bridge.HandleMessage(kMsgSetActive, &shown, nullptr);
+        std::ostringstream binary;
+        ASSERT_TRUE(bridge.SaveState(binary));
+        std::ostringstream text;
+        ASSERT_TRUE(bridge.DumpState(text));
+        Bridge fromBinary;
+        std::istringstream binaryIn(binary.str());
+        ASSERT_TRUE(fromBinary.LoadState(binaryIn));
+        Bridge fromText;
+        std::istringstream textIn(text.str());
+        ASSERT_TRUE(fromText.ReadState(textIn));
+        EXPECT_EQ(fromBinary.mIsActive, active != 0);
+        EXPECT_EQ(fromText.mIsActive, active != 0);
+    }
+}
+
 TEST_F(BridgeTest, TerrainHeightFollowsTheDeck)
 {
     fixtures::QuadrantWriter writer(3, 3);

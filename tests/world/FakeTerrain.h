@@ -2,7 +2,9 @@
 // a height function), one surface normal everywhere, a water level, at most
 // one bridge over a settable area, and a culling image that holds every
 // point unless told otherwise. It records the points the culling test was
-// asked about.
+// asked about. With mMapGround set, the ground, its normal, the water and
+// the bridges are the terrain's own: the opened map's and the registered
+// decks.
 #pragma once
 
 #include <functional>
@@ -17,21 +19,32 @@ public:
     float GetHeight(const Vector3& point) const override
     {
         ++mHeightQueries;
+        if (mMapGround)
+            return Terrain::GetHeight(point);
         return mHeight ? mHeight(point.x, point.y) : mGroundHeight;
     }
     float GetSurfaceHeight(const Vector3& point) const override { return GetHeight(point); }
-    void GetSurfaceNormal(const Vector3&, Vector3& normal) const override { normal = mNormal; }
+    void GetSurfaceNormal(const Vector3& point, Vector3& normal) const override
+    {
+        if (mMapGround)
+            Terrain::GetSurfaceNormal(point, normal);
+        else
+            normal = mNormal;
+    }
     Bridge* FindBridgeAt(const Vector3& point) const override
     {
+        if (mMapGround)
+            return Terrain::FindBridgeAt(point);
         return mBridge != nullptr && (!mBridgeCovers || mBridgeCovers(point)) ? mBridge : nullptr;
     }
-    float GetWaterLevel() const override { return mWaterLevel; }
+    float GetWaterLevel() const override { return mMapGround ? Terrain::GetWaterLevel() : mWaterLevel; }
     bool IsPointInCullingImage(const Vector3& point) const override
     {
         mCullingQueries.push_back(point);
         return mVisible ? mVisible(point) : true;
     }
 
+    bool mMapGround = false;
     float mGroundHeight = 0.0f;
     std::function<float(float x, float y)> mHeight;
     Vector3 mNormal{0.0f, 0.0f, 1.0f};
