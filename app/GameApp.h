@@ -207,6 +207,12 @@ public:
     // runs.
     virtual bool EndSinglePlayerGame();
     virtual bool EndMultiplayerGame();
+    // Back to the front end's main menu after a mission start or a saved
+    // game's load failed: what the load made is unloaded as at a battle's
+    // end, but no battle was fought, so no result picture, no count of
+    // losses, no report and no end movie. False when the front end already
+    // runs.
+    virtual bool EndFailedStart();
 
     // The materials whose textures every battle start preloads, in order:
     // the effects' pictures, then (after the debris kits) the models'.
@@ -332,12 +338,20 @@ private:
 
     // Starts what the command line asked for, after start-up.
     void StartSelectedMode();
-    // The end of a battle; multiplayer: the network step, screen 12 and no
-    // end movie.
-    bool EndGame(bool multiplayer);
+    // How the front end is reached from a mission: a single-player battle's
+    // end; a networked one's (the network step, screen 12 and no end
+    // movie); a start that failed before any battle (the main menu, no
+    // result).
+    enum class MissionEnd
+    {
+        kSinglePlayer,
+        kMultiplayer,
+        kFailedStart,
+    };
+    bool EndGame(MissionEnd end);
     // The steps of EndGame while the picture is repainted: unload, then the
     // front end anew; false when its switcher or kit library cannot be made.
-    bool RebuildFrontEnd(bool multiplayer);
+    bool RebuildFrontEnd(MissionEnd end);
     // Whether the battle just fought won the campaign's last scenario, which
     // ends with the side's film.
     bool WonCampaignEnd() const;

@@ -461,15 +461,20 @@ bool GameApp::RestoreFrontEndAfterMission()
 
 bool GameApp::EndSinglePlayerGame()
 {
-    return EndGame(false);
+    return EndGame(MissionEnd::kSinglePlayer);
 }
 
 bool GameApp::EndMultiplayerGame()
 {
-    return EndGame(true);
+    return EndGame(MissionEnd::kMultiplayer);
 }
 
-bool GameApp::EndGame(bool multiplayer)
+bool GameApp::EndFailedStart()
+{
+    return EndGame(MissionEnd::kFailedStart);
+}
+
+bool GameApp::EndGame(MissionEnd end)
 {
     if (mScreenSwitcher != nullptr)
         return false;
@@ -480,8 +485,10 @@ bool GameApp::EndGame(bool multiplayer)
     // The reset deleted the interface the control panel belonged to.
     mControlPanel = nullptr;
 
+    // A start that failed has no result to picture: whatever result the
+    // forces hold is the mission's file's or the saved battle's.
     Surface* picture = nullptr;
-    if (HasLocalForce(mRulesEngine))
+    if (end != MissionEnd::kFailedStart && HasLocalForce(mRulesEngine))
         picture = gRenderer.LoadBitmapSurface(
             GetEndPictureName(mRulesEngine->GetLocalForceSide(), LocalForceResult(mRulesEngine)), 0);
     bool rebuilt = false;
@@ -489,14 +496,15 @@ bool GameApp::EndGame(bool multiplayer)
         // Stopped and destroyed on every way out of this block.
         OverlayRepaintTimer timer;
         timer.Start(kRepaintPeriod, picture);
-        if (multiplayer)
+        if (end == MissionEnd::kMultiplayer)
             ServiceSession(mSession);
-        rebuilt = RebuildFrontEnd(multiplayer);
+        rebuilt = RebuildFrontEnd(end);
         timer.Stop();
     }
     if (!rebuilt) {
         // Without a switcher or a kit library the front end cannot run.
-        gLogStream << "GameApp: the front end could not be rebuilt after the battle\n";
+        gLogStream << "GameApp: the front end could not be rebuilt after the "
+                   << (end == MissionEnd::kFailedStart ? "failed start" : "battle") << "\n";
         gLogStream.Flush();
         FatalExit(mErrorTexts[0]);
         return false;
@@ -504,11 +512,12 @@ bool GameApp::EndGame(bool multiplayer)
     return true;
 }
 
-bool GameApp::RebuildFrontEnd(bool multiplayer)
+bool GameApp::RebuildFrontEnd(MissionEnd end)
 {
+    const bool fought = end != MissionEnd::kFailedStart;
     if (mSoundManager != nullptr && mSoundManager->GetCDAudio() != nullptr)
         mSoundManager->GetCDAudio()->Stop();
-    if (mArbiter != nullptr)
+    if (fought && mArbiter != nullptr)
         mArbiter->UpdateRosterVehicleCounts();
     OverlayRepaintTimer::PresentChanges();
     UnloadMission();
@@ -527,9 +536,15 @@ bool GameApp::RebuildFrontEnd(bool multiplayer)
         return false;
     // With the campaign's end film the report is shown when the film ends:
     // until then the film is what shows and takes the input.
-    const bool endFilm = !multiplayer && WonCampaignEnd();
-    if (!endFilm)
-        mScreenSwitcher->SwitchTo(multiplayer ? ScreenSwitcher::kMPAAR : ScreenSwitcher::kAAR);
+    const bool endFilm = end == MissionEnd::kSinglePlayer && WonCampaignEnd();
+    if (!fought) {
+        // Straight to the main menu: the report would show, and count, the
+        // result the forces were loaded with.
+        mScreenSwitcher->SwitchTo(ScreenSwitcher::kMainMenu);
+        StartFrontEndMusic();
+    } else if (!endFilm) {
+        mScreenSwitcher->SwitchTo(end == MissionEnd::kMultiplayer ? ScreenSwitcher::kMPAAR : ScreenSwitcher::kAAR);
+    }
     SetState(kStateShell);
     if (mDisplay != nullptr)
         mDisplay->UpdateCursorMode();
@@ -577,12 +592,12 @@ bool GameApp::PlayCampaignEndMovie()
 
 void GameApp::RecoverFromFailedStart(const std::string& reason)
 {
+    gLogStream << "GameApp: the mission did not start, no battle was fought: " << reason << "\n";
+    gLogStream.Flush();
     delete mScreenSwitcher;
     mScreenSwitcher = nullptr;
-    // EndSinglePlayerGame ends the program when it cannot make a switcher.
-    EndSinglePlayerGame();
-    if (mScreenSwitcher != nullptr)
-        mScreenSwitcher->SwitchTo(ScreenSwitcher::kMainMenu);
+    // EndFailedStart ends the program when it cannot make a switcher.
+    EndFailedStart();
     if (mInputHandler != nullptr)
         mInputHandler->mFrontEndStatus = kStatusMissionFailed;
     // The stock text, then why, so that the player can mend the files.

@@ -13,11 +13,14 @@ template <typename T>
 class DynamicArray
 {
 public:
+    // The sizes are stored after the block is made: read back from the
+    // members after the allocation, they are unknown to the optimiser (the
+    // allocator may be replaced), and At's growth with an unknown step
+    // admits a block of 0 elements. Every block holds at least one step.
     explicit DynamicArray(int step = 1)
-        : mData(nullptr), mCapacity(0), mCount(0), mStep(step < 1 ? 1 : step)
+        : mData(new T[static_cast<size_t>(StepOf(step))]()), mCapacity(StepOf(step)), mCount(0),
+          mStep(StepOf(step))
     {
-        mData = new T[static_cast<size_t>(mStep)]();
-        mCapacity = mStep;
     }
 
     DynamicArray(const DynamicArray& other)
@@ -116,6 +119,9 @@ public:
     int32_t mStep;
 
 private:
+    // A step below 1 is taken as 1.
+    static constexpr int32_t StepOf(int step) { return step < 1 ? 1 : step; }
+
     // Blocks above this size are refused rather than attempted: a stray
     // index must not commit gigabytes.
     static constexpr int64_t kMaxBlockBytes = int64_t(1) << 30;

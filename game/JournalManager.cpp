@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -21,6 +22,7 @@
 #include "core/SimpleRandom.h"
 #include "core/String.h"
 #include "game/Arbiter.h"
+#include "game/Campaign.h"
 #include "game/Force.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
@@ -462,9 +464,20 @@ bool JournalManager::Load(const char* fileName)
         return false;
     }
     file.reset();
+    // The rules' part of the file marks the campaign's commanders that its
+    // battle lost; a file refused after it must not have them lost.
+    Campaign* campaign = gGameApp != nullptr && gGameApp->mRulesEngine != nullptr
+                             ? gGameApp->mRulesEngine->mCampaign
+                             : nullptr;
+    int32_t fates[Campaign::kCommanderCount] = {};
+    if (campaign != nullptr)
+        std::copy(std::begin(campaign->mCommanderLost), std::end(campaign->mCommanderLost), fates);
     std::istringstream in(std::move(mBuffer), std::ios::binary);
     const bool loaded = Read(in);
     mBuffer = std::move(in).str();
+    if (!loaded && campaign != nullptr && gGameApp->mRulesEngine != nullptr &&
+        gGameApp->mRulesEngine->mCampaign == campaign)
+        std::copy(std::begin(fates), std::end(fates), campaign->mCommanderLost);
     return loaded;
 }
 

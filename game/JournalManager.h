@@ -57,7 +57,8 @@ public:
     // Reads the journal and replays it: the mission loads, the states are
     // restored and the battle starts. False with one log line naming the section and the reason when
     // the file cannot be opened, a section is missing or damaged (what was
-    // done before stays done) or the mission does not load.
+    // done before stays done, except that the campaign's commanders are as
+    // they were before the load) or the mission does not load.
     bool Load(const char* fileName);
 
     // The same on streams. Write is false when a section's owner is missing

@@ -13,7 +13,12 @@
 
 namespace {
 
-// mkostemp's six letters and digits after the last dot.
+// A temporary file of a replacement of name is ".<name>" followed by this
+// mark and mkostemp's six letters and digits. The mark keeps the clean-up
+// away from the user's own files beside the target (".Brannoch.ini.backup"
+// has the shape of an unmarked temporary).
+constexpr char kTemporaryMark[] = ".brannoch-tmp-";
+constexpr size_t kMarkLength = sizeof kTemporaryMark - 1;
 constexpr size_t kUniqueLetters = 6;
 
 bool IsUniqueLetter(char c)
@@ -40,12 +45,14 @@ void SplitPath(const std::string& target, std::string* folder, std::string* name
     *name = slash == std::string::npos ? target : target.substr(slash + 1);
 }
 
-// The temporary files of a replacement of name are ".<name>.XXXXXX".
+// The temporary files of a replacement of name are
+// ".<name>.brannoch-tmp-XXXXXX".
 bool IsTemporaryOf(const std::string& name, const char* entry)
 {
     const size_t length = std::strlen(entry);
-    if (length != name.size() + 2 + kUniqueLetters || entry[0] != '.' ||
-        std::memcmp(entry + 1, name.data(), name.size()) != 0 || entry[1 + name.size()] != '.')
+    if (length != 1 + name.size() + kMarkLength + kUniqueLetters || entry[0] != '.' ||
+        std::memcmp(entry + 1, name.data(), name.size()) != 0 ||
+        std::memcmp(entry + 1 + name.size(), kTemporaryMark, kMarkLength) != 0)
         return false;
     for (size_t i = length - kUniqueLetters; i < length; ++i) {
         if (!IsUniqueLetter(entry[i]))
@@ -93,7 +100,7 @@ int RemoveAbandonedTemporaries(const std::string& folder, const std::string& nam
 int CreateTemporary(const std::string& folder, const std::string& name, std::string* temporary)
 {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        *temporary = folder + "/." + name + ".XXXXXX";
+        *temporary = folder + "/." + name + kTemporaryMark + "XXXXXX";
         const int fd = ::mkostemp(temporary->data(), O_CLOEXEC);
         if (fd < 0)
             return -1;

@@ -28,6 +28,7 @@
 #include "fixtures/MovieWriter.h"
 #include "game/Arbiter.h"
 #include "game/Campaign.h"
+#include "game/CommanderList.h"
 #include "game/Force.h"
 #include "game/ForceRoster.h"
 #include "game/JournalManager.h"
@@ -258,6 +259,21 @@ protected:
         mBattle.mArbiter->SelectMission("ridge1.qve");
         SetMillisecondSource(screentest::FakeMillisecondSource);
         ASSERT_TRUE(mBattle.StartMission());
+    }
+
+    // The front end with the after-action report a battle's end shows, in
+    // place of the bare screen of that name.
+    void WriteFrontEndWithTheReport()
+    {
+        const auto screen = [](const char* type, const char* name) {
+            return fixtures::LayoutWidget{type, name, 0, 0, 640, 480, {}, {}};
+        };
+        fixtures::LayoutFile layout;
+        layout.root = fixtures::LayoutWidget{"ProcessContainer", "FrontEnd", 0, 0, 640, 480, {},
+                                             {screen("VContainer", "MainMenu"), screen("VContainer", "MultiplayerSetup"),
+                                              screen("AAR", "AAR"), screen("VContainer", "MPAAR"),
+                                              screen("VContainer", "RootDialog")}};
+        mDir.Write("FrontEnd.rsf", fixtures::BuildLayout(layout));
     }
 
     // The battle decided for the local force of the side.
@@ -919,6 +935,81 @@ TEST_F(MissionLoadTest, ADamagedSavedGameEndsInTheMainMenuOrPlays)
         ExpectTheMainMenuWithTheFailedStartQuestion(&reason);
         EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
         mDir.Write("saved.jnl", pristine);
+        mDir.Write("terrain/Sample.tgf", terrain);
+    }
+}
+
+// A start that fails fought no battle: from the menus or from a saved
+// battle, the log says that it did not start and shows no report, and
+// nothing is counted, neither a loss nor a win, neither in the campaign's
+// file nor in the game. The saved battle here had been won and had lost a
+// commander of the campaign; its file is refused after its rules.
+TEST_F(MissionLoadTest, AStartThatFailsCountsNoBattle)
+{
+    ASSERT_TRUE(mDisplayStarted);
+    WriteMission();
+    ASSERT_NO_FATAL_FAILURE(StartTheIndexedMission());
+    Force* local = Rules().GetLocalForce();
+    CommanderList* commanders = Rules().GetCommanderList(Rules().mLocalForce);
+    ASSERT_NE(local, nullptr);
+    ASSERT_NE(commanders, nullptr);
+    local->mResult = Force::kWon;
+    commanders->mProfiles[3].mLost = true;
+    ASSERT_NE(mBattle.mJournalManager, nullptr);
+    ASSERT_TRUE(mBattle.mJournalManager->Save(mDir.Win("won.jnl").c_str()));
+    local->mResult = Force::kUndecided;
+    commanders->mProfiles[3].mLost = false;
+    mBattle.EndSinglePlayerGame();
+    const std::string saved = mDir.Read("won.jnl");
+    const size_t observer = saved.find("[Observer]");
+    ASSERT_NE(observer, std::string::npos);
+    mDir.Write("won.jnl", saved.substr(0, observer));
+
+    WriteFrontEndWithTheReport();
+    auto* campaign = new Campaign(String("Ridge"));
+    // The first of three scenarios being played, not a replay.
+    campaign->mSide = 1;
+    campaign->mScenarioCount = 3;
+    campaign->mReplayFlag = 0;
+    ASSERT_TRUE(campaign->SaveCampaignStatus());
+    const std::string status = mDir.Read("save/Ridge/campaign.svc");
+    Rules().mCampaign = campaign;
+    Rules().mScenarioIndex = 0;
+    const std::string terrain = mDir.Read("terrain/Sample.tgf");
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> start;
+    };
+    const Case cases[] = {
+        {"the mission's terrain missing, from the menus",
+         [this] {
+             ASSERT_TRUE(std::filesystem::remove(mDir.Path() / "terrain/Sample.tgf"));
+             mBattle.mStartMissionRequested = true;
+         }},
+        {"a saved battle refused",
+         [this] {
+             mBattle.mReplayFile = PathName(mDir.Win("won.jnl").c_str());
+             mBattle.mJournalLoadPending = true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        c.start();
+        Frame();
+        std::string reason;
+        ExpectTheMainMenuWithTheFailedStartQuestion(&reason);
+        EXPECT_EQ(log.Count("AAR: "), 0) << log.Joined();
+        EXPECT_EQ(log.Count("GameApp: the mission did not start, no battle was fought: " + reason + "\n"), 1)
+            << log.Joined();
+        EXPECT_EQ(mBattle.mJournalManager, nullptr);
+        EXPECT_EQ(mDir.Read("save/Ridge/campaign.svc"), status);
+        EXPECT_EQ(campaign->mCurrent, 0);
+        EXPECT_EQ(campaign->mReplayFlag, 0);
+        for (int i = 0; i < Campaign::kCommanderCount; ++i)
+            EXPECT_EQ(campaign->mCommanderLost[i], Campaign::kNeverLost) << "commander " << i;
         mDir.Write("terrain/Sample.tgf", terrain);
     }
 }

@@ -150,6 +150,11 @@ public:
         mCalls.push_back("EndMultiplayerGame");
         return true;
     }
+    bool EndFailedStart() override
+    {
+        mCalls.push_back("EndFailedStart");
+        return true;
+    }
 
     static std::string Text(const char* text) { return text != nullptr ? text : "(null)"; }
 

@@ -119,7 +119,8 @@ TEST_F(MissionStartTest, AFailedStartFromTheFrontEndShowsTheStockTextAndTheReaso
     EXPECT_FALSE(app.mStartMissionRequested);
     EXPECT_FALSE(app.mDisplay->mShowCursor);
     EXPECT_EQ(app.mScreenSwitcher, nullptr);
-    EXPECT_EQ(app.mCalls.back(), "EndSinglePlayerGame");
+    // No battle was fought: the front end comes back without a battle's end.
+    EXPECT_EQ(app.mCalls.back(), "EndFailedStart");
     EXPECT_EQ(app.mInputHandler->mFrontEndStatus, 4);
     EXPECT_TRUE(mWorld.Screens().mRootDialog->IsShownInHierarchy());
     const std::string shown = static_cast<const char*>(mWorld.Screens().GetPopupText());

@@ -157,17 +157,19 @@ TEST(FileReplaceTest, OnlyAbandonedTemporariesOfTheSameFileAreRemoved)
     TempFolder temp;
     temp.Write("campaign.svc", "old");
     temp.Write("keep.txt", "kept");
-    const char* abandoned = ".campaign.svc.Ab12Cd";
-    const char* live = ".campaign.svc.Zz99zz";
-    const char* others[] = {".campaign.svc.Ab12C",  ".campaign.svc.Ab12Cd7", ".campaign.svc.Ab-2Cd",
-                            ".other.svc.Ab12Cd",    "campaign.svc.Ab12Cd",   ".Campaign.svc.Ab12Cd",
-                            ".campaign.svcXAb12Cd", "campaign.svc.bak"};
+    const char* abandoned = ".campaign.svc.brannoch-tmp-Ab12Cd";
+    const char* live = ".campaign.svc.brannoch-tmp-Zz99zz";
+    const char* others[] = {".campaign.svc.brannoch-tmp-Ab12C",  ".campaign.svc.brannoch-tmp-Ab12Cd7",
+                            ".campaign.svc.brannoch-tmp-Ab-2Cd", ".other.svc.brannoch-tmp-Ab12Cd",
+                            "campaign.svc.brannoch-tmp-Ab12Cd",  ".Campaign.svc.brannoch-tmp-Ab12Cd",
+                            ".campaign.svc.brannoch-TMP-Ab12Cd", ".campaign.svc.brannoch-tmp.Ab12Cd",
+                            ".campaign.svcXbrannoch-tmp-Ab12Cd", "campaign.svc.bak"};
     temp.Write(abandoned, "cut");
     temp.Write(live, "being written");
     for (const char* other : others)
         temp.Write(other, "not ours");
-    temp.MakeDir(".campaign.svc.Dir123");
-    std::filesystem::create_symlink(temp.Path() / "keep.txt", temp.Path() / ".campaign.svc.Lnk123");
+    temp.MakeDir(".campaign.svc.brannoch-tmp-Dir123");
+    std::filesystem::create_symlink(temp.Path() / "keep.txt", temp.Path() / ".campaign.svc.brannoch-tmp-Lnk123");
     // A writer that still runs holds the lock on its temporary file.
     const int writer = ::open(temp.Posix(live).c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(writer, 0);
@@ -179,8 +181,8 @@ TEST(FileReplaceTest, OnlyAbandonedTemporariesOfTheSameFileAreRemoved)
     EXPECT_TRUE(temp.Exists(live));
     for (const char* other : others)
         EXPECT_EQ(temp.Read(other), "not ours") << other;
-    EXPECT_TRUE(std::filesystem::is_directory(temp.Path() / ".campaign.svc.Dir123"));
-    EXPECT_TRUE(std::filesystem::is_symlink(temp.Path() / ".campaign.svc.Lnk123"));
+    EXPECT_TRUE(std::filesystem::is_directory(temp.Path() / ".campaign.svc.brannoch-tmp-Dir123"));
+    EXPECT_TRUE(std::filesystem::is_symlink(temp.Path() / ".campaign.svc.brannoch-tmp-Lnk123"));
     EXPECT_EQ(temp.Read("keep.txt"), "kept");
 
     // Once its writer is gone, the clean-up on its own takes it too.
@@ -190,6 +192,35 @@ TEST(FileReplaceTest, OnlyAbandonedTemporariesOfTheSameFileAreRemoved)
     EXPECT_FALSE(temp.Exists(live));
     EXPECT_EQ(RemoveReplaceLeftoversResolved(temp.Win("campaign.svc").c_str()), 0);
     EXPECT_EQ(temp.Read("campaign.svc"), "new");
+}
+
+// A user's own files beside the options, the status or a saved game, named
+// as a dot, the file's name, a dot and six letters or digits (a backup, a
+// dated copy), survive every write of the file; a temporary file that a
+// killed write left still goes.
+TEST(FileReplaceTest, AUsersFilesNamedAfterTheTargetSurviveItsWrites)
+{
+    const OwnerOnlyIni ownerOnly;
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        TempFolder temp;
+        const std::string name = w.file;
+        const std::string mine[] = {"." + name + ".backup", "." + name + ".2024ok", "." + name + ".Ab12Cd",
+                                    "." + name + ".tmp000"};
+        for (const std::string& file : mine)
+            temp.Write(file, "mine");
+        const std::string abandoned = "." + name + ".brannoch-tmp-Ab12Cd";
+        temp.Write(abandoned, "cut");
+
+        ASSERT_TRUE(w.write(temp.Win(w.file), "new"));
+        EXPECT_EQ(temp.Read(w.file), w.expected("new"));
+        EXPECT_FALSE(temp.Exists(abandoned));
+        for (const std::string& file : mine)
+            EXPECT_EQ(temp.Read(file), "mine") << file;
+        EXPECT_EQ(RemoveReplaceLeftoversResolved(temp.Win(w.file).c_str()), 0);
+        for (const std::string& file : mine)
+            EXPECT_EQ(temp.Read(file), "mine") << file;
+    }
 }
 
 // A failed replacement says why as the last error, in the system's words.

@@ -379,19 +379,21 @@ TEST_F(SinglePlayerSetupTest, AnExistingNameIsAskedAboutAndReplacedOnlyOnTheFirs
     EXPECT_EQ(mWorld.Switcher().mCurrentIndex, ScreenSwitcher::kMissionBrief);
 }
 
-// Deleting (question 7) removes the status file, the listed saved games and
-// the folder; a file of the player's own keeps the folder.
+// Deleting (question 7) removes the status file, the listed saved games,
+// what killed writes of them left, and the folder; a file of the player's
+// own keeps the folder, also one named after the status file.
 TEST_F(SinglePlayerSetupTest, DeletingRemovesOnlyTheCampaignsOwnFiles)
 {
     ASSERT_NE(mScreen, nullptr);
     WriteCampaign("Hotel", StatusText(1, 1, 0));
     mFolder.Write("save/Hotel/mission1.Sav", "saved");
     // Left by writes of the status and of the saved game that were killed.
-    mFolder.Write("save/Hotel/.campaign.svc.Ab12Cd", "cut");
-    mFolder.Write("save/Hotel/.mission1.Sav.x9Y8z7", "cut");
+    mFolder.Write("save/Hotel/.campaign.svc.brannoch-tmp-Ab12Cd", "cut");
+    mFolder.Write("save/Hotel/.mission1.Sav.brannoch-tmp-x9Y8z7", "cut");
     WriteCampaign("India", StatusText(1, 0, 0));
     mFolder.Write("save/India/notes.txt", "mine");
     mFolder.Write("save/India/.notes.txt.Ab12Cd", "mine too");
+    mFolder.Write("save/India/.campaign.svc.backup", "my copy");
     Open();
     EXPECT_EQ(Lines(mScreen->mAvailCamps), (std::vector<std::string>{"Hotel", "India"}));
 
@@ -409,6 +411,7 @@ TEST_F(SinglePlayerSetupTest, DeletingRemovesOnlyTheCampaignsOwnFiles)
     EXPECT_FALSE(mFolder.Exists("save/India/campaign.svc"));
     EXPECT_EQ(mFolder.Read("save/India/notes.txt"), "mine");
     EXPECT_EQ(mFolder.Read("save/India/.notes.txt.Ab12Cd"), "mine too");
+    EXPECT_EQ(mFolder.Read("save/India/.campaign.svc.backup"), "my copy");
     EXPECT_TRUE(mScreen->IsNewCampaignPanelShown()) << "the last campaign is gone";
 }
 
