@@ -148,7 +148,9 @@ TEST(MissionPlay, SecondAndThirdMissionsAreWonByAPlainStrategyAfterAWonFirst)
     bool secondWon = false;
     bool thirdWon = false;
     std::ostringstream results;
-    for (unsigned seed : kSeeds) {
+    // Seed 23 first: its mission 2 is lost far less often than seed 11's,
+    // and a lost one costs a whole campaign more.
+    for (unsigned seed : {23u, 11u, 37u, 41u, 59u}) {
         if (thirdWon)
             break;
         SCOPED_TRACE("seed " + std::to_string(seed));
