@@ -335,9 +335,14 @@ inline bool WaitForText(const std::filesystem::path& file, const std::string& te
     return false;
 }
 
+// How many times faster than real time the scripted game's clocks run. The
+// battle's clock follows the real one at this rate however slow the frames
+// are (a slow frame is a longer step).
+inline constexpr int kTimeScale = 8;
+
 // The game ("window") started headless in the data folder, taking its
-// input from the script file and running game time eight times faster, so
-// that a battle's minutes take seconds; extra adds to the environment or
+// input from the script file and running game time kTimeScale times faster,
+// so that a battle's minutes take seconds; extra adds to the environment or
 // overrides it (e.g. BRANNOCH_BATTLE_SEED).
 inline std::unique_ptr<ChildProcess> StartScriptedGame(const TempDir& dir, const std::filesystem::path& data,
                                                        const std::filesystem::path& script,
@@ -347,7 +352,7 @@ inline std::unique_ptr<ChildProcess> StartScriptedGame(const TempDir& dir, const
     std::ofstream(script, std::ios::binary).flush();
     auto environment = HeadlessEnvironment(dir);
     environment["BRANNOCH_INPUT_SCRIPT"] = script.string();
-    environment["BRANNOCH_TIME_SCALE"] = "8";
+    environment["BRANNOCH_TIME_SCALE"] = std::to_string(kTimeScale);
     for (const auto& [name, value] : extra)
         environment[name] = value;
     return std::make_unique<ChildProcess>(BinaryDir() + "/brannoch", std::vector<std::string>{"window"}, data,

@@ -4,12 +4,13 @@
 // platoon with its letter, send it east along the road with a right click
 // on the small map, and left-click every enemy vehicle that the 3-D view
 // shows within gun range, again while it stays there half a minute later
-// (tests/app/PlainStrategy.h). In none of the five is a platoon of the
-// player's lost before the first enemy vehicle shows in the view. A seed won goes on to mission 2, played the same way, and a
-// mission 2 won to mission 3 (its third tank platoon sent along the road
-// too), until mission 3 is won once. The same holds for every battle
-// played: no platoon of the player's is lost before an enemy vehicle shows.
-// No console word is typed.
+// (tests/app/PlainStrategy.h). Four of the five are won. Then the campaign
+// played on the same way from a seed's won first mission: mission 2, and
+// after a won mission 2 mission 3 (its third tank platoon sent along the
+// road too), seed after seed until mission 3 is won once. In every battle
+// played no platoon of the player's is lost before an enemy vehicle shows
+// in the view. No console word is typed. The two are separate tests, so a
+// sharded run plays them side by side.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -96,36 +97,74 @@ void Record(std::ostringstream& results, const std::string& what, const Outcome&
     }
 }
 
-TEST(MissionPlay, FirstMissionIsWonByAPlainStrategyWithFiveSeedsAndTheSecondAndThirdAfterIt)
+constexpr unsigned kSeeds[] = {11, 23, 37, 41, 59};
+
+// A new run with the battle seed, in the first mission's battle (its first
+// frame logged after from), its log naming that seed; false (with a
+// failure) when a step does not come.
+bool StartFirstMission(ScriptedPlayer& player, unsigned seed, size_t& from)
+{
+    EXPECT_TRUE(player.DataWritten()) << "make_sample_data is not built or failed";
+    if (!player.DataWritten())
+        return false;
+    player.SetEnvironment({{"BRANNOCH_BATTLE_SEED", std::to_string(seed)}});
+    const bool entered = EnterFirstMission(player, "seed" + std::to_string(seed), from);
+    EXPECT_TRUE(entered) << player.Log();
+    if (!entered)
+        return false;
+    const std::string seedLine = "GameApp: battle seed " + std::to_string(seed);
+    const size_t at = player.Log().find(seedLine);
+    EXPECT_NE(at, std::string::npos) << player.Log();
+    if (at == std::string::npos)
+        return false;
+    EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(player.Log()[at + seedLine.size()])));
+    return true;
+}
+
+TEST(MissionPlay, FirstMissionIsWonByAPlainStrategyWithFourOfFiveSeeds)
 {
     ASSERT_TRUE(std::filesystem::exists(apptest::BinaryDir() + "/brannoch")) << "brannoch is not built";
-    const unsigned seeds[] = {11, 23, 37, 41, 59};
     int won = 0;
+    std::ostringstream results;
+    for (unsigned seed : kSeeds) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        ScriptedPlayer player;
+        size_t from = 0;
+        ASSERT_TRUE(StartFirstMission(player, seed, from));
+        const Outcome outcome = PlayBattle(player, from, RoadSends());
+        ASSERT_TRUE(outcome.reported) << player.Log().substr(from);
+        Record(results, "seed " + std::to_string(seed), outcome, player);
+        won += outcome.won ? 1 : 0;
+        player.Stop();
+        player.End(20s);
+    }
+    std::printf("%s", results.str().c_str());
+    EXPECT_GE(won, 4) << results.str();
+}
+
+TEST(MissionPlay, SecondAndThirdMissionsAreWonByAPlainStrategyAfterAWonFirst)
+{
+    ASSERT_TRUE(std::filesystem::exists(apptest::BinaryDir() + "/brannoch")) << "brannoch is not built";
     bool secondWon = false;
     bool thirdWon = false;
     std::ostringstream results;
-    for (unsigned seed : seeds) {
+    // Seed 23 first: its mission 2 is lost far less often than seed 11's,
+    // and a lost one costs a whole campaign more.
+    for (unsigned seed : {23u, 11u, 37u, 41u, 59u}) {
+        if (thirdWon)
+            break;
         SCOPED_TRACE("seed " + std::to_string(seed));
         const std::string label = "seed " + std::to_string(seed);
         ScriptedPlayer player;
-        ASSERT_TRUE(player.DataWritten()) << "make_sample_data is not built or failed";
-        player.SetEnvironment({{"BRANNOCH_BATTLE_SEED", std::to_string(seed)}});
         size_t from = 0;
-        ASSERT_TRUE(EnterFirstMission(player, "seed" + std::to_string(seed), from)) << player.Log();
-        const size_t seedLine = player.Log().find("GameApp: battle seed " + std::to_string(seed));
-        ASSERT_NE(seedLine, std::string::npos);
-        EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(player.Log()[seedLine + 21 + std::to_string(seed).size()])));
-        const Outcome outcome = PlayBattle(player, from, RoadSends());
-        ASSERT_TRUE(outcome.reported) << player.Log().substr(from);
-        Record(results, label, outcome, player);
-        won += outcome.won ? 1 : 0;
-        // The campaign goes on after a win, the same way: mission 2, and
-        // after it mission 3, until mission 3 is won once.
-        if (outcome.won && !thirdWon) {
+        ASSERT_TRUE(StartFirstMission(player, seed, from));
+        const Outcome first = PlayBattle(player, from, RoadSends());
+        Record(results, label, first, player);
+        // A later battle that does not end (the last enemy out of the plain
+        // strategy's reach) counts as not won; the seeds after go on.
+        if (first.won) {
             const size_t next = EnterNextMission(player);
             ASSERT_NE(next, std::string::npos) << player.Log().substr(from);
-            // A later battle that does not end (the last enemy out of the
-            // plain strategy's reach) counts as not won; the seeds after go on.
             const Outcome second = PlayBattle(player, next, RoadSends());
             Record(results, "mission 2, " + label, second, player);
             secondWon = secondWon || second.won;
@@ -141,7 +180,6 @@ TEST(MissionPlay, FirstMissionIsWonByAPlainStrategyWithFiveSeedsAndTheSecondAndT
         player.End(20s);
     }
     std::printf("%s", results.str().c_str());
-    EXPECT_GE(won, 4) << results.str();
     EXPECT_TRUE(secondWon) << results.str();
     EXPECT_TRUE(thirdWon) << results.str();
 }

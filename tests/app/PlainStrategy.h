@@ -136,16 +136,19 @@ inline constexpr int kEngageDistance = 900;
 // clicked again (the platoon may have lost it as it drove out of range).
 inline constexpr float kClickAgainAfter = 30.0f;
 // A battle not over after so many battle seconds (the bundled ones take a
-// few minutes) is reported as not ended; on a machine too slow for the
-// compressed time, the real time it may take at most.
+// few minutes) is reported as not ended. The battle's clock runs kTimeScale
+// times the real one however loaded the machine is, so the same bound holds
+// in real time when no line tells the battle time (no enemy in view, no
+// platoon lost), with a little more for the steps of a slow frame.
 inline constexpr float kBattleSeconds = 1200.0f;
-inline constexpr std::chrono::seconds kBattleWait{300};
+inline constexpr std::chrono::seconds kBattleWait{static_cast<int>(kBattleSeconds) / kTimeScale + 20};
 
 // Plays the battle that has just started (its first frame logged after
 // from): each platoon in turn sent to its road point, then every enemy
 // that the view shows within kEngageDistance clicked, and clicked again
 // while it stays in view kClickAgainAfter later, until the report shows.
-// The last platoon sent stays selected and followed.
+// The last platoon sent stays selected and followed. A program that stops
+// taking its input (ended, or stuck) ends the battle unreported at once.
 inline Outcome PlayBattle(ScriptedPlayer& player, size_t from, const std::vector<std::pair<char, Point>>& sends)
 {
     for (const auto& [letter, where] : sends) {
@@ -155,7 +158,8 @@ inline Outcome PlayBattle(ScriptedPlayer& player, size_t from, const std::vector
     // Battle time of each enemy's last click.
     std::map<unsigned, float> clicked;
     const auto deadline = std::chrono::steady_clock::now() + kBattleWait;
-    while (std::chrono::steady_clock::now() < deadline && view.Time() < kBattleSeconds) {
+    bool playing = true;
+    while (playing && std::chrono::steady_clock::now() < deadline && view.Time() < kBattleSeconds) {
         const std::string log = player.Log();
         if (log.find("ScreenSwitcher: showing AAR", from) != std::string::npos)
             break;
@@ -168,7 +172,7 @@ inline Outcome PlayBattle(ScriptedPlayer& player, size_t from, const std::vector
                 (!nearest || seen.distance < nearest->second.distance))
                 nearest = std::make_pair(id, seen);
         if (!nearest) {
-            player.Play({"sleep 100"});
+            playing = player.Play({"sleep 100"});
             continue;
         }
         // A click on the vehicle or a few pixels around it (it moves in the
@@ -176,9 +180,8 @@ inline Outcome PlayBattle(ScriptedPlayer& player, size_t from, const std::vector
         const size_t before = player.LogSize();
         const Sighting& seen = nearest->second;
         for (const Point& d : std::vector<Point>{{0, 0}, {0, -2}, {0, 2}, {-2, 0}, {2, 0}, {0, -4}, {0, 4}}) {
-            if (!player.Play({Click({seen.x + d.x, seen.y + d.y}), "frames 1"}))
-                break;
-            if (player.Log().find(OrderLine(kMsgOrderAttack), before) != std::string::npos)
+            playing = player.Play({Click({seen.x + d.x, seen.y + d.y}), "frames 1"});
+            if (!playing || player.Log().find(OrderLine(kMsgOrderAttack), before) != std::string::npos)
                 break;
         }
         clicked[nearest->first] = view.Time();

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "AppTestSupport.h"
@@ -21,18 +23,36 @@ namespace apptest {
 
 using namespace std::chrono_literals;
 
+// The bundled data with the sample data written into it, once for the whole
+// test program: the tool draws the same files every time and takes seconds
+// under the sanitizers, so each player copies this folder. Empty when the
+// tool is not built or failed.
+inline const std::filesystem::path& WrittenSampleData()
+{
+    static const TempDir dir;
+    static const std::filesystem::path data = [] {
+        const std::filesystem::path written = CopyBundledData(dir);
+        const std::string command =
+            "'" + BinaryDir() + "/make_sample_data' '" + written.string() + "' > /dev/null";
+        return std::system(command.c_str()) == 0 ? written : std::filesystem::path();
+    }();
+    return data;
+}
+
 // The program's folders (the sample data written as tools/run.sh writes
-// it) and one run of it with its input file.
+// it, a copy of its own) and one run of it with its input file.
 class ScriptedPlayer
 {
 public:
-    ScriptedPlayer() : mData(CopyBundledData(mDir))
+    ScriptedPlayer() : mData(mDir.Path() / "data")
     {
         mDir.MakeDir("runtime");
         mDir.MakeDir("config");
-        const std::string command =
-            "'" + BinaryDir() + "/make_sample_data' '" + mData.string() + "' > /dev/null";
-        mDataWritten = std::system(command.c_str()) == 0;
+        const std::filesystem::path& written = WrittenSampleData();
+        std::error_code failed;
+        if (!written.empty())
+            std::filesystem::copy(written, mData, std::filesystem::copy_options::recursive, failed);
+        mDataWritten = !written.empty() && !failed;
     }
 
     bool DataWritten() const { return mDataWritten; }
@@ -49,6 +69,9 @@ public:
     {
         mScript = mDir.Path() / (run + "-input.txt");
         mErrors = mDir.Path() / (run + "-stderr.txt");
+        mMarks = 0;
+        mMarksTaken = 0;
+        mTakenTo = 0;
         // The log of an earlier run must not answer for this one.
         std::filesystem::remove(mData / "Debug.txt");
         mProgram = StartScriptedGame(mDir, mData, mScript, mErrors, mEnvironment);
@@ -61,11 +84,27 @@ public:
         std::ofstream script(mScript, std::ios::binary | std::ios::app);
         for (const std::string& line : lines)
             script << line << "\n";
-        // A wait of its own number marks the end of these lines.
-        const std::string mark = "sleep " + std::to_string(++mMarks);
-        script << mark << "\n";
+        // A wait of no time marks the end of these lines: they are performed
+        // when the program has taken as many marks as were written. (A mark
+        // that waited, say its own number of milliseconds, would slow every
+        // later line of a long run.)
+        script << kMark << "\n";
         script.close();
-        return WaitForText(mErrors, "Input script: " + mark + "\n", 20s);
+        ++mMarks;
+        const std::string taken = std::string("Input script: ") + kMark + "\n";
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (true) {
+            const std::string said = ReadFile(mErrors);
+            for (size_t at = said.find(taken, mTakenTo); at != std::string::npos; at = said.find(taken, mTakenTo)) {
+                mTakenTo = at + taken.size();
+                ++mMarksTaken;
+            }
+            if (mMarksTaken >= mMarks)
+                return true;
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(10ms);
+        }
     }
 
     // Plays the attempts, so many at a time, until the log has the text
@@ -115,7 +154,14 @@ private:
     std::filesystem::path mScript;
     std::filesystem::path mErrors;
     std::unique_ptr<ChildProcess> mProgram;
+    // The line that ends each Play's lines; the players' own lines never
+    // hold it.
+    static constexpr const char* kMark = "sleep 0";
+    // Marks written and taken in this run, and how far standard error has
+    // been read for them.
     int mMarks = 0;
+    int mMarksTaken = 0;
+    size_t mTakenTo = 0;
     std::map<std::string, std::string> mEnvironment;
 };
 
