@@ -543,7 +543,8 @@ bool GameApp::RebuildFrontEnd(MissionEnd end)
         mScreenSwitcher->SwitchTo(ScreenSwitcher::kMainMenu);
         StartFrontEndMusic();
     } else if (!endFilm) {
-        mScreenSwitcher->SwitchTo(end == MissionEnd::kMultiplayer ? ScreenSwitcher::kMPAAR : ScreenSwitcher::kAAR);
+        mScreenSwitcher->SwitchTo(end == MissionEnd::kMultiplayer ? ScreenSwitcher::kMPAAR
+                                                                  : ScreenSwitcher::kAAR);
     }
     SetState(kStateShell);
     if (mDisplay != nullptr)

@@ -269,10 +269,10 @@ protected:
             return fixtures::LayoutWidget{type, name, 0, 0, 640, 480, {}, {}};
         };
         fixtures::LayoutFile layout;
-        layout.root = fixtures::LayoutWidget{"ProcessContainer", "FrontEnd", 0, 0, 640, 480, {},
-                                             {screen("VContainer", "MainMenu"), screen("VContainer", "MultiplayerSetup"),
-                                              screen("AAR", "AAR"), screen("VContainer", "MPAAR"),
-                                              screen("VContainer", "RootDialog")}};
+        layout.root = fixtures::LayoutWidget{
+            "ProcessContainer", "FrontEnd", 0, 0, 640, 480, {},
+            {screen("VContainer", "MainMenu"), screen("VContainer", "MultiplayerSetup"), screen("AAR", "AAR"),
+             screen("VContainer", "MPAAR"), screen("VContainer", "RootDialog")}};
         mDir.Write("FrontEnd.rsf", fixtures::BuildLayout(layout));
     }
 

@@ -169,7 +169,8 @@ TEST(FileReplaceTest, OnlyAbandonedTemporariesOfTheSameFileAreRemoved)
     for (const char* other : others)
         temp.Write(other, "not ours");
     temp.MakeDir(".campaign.svc.brannoch-tmp-Dir123");
-    std::filesystem::create_symlink(temp.Path() / "keep.txt", temp.Path() / ".campaign.svc.brannoch-tmp-Lnk123");
+    std::filesystem::create_symlink(temp.Path() / "keep.txt",
+                                    temp.Path() / ".campaign.svc.brannoch-tmp-Lnk123");
     // A writer that still runs holds the lock on its temporary file.
     const int writer = ::open(temp.Posix(live).c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(writer, 0);
