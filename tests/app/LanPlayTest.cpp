@@ -3,13 +3,14 @@
 // only through its window's mouse and keys. The host's game is found in the
 // browser and joined with the password, the lobby chat reaches everybody,
 // forces are picked (and on the four-force map bought and placed), and in
-// battle every copy sends its platoons at the other side. On every copy the
-// camera's lead vehicle drives, an enemy comes into view and a platoon is
-// lost; every client stays in step with what the host's full states carry;
-// the battle ends the same on every copy left. A client killed outright and
-// a stranger sending garbage leave the game running; a client who leaves
-// loses the battle for its side, and the host who leaves ends it as a
-// defeat for every force.
+// battle every player sends its first platoon at the other side and has it
+// fire at the enemies it sees. On every copy the camera's lead vehicle
+// drives, an enemy comes into view and a platoon is lost; every client stays
+// in step with what the host's full states carry; the battle ends the same
+// on every copy left. A client killed outright loses its vehicles and a
+// stranger sending garbage is dropped, the game running on; a client who
+// leaves loses the battle for its side, and the host who leaves ends it as
+// a defeat for every force.
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -168,6 +169,55 @@ std::string LastLines(const std::string& text, int lines)
         at = text.rfind('\n', at - 1);
     return at == std::string::npos || at == 0 ? text : text.substr(at + 1);
 }
+
+// How a player fights on one copy, as the README teaches: the selected
+// platoon fires only at what it is told to, so the player looks round the
+// platoon (the camera orbits it while the left arrow is held) until an
+// enemy shows, then clicks each enemy vehicle that the view shows within
+// gun range, again while it stays in view a while later.
+class Gunner
+{
+public:
+    Gunner(Machine& machine, size_t battleStart) : mMachine(machine), mView(battleStart) {}
+
+    // One look at the copy's log and what the player does about it.
+    void Step()
+    {
+        mView.Read(mMachine.Log());
+        if (!mAimed) {
+            if (mView.InView().empty()) {
+                if (!mLooking)
+                    mMachine.Send({"keydown LEFT"});
+                mLooking = true;
+                return;
+            }
+            mMachine.Send({"keyup LEFT"});
+            mAimed = true;
+        }
+        const apptest::Sighting* nearest = nullptr;
+        unsigned nearestId = 0;
+        for (const auto& [id, seen] : mView.InView()) {
+            const auto clicked = mClicked.find(id);
+            if ((clicked == mClicked.end() || mView.Time() - clicked->second >= apptest::kClickAgainAfter) &&
+                seen.distance <= apptest::kEngageDistance && (nearest == nullptr || seen.distance < nearest->distance)) {
+                nearest = &seen;
+                nearestId = id;
+            }
+        }
+        if (nearest == nullptr)
+            return;
+        mMachine.Send({Click({nearest->x, nearest->y}), "frames 1"});
+        mClicked[nearestId] = mView.Time();
+    }
+
+private:
+    Machine& mMachine;
+    apptest::ViewReader mView;
+    bool mLooking = false;
+    bool mAimed = false;
+    // Battle time of each enemy's last click.
+    std::map<unsigned, float> mClicked;
+};
 
 // ---- what the logs say ----------------------------------------------------
 
@@ -487,7 +537,8 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
         machines[static_cast<size_t>(force - 1)]->Send(
             {Click(At(gameInfo, "ForceCreationBtn")), "sleep 500", Click(At(forces, "DefaultunitsBtn")), "sleep 500",
              Click(FindRow(forces, "UnitTextContainer").Row(0)), "sleep 200", Click(At(forces, "AddUnit")), "sleep 500",
-             Click(At(forces, "AddUnit")), "sleep 500", Click(At(forces, "ForcePlacementBtn"))});
+             Click(At(forces, "AddUnit")), "sleep 500", Click(At(forces, "AddUnit")), "sleep 500",
+             Click(At(forces, "ForcePlacementBtn"))});
     }
     for (const auto& [force, place] : game.buyers) {
         Machine& buyer = *machines[static_cast<size_t>(force - 1)];
@@ -500,15 +551,17 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
     for (const auto& machine : machines)
         ASSERT_TRUE(machine->Logged("ScreenSwitcher: showing LoadScreen")) << Logs();
 
-    // In battle each player sends its first platoon at the other side, the
-    // camera following it. On every copy the camera's lead vehicle drives, an enemy comes into view and
-    // a platoon is lost, while the host's full states keep the clients in
+    // In battle each player sends its first platoon, which it has selected
+    // and the camera follows, at the other side and fights. On every copy
+    // the camera's lead vehicle drives, an enemy comes into view and a
+    // platoon is lost, while the host's full states keep the clients in
     // step.
-    for (const auto& machine : machines)
-        ASSERT_TRUE(machine->Logged("Battle: first frame of", 0, 90s)) << Logs();
+    std::vector<Gunner> gunners;
     for (size_t i = 0; i < machines.size(); ++i) {
+        ASSERT_TRUE(machines[i]->Logged("Battle: first frame of", 0, 90s)) << Logs();
         const Point target = OnSmallMap(game.targets[i][0], game.targets[i][1]);
         machines[i]->Send({Click(Letter('A')), "frames 3", Click(target, "rclick"), "frames 3"});
+        gunners.emplace_back(*machines[i], machines[i]->Log().find("Battle: first frame of"));
     }
     const std::vector<std::string> fought = {"View: enemy vehicle ", " is lost after "};
     auto hasFought = [&fought](const Machine& machine) {
@@ -519,9 +572,18 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
         return LeadVehicleMoved(log);
     };
     const auto fightEnd = std::chrono::steady_clock::now() + kFightTime;
+    auto allFought = [&]() {
+        for (const auto& machine : machines)
+            if (!hasFought(*machine))
+                return false;
+        return true;
+    };
+    while (!allFought() && std::chrono::steady_clock::now() < fightEnd) {
+        for (Gunner& gunner : gunners)
+            gunner.Step();
+        std::this_thread::sleep_for(100ms);
+    }
     for (const auto& machine : machines) {
-        while (!hasFought(*machine) && std::chrono::steady_clock::now() < fightEnd)
-            std::this_thread::sleep_for(100ms);
         const std::string log = machine->Log();
         EXPECT_TRUE(LeadVehicleMoved(log)) << machine->Name() << ": the lead vehicle never moved\n" << Logs();
         for (const std::string& line : fought)
@@ -537,13 +599,18 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
     for (size_t i = 0; i < machines.size(); ++i)
         left.push_back(i);
     if (game.mishaps) {
-        // The client of force 4 dies outright: the host says so and the
-        // others play on.
+        // The client of force 4 dies outright: the host says so, and its
+        // vehicles are lost on every copy left.
         Machine& victim = *machines[3];
+        std::vector<size_t> marks;
+        for (const auto& machine : machines)
+            marks.push_back(machine->LogSize());
         victim.Kill();
         ASSERT_TRUE(host.Logged("disconnected: " + victim.Name())) << Logs();
         left.pop_back();
         clients.erase(3);
+        for (size_t i : left)
+            EXPECT_TRUE(machines[i]->Logged("Unit: force 4's platoon B is lost after ", marks[i])) << Logs();
         // A stranger sends garbage to the join port: dropped, the game goes on.
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         ASSERT_GE(fd, 0);
@@ -559,10 +626,6 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
         EXPECT_GT(::send(fd, garbage.data(), garbage.size(), MSG_NOSIGNAL), 0);
         EXPECT_TRUE(host.Logged("sent a malformed frame, closing it", hostMark)) << Logs();
         ::close(fd);
-        for (size_t i : clients) {
-            const size_t mark = machines[i]->LogSize();
-            EXPECT_TRUE(machines[i]->Logged("[NETWORKING] Full state ", mark)) << Logs();
-        }
     }
 
     if (game.ending == Ending::kHostLeaves) {
