@@ -7,6 +7,7 @@
 
 #include "app/Display.h"
 #include "app/EnemyViewLog.h"
+#include "app/LeadVehicleLog.h"
 #include "app/GameApp.h"
 #include "app/GameInputHandler.h"
 #include "app/InputHandler.h"
@@ -349,12 +350,15 @@ bool BattleViewRectangle(const ControlPanel* panel, int& left, int& top, int& ri
 void GameApp::UpdateBattleView(float dt)
 {
     static EnemyViewLog enemiesInView;
+    static LeadVehicleLog leadVehicle;
     int left = 0;
     int top = 0;
     int right = 0;
     int bottom = 0;
     if (mClock != nullptr && BattleViewRectangle(mControlPanel, left, top, right, bottom))
         enemiesInView.Update(mClock->mGameTime, left, top, right, bottom);
+    if (mClock != nullptr)
+        leadVehicle.Update(mClock->mGameTime);
     if (mSoundManager != nullptr && mObserver != nullptr) {
         mSoundManager->SetListenerPosition(mObserver->mPosition);
         mSoundManager->SetListenerOrientation(Transform(mObserver->mOrientation));

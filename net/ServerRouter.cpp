@@ -7,7 +7,7 @@
 #include "core/SafeText.h"
 #include "game/GameMessages.h"
 #include "game/RulesEngine.h"
-#include "net/FullStateDigest.h"
+#include "net/FullStateLog.h"
 #include "net/LobbyMessages.h"
 #include "net/MultiplayerSession.h"
 #include "net/NetworkManager.h"

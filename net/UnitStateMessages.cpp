@@ -5,7 +5,7 @@
 #include "game/MessageArg.h"
 #include "game/Router.h"
 #include "game/RulesEngine.h"
-#include "net/FullStateDigest.h"
+#include "net/FullStateLog.h"
 #include "net/GameMessageCarrier.h"
 #include "net/MultiplayerSession.h"
 #include "net/NetworkManager.h"

@@ -128,10 +128,10 @@ void MPAAR::Show(bool on)
     mPlayerForce = rules.GetLocalForce();
     SetLabelText(FindBelow("MapName"), SafeLabel(rules.mMission.GetDisplayName(), safetext::kMaxLineBytes));
     const Clock* clock = gGameApp != nullptr ? gGameApp->mClock : nullptr;
-    SetLabelText(FindBelow("TimeText"),
-                 String(AAR::FormatBattleTime(clock != nullptr ? clock->mGameTime : 0.0f).c_str()));
+    const std::string battleTime = AAR::FormatBattleTime(clock != nullptr ? clock->mGameTime : 0.0f);
+    SetLabelText(FindBelow("TimeText"), String(battleTime.c_str()));
     mRoster = rules.mRoster.get();
-    ShowResult();
+    ShowResult(battleTime);
     const bool mayContinue = !PlanningTabs::IsJoiningPlayer();
     ShowAndEnable(mContinueBtn, mayContinue);
     if (!mayContinue && !mDisconnectSwapped && mDisconnectBtn != nullptr) {
@@ -142,20 +142,25 @@ void MPAAR::Show(bool on)
     ShowForce(rules.mLocalForce);
 }
 
-void MPAAR::ShowResult()
+void MPAAR::ShowResult(const std::string& battleTime)
 {
     const bool won = mPlayerForce != nullptr && mPlayerForce->mResult == Force::kWon;
     ShowIf(FindBelow("WonBanner"), won);
     ShowIf(FindBelow("SuccessText"), won);
     ShowIf(FindBelow("LostBanner"), !won);
     ShowIf(FindBelow("FailureText"), !won);
-    // Every machine logs every force's result, so the machines can be
-    // compared after a network game.
-    gLogStream << "MPAAR: " << (won ? "won" : "lost") << "; results";
+    // Every machine logs every force's result and the tallies its page
+    // shows, so the machines can be compared after a network game.
+    gLogStream << "MPAAR: " << (won ? "won" : "lost") << " after " << battleTime.c_str() << "; results";
     for (int force = 1; force <= MissionForceCount() && force < RulesEngine::kForceSlots; ++force) {
         const Force* shown = WorldRules() != nullptr ? WorldRules()->GetForce(force) : nullptr;
         const int32_t result = shown != nullptr ? shown->mResult : 0;
         gLogStream << " " << force << ":" << (result == Force::kWon ? "won" : result == Force::kLost ? "lost" : "none");
+        if (shown != nullptr && mRoster != nullptr)
+            gLogStream << " lost " << mRoster->GetForceVehiclesLost(shown) << " of "
+                       << mRoster->GetForceVehicleTotal(shown) << " killed "
+                       << mRoster->GetEnemyVehiclesLost(shown->mTeam) << " of "
+                       << mRoster->GetEnemyVehicleTotal(shown->mTeam);
     }
     gLogStream << "\n";
     gLogStream.Flush();

@@ -69,7 +69,9 @@ public:
     Objective* mObjectives[kShownObjectives];
 
 private:
-    void ShowResult();
+    // The banners and one log line of every force's result and tallies,
+    // with the battle's time (as the page shows it).
+    void ShowResult(const std::string& battleTime);
     void ShowPlayerButtons();
     void ShowTallies(const Force& force);
     // The visible one of objective j's two buttons; null without both.

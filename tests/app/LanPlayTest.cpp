@@ -1,19 +1,27 @@
-// A network game as four players play it on one machine: four copies of
-// the real program, headless on the sample data, each in its own folders
-// and driven only through its window's mouse and keys. The host's game is
-// found in the browser, a wrong password is refused and the right one
-// admits, the lobby chat reaches everybody, forces are bought and placed,
-// and in battle every client holds what the host's full states carry. A
-// client killed outright and a stranger sending garbage leave the game
-// running, and the host's abort ends it alike on every machine left.
+// Network games as players play them on one machine: copies of the real
+// program, headless on the sample data, each in its own folders and driven
+// only through its window's mouse and keys. The host's game is found in the
+// browser and joined with the password, the lobby chat reaches everybody,
+// forces are picked (and on the four-force map bought and placed), and in
+// battle every player sends its first platoon at the other side and has it
+// fire at the enemies it sees. On every copy the camera's lead vehicle
+// drives, an enemy comes into view and a platoon is lost; every client stays
+// in step with what the host's full states carry; the battle ends the same
+// on every copy left. A client killed outright loses its vehicles and a
+// stranger sending garbage is dropped, the game running on; a client who
+// leaves loses the battle for its side, and the host who leaves ends it as
+// a defeat for every force.
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
+#include <cmath>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +29,7 @@
 #include <memory>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +37,7 @@
 #include "AppTestSupport.h"
 #include "FreePort.h"
 #include "LayoutPoints.h"
+#include "PlainStrategy.h"
 #include "fixtures/BattleLayout.h"
 #include "fixtures/JoiningLayout.h"
 #include "fixtures/MPForcePlacementLayout.h"
@@ -37,6 +47,7 @@
 #include "fixtures/MainMenuLayout.h"
 #include "fixtures/MultiplayerSetupLayout.h"
 #include "fixtures/PopupLayout.h"
+#include "tools/missions/BundledForces.h"
 
 namespace lanplaytest {
 
@@ -44,11 +55,17 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 const char* const kPassword = "sesame";
-// Full states every client applies before one of them is killed.
-constexpr size_t kStatesBeforeTheKill = 3;
+// How far a client's copy of another force's vehicle may lie from the
+// host's on x and on y (the rules' network tolerance), with the log's
+// rounding to a tenth.
+constexpr float kTolerance = 65.0f + 0.1f;
+// Real time for the sides to meet, see each other and lose a platoon.
+constexpr auto kFightTime = 150s;
 
 using apptest::Click;
 using apptest::FindRow;
+using apptest::Letter;
+using apptest::OnSmallMap;
 using apptest::Point;
 
 Point At(const layouttable::Screen& screen, const std::string& name)
@@ -68,15 +85,11 @@ Point PopupButton(const std::string& name, int areaWidth, int areaHeight)
     return {};
 }
 
-// The battle's map panel, as the control panel holds it.
-Point BattleMapCentre()
+// Escape in battle, then OK on the question whether to leave it.
+std::vector<std::string> LeaveTheBattle()
 {
-    const fixtures::LayoutWidget panel = fixtures::BattleControlPanel("");
-    for (const fixtures::LayoutWidget& child : panel.children)
-        if (child.name == "MapPanel")
-            return {panel.x + child.x + child.width / 2, panel.y + child.y + child.height / 2};
-    ADD_FAILURE() << "no map panel";
-    return {};
+    return {"key ESCAPE", "sleep 500",
+            Click(PopupButton("OkBtn", fixtures::kPlatoonPanelWidth, 480 - fixtures::kPlatoonPanelHeight))};
 }
 
 // One copy of the program in its own folders, with its input file.
@@ -101,10 +114,7 @@ public:
             ini << key << "=" << value << "\r\n";
     }
 
-    void Start()
-    {
-        mProgram = apptest::StartScriptedGame(mDir, mData, mScript, mErrors);
-    }
+    void Start() { mProgram = apptest::StartScriptedGame(mDir, mData, mScript, mErrors); }
     void Kill() { mProgram->Signal(SIGKILL); }
 
     // Adds lines to the input file; the program performs them as it goes.
@@ -130,17 +140,6 @@ public:
     bool Logged(const std::string& text, size_t from = 0, std::chrono::milliseconds timeout = 30s) const
     {
         return apptest::WaitForText(mData / "Debug.txt", text, timeout, from);
-    }
-    // Waits until the log holds the text at least count times.
-    bool LoggedTimes(const std::string& text, size_t count, std::chrono::milliseconds timeout = 30s) const
-    {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (Count(text) < count) {
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            std::this_thread::sleep_for(10ms);
-        }
-        return true;
     }
     size_t Count(const std::string& text) const
     {
@@ -171,19 +170,131 @@ std::string LastLines(const std::string& text, int lines)
     return at == std::string::npos || at == 0 ? text : text.substr(at + 1);
 }
 
-// "<platoon id>/<sequence>" -> the digests logged for it.
-using Digests = std::map<std::string, std::set<std::string>>;
-
-Digests FullStates(const std::string& log)
+// How a player fights on one copy, as the README teaches: the selected
+// platoon fires only at what it is told to, so the player looks round the
+// platoon (the camera orbits it while the left arrow is held) until an
+// enemy shows, then clicks each enemy vehicle that the view shows within
+// gun range, again while it stays in view a while later.
+class Gunner
 {
-    static const std::regex line(R"(\[NETWORKING\] Full state (\d+/\d+): ([0-9a-f]{8})\r?\n)");
-    Digests digests;
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
-        digests[(*it)[1]].insert((*it)[2]);
-    return digests;
+public:
+    Gunner(Machine& machine, size_t battleStart) : mMachine(machine), mView(battleStart) {}
+
+    // One look at the copy's log and what the player does about it.
+    void Step()
+    {
+        mView.Read(mMachine.Log());
+        if (!mAimed) {
+            if (mView.InView().empty()) {
+                if (!mLooking)
+                    mMachine.Send({"keydown LEFT"});
+                mLooking = true;
+                return;
+            }
+            mMachine.Send({"keyup LEFT"});
+            mAimed = true;
+        }
+        const apptest::Sighting* nearest = nullptr;
+        unsigned nearestId = 0;
+        for (const auto& [id, seen] : mView.InView()) {
+            const auto clicked = mClicked.find(id);
+            if ((clicked == mClicked.end() || mView.Time() - clicked->second >= apptest::kClickAgainAfter) &&
+                seen.distance <= apptest::kEngageDistance && (nearest == nullptr || seen.distance < nearest->distance)) {
+                nearest = &seen;
+                nearestId = id;
+            }
+        }
+        if (nearest == nullptr)
+            return;
+        mMachine.Send({Click({nearest->x, nearest->y}), "frames 1"});
+        mClicked[nearestId] = mView.Time();
+    }
+
+private:
+    Machine& mMachine;
+    apptest::ViewReader mView;
+    bool mLooking = false;
+    bool mAimed = false;
+    // Battle time of each enemy's last click.
+    std::map<unsigned, float> mClicked;
+};
+
+// ---- what the logs say ----------------------------------------------------
+
+// One vehicle of a full state's line.
+struct VehicleState
+{
+    int id = -1;
+    int damage = -1;
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+// A full state's line: the live count and every vehicle of the platoon.
+struct PlatoonState
+{
+    int live = -1;
+    std::vector<VehicleState> vehicles;
+};
+
+// "<platoon id>/<sequence>" -> the state a machine logged for it.
+using FullStates = std::map<std::string, PlatoonState>;
+
+FullStates ReadFullStates(const std::string& log)
+{
+    static const std::regex line(R"(\[NETWORKING\] Full state (\d+/\d+): (\d+) live([^\r\n]*))");
+    FullStates states;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it) {
+        PlatoonState state;
+        state.live = std::stoi((*it)[2]);
+        std::istringstream rest((*it)[3]);
+        VehicleState vehicle;
+        char separator = 0;
+        while (rest >> separator >> vehicle.id >> vehicle.damage >> vehicle.x >> vehicle.y)
+            state.vehicles.push_back(vehicle);
+        states[(*it)[1]] = state;
+    }
+    return states;
 }
 
-// What a machine's report logs about every force's result.
+// What keeps a client's copy of a platoon in step with the host's after a
+// full state, or an empty text: the same vehicles with the same damage, the
+// same live count, and each live vehicle within the tolerance on x and y.
+std::string StepFault(const PlatoonState& host, const PlatoonState& client)
+{
+    std::ostringstream fault;
+    if (host.live != client.live)
+        fault << " live " << client.live << " (host " << host.live << ")";
+    if (host.vehicles.size() != client.vehicles.size())
+        return fault.str() + " " + std::to_string(client.vehicles.size()) + " vehicles (host " +
+               std::to_string(host.vehicles.size()) + ")";
+    for (size_t i = 0; i < host.vehicles.size(); ++i) {
+        const VehicleState& h = host.vehicles[i];
+        const VehicleState& c = client.vehicles[i];
+        if (h.id != c.id || h.damage != c.damage)
+            fault << " vehicle " << c.id << " damage " << c.damage << " (host " << h.id << " damage " << h.damage << ")";
+        else if (h.damage != 2 && (std::abs(h.x - c.x) > kTolerance || std::abs(h.y - c.y) > kTolerance))
+            fault << " vehicle " << c.id << " at " << c.x << "," << c.y << " (host " << h.x << "," << h.y << ")";
+    }
+    return fault.str();
+}
+
+// Whether the camera's lead vehicle has driven: two lines of the same
+// vehicle at different places.
+bool LeadVehicleMoved(const std::string& log)
+{
+    static const std::regex line(R"(View: following vehicle (\d+) of platoon \d+ at (-?\d+,-?\d+))");
+    std::map<std::string, std::string> firstPlace;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it) {
+        const auto [first, added] = firstPlace.emplace((*it)[1], (*it)[2]);
+        if (!added && first->second != (*it)[2])
+            return true;
+    }
+    return false;
+}
+
+// What a machine's report logs about every force: its result, vehicles
+// lost and enemy vehicles killed.
 std::string Results(const std::string& log)
 {
     const size_t at = log.find("MPAAR: ");
@@ -202,8 +313,118 @@ fs::path WriteSampleData(const apptest::TempDir& dir)
     return std::system(command.c_str()) == 0 ? data : fs::path();
 }
 
-TEST(LanPlay, FourMachinesPlayOneBattleToTheSameEnd)
+// ---- the games ----------------------------------------------------------
+
+// How a game's battle ends.
+enum class Ending
 {
+    // The client of force 2 leaves (and the one of force 4 has died): the
+    // other side wins.
+    kClientLeaves,
+    // The host gives the battle up: every force is defeated.
+    kHostLeaves,
+};
+
+struct Game
+{
+    const char* name;
+    // The map's row in the host's map list, and its file.
+    int mapRow;
+    const char* mission;
+    // Player names, the host first; player i holds force i + 1.
+    std::vector<std::string> players;
+    // Forces that buy their own force and place it at the point of the
+    // placement map (inside their placement radius); the others play the
+    // force the map gives them.
+    std::map<int, Point> buyers;
+    // Where each force sends its first platoon (world x, y), by force - 1.
+    std::vector<std::array<float, 2>> targets;
+    // A guest first tries a wrong password; a client dies outright and a
+    // stranger sends garbage to the join port during the battle.
+    bool mishaps;
+    Ending ending;
+};
+
+// Where the sides meet on the four-force map: on the west bank, out of gun
+// range of the bridge that the east crosses (a bridge shot down under a
+// platoon takes it with it, and the sides would then stand apart on the two
+// banks).
+constexpr std::array<float, 2> kWestBankMeeting{2000.0f, 1700.0f};
+
+const Game kGames[] = {
+    // Each side drives down the road at the other's start.
+    {"GorgeRoadTwoCopies",
+     0,
+     "gorge1.qve",
+     {"Hostess", "Guest1"},
+     {},
+     {{missions::kForce2PlatoonX[1], missions::kRoadY}, {missions::kForce1PlatoonsAt[1][0], missions::kRoadY}},
+     false,
+     Ending::kHostLeaves},
+    // Forces 1 and 3 (the United States) hold the west bank, 2 and 4 the
+    // east; the buyers place inside forces 1's and 3's radii (west of the
+    // river, at world y 1800 and 3000), where the placement map draws them.
+    {"RiverFourCopies",
+     1,
+     "river4.qve",
+     {"Hostess", "Guest1", "Guest2", "Guest3"},
+     {{1, {85, 225}}, {3, {85, 125}}},
+     {kWestBankMeeting, kWestBankMeeting, kWestBankMeeting, kWestBankMeeting},
+     true,
+     Ending::kClientLeaves},
+};
+
+// A game is named by its row in a test's name and messages.
+void PrintTo(const Game& game, std::ostream* out)
+{
+    *out << game.name;
+}
+
+class LanPlay : public ::testing::TestWithParam<Game>
+{
+protected:
+    // The end of each machine's log and its last input lines.
+    std::string Logs() const
+    {
+        std::string text;
+        for (const auto& machine : mMachines)
+            text += "---- " + machine->Name() + "\n" + LastLines(machine->Log(), 15) + "-- input\n" +
+                    machine->LastInput();
+        return text;
+    }
+
+    // Every full state each client applied, against the host's line of it.
+    // The clients' logs are read first: the host logs a state before it
+    // sends it, so the host's log read after them holds every state they
+    // applied. Returns the count of states compared.
+    size_t ExpectInStep(const std::set<size_t>& clients) const
+    {
+        std::map<size_t, FullStates> applied;
+        for (size_t i : clients)
+            applied[i] = ReadFullStates(mMachines[i]->Log());
+        const FullStates sent = ReadFullStates(mMachines[0]->Log());
+        size_t compared = 0;
+        for (const auto& [i, states] : applied) {
+            for (const auto& [key, state] : states) {
+                const auto found = sent.find(key);
+                if (found == sent.end()) {
+                    ADD_FAILURE() << mMachines[i]->Name() << " applied state " << key << " never sent";
+                    continue;
+                }
+                const std::string fault = StepFault(found->second, state);
+                EXPECT_EQ(fault, "") << mMachines[i]->Name() << " state " << key;
+                ++compared;
+            }
+        }
+        return compared;
+    }
+
+    std::vector<std::unique_ptr<Machine>> mMachines;
+};
+
+TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
+{
+    const Game& game = GetParam();
     ASSERT_TRUE(fs::exists(apptest::BinaryDir() + "/brannoch")) << "brannoch is not built";
     apptest::TempDir base;
     const fs::path sampleData = WriteSampleData(base);
@@ -218,8 +439,8 @@ TEST(LanPlay, FourMachinesPlayOneBattleToTheSameEnd)
                                                          {"JoinPort", std::to_string(join)},
                                                          {"AnnouncePort", std::to_string(announce)},
                                                          {"InfoPort", std::to_string(info)}};
-    std::vector<std::unique_ptr<Machine>> machines;
-    for (const char* name : {"Hostess", "Guest1", "Guest2", "Guest3"})
+    auto& machines = mMachines;
+    for (const std::string& name : game.players)
         machines.push_back(std::make_unique<Machine>(name, sampleData));
     Machine& host = *machines[0];
     auto hostIni = network;
@@ -228,60 +449,61 @@ TEST(LanPlay, FourMachinesPlayOneBattleToTheSameEnd)
     host.WriteIni(hostIni);
     for (size_t i = 1; i < machines.size(); ++i)
         machines[i]->WriteIni(network);
-    // The end of each machine's log and its last input lines.
-    auto logs = [&machines]() {
-        std::string text;
-        for (const auto& machine : machines)
-            text += "---- " + machine->Name() + "\n" + LastLines(machine->Log(), 15) + "-- input\n" +
-                    machine->LastInput();
-        return text;
-    };
     for (const auto& machine : machines)
         machine->Start();
     for (const auto& machine : machines)
-        ASSERT_TRUE(machine->Logged("GameApp: start-up complete")) << logs();
+        ASSERT_TRUE(machine->Logged("GameApp: start-up complete")) << Logs();
 
     // The host opens a game; the others look for it.
     const layouttable::Screen menu = fixtures::MainMenuScreen();
     const layouttable::Screen browser = fixtures::MultiplayerSetupScreen();
     host.Send({Click(At(menu, "MultiPlayer")), "sleep 300", Click(At(browser, "CreateGame"))});
-    ASSERT_TRUE(host.Logged("ScreenSwitcher: showing MPSetupOptions")) << logs();
+    ASSERT_TRUE(host.Logged("ScreenSwitcher: showing MPSetupOptions")) << Logs();
     for (size_t i = 1; i < machines.size(); ++i)
         machines[i]->Send({Click(At(menu, "MultiPlayer"))});
     const layouttable::Screen joining = fixtures::JoiningMPGameScreen();
-    // Refresh, the first game found, Join; the password when asked for.
+    // Refresh, the first game found, Join; the password when asked for. A
+    // busy host may answer after the click on the list: then the player
+    // refreshes again.
     auto browseAndJoin = [&](Machine& guest, const std::string& password) {
         const size_t from = guest.LogSize();
-        guest.Send({Click(At(browser, "Refresh")), "sleep 1000", Click(FindRow(browser, "AvailableGamesList").Row(0)),
-                    "sleep 300", Click(At(browser, "JoinGame"))});
-        ASSERT_TRUE(guest.Logged("ScreenSwitcher: showing JoiningMPGame", from)) << guest.Log();
+        bool joined = false;
+        for (int attempt = 0; attempt < 3 && !joined; ++attempt) {
+            guest.Send({Click(At(browser, "Refresh")), "sleep 1000",
+                        Click(FindRow(browser, "AvailableGamesList").Row(0)), "sleep 300",
+                        Click(At(browser, "JoinGame"))});
+            joined = guest.Logged("ScreenSwitcher: showing JoiningMPGame", from, 10s);
+        }
+        ASSERT_TRUE(joined) << guest.Log();
         guest.Send({"sleep 500", Click(At(joining, "PassEntry")), "text " + password, Click(At(joining, "OkBtn"))});
     };
 
-    // A wrong password is refused and the guest is back in the browser.
-    Machine& first = *machines[1];
-    ASSERT_TRUE(first.Logged("ScreenSwitcher: showing MultiplayerSetup")) << logs();
-    browseAndJoin(first, "wrong");
-    ASSERT_TRUE(host.Logged(" sent a wrong password")) << logs();
-    size_t mark = first.LogSize();
-    first.Send({"sleep 300", Click(PopupButton("OkBtn2", 640, 480))});
-    ASSERT_TRUE(first.Logged("ScreenSwitcher: showing MultiplayerSetup", mark)) << logs();
-    EXPECT_EQ(host.Count("connected: " + first.Name()), 0u);
-    // The right one admits each guest, once the host's wait after a wrong
-    // password (seconds of its compressed time) is over.
-    std::this_thread::sleep_for(1500ms);
+    if (game.mishaps) {
+        // A wrong password is refused and the guest is back in the browser.
+        Machine& first = *machines[1];
+        ASSERT_TRUE(first.Logged("ScreenSwitcher: showing MultiplayerSetup")) << Logs();
+        browseAndJoin(first, "wrong");
+        ASSERT_TRUE(host.Logged(" sent a wrong password")) << Logs();
+        const size_t mark = first.LogSize();
+        first.Send({"sleep 300", Click(PopupButton("OkBtn2", 640, 480))});
+        ASSERT_TRUE(first.Logged("ScreenSwitcher: showing MultiplayerSetup", mark)) << Logs();
+        EXPECT_EQ(host.Count("connected: " + first.Name()), 0u);
+        // The host's wait after a wrong password (seconds of its compressed
+        // time) must be over before the right one.
+        std::this_thread::sleep_for(1500ms);
+    }
     for (size_t i = 1; i < machines.size(); ++i) {
-        ASSERT_TRUE(machines[i]->Logged("ScreenSwitcher: showing MultiplayerSetup")) << logs();
+        ASSERT_TRUE(machines[i]->Logged("ScreenSwitcher: showing MultiplayerSetup")) << Logs();
         browseAndJoin(*machines[i], kPassword);
-        ASSERT_TRUE(host.Logged("connected: " + machines[i]->Name())) << logs();
+        ASSERT_TRUE(host.Logged("connected: " + machines[i]->Name())) << Logs();
     }
 
-    // The host picks the map for four; everybody chats.
+    // The host picks the map; everybody chats.
     const layouttable::Screen setup = fixtures::MPSetupOptionsScreen();
-    mark = host.LogSize();
-    host.Send({"sleep 500", Click(FindRow(setup, "MapBox").Row(1)), "sleep 500"});
+    const size_t mapPicked = host.LogSize();
+    host.Send({"sleep 500", Click(FindRow(setup, "MapBox").Row(game.mapRow)), "sleep 500"});
     for (size_t i = 1; i < machines.size(); ++i)
-        ASSERT_TRUE(machines[i]->Logged("ScreenSwitcher: showing MultiplayerClient")) << logs();
+        ASSERT_TRUE(machines[i]->Logged("ScreenSwitcher: showing MultiplayerClient")) << Logs();
     for (const auto& machine : machines)
         machine->Send({Click(At(setup, "MPChatEntry")), "text Hello from " + machine->Name(), "key RETURN"});
     for (const auto& machine : machines)
@@ -292,66 +514,104 @@ TEST(LanPlay, FourMachinesPlayOneBattleToTheSameEnd)
 
     // One player a force, by player id; no set-up time limit, so the
     // battle starts only when every force is ready and placed.
-    for (int slot = 1; slot <= 4; ++slot) {
+    for (int slot = 1; slot <= static_cast<int>(machines.size()); ++slot) {
         const apptest::Box list = FindRow(setup, "PlayerAss" + std::to_string(slot) + "DD");
         host.Send({Click(list.Centre()), "sleep 200", Click(list.Item(slot)), "sleep 200"});
     }
     // Continue waits, as a player would, until every guest has the map.
     for (size_t i = 1; i < machines.size(); ++i)
-        ASSERT_TRUE(host.Logged("Player " + std::to_string(i) + " mission files: current", mark, 60s)) << logs();
+        ASSERT_TRUE(host.Logged("Player " + std::to_string(i) + " mission files: current", mapPicked, 60s)) << Logs();
     host.Send({Click(At(setup, "ContinueBtn"))});
     for (const auto& machine : machines) {
-        ASSERT_TRUE(machine->Logged("ScreenSwitcher: showing MPGameInfo", 0, 60s)) << logs();
-        EXPECT_NE(machine->Log().find("river4.qve"), std::string::npos) << machine->Name() << " loaded another map";
+        ASSERT_TRUE(machine->Logged("ScreenSwitcher: showing MPGameInfo", 0, 60s)) << Logs();
+        EXPECT_NE(machine->Log().find(game.mission), std::string::npos) << machine->Name() << " loaded another map";
     }
-    ASSERT_EQ(host.Count("disconnected"), 0u) << "a player without a force was dropped\n" << logs();
+    ASSERT_EQ(host.Count("disconnected"), 0u) << "a player without a force was dropped\n" << Logs();
 
-    // The United States players (forces 1 and 3) buy their own force:
-    // tanks within the budget in platoon A, placed inside their placement
-    // radius. China plays its given force.
+    // The buyers buy tanks within the budget in platoon A and place them;
+    // the others are ready with the force the map gives them.
     const layouttable::Screen gameInfo = fixtures::MPGameInfoScreen();
     const layouttable::Screen forces = fixtures::MPSetupForcesScreen();
     const layouttable::Screen placement = fixtures::MPForcePlacementScreen();
-    // Inside forces 1's and 3's placement radii (west of the river, at
-    // world y 1800 and 3000), where the placement map draws them.
-    const Point radius[] = {{85, 225}, {}, {85, 125}, {}};
-    for (int force : {1, 3}) {
-        Machine& buyer = *machines[static_cast<size_t>(force - 1)];
-        buyer.Send({Click(At(gameInfo, "ForceCreationBtn")), "sleep 500", Click(At(forces, "DefaultunitsBtn")),
-                    "sleep 500", Click(FindRow(forces, "UnitTextContainer").Row(0)), "sleep 200",
-                    Click(At(forces, "AddUnit")), "sleep 500", Click(At(forces, "AddUnit")), "sleep 500",
-                    Click(At(forces, "ForcePlacementBtn"))});
+    for (const auto& [force, place] : game.buyers) {
+        machines[static_cast<size_t>(force - 1)]->Send(
+            {Click(At(gameInfo, "ForceCreationBtn")), "sleep 500", Click(At(forces, "DefaultunitsBtn")), "sleep 500",
+             Click(FindRow(forces, "UnitTextContainer").Row(0)), "sleep 200", Click(At(forces, "AddUnit")), "sleep 500",
+             Click(At(forces, "AddUnit")), "sleep 500", Click(At(forces, "AddUnit")), "sleep 500",
+             Click(At(forces, "ForcePlacementBtn"))});
     }
-    for (int force : {1, 3}) {
+    for (const auto& [force, place] : game.buyers) {
         Machine& buyer = *machines[static_cast<size_t>(force - 1)];
-        ASSERT_TRUE(buyer.Logged("ScreenSwitcher: showing MPForcePlacement")) << logs();
-        buyer.Send({"sleep 300", Click(radius[force - 1]), "sleep 500", Click(At(placement, "ReadyBtn"))});
+        ASSERT_TRUE(buyer.Logged("ScreenSwitcher: showing MPForcePlacement")) << Logs();
+        buyer.Send({"sleep 300", Click(place), "sleep 500", Click(At(placement, "ReadyBtn"))});
     }
-    for (int force : {2, 4})
-        machines[static_cast<size_t>(force - 1)]->Send({Click(At(gameInfo, "ReadyBtn"))});
+    for (size_t i = 0; i < machines.size(); ++i)
+        if (game.buyers.count(static_cast<int>(i) + 1) == 0)
+            machines[i]->Send({Click(At(gameInfo, "ReadyBtn"))});
     for (const auto& machine : machines)
-        ASSERT_TRUE(machine->Logged("ScreenSwitcher: showing LoadScreen")) << logs();
+        ASSERT_TRUE(machine->Logged("ScreenSwitcher: showing LoadScreen")) << Logs();
 
-    // In battle each player sends its platoon to the middle of the map, so
-    // that states flow; every client then holds what the host sent.
-    for (const auto& machine : machines)
-        ASSERT_TRUE(machine->Logged("Battle: first frame of", 0, 90s)) << logs();
-    for (const auto& machine : machines)
-        machine->Send({Click(BattleMapCentre(), "rclick")});
+    // In battle each player sends its first platoon, which it has selected
+    // and the camera follows, at the other side and fights. On every copy
+    // the camera's lead vehicle drives, an enemy comes into view and a
+    // platoon is lost, while the host's full states keep the clients in
+    // step.
+    std::vector<Gunner> gunners;
+    for (size_t i = 0; i < machines.size(); ++i) {
+        ASSERT_TRUE(machines[i]->Logged("Battle: first frame of", 0, 90s)) << Logs();
+        const Point target = OnSmallMap(game.targets[i][0], game.targets[i][1]);
+        machines[i]->Send({Click(Letter('A')), "frames 3", Click(target, "rclick"), "frames 3"});
+        gunners.emplace_back(*machines[i], machines[i]->Log().find("Battle: first frame of"));
+    }
+    const std::vector<std::string> fought = {"View: enemy vehicle ", " is lost after "};
+    auto hasFought = [&fought](const Machine& machine) {
+        const std::string log = machine.Log();
+        for (const std::string& line : fought)
+            if (log.find(line) == std::string::npos)
+                return false;
+        return LeadVehicleMoved(log);
+    };
+    const auto fightEnd = std::chrono::steady_clock::now() + kFightTime;
+    auto allFought = [&]() {
+        for (const auto& machine : machines)
+            if (!hasFought(*machine))
+                return false;
+        return true;
+    };
+    while (!allFought() && std::chrono::steady_clock::now() < fightEnd) {
+        for (Gunner& gunner : gunners)
+            gunner.Step();
+        std::this_thread::sleep_for(100ms);
+    }
+    for (const auto& machine : machines) {
+        const std::string log = machine->Log();
+        EXPECT_TRUE(LeadVehicleMoved(log)) << machine->Name() << ": the lead vehicle never moved\n" << Logs();
+        for (const std::string& line : fought)
+            EXPECT_NE(log.find(line), std::string::npos) << machine->Name() << " has no \"" << line << "\"\n" << Logs();
+    }
+    ASSERT_FALSE(HasFailure());
+    std::set<size_t> clients;
     for (size_t i = 1; i < machines.size(); ++i)
-        ASSERT_TRUE(machines[i]->LoggedTimes("[NETWORKING] Full state ", kStatesBeforeTheKill)) << logs();
+        clients.insert(i);
+    EXPECT_GE(ExpectInStep(clients), 3 * clients.size());
 
-    // A client dies outright: the host says so and the others play on.
-    Machine& victim = *machines[3];
-    victim.Kill();
-    ASSERT_TRUE(host.Logged("disconnected: " + victim.Name())) << logs();
-    mark = machines[1]->LogSize();
-    size_t mark2 = machines[2]->LogSize();
-    EXPECT_TRUE(machines[1]->Logged("[NETWORKING] Full state ", mark)) << logs();
-    EXPECT_TRUE(machines[2]->Logged("[NETWORKING] Full state ", mark2)) << logs();
-
-    // A stranger sends garbage to the join port: dropped, the game goes on.
-    {
+    std::vector<size_t> left;
+    for (size_t i = 0; i < machines.size(); ++i)
+        left.push_back(i);
+    if (game.mishaps) {
+        // The client of force 4 dies outright: the host says so, and its
+        // vehicles are lost on every copy left.
+        Machine& victim = *machines[3];
+        std::vector<size_t> marks;
+        for (const auto& machine : machines)
+            marks.push_back(machine->LogSize());
+        victim.Kill();
+        ASSERT_TRUE(host.Logged("disconnected: " + victim.Name())) << Logs();
+        left.pop_back();
+        clients.erase(3);
+        for (size_t i : left)
+            EXPECT_TRUE(machines[i]->Logged("Unit: force 4's platoon B is lost after ", marks[i])) << Logs();
+        // A stranger sends garbage to the join port: dropped, the game goes on.
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         ASSERT_GE(fd, 0);
         sockaddr_in address{};
@@ -364,45 +624,37 @@ TEST(LanPlay, FourMachinesPlayOneBattleToTheSameEnd)
             garbage += static_cast<char>((i * 131 + 7) & 0xFF);
         const size_t hostMark = host.LogSize();
         EXPECT_GT(::send(fd, garbage.data(), garbage.size(), MSG_NOSIGNAL), 0);
-        EXPECT_TRUE(host.Logged("sent a malformed frame, closing it", hostMark)) << logs();
+        EXPECT_TRUE(host.Logged("sent a malformed frame, closing it", hostMark)) << Logs();
         ::close(fd);
     }
-    mark = machines[1]->LogSize();
-    mark2 = machines[2]->LogSize();
-    EXPECT_TRUE(machines[1]->Logged("[NETWORKING] Full state ", mark)) << logs();
-    EXPECT_TRUE(machines[2]->Logged("[NETWORKING] Full state ", mark2)) << logs();
 
-    // Every full state a client applied digests as the host's did. The
-    // clients' logs are read first: the host logs a state before it sends
-    // it, so the host's log read after them holds every state they applied.
-    std::vector<Digests> appliedBy;
-    for (const auto& machine : machines)
-        appliedBy.push_back(FullStates(machine->Log()));
-    const Digests sent = FullStates(host.Log());
-    for (size_t i = 1; i < machines.size(); ++i) {
-        const Digests& applied = appliedBy[i];
-        size_t agreed = 0;
-        for (const auto& [state, digests] : applied) {
-            const auto found = sent.find(state);
-            ASSERT_NE(found, sent.end()) << machines[i]->Name() << " applied state " << state << " never sent";
-            for (const std::string& digest : digests) {
-                EXPECT_EQ(found->second.count(digest), 1u)
-                    << machines[i]->Name() << " state " << state << " digest " << digest;
-                ++agreed;
-            }
-        }
-        EXPECT_GE(agreed, kStatesBeforeTheKill) << machines[i]->Name();
+    if (game.ending == Ending::kHostLeaves) {
+        host.Send(LeaveTheBattle());
+    } else {
+        // The client of force 2 leaves: its side has nothing left.
+        Machine& leaver = *machines[1];
+        leaver.Send(LeaveTheBattle());
+        ASSERT_TRUE(host.Logged("disconnected: " + leaver.Name())) << Logs();
+        left.erase(left.begin() + 1);
+        clients.erase(1);
     }
-
-    // The host aborts; the machines left show the same results.
-    host.Send({"key ESCAPE", "sleep 500",
-               Click(PopupButton("OkBtn", fixtures::kPlatoonPanelWidth, 480 - fixtures::kPlatoonPanelHeight))});
-    for (size_t i = 0; i < 3; ++i)
-        ASSERT_TRUE(machines[i]->Logged("MPAAR: ")) << logs();
+    // The battle ends alike on every machine left.
+    for (size_t i : left)
+        ASSERT_TRUE(machines[i]->Logged("MPAAR: ", 0, 60s)) << Logs();
     const std::string results = Results(host.Log());
-    EXPECT_FALSE(results.empty());
-    for (size_t i = 1; i < 3; ++i)
+    EXPECT_NE(results, "");
+    for (size_t i : left)
         EXPECT_EQ(Results(machines[i]->Log()), results) << machines[i]->Name();
+    if (game.ending == Ending::kHostLeaves) {
+        EXPECT_EQ(results.find(":won"), std::string::npos) << results;
+        EXPECT_EQ(results.find(":none"), std::string::npos) << results;
+    } else {
+        EXPECT_NE(host.Log().find("MPAAR: won"), std::string::npos) << results;
+    }
+    ExpectInStep(clients);
 }
+
+INSTANTIATE_TEST_SUITE_P(Games, LanPlay, ::testing::ValuesIn(kGames),
+                         [](const ::testing::TestParamInfo<Game>& info) { return std::string(info.param.name); });
 
 } // namespace lanplaytest

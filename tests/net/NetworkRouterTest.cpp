@@ -19,7 +19,7 @@
 #include "game/GameMessages.h"
 #include "game/GameTestWorld.h"
 #include "game/Player.h"
-#include "net/FullStateDigest.h"
+#include "net/FullStateLog.h"
 #include "net/GameMessageCarrier.h"
 #include "net/NetworkHost.h"
 #include "net/NetworkManager.h"
@@ -219,17 +219,15 @@ TEST_F(NetworkRouterTest, HostSendsFullStatesUncappedAndAtMost12PartialsATick)
 }
 
 // The line a client's own line is compared with: one per full state sent,
-// naming the platoon and the state's number, with the platoon's digest.
+// naming the platoon and the state's number, with the platoon's vehicles.
 TEST_F(NetworkRouterTest, HostLogsEachFullStateItSends)
 {
     UseServer();
     const FakeUnit& clients = MakePlatoon(1000, 2); // to client 2
     const FakeUnit& hosts = MakePlatoon(2000, 1);   // to clients 1 and 2
     auto lineOf = [](const FakeUnit& platoon, int sequence) {
-        char line[64];
-        std::snprintf(line, sizeof line, "[NETWORKING] Full state %u/%d: %08x\n", platoon.mId, sequence,
-                      FullStateDigest(platoon));
-        return std::string(line);
+        return "[NETWORKING] Full state " + std::to_string(platoon.mId) + "/" + std::to_string(sequence) + ": " +
+               FullStateText(platoon) + "\n";
     };
     Report(*mServer, 1001);
     Report(*mServer, 2001);

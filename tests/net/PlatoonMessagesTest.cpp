@@ -16,7 +16,7 @@
 #include "game/GameTestWorld.h"
 #include "net/ClientRouter.h"
 #include "net/CommBuffer.h"
-#include "net/FullStateDigest.h"
+#include "net/FullStateLog.h"
 #include "net/GameMessageCarrier.h"
 #include "net/NetworkHost.h"
 #include "net/NetworkManager.h"
@@ -746,46 +746,43 @@ TEST_F(PlatoonMessagesTest, GroundPositionsTakeTheTerrainHeight)
     EXPECT_FLOAT_EQ(report.mPosition.z, 35.0f);
 }
 
-TEST_F(PlatoonMessagesTest, FullStateDigestChangesWithWhatTheStateCarries)
+// The host's line and a client's line of one state are compared vehicle by
+// vehicle: each vehicle of the platoon (destroyed ones too) with its damage
+// and its place, quantised as the ground position the state carries.
+TEST_F(PlatoonMessagesTest, FullStateLineNamesEachVehicleWhereTheStatePutsIt)
 {
-    struct Case
-    {
-        const char* name;
-        void (*change)(FakeUnit&);
-        bool same;
-    };
-    // Positions travel in steps of 1/3 unit; heights of ground vehicles not at all.
-    const Case cases[] = {
-        {"below the quantisation",
-         [](FakeUnit& p) {
-             p.mPosition.x += 0.1f;
-             for (int slot : {0, 2})
-                 p.mVehicles[slot]->mPosition += Vector3(0.1f, 0.2f, 7.0f);
-         },
-         true},
-        {"a vehicle moved a unit", [](FakeUnit& p) { p.mVehicles[2]->mPosition.y += 1.0f; }, false},
-        {"the platoon moved a unit", [](FakeUnit& p) { p.mPosition.y -= 1.0f; }, false},
-        {"a vehicle damaged", [](FakeUnit& p) { p.mVehicles[0]->mDamageState = PhysicalObject::kDamaged; }, false},
-        {"a vehicle destroyed", [](FakeUnit& p) { p.mVehicles[2]->mDamageState = PhysicalObject::kDestroyed; },
-         false},
-    };
-    FakeUnit& platoon = MakePlatoon(100, 1, {0, 2}, 1000.0f, 2000.0f);
-    const uint32_t expected = FullStateDigest(platoon);
-    EXPECT_NE(expected, 0u);
-    for (const Case& c : cases) {
-        platoon.mPosition = Vector3(1000.0f, 2000.0f, 0.0f);
-        for (int slot : {0, 2}) {
-            platoon.mVehicles[slot]->mPosition = Vector3(1000.0f, 2000.0f, 0.0f);
-            platoon.mVehicles[slot]->mDamageState = PhysicalObject::kIntact;
-        }
-        c.change(platoon);
-        EXPECT_EQ(FullStateDigest(platoon) == expected, c.same) << c.name;
-    }
+    FakeUnit& platoon = MakePlatoon(100, 1, {0, 2, 3});
+    Vehicle(platoon, 0).mPosition = Vector3(1000.1f, 2000.0f, 37.0f);
+    Vehicle(platoon, 2).mPosition = Vector3(1234.4f, 2345.77f, 0.0f);
+    Vehicle(platoon, 2).mDamageState = PhysicalObject::kDamaged;
+    Vehicle(platoon, 3).mPosition = Vector3(990.0f, 1990.0f, 0.0f);
+    Vehicle(platoon, 3).mDamageState = PhysicalObject::kDestroyed;
+    EXPECT_EQ(FullStateText(platoon), "2 live; 101 0 1000.0 2000.0; 103 1 1234.3 2345.7; 104 2 990.0 1990.0");
+
+    // A client that applies the state holds each live vehicle at the place
+    // the line gives.
+    UnitSequenceMap sequences;
+    UnitStateMessage state(&platoon, true, sequences);
+    CommBuffer r = StateBytes(EncodedBytes(state));
+    UnitStateMessage got(kChannelServerLink, r);
+    ASSERT_TRUE(got.IsValid());
+    ASSERT_EQ(got.mCount, 2);
+    char places[64];
+    std::snprintf(places, sizeof places, "101 0 %.1f %.1f; 103 1 %.1f %.1f",
+                  static_cast<double>(got.mMotion[0].position.x), static_cast<double>(got.mMotion[0].position.y),
+                  static_cast<double>(got.mMotion[1].position.x), static_cast<double>(got.mMotion[1].position.y));
+    EXPECT_NE(FullStateText(platoon).find(places), std::string::npos) << places;
+
     RecordingObject& notPlatoon = mWorld.AddObject(50);
-    EXPECT_EQ(FullStateDigest(notPlatoon), 0u);
+    EXPECT_EQ(FullStateText(notPlatoon), "");
 }
 
-TEST_F(PlatoonMessagesTest, ClientWorldAfterAFullStateDigestsLikeTheHost)
+// After a full state a client's copy is in step with the host's: its own
+// force's vehicles where the host has them, another force's vehicles there
+// too once they lay beyond the network tolerance, and within it otherwise
+// (such a vehicle keeps its own motion). Each applied state is logged with
+// the client's copy.
+TEST_F(PlatoonMessagesTest, ClientCopyIsInStepWithTheHostAfterAFullState)
 {
     StateManager& manager = UseSession();
     // Deliveries reach the objects here.
@@ -795,42 +792,40 @@ TEST_F(PlatoonMessagesTest, ClientWorldAfterAFullStateDigestsLikeTheHost)
     struct Case
     {
         const char* name;
-        float heading;
-        float x;
-        float y;
+        int force;
+        Vector3 drift;
+        bool moved;
     };
     const Case cases[] = {
-        {"north-east, whole units", 0.0f, 1000.0f, 2000.0f},
-        {"turned, fractions", 1.0f, 1234.4f, 2345.77f},
-        {"negative heading", -2.5f, 3000.9f, 40.3f},
-        {"almost a full turn", 6.27f, 16000.6f, 8000.2f},
+        {"own force, a little off", 0, Vector3(-30.2f, 55.5f, 0.0f), true},
+        {"another force, within the tolerance", 1, Vector3(-30.2f, 55.5f, 0.0f), false},
+        {"another force, just within on x", 1, Vector3(64.5f, 0.0f, 0.0f), false},
+        {"another force, beyond on x", 1, Vector3(66.0f, 0.0f, 0.0f), true},
+        {"another force, beyond on y", 1, Vector3(10.0f, -80.0f, 0.0f), true},
     };
     uint32_t id = 300;
     for (const Case& c : cases) {
-        // The client's own copy: the local force, so every vehicle is moved.
-        FakeUnit& platoon = MakePlatoon(id, 0, {0, 2, 3}, c.x, c.y);
-        platoon.mHeading = c.heading;
+        FakeUnit& platoon = MakePlatoon(id, c.force, {0, 2, 3}, 1234.4f, 2345.77f);
         Vehicle(platoon, 2).mPosition += Vector3(10.7f, -20.35f, 0.0f);
         Vehicle(platoon, 3).mDamageState = PhysicalObject::kDamaged;
-        const uint32_t sent = FullStateDigest(platoon);
+        const std::string sent = FullStateText(platoon);
         UnitSequenceMap server;
         UnitStateMessage state(&platoon, true, server);
         CommBuffer r = StateBytes(EncodedBytes(state));
 
-        // The client's world has drifted before the state arrives.
-        platoon.mPosition += Vector3(40.0f, -3.0f, 0.0f);
-        platoon.mHeading = c.heading + 0.7f;
+        // The client's copy has drifted before the state arrives.
         for (int slot : {0, 2, 3})
-            Vehicle(platoon, slot).mPosition += Vector3(-30.2f, 55.5f, 0.0f);
-        ASSERT_NE(FullStateDigest(platoon), sent) << c.name;
+            Vehicle(platoon, slot).mPosition += c.drift;
+        const std::string drifted = FullStateText(platoon);
+        ASSERT_NE(drifted, sent) << c.name;
 
         CapturedLog log;
         UnitStateMessage got(kChannelServerLink, r);
         ASSERT_TRUE(got.IsValid()) << c.name;
         got.Dispatch(manager);
-        EXPECT_EQ(FullStateDigest(platoon), sent) << c.name;
-        char line[64];
-        std::snprintf(line, sizeof line, "[NETWORKING] Full state %u/1: %08x\n", id, sent);
+        const std::string held = FullStateText(platoon);
+        EXPECT_EQ(held, c.moved ? sent : drifted) << c.name;
+        const std::string line = "[NETWORKING] Full state " + std::to_string(id) + "/1: " + held + "\n";
         EXPECT_EQ(log.Count(line), 1) << c.name << ": " << log.Joined();
         id += 10;
     }
