@@ -49,14 +49,16 @@ struct Side
 {
     int force;
     At meeting;
-    At layer;  // platoon C, a bridgelayer by the river's narrow stretch
+    At layer;  // platoon C, a bridgelayer west of the river's narrow
+               // stretch, facing it, far enough from the other's that
+               // neither sees the other's bridge while looking at its own
     At sapper; // platoon D, a mine layer in open ground
     At gun;    // platoon E, a gun
 };
 
 const Side kSides[] = {
-    {1, {1500.0f, missions::kRoadY}, {2900.0f, 3900.0f}, {1000.0f, 2700.0f}, {800.0f, 2500.0f}},
-    {2, {2200.0f, missions::kRoadY}, {3500.0f, 4100.0f}, {2600.0f, 2900.0f}, {3000.0f, 2500.0f}},
+    {1, {1500.0f, missions::kRoadY}, {2900.0f, 3700.0f}, {1000.0f, 2700.0f}, {800.0f, 2500.0f}},
+    {2, {2200.0f, missions::kRoadY}, {2900.0f, 4100.0f}, {2600.0f, 2900.0f}, {3000.0f, 2500.0f}},
 };
 
 // The vehicles of the platoons the test adds, sides 1 and 2: tracked, on
@@ -122,7 +124,7 @@ bool WriteSupportedGorgeRoad(const fs::path& data)
         missions::AppendPlatoon(body, count, nextId, side.gun.x, side.gun.y, heading, side.force, kGun.name[i], 1);
         missions::AppendPlatoon(body, count, nextId, side.sapper.x, side.sapper.y, heading, side.force,
                                 kSapper.name[i], 1);
-        missions::AppendPlatoon(body, count, nextId, side.layer.x, side.layer.y, heading, side.force,
+        missions::AppendPlatoon(body, count, nextId, side.layer.x, side.layer.y, 0.0f, side.force,
                                 missions::VehicleForSide(missions::kBridgelayerTemplate, side.force),
                                 missions::kBridgelayersPerPlatoon);
     }
@@ -179,14 +181,21 @@ At PointOf(const std::smatch& m, size_t first)
 // Where the giver's log says its order went: "GameInput: order N to ...
 // at (x, y)", after the offset. The program logs it as it takes the
 // click, before the input's end is reported.
-std::optional<At> OrderedAt(const langame::Copy& giver, size_t from, int order)
+std::optional<At> OrderedAt(const langame::Copy& giver, size_t from, int order, bool last = false)
 {
-    const auto line = WaitForLine(giver, from,
-                                  "GameInput: order " + std::to_string(order) + R"( to \w+ \d+ at \((-?\d+), (-?\d+)\))",
-                                  [](const std::smatch&) { return true; }, 1s);
+    const std::string pattern = "GameInput: order " + std::to_string(order) + R"( to \w+ \d+ at \((-?\d+), (-?\d+)\))";
+    const auto line = WaitForLine(giver, from, pattern, [](const std::smatch&) { return true; }, 1s);
     if (!line)
         return std::nullopt;
-    return At{std::stof((*line)[1]), std::stof((*line)[2])};
+    At at{std::stof((*line)[1]), std::stof((*line)[2])};
+    if (last) {
+        // The order given again replaced the earlier ones.
+        const std::string log = giver.Log().substr(from);
+        const std::regex again(pattern);
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), again); it != std::sregex_iterator(); ++it)
+            at = PointOf(*it, 1);
+    }
+    return at;
 }
 
 // Plays the lines, then each point (pointer moved there first, then a
@@ -258,22 +267,22 @@ std::string Pointer(const char* command, Point at)
     return std::string(command) + " " + std::to_string(at.x) + " " + std::to_string(at.y);
 }
 
-// The key, then a click, at each point, twenty in a frame, until the log
-// has the text after its present end.
+// The key, then a click, at each point, many a frame, until the log has
+// the text. An order the text names may so be given again a few times.
 bool SweepClicks(langame::Copy& copy, const std::string& key, const std::vector<Point>& points, const std::string& text)
 {
     constexpr size_t kInAFrame = 20;
-    constexpr size_t kInAPlay = 200;
-    const size_t from = copy.LogSize();
-    for (size_t i = 0; i < points.size(); i += kInAPlay) {
+    constexpr size_t kInAPlay = 10 * kInAFrame;
+    for (size_t first = 0; first < points.size(); first += kInAPlay) {
         std::vector<std::string> lines;
-        for (size_t j = i; j < points.size() && j < i + kInAPlay; ++j) {
+        for (size_t j = first; j < points.size() && j < first + kInAPlay; ++j) {
             for (const std::string& line : {"key " + key, Pointer("move", points[j]), Pointer("click", points[j])})
                 lines.push_back(line);
-            if ((j + 1) % kInAFrame == 0)
+            if ((j - first + 1) % kInAFrame == 0)
                 lines.push_back("frames 1");
         }
         lines.push_back("frames 2");
+        const size_t from = copy.LogSize();
         if (!copy.Play(lines))
             return false;
         if (copy.Logged(text, from, 200ms))
@@ -475,6 +484,17 @@ bool Attack(Player& p)
     return seen.has_value();
 }
 
+// The id of the platoon the copy gave its latest order to.
+std::string LastOrderedPlatoon(const langame::Copy& copy)
+{
+    const std::string log = copy.Log();
+    const std::regex line(R"(GameInput: order \d+ to platoon (\d+))");
+    std::string id;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+        id = (*it)[1];
+    return id;
+}
+
 // Where the copy's log last placed its platoon: its latest track line or
 // end of an order (each call to GroundUnder ends one).
 std::optional<At> LatestPlace(const langame::Copy& copy, const std::string& platoon)
@@ -489,16 +509,16 @@ std::optional<At> LatestPlace(const langame::Copy& copy, const std::string& plat
 
 bool Patrol(Player& p)
 {
-    // Looking north over open ground, a point 300 to 600 units ahead in
+    // Looking north over open ground, a point 250 to 700 units away in
     // the view, found by ground probes; then P and a click there.
     if (!FaceTowards(p, 'D', {p.side.sapper.x, p.side.sapper.y + 500.0f}))
         return false;
     const auto start = LatestPlace(*p.copy, Platoon(p, 'D'));
     std::optional<Point> aim;
-    const std::vector<Point> candidates = Grid(150, 306, 78, 110, 64, 6);
+    const std::vector<Point> candidates = Grid(40, 416, 47, 120, 56, 4);
     const auto grounds = GroundUnder(p, candidates);
     for (size_t i = 0; i < candidates.size() && !aim && start; ++i)
-        if (grounds[i] && Distance(*grounds[i], *start) >= 300.0f && Distance(*grounds[i], *start) <= 600.0f)
+        if (grounds[i] && Distance(*grounds[i], *start) >= 250.0f && Distance(*grounds[i], *start) <= 700.0f)
             aim = candidates[i];
     if (!aim) {
         ADD_FAILURE() << Name(p) << " found no place to patrol to";
@@ -599,11 +619,15 @@ bool LayBridge(Player& p)
     const size_t own = p.copy->LogSize();
     // Facing the river, B, then a click on the view's ground, until it
     // finds the river.
-    const float across = p.side.force == 1 ? 1.0f : -1.0f;
-    if (!FaceTowards(p, 'C', {p.side.layer.x + 400.0f * across, p.side.layer.y}) ||
-        !SweepClicks(*p.copy, "B", ViewGrid(),
-                   "GameInput: order " + std::to_string(kMsgOrderDeployBridge))) {
-            ADD_FAILURE() << Name(p) << " found no place for a bridge";
+    std::vector<Point> ahead;
+    for (int x : {kViewColumn, kViewColumn - 14, kViewColumn + 14, kViewColumn - 28, kViewColumn + 28})
+        for (int y = 200; y >= 56; y -= 2)
+            ahead.push_back({x, y});
+    // One click at a time: once given, the order is not given again while
+    // it runs, and the first place that takes it is the nearest ahead.
+    if (!FaceTowards(p, 'C', {p.side.layer.x + 400.0f, p.side.layer.y}) ||
+        !TryClicks(*p.copy, {"key B", "frames 1"}, ahead, "GameInput: order " + std::to_string(kMsgOrderDeployBridge))) {
+        ADD_FAILURE() << Name(p) << " found no place for a bridge";
         return false;
     }
     const auto point = OrderedAt(*p.copy, own, kMsgOrderDeployBridge);
@@ -653,9 +677,12 @@ bool TakeUpBridge(Player& p)
     const At middle{std::stof((*mine)[2]) + 130.0f * std::cos(heading), std::stof((*mine)[3]) + 130.0f * std::sin(heading)};
     if (!FaceTowards(p, 'C', middle))
         return false;
-    // B, then a click on the deck: over the view's middle, many clicks a
-    // frame, until one finds it. Clicks after it give the same order again.
-    if (!SweepClicks(*p.copy, "B", Grid(10, 446, 3, 160, 60, 2), "GameInput: order " + std::to_string(kMsgOrderRetrieveBridge))) {
+    // B, then a click on the deck, looked for over the view.
+    // Its own bridge (the view's ground was last clicked for C, so C was
+    // ordered last).
+    const std::string text = "GameInput: order " + std::to_string(kMsgOrderRetrieveBridge) + " to platoon " +
+                             LastOrderedPlatoon(*p.copy) + " on " + (*mine)[1];
+    if (!SweepClicks(*p.copy, "B", Grid(130, 326, 3, 160, 60, 2), text)) {
         ADD_FAILURE() << Name(p) << " could not click its bridge";
         return false;
     }
