@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -236,15 +235,12 @@ private:
 class TwoCopies
 {
 public:
-    // adjust, when given, changes the sample data before it is copied for
-    // the two (a mission of the test's own); false from it leaves the pair
-    // not ready. Both take the options given besides the network's.
-    explicit TwoCopies(const std::function<bool(const fs::path&)>& adjust = {},
-                       const std::map<std::string, std::string>& options = {})
+    // Both take the options given besides the network's.
+    explicit TwoCopies(const std::map<std::string, std::string>& options = {})
     {
         mSampleData = WriteSampleData(mBase);
         std::map<std::string, std::string> ini = LoopbackNetwork();
-        if (mSampleData.empty() || ini.empty() || (adjust && !adjust(mSampleData)))
+        if (mSampleData.empty() || ini.empty())
             return;
         ini.insert(options.begin(), options.end());
         mHost = std::make_unique<Copy>("Hostess", mSampleData);

@@ -1,8 +1,6 @@
 // The orders of a network battle, each given on one copy of the program
-// and seen on the other: a host and a client, headless, on Gorge Road with
-// what every order needs on both sides (tools/missions/ has no sapper, gun
-// or second air support: the test adds them to its copy of the map). Each
-// copy gives every order through its mouse and keys as a player does, and
+// and seen on the other: a host and a client, headless, on the bundled
+// Gorge Road, where each side has what every order needs. Each copy gives every order through its mouse and keys as a player does, and
 // the other copy's log must show its effect: the platoon at the end of its
 // move, the patrol out and back, the attacked vehicle under fire, the guns'
 // shells landing, the minefield, the bridge laid once and taken up, the
@@ -20,9 +18,8 @@
 
 #include "LanGame.h"
 #include "PlainStrategy.h"
-#include "fixtures/VehicleRecords.h"
 #include "game/GameMessages.h"
-#include "tools/missions/BundledMissions.h"
+#include "tools/missions/BundledForces.h"
 
 namespace lanorderstest {
 
@@ -43,112 +40,25 @@ float Distance(At a, At b)
     return std::hypot(a.x - b.x, a.y - b.y);
 }
 
-// Where a side's platoons stand, and where its platoon A meets the
-// other's: 700 apart, in the view's reach.
+// Where a side's platoons stand (the bundled map's support, platoons C, D
+// and E), and where its platoon A meets the other's: 700 apart, in the
+// view's reach.
 struct Side
 {
     int force;
     At meeting;
-    At layer;  // platoon C, a bridgelayer west of the river's narrow
-               // stretch, facing it, far enough from the other's that
-               // neither sees the other's bridge while looking at its own
-    At sapper; // platoon D, a mine layer in open ground
-    At gun;    // platoon E, a gun
+    At layer;
+    At sapper;
+    At gun;
 };
 
-const Side kSides[] = {
-    {1, {1500.0f, missions::kRoadY}, {2900.0f, 3700.0f}, {1000.0f, 2700.0f}, {800.0f, 2500.0f}},
-    {2, {2200.0f, missions::kRoadY}, {2900.0f, 4100.0f}, {2600.0f, 2900.0f}, {3000.0f, 2500.0f}},
-};
-
-// The vehicles of the platoons the test adds, sides 1 and 2: tracked, on
-// the tank's model, a mine layer (category Engineers) and a gun
-// (Artillery) with the bundled heavy gun.
-struct AddedKind
+Side SideOf(int force, At meeting)
 {
-    const char* name[2];
-    uint32_t abilities;
-    const char* weapon;
-};
-constexpr AddedKind kSapper{{"Sapper", "CNSapper"}, 0x8, "MachineGun"};
-constexpr AddedKind kGun{{"SPGun", "CNSPGun"}, 0x40, "155mm_Gun"};
-// Force 2's close air support, in its own corner east of the river.
-constexpr uint32_t kForce2SupportId = 5010;
-constexpr At kForce2SupportAt{4500.0f, 2600.0f};
-
-// The bundled templates, then the added vehicles'.
-std::vector<uint8_t> Templates()
-{
-    std::vector<uint8_t> bytes = missions::BundledTemplates();
-    fixtures::MissionWriter added;
-    uint32_t count = 0;
-    for (const AddedKind& kind : {kSapper, kGun})
-        for (int32_t side = 1; side <= 2; ++side) {
-            fixtures::VehicleTemplate t;
-            t.templateName = kind.name[side - 1];
-            t.object.gameName = t.templateName;
-            t.visible.resourceName = "tank.rsc";
-            t.physical.hitPoints = 600;
-            t.actor.weapons = {kind.weapon, "", "", ""};
-            t.actor.abilities = kind.abilities;
-            t.actor.side = side;
-            fixtures::WriteVehicleTemplate(added, t);
-            ++count;
-        }
-    // The section's count leads it, little-endian.
-    for (size_t i = 0; i < 4; ++i)
-        count += static_cast<uint32_t>(bytes[i]) << (8 * i);
-    for (size_t i = 0; i < 4; ++i)
-        bytes[i] = static_cast<uint8_t>(count >> (8 * i));
-    bytes.insert(bytes.end(), added.Data().begin(), added.Data().end());
-    return bytes;
+    const missions::SideSupport& s = missions::kSideSupport[static_cast<size_t>(force - 1)];
+    return {force, meeting, {s.bridgelayer[0], s.bridgelayer[1]}, {s.sapper[0], s.sapper[1]}, {s.gun[0], s.gun[1]}};
 }
 
-// Gorge Road as make_sample_data writes it, with each side's bridgelayer,
-// sapper and gun (written before the road's platoons, so that each force's
-// list takes them after its A and B, the last written first: C, D, E)
-// and force 2's own air support, written over the map of the sample data.
-bool WriteSupportedGorgeRoad(const fs::path& data)
-{
-    const missions::BundledMission& mission = missions::kBundledMissions[3];
-    std::string source;
-    if (std::string(mission.mName) != "gorge1" || !missions::ReadMissionSource(apptest::SourceDir(), mission, source))
-        return false;
-    fixtures::MissionWriter body;
-    int32_t count = 0;
-    uint32_t nextId = missions::kFirstPlacedId;
-    missions::AppendBundledScenery(body, count, nextId);
-    for (const Side& side : kSides) {
-        const int32_t i = side.force - 1;
-        const float heading = side.force == 1 ? 0.0f : 180.0f;
-        missions::AppendPlatoon(body, count, nextId, side.gun.x, side.gun.y, heading, side.force, kGun.name[i], 1);
-        missions::AppendPlatoon(body, count, nextId, side.sapper.x, side.sapper.y, heading, side.force,
-                                kSapper.name[i], 1);
-        missions::AppendPlatoon(body, count, nextId, side.layer.x, side.layer.y, 0.0f, side.force,
-                                missions::VehicleForSide(missions::kBridgelayerTemplate, side.force),
-                                missions::kBridgelayersPerPlatoon);
-    }
-    missions::AppendBundledForces(body, count, nextId, missions::MissionForces::kRoad);
-    fixtures::CASRecord support;
-    support.aircraftUS = missions::kAircraftTemplate;
-    support.aircraftChina = missions::kChinaAircraftTemplate;
-    support.uses = missions::kSupportUses;
-    support.costPerLevel = 50;
-    fixtures::GameObjectRecord placed = missions::PlacedAt(kForce2SupportAt.x, kForce2SupportAt.y, 0.0f, 0.0f, 2);
-    placed.id = kForce2SupportId;
-    body.InstanceHeader("CAS");
-    fixtures::WriteCASData(body, placed, support);
-    ++count;
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!missions::BuildMissionFile(mission, source, missions::SampleElevationLayer(), bytes, error,
-                                    missions::OneLayer("Scenery", body, count), Templates(),
-                                    missions::TwoForceSetup()))
-        return false;
-    std::ofstream out(data / "scenarios" / "gorge1.qve", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return out.good();
-}
+const Side kSides[] = {SideOf(1, {1500.0f, missions::kRoadY}), SideOf(2, {2200.0f, missions::kRoadY})};
 
 // The first line after the offset that matches; its groups, or nothing
 // when none comes within the time.
@@ -732,20 +642,16 @@ const OrderRow kOrders[] = {
 TEST(LanOrders, EveryOrderOfEitherCopyShowsOnTheOther)
 {
     // The camera stays behind the followed platoon, wherever the pointer.
-    langame::TwoCopies game(WriteSupportedGorgeRoad, {{"UseEdgeBumping", "0"}});
+    langame::TwoCopies game(std::map<std::string, std::string>{{"UseEdgeBumping", "0"}});
     ASSERT_TRUE(game.Ready()) << "no sample data or no free port";
-    const auto t0 = std::chrono::steady_clock::now();
     ASSERT_TRUE(game.EnterBattle(0));
-    std::cerr << "TIMING enter " << std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() << "\n";
     Player host{&game.Host(), kSides[0], &game.Client()};
     Player client{&game.Client(), kSides[1], &game.Host()};
     for (const OrderRow& row : kOrders)
         for (Player* giver : {&host, &client}) {
             SCOPED_TRACE(std::string(row.name) + " given by " + Name(*giver));
-            const auto t0 = std::chrono::steady_clock::now();
             if (!row.play(*giver))
                 ADD_FAILURE() << game.Logs(25);
-            std::cerr << "TIMING " << row.name << " " << Name(*giver) << " " << std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() << "\n";
         }
 }
 

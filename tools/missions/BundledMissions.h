@@ -39,7 +39,7 @@ inline constexpr BundledMission kBundledMissions[] = {
     {"ridge1", kRidge1TimeStamp, MissionForces::kFirst},
     {"ridge2", kRidge2TimeStamp, MissionForces::kRoad},
     {"ridge3", kRidge3TimeStamp, MissionForces::kLarge},
-    {"gorge1", kGorge1TimeStamp, MissionForces::kRoad},
+    {"gorge1", kGorge1TimeStamp, MissionForces::kSupported},
 };
 inline constexpr int kCampaignMissions = 3;
 

@@ -445,6 +445,12 @@ const BundledVehicle kBundledVehicles[] = {
     {"CNHelicopter", fixtures::VehicleKind::kRotaryWing, "helicopter.rsc", 20.0f, 0x0,
      {"MissileLauncher", "", "", ""}, 2, 2},
     {"CNAeroplane", fixtures::VehicleKind::kFixedWing, "aeroplane.rsc", 70.0f, 0x0, {"''", "", "", ""}, 3, 2},
+    // The mine layer (Engineers) and the self-propelled gun (Artillery),
+    // tracked, on the tank's hull.
+    {"Sapper", fixtures::VehicleKind::kTracked, "tank.rsc", 8.0f, 0x8, {"MachineGun", "", "", ""}, 0, 1},
+    {"SPGun", fixtures::VehicleKind::kTracked, "tank.rsc", 8.0f, 0x40, {"155mm_Gun", "", "", ""}, 0, 1},
+    {"CNSapper", fixtures::VehicleKind::kTracked, "tank.rsc", 8.0f, 0x8, {"MachineGun", "", "", ""}, 0, 2},
+    {"CNSPGun", fixtures::VehicleKind::kTracked, "tank.rsc", 8.0f, 0x40, {"155mm_Gun", "", "", ""}, 0, 2},
 };
 
 } // namespace
