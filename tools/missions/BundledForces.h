@@ -79,12 +79,13 @@ inline constexpr int32_t kPlatoonScriptBlock = 1;
 // (tools/sample_data/Weapons.cpp) and the vehicles that carry them
 // (tools/sample_data/Vehicles.cpp), before the "Platoon" template, whose
 // reader keeps only vehicle names it already knows; then the minefield that
-// mine-laying platoons leave.
-inline std::vector<uint8_t> BundledTemplates()
+// mine-laying platoons leave. withSupport adds the two players' map's mine
+// layers and guns.
+inline std::vector<uint8_t> BundledTemplates(bool withSupport = false)
 {
     fixtures::MissionWriter entries;
     int32_t count = sampledata::WriteWeaponTemplates(entries);
-    count += sampledata::WriteVehicleTemplates(entries);
+    count += sampledata::WriteVehicleTemplates(entries, withSupport);
     {
         fixtures::GameObjectRecord g;
         g.tag = kPlatoonScriptBlock;
