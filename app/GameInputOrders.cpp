@@ -72,10 +72,35 @@ bool LocalSideIsChina()
     return WorldRules() != nullptr && WorldRules()->GetLocalForceSide() == kChinaSide;
 }
 
-// The player's orders in the log, so that a play can be followed there.
-void LogOrder(int number, uint32_t platoonId)
+// The point an order's first argument names, when it names one.
+bool OrderPoint(const MessageArg* arg, Vector2& point)
 {
-    gLogStream << "GameInput: order " << number << " to platoon " << platoonId << "\n";
+    if (arg == nullptr)
+        return false;
+    if (const Vector3* v = arg->GetVector3()) {
+        point = Vector2(v->x, v->y);
+        return true;
+    }
+    if (const Vector2* v = arg->GetVector2()) {
+        point = *v;
+        return true;
+    }
+    return false;
+}
+
+// The player's orders in the log, so that a play can be followed there:
+// the order, whom it goes to and, for an order at a point or an object,
+// where or which.
+void LogOrder(int number, const char* to, uint32_t id, const MessageArg* a1 = nullptr,
+              uint32_t objectId = kNoObjectId)
+{
+    gLogStream << "GameInput: order " << number << " to " << to << " " << id;
+    Vector2 point;
+    if (objectId != kNoObjectId)
+        gLogStream << " on " << objectId;
+    else if (OrderPoint(a1, point))
+        gLogStream << " at (" << static_cast<int>(point.x) << ", " << static_cast<int>(point.y) << ")";
+    gLogStream << "\n";
     gLogStream.Flush();
 }
 
@@ -84,14 +109,20 @@ void SendToSelected(int number, MessageArg* a1, MessageArg* a2)
     if (WorldArbiter() == nullptr)
         return;
     WorldArbiter()->SendToSelectedPlatoon(number, a1, a2);
+    // Taking up a bridge and clearing mines name their object.
+    const bool onObject = number == kMsgOrderRetrieveBridge || number == kMsgOrderClearMines;
+    const uint32_t objectId = onObject && a2 != nullptr ? a2->GetUnsigned() : kNoObjectId;
     if (number != kMsgOrderCancel && WorldArbiter()->mSelectedPlatoon != nullptr)
-        LogOrder(number, WorldArbiter()->mSelectedPlatoon->mId);
+        LogOrder(number, "platoon", WorldArbiter()->mSelectedPlatoon->mId, a1, objectId);
 }
 
 void SendToPlatoon(GameObject* platoon, int number, MessageArg* a1, MessageArg* a2)
 {
-    if (WorldArbiter() != nullptr)
-        WorldArbiter()->SendToObject(platoon, number, a1, a2);
+    if (WorldArbiter() == nullptr)
+        return;
+    WorldArbiter()->SendToObject(platoon, number, a1, a2);
+    if (number == kMsgRequestArtillery && platoon != nullptr)
+        LogOrder(number, "platoon", platoon->mId, a1);
 }
 
 MessageArg FloatArg(float value)
@@ -414,6 +445,7 @@ void GameInputHandler::IssueAirStrike()
     MessageArg target(mTargetPoint);
     MessageArg none;
     WorldArbiter()->SendToForce(local->mIndex, kMsgRequestCAS, &target, &none);
+    LogOrder(kMsgRequestCAS, "force", static_cast<uint32_t>(local->mIndex), &target);
 }
 
 void GameInputHandler::IssueHold()
@@ -434,7 +466,7 @@ void GameInputHandler::IssueClickAttack(GameObject* target)
     MessageArg own(selected->mId);
     MessageArg enemy(target->mId);
     WorldArbiter()->SendToObjectId(selected->mId, kMsgOrderAttack, &own, &enemy);
-    LogOrder(kMsgOrderAttack, selected->mId);
+    LogOrder(kMsgOrderAttack, "platoon", selected->mId, nullptr, target->mId);
 }
 
 void GameInputHandler::SendCompassHeading()

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/LogStream.h"
+#include "core/Quat.h"
+#include "core/Vector3.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "game/Router.h"
@@ -13,6 +15,7 @@
 #include "net/ServerSession.h"
 #include "units/Bomb.h"
 #include "units/Projectile.h"
+#include "world/ObjectClassRegistry.h"
 #include "world/ObjectManager.h"
 #include "world/WorldAccess.h"
 
@@ -229,6 +232,16 @@ void CreateObjectMessage::Dispatch(MessageDispatcher&)
         return;
     MotionRecord rest = mMotion;
     rest.flags &= ~(MotionRecord::kPosition | MotionRecord::kGroundPosition);
+    // A visible object that follows the ground travels with its heading
+    // alone, and the heading message leaves its orientation as the
+    // template had it. It starts turned that way, as it stands on the
+    // host: a bridge laid across a river takes its deck and its ends from
+    // its orientation, and would otherwise span the wrong way here.
+    if ((rest.flags & MotionRecord::kHeading) != 0 && (rest.flags & MotionRecord::kRotation) == 0 &&
+        (object->mFlags & kFlagVisibleObject) != 0) {
+        rest.rotation = Quat(Vector3(0.0f, 0.0f, 1.0f), rest.heading);
+        rest.flags |= MotionRecord::kRotation;
+    }
     ApplyMotionRecord(*object, rest);
     if (mExtraId != -1) {
         MessageArg target(object);

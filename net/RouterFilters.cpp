@@ -25,7 +25,7 @@ enum Rule : uint8_t
     kOwnArg1,         // argument 1 names this machine (or the sender)
     kLocalForceObject,// the object exists and belongs to the local force
     kUnownedObject,   // 45: exists, not a Unit, no owning platoon
-    kEchoOrNotHolder, // 40, 90 on the peer filter: yes unless relaying, then as 49
+    kEchoOrNotHolder, // 40, 55-56, 67-68, 90 on the peer filter: yes unless relaying, then as 49
     kNotHolder,       // 49, 80, 82, 83: exists and the player does not hold its force
     kNotArg1,         // 108: every player but argument 1
 };
@@ -97,7 +97,9 @@ constexpr Table MakeServerSend()
 constexpr Table MakeServerPeer()
 {
     Table t{};
-    Mark(t, {{40, 40}, {90, 90}}, kEchoOrNotHolder);
+    // A client delivers its own mine, camouflage and dig-in orders as it
+    // gives them: relayed back, they would start the order again there.
+    Mark(t, {{40, 40}, {55, 56}, {67, 68}, {90, 90}}, kEchoOrNotHolder);
     Mark(t, {{49, 49}, {80, 80}, {82, 83}}, kNotHolder);
     Mark(t, {{108, 108}}, kNotArg1);
     return t;

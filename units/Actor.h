@@ -240,6 +240,8 @@ public:
     KitModel* mRadarDishPart = nullptr; // the kit's
 
 protected:
+    // "Vehicle: <id> of <platoon> attacks <target> after <time> s".
+    void LogOrderedTarget() const;
     // The platoon that owns the vehicle; null when there is none.
     Unit* FindPlatoon() const;
     // Through the arbiter; without one, straight to a local object.

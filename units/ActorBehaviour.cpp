@@ -406,9 +406,14 @@ int Actor::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
         uint32_t id = kNoObjectId;
         if (!ReadInteger(a1, id))
             break;
+        const bool wasOrdered = mTarget.mDesignated && mTarget.mObjectId == id;
         SetTargetObject(id);
         if (mTarget.mObjectId != kNoObjectId)
             mTarget.mDesignated = a2 != nullptr && a2->GetInt() != 0;
+        // A target the player ordered attacked, on every machine of a
+        // network game; the platoon's later rounds of choosing keep quiet.
+        if (mTarget.mDesignated && !wasOrdered)
+            LogOrderedTarget();
         break;
     }
     case kMsgSetTargetPoint:
@@ -490,6 +495,14 @@ void Actor::OnDamage()
         MessageArg none;
         SendTo(*platoon, kMsgSetPosition, &position, &none);
     }
+}
+
+void Actor::LogOrderedTarget() const
+{
+    const Unit* platoon = FindPlatoon();
+    gLogStream << "Vehicle: " << mId << " of " << (platoon != nullptr ? platoon->LogName() : "no platoon")
+               << " attacks " << mTarget.mObjectId << " after " << WorldTime() << " s\n";
+    gLogStream.Flush();
 }
 
 void Actor::OnCreateWeapons()

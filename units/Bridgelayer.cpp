@@ -192,7 +192,10 @@ void Bridgelayer::OnLayBridge(const MessageArg* a1, const MessageArg* a2)
 {
     const Vector2* start = a1 != nullptr ? a1->GetVector2() : nullptr;
     const Vector2* end = a2 != nullptr ? a2->GetVector2() : nullptr;
-    if (start == nullptr || end == nullptr)
+    // The one bridge it carries is laid already. A client's order repeats
+    // the message each tick until the host's echo marks the bridge laid
+    // there, so the host hears it several times.
+    if (start == nullptr || end == nullptr || mBridgeLaid)
         return;
     const Terrain* terrain = WorldTerrain();
     const float startHeight = terrain != nullptr ? terrain->GetSurfaceHeight(Vector3(start->x, start->y, 0.0f)) : 0.0f;

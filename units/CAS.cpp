@@ -215,6 +215,13 @@ int CAS::OnAttack(MessageArg* a1)
     mAircraftId = a1 != nullptr ? a1->GetUnsigned() : kNoObjectId;
     FindAircraft(mAircraftId);
     --mUsesLeft;
+    mBombsLogged = false;
+    // The aircraft's controller holds the strike point on every machine.
+    Vector2 target;
+    const bool aimed = mAircraft != nullptr && mAircraft->mController != nullptr && mAircraft->mController->GetPosition(target);
+    LogStrike(aimed ? "on (" + std::to_string(static_cast<int>(target.x)) + ", " +
+                          std::to_string(static_cast<int>(target.y)) + ") flies in"
+                    : "flies in");
     PlayVoice(true);
     TheGameEvents().ActionButtonsChanged();
     return 1;
@@ -225,7 +232,9 @@ int CAS::OnDone(MessageArg* a1)
     mBusy = false;
     mAircraft = nullptr;
     mAircraftId = kNoObjectId;
-    if (a1 != nullptr && a1->GetInt() != 0)
+    const bool leftTheMap = a1 != nullptr && a1->GetInt() != 0;
+    LogStrike(leftTheMap ? "ends, the aircraft gone" : "ends, the aircraft shot down");
+    if (leftTheMap)
         PlayVoice(false);
     TheGameEvents().ActionButtonsChanged();
     return 1;
@@ -246,7 +255,19 @@ int CAS::OnDropBomb(MessageArg* a1, MessageArg* a2)
     MessageArg launcher(mAircraftId);
     arbiter->SendToObject(bomb, kMsgSetLauncher, &launcher, nullptr);
     arbiter->MarkObjectInitialized(bomb);
+    if (!mBombsLogged) {
+        mBombsLogged = true;
+        LogStrike("drops its bombs at (" + std::to_string(static_cast<int>(point->x)) + ", " +
+                std::to_string(static_cast<int>(point->y)) + ")");
+    }
     return 0;
+}
+
+void CAS::LogStrike(const std::string& what) const
+{
+    // Every machine of a network game follows the strike.
+    gLogStream << "CAS: force " << mForce << "'s air strike " << what << " after " << WorldTime() << " s\n";
+    gLogStream.Flush();
 }
 
 void CAS::PlayVoice(bool start) const

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <istream>
 #include <ostream>
+#include <string>
 
 #include "core/Vector3.h"
 #include "world/GameObject.h"
@@ -90,11 +91,15 @@ public:
 private:
     // The id of mAircraft, by which each tick finds it again.
     uint32_t mAircraftId = kNoObjectId;
+    // The strike's first bombs are in the log (not saved).
+    bool mBombsLogged = false;
 
     int OnRequest(MessageArg* a1);
     int OnAttack(MessageArg* a1);
     int OnDone(MessageArg* a1);
     int OnDropBomb(MessageArg* a1, MessageArg* a2);
+    // "CAS: force 1's air strike <what> after <time> s" in the log.
+    void LogStrike(const std::string& what) const;
     // The aircraft's id, kNoObjectId without one.
     uint32_t AircraftId() const;
     // The aircraft of a read state, by id.

@@ -220,6 +220,11 @@ void Minefield::Register()
     if (manager != nullptr)
         manager->mMinefields.Insert(mId, this);
     VisibleObject::Register();
+    // A field the mission placed or a platoon laid, on every machine of a
+    // network game.
+    gLogStream << "Minefield: force " << mForce << "'s field " << mId << " at (" << static_cast<int>(mPosition.x)
+               << ", " << static_cast<int>(mPosition.y) << ") after " << WorldTime() << " s\n";
+    gLogStream.Flush();
 }
 
 void Minefield::Draw(int32_t pass)

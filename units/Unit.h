@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "core/String.h"
@@ -118,6 +119,9 @@ public:
     // order controller's targets, newest first (none without a controller),
     // and its front move order's route (false without one).
     void GetOrderTargetPositions(std::vector<Vector3>& out) const;
+    // The platoon as the log names it: "force 1's platoon A" (its letter
+    // in the force's list, or its id when it has none there).
+    std::string LogName() const;
     bool GetFrontOrderRoute(Polygon& out) const;
     // The contact's slot mask; false and 0 when the object is no contact.
     bool LookupContact(uint32_t id, int16_t& mask) const;
@@ -180,6 +184,10 @@ public:
     Vector3 mSetupPosition0{0.0f, 0.0f, 0.0f};
     float mSetupHeading1 = 0.0f;
     float mSetupHeading0 = 0.0f;
+    // Where the log last placed the platoon (not saved; a copy starts
+    // afresh).
+    bool mTracked = false;
+    Vector2 mTrackedAt{0.0f, 0.0f};
 
 private:
     // The contact bit of a reporting vehicle: its slot, 15 for no vehicle,
@@ -215,6 +223,10 @@ private:
     void TransferVehicle(uint32_t vehicleId, uint32_t platoonId, int& own);
     void SwitchSetup(bool toFirst);
     void HandleLoss();
+    // One log line each time the platoon has come kTrackStep from where
+    // the log last placed it, so that its way can be followed there on
+    // every machine of a network game.
+    void TrackInLog();
     bool IsMoveOrderValid(int message, const Vector2& point) const;
     bool IsBridgeOrderValid(bool hasTarget, GameObject* target, bool hasPoint, const Vector2& point) const;
     // The radio voices of the local force's platoons.

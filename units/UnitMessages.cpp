@@ -35,6 +35,8 @@ constexpr int kLostHandler = 6;
 // A helicopter counts as up at this height, as down at the other.
 constexpr float kHighHeight = 115.0f;
 constexpr float kLowHeight = 35.0f;
+// The way a platoon goes between two of its lines in the log.
+constexpr float kTrackStep = 100.0f;
 
 bool IsInteger(const MessageArg* arg)
 {
@@ -148,6 +150,8 @@ void Unit::Update(float dt)
         mOrderController->Update(dt);
     if (!mDestroyedHandled && mVehicleCount > 0 && CountLiveVehicles() == 0)
         HandleLoss();
+    if (!mDestroyedHandled && CountLiveVehicles() > 0)
+        TrackInLog();
     if (!mHeightReached) {
         for (const Actor* vehicle : mVehicles) {
             if (vehicle == nullptr || vehicle->mDamageState == PhysicalObject::kDestroyed)
@@ -165,22 +169,42 @@ void Unit::Update(float dt)
     mEngineSounds.Upkeep(dt, reference);
 }
 
+std::string Unit::LogName() const
+{
+    const RulesEngine* rules = WorldRules();
+    const Force* force = rules != nullptr ? rules->GetForce(mForce) : nullptr;
+    const int slot = force != nullptr ? force->GetPlatoonSlot(mId) : -1;
+    std::string name = "force " + std::to_string(mForce) + "'s platoon ";
+    if (slot >= 0 && slot < 26)
+        name += static_cast<char>('A' + slot);
+    else
+        name += std::to_string(mId);
+    return name;
+}
+
+void Unit::TrackInLog()
+{
+    const Vector2 here(mPosition.x, mPosition.y);
+    if (!mTracked) {
+        mTracked = true;
+        mTrackedAt = here;
+        return;
+    }
+    const float dx = here.x - mTrackedAt.x;
+    const float dy = here.y - mTrackedAt.y;
+    if (dx * dx + dy * dy < kTrackStep * kTrackStep)
+        return;
+    mTrackedAt = here;
+    gLogStream << "Platoon: " << LogName() << " at (" << static_cast<int>(here.x) << ", " << static_cast<int>(here.y)
+               << ") after " << WorldTime() << " s\n";
+    gLogStream.Flush();
+}
+
 void Unit::HandleLoss()
 {
     // One line for the log: whose platoon (by its letter) and when.
-    {
-        const RulesEngine* rules = WorldRules();
-        const Force* force = rules != nullptr ? rules->GetForce(mForce) : nullptr;
-        const int slot = force != nullptr ? force->GetPlatoonSlot(mId) : -1;
-        const float now = WorldTime();
-        gLogStream << "Unit: force " << mForce << "'s platoon ";
-        if (slot >= 0 && slot < 26)
-            gLogStream << static_cast<char>('A' + slot);
-        else
-            gLogStream << mId;
-        gLogStream << " is lost after " << now << " s\n";
-        gLogStream.Flush();
-    }
+    gLogStream << "Unit: " << LogName() << " is lost after " << WorldTime() << " s\n";
+    gLogStream.Flush();
     const int32_t handler = GetScriptVariable(kLostHandler);
     if (handler >= 0 && WorldArbiter() != nullptr) {
         ScriptInvocation invocation;
@@ -334,6 +358,14 @@ int Unit::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
     case kMsgSetupLock: OnSetupLock(a1); break;
     case kMsgSetupCommander:
     case kMsgSetCommander: OnSetCommander(a1); break;
+    case kMsgOrderFinished:
+        // Every machine of a network game hears of the end, with the
+        // platoon's place as this machine has it.
+        gLogStream << "Platoon: " << LogName() << " ends its order at (" << static_cast<int>(mPosition.x) << ", "
+                   << static_cast<int>(mPosition.y) << ") after " << WorldTime() << " s\n";
+        gLogStream.Flush();
+        own = OnOrderMessage(number, a1, a2);
+        break;
     default: own = OnOrderMessage(number, a1, a2); break;
     }
     return own + GameObject::HandleMessage(number, a1, a2);

@@ -11,6 +11,7 @@
 #include "platform/ddraw/D3D.h"
 #include "core/DynamicArray.h"
 #include "core/LogStream.h"
+#include "core/MathConstants.h"
 #include "core/Geometry.h"
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
@@ -238,6 +239,7 @@ bool Bridge::ReadState(std::istream& in)
 
 int Bridge::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
 {
+    const bool wasActive = mActive;
     const int result = PhysicalObject::HandleMessage(number, a1, a2);
     switch (number) {
     case kMsgBridgeChanged: ComputeExtent(); break;
@@ -247,7 +249,12 @@ int Bridge::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
             mStepTimer = 0.0f;
             mDeckLength = 0.0f;
             mIsRetracting = mTargetLength == 0.0f;
+            LogChange(mIsRetracting ? "folds" : "is laid");
         }
+        break;
+    case kMsgSetActive:
+        if (wasActive != mActive)
+            LogChange(mActive ? "is back" : "is taken up");
         break;
     case kMsgDamage:
         if (mDamageState == kDestroyed)
@@ -261,6 +268,18 @@ int Bridge::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
     if (number == kMsgSetActive || number == kMsgDestroyed)
         mIsActive = mActive;
     return result;
+}
+
+void Bridge::LogChange(const char* what) const
+{
+    // Every machine of a network game sees a bridgelayer's bridge come and
+    // go, and which way its deck runs (its x axis, in whole degrees).
+    const Vector3 along = mOrientation.Rotate(Vector3(1.0f, 0.0f, 0.0f));
+    const int degrees = static_cast<int>(std::lround(std::atan2(along.y, along.x) * 180.0 / kPi + 360.0)) % 360;
+    gLogStream << "Bridge: " << mId << " of force " << mForce << " at (" << static_cast<int>(mPosition.x) << ", "
+               << static_cast<int>(mPosition.y) << ") toward " << degrees << " degrees " << what << " after "
+               << WorldTime() << " s\n";
+    gLogStream.Flush();
 }
 
 void Bridge::DestroyDeckLoad()

@@ -77,6 +77,8 @@ public:
     // Damage 50000 and a hit from the bridge to every ground object on the
     // deck, and to the user platoon's vehicles that ran off it.
     void DestroyDeckLoad();
+    // "Bridge: <id> of force <f> at (x, y) <what> after <time> s" in the log.
+    void LogChange(const char* what) const;
 
     // Whether units of the force (1 to 4) may route over the bridge.
     bool IsOpenToForce(int32_t force) const { return force >= 1 && force <= 4 && mOpenToForce[force - 1] != 0; }

@@ -461,6 +461,13 @@ void PhysicalObject::SetDamageState(int32_t state)
         }
         PlayKillVoice();
     }
+    // A vehicle's harm in the log, on every machine of a network game.
+    if ((mFlags & kFlagActor) != 0 && (state == kDamaged || state == kDestroyed)) {
+        const auto* owner = dynamic_cast<const Unit*>(platoon);
+        gLogStream << "Vehicle: " << mId << " of " << (owner != nullptr ? owner->LogName() : "no platoon") << " is "
+                   << (state == kDamaged ? "damaged" : "destroyed") << " after " << WorldTime() << " s\n";
+        gLogStream.Flush();
+    }
     mDamageState = state;
 }
 

@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
-#include "FreePort.h"
+#include "LanGame.h"
 #include "LayoutPoints.h"
 #include "PlainStrategy.h"
 #include "fixtures/BattleLayout.h"
@@ -50,6 +50,12 @@
 #include "tools/missions/BundledForces.h"
 
 namespace lanplaytest {
+
+using langame::At;
+using langame::Copy;
+using langame::LastLines;
+using langame::PopupButton;
+using langame::WriteSampleData;
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -68,106 +74,11 @@ using apptest::Letter;
 using apptest::OnSmallMap;
 using apptest::Point;
 
-Point At(const layouttable::Screen& screen, const std::string& name)
-{
-    return FindRow(screen, name).Centre();
-}
-
-// The pop-up's button, the pop-up centred on the area given.
-Point PopupButton(const std::string& name, int areaWidth, int areaHeight)
-{
-    const fixtures::LayoutWidget popup = fixtures::PopupWidget("");
-    for (const fixtures::LayoutWidget& button : popup.children)
-        if (button.name == name)
-            return {(areaWidth - popup.width) / 2 + button.x + button.width / 2,
-                    (areaHeight - popup.height) / 2 + button.y + button.height / 2};
-    ADD_FAILURE() << "no pop-up button " << name;
-    return {};
-}
-
 // Escape in battle, then OK on the question whether to leave it.
 std::vector<std::string> LeaveTheBattle()
 {
     return {"key ESCAPE", "sleep 500",
             Click(PopupButton("OkBtn", fixtures::kPlatoonPanelWidth, 480 - fixtures::kPlatoonPanelHeight))};
-}
-
-// One copy of the program in its own folders, with its input file.
-class Machine
-{
-public:
-    Machine(const std::string& name, const fs::path& sampleData) : mName(name)
-    {
-        mDir.MakeDir("runtime");
-        mDir.MakeDir("config");
-        mData = mDir.Path() / "data";
-        fs::copy(sampleData, mData, fs::copy_options::recursive);
-        mScript = mDir.Path() / "input.txt";
-        mErrors = mDir.Path() / "stderr.txt";
-    }
-
-    void WriteIni(const std::map<std::string, std::string>& values)
-    {
-        std::ofstream ini(mData / "Brannoch.ini", std::ios::binary | std::ios::trunc);
-        ini << "[Brannoch]\r\nPlayerName=" << mName << "\r\nShowIntroMovies=0\r\n";
-        for (const auto& [key, value] : values)
-            ini << key << "=" << value << "\r\n";
-    }
-
-    void Start() { mProgram = apptest::StartScriptedGame(mDir, mData, mScript, mErrors); }
-    void Kill() { mProgram->Signal(SIGKILL); }
-
-    // Adds lines to the input file; the program performs them as it goes.
-    void Send(const std::vector<std::string>& lines)
-    {
-        std::ofstream script(mScript, std::ios::binary | std::ios::app);
-        for (const std::string& line : lines)
-            script << line << "\n";
-    }
-
-    std::string Log() const { return apptest::ReadFile(mData / "Debug.txt"); }
-    // The last input lines the program took, from its standard error.
-    std::string LastInput() const
-    {
-        const std::string errors = apptest::ReadFile(mErrors);
-        size_t at = errors.size();
-        for (int lines = 0; lines < 8 && at > 0; ++lines)
-            at = errors.rfind("Input script: ", at - 1);
-        return at == std::string::npos ? errors : errors.substr(at);
-    }
-    size_t LogSize() const { return Log().size(); }
-    // Waits for a line of the log written after the offset.
-    bool Logged(const std::string& text, size_t from = 0, std::chrono::milliseconds timeout = 30s) const
-    {
-        return apptest::WaitForText(mData / "Debug.txt", text, timeout, from);
-    }
-    size_t Count(const std::string& text) const
-    {
-        const std::string log = Log();
-        size_t count = 0;
-        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-            ++count;
-        return count;
-    }
-
-    const std::string& Name() const { return mName; }
-
-private:
-    std::string mName;
-    apptest::TempDir mDir;
-    fs::path mData;
-    fs::path mScript;
-    fs::path mErrors;
-    std::unique_ptr<apptest::ChildProcess> mProgram;
-};
-
-// The last lines of a text.
-std::string LastLines(const std::string& text, int lines)
-{
-    size_t at = text.size() - (!text.empty() && text.back() == '\n' ? 1 : 0);
-    while (lines-- > 0 && at > 0 && at != std::string::npos)
-        at = text.rfind('\n', at - 1);
-    return at == std::string::npos || at == 0 ? text : text.substr(at + 1);
 }
 
 // How a player fights on one copy, as the README teaches: the selected
@@ -178,20 +89,20 @@ std::string LastLines(const std::string& text, int lines)
 class Gunner
 {
 public:
-    Gunner(Machine& machine, size_t battleStart) : mMachine(machine), mView(battleStart) {}
+    Gunner(Copy& copy, size_t battleStart) : mCopy(copy), mView(battleStart) {}
 
     // One look at the copy's log and what the player does about it.
     void Step()
     {
-        mView.Read(mMachine.Log());
+        mView.Read(mCopy.Log());
         if (!mAimed) {
             if (mView.InView().empty()) {
                 if (!mLooking)
-                    mMachine.Send({"keydown LEFT"});
+                    mCopy.Send({"keydown LEFT"});
                 mLooking = true;
                 return;
             }
-            mMachine.Send({"keyup LEFT"});
+            mCopy.Send({"keyup LEFT"});
             mAimed = true;
         }
         const apptest::Sighting* nearest = nullptr;
@@ -206,12 +117,12 @@ public:
         }
         if (nearest == nullptr)
             return;
-        mMachine.Send({Click({nearest->x, nearest->y}), "frames 1"});
+        mCopy.Send({Click({nearest->x, nearest->y}), "frames 1"});
         mClicked[nearestId] = mView.Time();
     }
 
 private:
-    Machine& mMachine;
+    Copy& mCopy;
     apptest::ViewReader mView;
     bool mLooking = false;
     bool mAimed = false;
@@ -306,13 +217,6 @@ std::string Results(const std::string& log)
 }
 
 // The sample data, written once and copied for each machine.
-fs::path WriteSampleData(const apptest::TempDir& dir)
-{
-    const fs::path data = apptest::CopyBundledData(dir);
-    const std::string command = "'" + apptest::BinaryDir() + "/make_sample_data' '" + data.string() + "' > /dev/null";
-    return std::system(command.c_str()) == 0 ? data : fs::path();
-}
-
 // ---- the games ----------------------------------------------------------
 
 // How a game's battle ends.
@@ -387,7 +291,7 @@ protected:
     std::string Logs() const
     {
         std::string text;
-        for (const auto& machine : mMachines)
+        for (const auto& machine : mCopies)
             text += "---- " + machine->Name() + "\n" + LastLines(machine->Log(), 15) + "-- input\n" +
                     machine->LastInput();
         return text;
@@ -401,25 +305,25 @@ protected:
     {
         std::map<size_t, FullStates> applied;
         for (size_t i : clients)
-            applied[i] = ReadFullStates(mMachines[i]->Log());
-        const FullStates sent = ReadFullStates(mMachines[0]->Log());
+            applied[i] = ReadFullStates(mCopies[i]->Log());
+        const FullStates sent = ReadFullStates(mCopies[0]->Log());
         size_t compared = 0;
         for (const auto& [i, states] : applied) {
             for (const auto& [key, state] : states) {
                 const auto found = sent.find(key);
                 if (found == sent.end()) {
-                    ADD_FAILURE() << mMachines[i]->Name() << " applied state " << key << " never sent";
+                    ADD_FAILURE() << mCopies[i]->Name() << " applied state " << key << " never sent";
                     continue;
                 }
                 const std::string fault = StepFault(found->second, state);
-                EXPECT_EQ(fault, "") << mMachines[i]->Name() << " state " << key;
+                EXPECT_EQ(fault, "") << mCopies[i]->Name() << " state " << key;
                 ++compared;
             }
         }
         return compared;
     }
 
-    std::vector<std::unique_ptr<Machine>> mMachines;
+    std::vector<std::unique_ptr<Copy>> mCopies;
 };
 
 TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
@@ -430,19 +334,12 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
     const fs::path sampleData = WriteSampleData(base);
     ASSERT_FALSE(sampleData.empty()) << "make_sample_data is not built or failed";
 
-    const uint16_t join = apptest::FreePort(SOCK_STREAM);
-    const uint16_t announce = apptest::FreePort(SOCK_DGRAM);
-    const uint16_t info = apptest::FreePort(SOCK_DGRAM);
-    ASSERT_TRUE(join != 0 && announce != 0 && info != 0);
-    const std::map<std::string, std::string> network = {{"UseDefaultNetworkAddress", "0"},
-                                                         {"PreferredNetworkAddress", "127.0.0.1"},
-                                                         {"JoinPort", std::to_string(join)},
-                                                         {"AnnouncePort", std::to_string(announce)},
-                                                         {"InfoPort", std::to_string(info)}};
-    auto& machines = mMachines;
+    const std::map<std::string, std::string> network = langame::LoopbackNetwork();
+    ASSERT_FALSE(network.empty()) << "no free port";
+    auto& machines = mCopies;
     for (const std::string& name : game.players)
-        machines.push_back(std::make_unique<Machine>(name, sampleData));
-    Machine& host = *machines[0];
+        machines.push_back(std::make_unique<Copy>(name, sampleData));
+    Copy& host = *machines[0];
     auto hostIni = network;
     hostIni["Password"] = kPassword;
     hostIni["PasswordRequired"] = "1";
@@ -465,7 +362,7 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
     // Refresh, the first game found, Join; the password when asked for. A
     // busy host may answer after the click on the list: then the player
     // refreshes again.
-    auto browseAndJoin = [&](Machine& guest, const std::string& password) {
+    auto browseAndJoin = [&](Copy& guest, const std::string& password) {
         const size_t from = guest.LogSize();
         bool joined = false;
         for (int attempt = 0; attempt < 3 && !joined; ++attempt) {
@@ -480,7 +377,7 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
 
     if (game.mishaps) {
         // A wrong password is refused and the guest is back in the browser.
-        Machine& first = *machines[1];
+        Copy& first = *machines[1];
         ASSERT_TRUE(first.Logged("ScreenSwitcher: showing MultiplayerSetup")) << Logs();
         browseAndJoin(first, "wrong");
         ASSERT_TRUE(host.Logged(" sent a wrong password")) << Logs();
@@ -541,7 +438,7 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
              Click(At(forces, "ForcePlacementBtn"))});
     }
     for (const auto& [force, place] : game.buyers) {
-        Machine& buyer = *machines[static_cast<size_t>(force - 1)];
+        Copy& buyer = *machines[static_cast<size_t>(force - 1)];
         ASSERT_TRUE(buyer.Logged("ScreenSwitcher: showing MPForcePlacement")) << Logs();
         buyer.Send({"sleep 300", Click(place), "sleep 500", Click(At(placement, "ReadyBtn"))});
     }
@@ -564,7 +461,7 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
         gunners.emplace_back(*machines[i], machines[i]->Log().find("Battle: first frame of"));
     }
     const std::vector<std::string> fought = {"View: enemy vehicle ", " is lost after "};
-    auto hasFought = [&fought](const Machine& machine) {
+    auto hasFought = [&fought](const Copy& machine) {
         const std::string log = machine.Log();
         for (const std::string& line : fought)
             if (log.find(line) == std::string::npos)
@@ -601,7 +498,7 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
     if (game.mishaps) {
         // The client of force 4 dies outright: the host says so, and its
         // vehicles are lost on every copy left.
-        Machine& victim = *machines[3];
+        Copy& victim = *machines[3];
         std::vector<size_t> marks;
         for (const auto& machine : machines)
             marks.push_back(machine->LogSize());
@@ -617,7 +514,7 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(join);
+        address.sin_port = htons(static_cast<uint16_t>(std::stoi(network.at("JoinPort"))));
         ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
         std::string garbage;
         for (int i = 0; i < 4096; ++i)
@@ -632,7 +529,7 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
         host.Send(LeaveTheBattle());
     } else {
         // The client of force 2 leaves: its side has nothing left.
-        Machine& leaver = *machines[1];
+        Copy& leaver = *machines[1];
         leaver.Send(LeaveTheBattle());
         ASSERT_TRUE(host.Logged("disconnected: " + leaver.Name())) << Logs();
         left.erase(left.begin() + 1);

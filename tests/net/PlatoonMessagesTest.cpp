@@ -3,6 +3,7 @@
 // stands in for the network routers).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "net/ServerSession.h"
 #include "net/UnitStateMessages.h"
 #include "world/FakeTerrain.h"
+#include "world/VisibleObject.h"
 
 using gametest::FakeUnit;
 using gametest::FakeVehicle;
@@ -633,6 +635,41 @@ TEST_F(PlatoonMessagesTest, ClientCreatesTheServersObjects)
         }
         ++id;
     }
+}
+
+// A bridge laid in battle follows the ground and so travels with its
+// heading alone; the client's copy must span the river the host's way,
+// and its deck and ends come from its orientation.
+TEST_F(PlatoonMessagesTest, AGroundFollowingObjectStartsTurnedToItsHeading)
+{
+    StateManager& manager = UseSession();
+    auto* span = new VisibleObject;
+    span->mTemplateName = "Span";
+    span->mGameName = "Span";
+    ASSERT_TRUE(span->mAlignToGround);
+    mWorld.Objects().AddTemplate(span);
+    const int id = 950;
+    CommBuffer w;
+    MotionRecord motion;
+    motion.flags = MotionRecord::kGroundPosition | MotionRecord::kHeading;
+    motion.position = Vector3(100.0f, 200.0f, 0.0f);
+    motion.heading = 3.0f;
+    ASSERT_TRUE(w.WriteUShort(kCreateObjectType) && w.WriteString("Span") && w.WriteByte(2) && WriteObjectId(w, id) &&
+                WriteMotionRecord(w, motion) && WriteObjectId(w, -1));
+    CommBuffer r = StateBytes(Bytes(w));
+    CreateObjectMessage got(kChannelServerLink, r);
+    ASSERT_TRUE(got.IsValid());
+    mRouter->mDelivered.clear();
+    got.Dispatch(manager);
+    EXPECT_EQ(mRouter->NumbersFor(static_cast<uint32_t>(id)), (std::vector<int>{kMsgSetHeading, kMsgSetOrientation}));
+    for (const WireSeen& seen : mRouter->mDelivered)
+        if (seen.number == kMsgSetOrientation) {
+            ASSERT_NE(seen.a1.GetQuat(), nullptr);
+            // Its x axis along the heading the wire carried.
+            const Vector3 along = seen.a1.GetQuat()->Rotate(Vector3(1.0f, 0.0f, 0.0f));
+            EXPECT_NEAR(std::atan2(along.y, along.x), got.mMotion.heading, 1e-4f);
+            EXPECT_NEAR(along.z, 0.0f, 1e-5f);
+        }
 }
 
 TEST_F(PlatoonMessagesTest, LoadCheckRequestAnswersWithTheLoadedStamp)

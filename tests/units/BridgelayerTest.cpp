@@ -157,6 +157,23 @@ TEST(BridgelayerTest, LayingBuildsTheBridge)
     EXPECT_TRUE(world.layer->CanPerformAction(54));
 }
 
+// The layer carries one bridge: a lay message heard again while it is laid
+// (a network client repeats its order until the host's echo reaches it)
+// leaves the first bridge alone and makes no second.
+TEST(BridgelayerTest, ALayHeardAgainWhileLaidMakesNoSecondBridge)
+{
+    LayerWorld world;
+    world.mTerrain.mHeight = [](float, float) { return 10.0f; };
+    world.Lay(0, 0, 130, 0);
+    NotingBridge* first = world.LaidBridge();
+    ASSERT_NE(first, nullptr);
+    world.Run(1.0f);
+    world.Lay(0, 40, 130, 40);
+    EXPECT_EQ(world.All<NotingBridge>().size(), 1u);
+    EXPECT_NEAR(first->mPosition.y, 0.0f, 1e-4f);
+    EXPECT_TRUE(world.layer->mBridgeLaid);
+}
+
 // Without a template the layer still plays its animation and counts its
 // bridge as laid; arguments of other kinds are ignored.
 TEST(BridgelayerTest, LayingWithoutABridgeOrWithBadArguments)

@@ -79,12 +79,13 @@ inline constexpr int32_t kPlatoonScriptBlock = 1;
 // (tools/sample_data/Weapons.cpp) and the vehicles that carry them
 // (tools/sample_data/Vehicles.cpp), before the "Platoon" template, whose
 // reader keeps only vehicle names it already knows; then the minefield that
-// mine-laying platoons leave.
-inline std::vector<uint8_t> BundledTemplates()
+// mine-laying platoons leave. withSupport adds the two players' map's mine
+// layers and guns.
+inline std::vector<uint8_t> BundledTemplates(bool withSupport = false)
 {
     fixtures::MissionWriter entries;
     int32_t count = sampledata::WriteWeaponTemplates(entries);
-    count += sampledata::WriteVehicleTemplates(entries);
+    count += sampledata::WriteVehicleTemplates(entries, withSupport);
     {
         fixtures::GameObjectRecord g;
         g.tag = kPlatoonScriptBlock;
@@ -112,11 +113,13 @@ inline std::vector<uint8_t> BundledTemplates()
 // before the kind, the United States' without.
 inline const char* VehicleForSide(const char* vehicle, int32_t side)
 {
-    static constexpr std::array<std::array<const char*, 2>, 5> kPairs{{{"Tank", "CNTank"},
+    static constexpr std::array<std::array<const char*, 2>, 7> kPairs{{{"Tank", "CNTank"},
                                                                       {"BridgeTank", "CNBridgeTank"},
                                                                       {"RadarScout", "CNRadarScout"},
                                                                       {"Helicopter", "CNHelicopter"},
-                                                                      {"Aeroplane", "CNAeroplane"}}};
+                                                                      {"Aeroplane", "CNAeroplane"},
+                                                                      {"Sapper", "CNSapper"},
+                                                                      {"SPGun", "CNSPGun"}}};
     for (const auto& pair : kPairs)
         if (std::string(vehicle) == pair[0] || std::string(vehicle) == pair[1])
             return pair[side == kSideChina ? 1 : 0];
@@ -146,16 +149,42 @@ inline void AppendTankPlatoon(fixtures::MissionWriter& body, int32_t& count, uin
 }
 
 // Which forces a bundled mission places: the campaign's first mission, the
-// two platoons a side on the road that ridge2 and gorge1 share, the
-// campaign's last and largest battle, or two platoons a side inside the
-// forces' placement radii on the two banks (the four-force map).
+// two platoons a side on the road of ridge2, the same with each side's
+// support (gorge1, the two players' map), the campaign's last and largest
+// battle, or two platoons a side inside the forces' placement radii on the
+// two banks (the four-force map).
 enum class MissionForces
 {
     kFirst,
     kRoad,
+    kSupported,
     kLarge,
     kBanks,
 };
+
+// The two players' map gives each side a bridgelayer west of the river's
+// narrow stretch (facing it, the two far enough apart that neither's bridge
+// hides the other's), a mine layer and a self-propelled gun in open ground,
+// and an air support of its own. Written before the road's platoons, they
+// follow them in each force's list: C the bridgelayer, D the mine layer, E
+// the gun.
+struct SideSupport
+{
+    int32_t force;
+    std::array<float, 2> bridgelayer;
+    std::array<float, 2> sapper;
+    std::array<float, 2> gun;
+    float headingDegrees;
+};
+inline constexpr std::array<SideSupport, 2> kSideSupport{{
+    {1, {2900.0f, 3700.0f}, {1000.0f, 2700.0f}, {800.0f, 2500.0f}, 0.0f},
+    {2, {2900.0f, 4100.0f}, {2600.0f, 2900.0f}, {3000.0f, 2500.0f}, 180.0f},
+}};
+inline constexpr const char* kSapperTemplate = "Sapper";
+inline constexpr const char* kGunTemplate = "SPGun";
+// Force 2's air support, in its own corner east of the river.
+inline constexpr uint32_t kForce2SupportId = 5010;
+inline constexpr std::array<float, 2> kForce2SupportAt{4500.0f, 2600.0f};
 
 // The platoons of forces 1 (United States tanks, west bank) and 2 (China's
 // tanks, east bank) on the four-force map, each inside its force's placement
@@ -255,6 +284,17 @@ inline void AppendBundledForces(fixtures::MissionWriter& body, int32_t& count, u
     }
     if (forces == MissionForces::kFirst)
         AppendBridgelayers(body, count, nextId, kind(kBridgelayerTemplate, 1));
+    if (forces == MissionForces::kSupported)
+        for (const SideSupport& side : kSideSupport) {
+            // Force 1 the United States', force 2 China's.
+            const int32_t vehicleSide = side.force;
+            AppendPlatoon(body, count, nextId, side.gun[0], side.gun[1], side.headingDegrees, side.force,
+                          VehicleForSide(kGunTemplate, vehicleSide), 1);
+            AppendPlatoon(body, count, nextId, side.sapper[0], side.sapper[1], side.headingDegrees, side.force,
+                          VehicleForSide(kSapperTemplate, vehicleSide), 1);
+            AppendPlatoon(body, count, nextId, side.bridgelayer[0], side.bridgelayer[1], 0.0f, side.force,
+                          VehicleForSide(kBridgelayerTemplate, vehicleSide), kBridgelayersPerPlatoon);
+        }
     if (forces == MissionForces::kBanks) {
         for (const std::array<float, 2>& at : kForce1BankPlatoonsAt)
             AppendTankPlatoon(body, count, nextId, at[0], at[1], 0.0f, 1);
@@ -292,6 +332,13 @@ inline void AppendBundledForces(fixtures::MissionWriter& body, int32_t& count, u
         g.id = kSupportId;
         fixtures::WriteCASData(body, g, support);
         ++count;
+        if (forces == MissionForces::kSupported) {
+            fixtures::GameObjectRecord own = PlacedAt(kForce2SupportAt[0], kForce2SupportAt[1], 0.0f, 0.0f, 2);
+            own.id = kForce2SupportId;
+            body.InstanceHeader("CAS");
+            fixtures::WriteCASData(body, own, support);
+            ++count;
+        }
     }
     {
         fixtures::FivePointMarkerRecord path;

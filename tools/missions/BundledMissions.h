@@ -39,7 +39,7 @@ inline constexpr BundledMission kBundledMissions[] = {
     {"ridge1", kRidge1TimeStamp, MissionForces::kFirst},
     {"ridge2", kRidge2TimeStamp, MissionForces::kRoad},
     {"ridge3", kRidge3TimeStamp, MissionForces::kLarge},
-    {"gorge1", kGorge1TimeStamp, MissionForces::kRoad},
+    {"gorge1", kGorge1TimeStamp, MissionForces::kSupported},
 };
 inline constexpr int kCampaignMissions = 3;
 
@@ -139,7 +139,7 @@ inline bool BuildPlacedMissionFile(const BundledMission& mission, std::string_vi
     if (!fourForces && mission.mForce1Side == kSideChina)
         setup.sides = {kSideChina, kSideUS, 0, 0};
     return BuildMissionFile(mission, source, SampleElevationLayer(), bytes, error, OneLayer("Scenery", body, count),
-                            BundledTemplates(), setup);
+                            BundledTemplates(mission.mForces == MissionForces::kSupported), setup);
 }
 
 // The whole bundled mission as make_sample_data writes it.

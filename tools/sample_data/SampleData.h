@@ -57,9 +57,10 @@ bool WriteVehicles(const std::filesystem::path& root);
 // The animated tread textures' entries of the materials file.
 std::string VehicleMaterials();
 // One vehicle template per kind ("Tank", "BridgeTank", "RadarScout",
-// "Helicopter", "Aeroplane") and the two bridge templates the bridgelayers
-// lay ("WolverineBridge", "MTU72Bridge"); returns how many were written.
-int WriteVehicleTemplates(fixtures::MissionWriter& w);
+// "Helicopter", "Aeroplane"), with withSupport the mine layer and the gun
+// ("Sapper", "SPGun"), and the two bridge templates the bridgelayers lay
+// ("WolverineBridge", "MTU72Bridge"); returns how many were written.
+int WriteVehicleTemplates(fixtures::MissionWriter& w, bool withSupport = false);
 // The weapon templates the vehicles name ("TankGun", "MissileLauncher",
 // "MachineGun", "155mm_Gun") and the munitions' ("Projectile", "Missile",
 // "Bomb"); returns how many were written.

@@ -447,6 +447,15 @@ const BundledVehicle kBundledVehicles[] = {
     {"CNAeroplane", fixtures::VehicleKind::kFixedWing, "aeroplane.rsc", 70.0f, 0x0, {"''", "", "", ""}, 3, 2},
 };
 
+// The two players' map's support: the mine layer (Engineers) and the
+// self-propelled gun (Artillery), tracked, on the tank's hull.
+const BundledVehicle kSupportVehicles[] = {
+    {"Sapper", fixtures::VehicleKind::kTracked, "tank.rsc", 8.0f, 0x8, {"MachineGun", "", "", ""}, 0, 1},
+    {"SPGun", fixtures::VehicleKind::kTracked, "tank.rsc", 8.0f, 0x40, {"155mm_Gun", "", "", ""}, 0, 1},
+    {"CNSapper", fixtures::VehicleKind::kTracked, "tank.rsc", 8.0f, 0x8, {"MachineGun", "", "", ""}, 0, 2},
+    {"CNSPGun", fixtures::VehicleKind::kTracked, "tank.rsc", 8.0f, 0x40, {"155mm_Gun", "", "", ""}, 0, 2},
+};
+
 } // namespace
 
 std::string VehicleMaterials()
@@ -464,10 +473,13 @@ std::string VehicleMaterials()
     return text;
 }
 
-int WriteVehicleTemplates(fixtures::MissionWriter& w)
+int WriteVehicleTemplates(fixtures::MissionWriter& w, bool withSupport)
 {
+    std::vector<BundledVehicle> vehicles(std::begin(kBundledVehicles), std::end(kBundledVehicles));
+    if (withSupport)
+        vehicles.insert(vehicles.end(), std::begin(kSupportVehicles), std::end(kSupportVehicles));
     int count = 0;
-    for (const BundledVehicle& v : kBundledVehicles) {
+    for (const BundledVehicle& v : vehicles) {
         fixtures::VehicleTemplate t;
         t.templateName = v.templateName;
         t.kind = v.kind;
@@ -525,7 +537,9 @@ bool WriteVehicles(const std::filesystem::path& root)
 
     // In a folder the renderer's bitmap loader searches.
     const std::filesystem::path icons = root / "Bitmaps" / "VehicleIcons";
-    for (const BundledVehicle& v : kBundledVehicles) {
+    std::vector<BundledVehicle> vehicles(std::begin(kBundledVehicles), std::end(kBundledVehicles));
+    vehicles.insert(vehicles.end(), std::begin(kSupportVehicles), std::end(kSupportVehicles));
+    for (const BundledVehicle& v : vehicles) {
         const std::string name = v.templateName;
         ok = WriteBmp(icons / ("US-" + name + ".bmp"), DrawSideIcon(v.iconKind, true)) && ok;
         ok = WriteBmp(icons / ("China-" + name + ".bmp"), DrawSideIcon(v.iconKind, false)) && ok;
