@@ -303,6 +303,10 @@ bool GameInputHandler::MouseDown(int x, int y, int button, bool, bool, bool)
     mMouseX = static_cast<float>(x);
     mMouseY = static_cast<float>(y);
     mNow = Now();
+    if (BoxIsOpen()) {
+        mButtonsTakenByBox |= button;
+        return true;
+    }
     if (OnStrategicMap())
         PickOnMap();
     else
@@ -379,13 +383,21 @@ bool GameInputHandler::MouseUp(int x, int y, int button, bool, bool, bool)
     mNow = Now();
     mMouseX = static_cast<float>(x);
     mMouseY = static_cast<float>(y);
-    if (!mCompassDrag) {
+    if ((mButtonsTakenByBox & button) != 0) {
+        mButtonsTakenByBox &= ~button;
+        return false;
+    }
+    // A press from before a box opened ends without an order or a selection.
+    const bool box = BoxIsOpen();
+    if (!mCompassDrag && !box) {
         if (OnStrategicMap())
             PickOnMap();
         else
             PickInView(button == kButtonRight);
         ApplyReleaseRule(button);
     }
+    if (box && button == kButtonRight && HasHeadingDrag())
+        SetHeadingDrag(false);
     if (button == kButtonRight) {
         mRightDown = false;
         mRightPressTime = 0.0f;
@@ -396,11 +408,15 @@ bool GameInputHandler::MouseUp(int x, int y, int button, bool, bool, bool)
     }
     if (button == kButtonLeft) {
         if (mCompassDrag) {
-            SendCompassHeading();
+            if (!box)
+                SendCompassHeading();
             mCompassDrag = false;
             SetHeadingDrag(false);
         }
-        ReleaseSelection();
+        if (box)
+            RestoreSelection();
+        else
+            ReleaseSelection();
         mLeftDown = false;
         mLeftPressTime = 0.0f;
     }
@@ -470,6 +486,12 @@ bool GameInputHandler::HasHeadingDrag() const
     return mRightPressPlatoonId != kNoObjectId && mHeadingDrag;
 }
 
+bool GameInputHandler::BoxIsOpen() const
+{
+    const UIManager* ui = AppUIManager();
+    return ui != nullptr && ui->IsDialogOpen();
+}
+
 void GameInputHandler::Poll()
 {
     mNow = Now();
@@ -483,8 +505,7 @@ void GameInputHandler::Poll()
     if (gGameApp != nullptr && (pointer.x > gGameApp->GetViewWidth() || pointer.y > gGameApp->GetViewHeight()))
         UpdateCursor();
     TrackShift(GetAsyncKeyState(VK_SHIFT) < 0);
-    const UIManager* ui = AppUIManager();
-    if (ui != nullptr && ui->IsDialogOpen())
+    if (BoxIsOpen())
         return;
     UpdateHeadingDrag();
     if (OnStrategicMap())
@@ -638,6 +659,9 @@ void GameInputHandler::PickOnMap()
             }
         }
         mHoverIsObject = true;
+        // An armed point order clicked on a marker goes to the ground under
+        // it, never to a point the pointer passed earlier.
+        mTargetValid = map->GetWorldPositionFromClick(x, y, mTargetPoint);
         return;
     }
     mTargetValid = map != nullptr && map->GetWorldPositionFromClick(x, y, mTargetPoint);

@@ -203,6 +203,11 @@ private:
     // A heading drag that the right button started (the press kept a
     // platoon).
     bool HasHeadingDrag() const;
+    // An in-game box (the leave question, the menu, a dialog) is open: the
+    // battle behind it takes no clicks and no order or view keys.
+    bool BoxIsOpen() const;
+    // Whether a key command still runs while a box is open.
+    static bool RunsOverBox(int command);
 
     // Helpers of the orders.
     void DropCommand();
@@ -220,4 +225,8 @@ private:
     void IssueAirStrike();
     void IssueHold();
     float ArrowHeading() const;
+
+    // Buttons (their kButton bits) pressed while a box was open: their
+    // releases belong to the box too, even when it has closed meanwhile.
+    int mButtonsTakenByBox = 0;
 };

@@ -243,6 +243,10 @@ bool GameInputHandler::HandleKey(const KeyEvent& key)
     for (const std::map<KeyEvent, int32_t>* table : {&mBindings, tactical ? &mCameraKeys : &mMapKeys}) {
         const auto found = table->find(key);
         if (found != table->end()) {
+            // Behind an open box the key is the box's; it is not recorded
+            // either, so a replay runs only what the battle ran.
+            if (BoxIsOpen() && !RunsOverBox(found->second))
+                return true;
             HandleCommand(found->second);
             return true;
         }
@@ -251,6 +255,28 @@ bool GameInputHandler::HandleKey(const KeyEvent& key)
 }
 
 // ---- commands -------------------------------------------------------------------------------
+
+// The system keys and the dialog keys work over a box, and so do the
+// releases that stop the camera or the map, so that nothing keeps turning
+// after a key let go while the box was open.
+bool GameInputHandler::RunsOverBox(int command)
+{
+    switch (command) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 12:
+    case 13:
+    case 28:
+    case 29:
+    case 32:
+        return true;
+    default:
+        return command >= 43 && command <= 52;
+    }
+}
 
 void GameInputHandler::HandleCommand(int command)
 {
