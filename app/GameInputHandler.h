@@ -16,6 +16,7 @@
 #include "core/Vector3.h"
 
 class GameObject;
+class MessageArg;
 class Unit;
 class CompassDial;
 class Force;
@@ -84,6 +85,9 @@ public:
     void SetPendingCommand(int code, bool playBark);
     // Issues code 1..12 for the local force's selected platoon.
     void IssueCommand(int code);
+    // Sends order number to the selected platoon and logs it ("GameInput:
+    // order ..."), as every way of giving an order does.
+    static void SendToSelected(int number, MessageArg* a1, MessageArg* a2);
     // Called each poll with the present Shift state.
     void TrackShift(bool down);
     // The left click's attack on the target object (nothing armed).

@@ -104,18 +104,6 @@ void LogOrder(int number, const char* to, uint32_t id, const MessageArg* a1 = nu
     gLogStream.Flush();
 }
 
-void SendToSelected(int number, MessageArg* a1, MessageArg* a2)
-{
-    if (WorldArbiter() == nullptr)
-        return;
-    WorldArbiter()->SendToSelectedPlatoon(number, a1, a2);
-    // Taking up a bridge and clearing mines name their object.
-    const bool onObject = number == kMsgOrderRetrieveBridge || number == kMsgOrderClearMines;
-    const uint32_t objectId = onObject && a2 != nullptr ? a2->GetUnsigned() : kNoObjectId;
-    if (number != kMsgOrderCancel && WorldArbiter()->mSelectedPlatoon != nullptr)
-        LogOrder(number, "platoon", WorldArbiter()->mSelectedPlatoon->mId, a1, objectId);
-}
-
 void SendToPlatoon(GameObject* platoon, int number, MessageArg* a1, MessageArg* a2)
 {
     if (WorldArbiter() == nullptr)
@@ -140,6 +128,18 @@ MessageArg PointXY(const Vector3& point)
 }
 
 } // namespace
+
+void GameInputHandler::SendToSelected(int number, MessageArg* a1, MessageArg* a2)
+{
+    if (WorldArbiter() == nullptr)
+        return;
+    WorldArbiter()->SendToSelectedPlatoon(number, a1, a2);
+    // Taking up a bridge and clearing mines name their object.
+    const bool onObject = number == kMsgOrderRetrieveBridge || number == kMsgOrderClearMines;
+    const uint32_t objectId = onObject && a2 != nullptr ? a2->GetUnsigned() : kNoObjectId;
+    if (number != kMsgOrderCancel && WorldArbiter()->mSelectedPlatoon != nullptr)
+        LogOrder(number, "platoon", WorldArbiter()->mSelectedPlatoon->mId, a1, objectId);
+}
 
 String GameInputHandler::MakeBarkName(const char* stem, int digit, bool china)
 {

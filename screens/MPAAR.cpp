@@ -180,6 +180,9 @@ void MPAAR::ShowPlayerButtons()
         const uint32_t color = mpsetup::ForceLabelColor(WorldRules()->GetForceTeam(i + 1), i + 1);
         button->mTextColor = color;
         button->mPressedColor = color;
+        // A plain button would fill its pressed look with the text colour
+        // too, hiding the name; the plates keep it readable in every look.
+        mpsetup::ShowNamePlate(button, color, kLightTabPicture, kDarkTabPicture);
         // Force names arrive with the game's set-up from the host.
         button->SetText(SafeLabel(WorldRules()->mMission.GetForceName(i + 1), safetext::kMaxLineBytes));
     }

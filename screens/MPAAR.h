@@ -24,6 +24,10 @@ public:
     static constexpr int kShownObjectives = 3;
     // The player name of a force nobody holds: fourteen blanks and "--".
     static constexpr const char* kNoPlayerName = "              --";
+    // The force buttons' plates (strips of the four looks): a force name
+    // stands on whichever of the two its colour reads better on.
+    static constexpr const char* kLightTabPicture = "ForceTabLight.bmp";
+    static constexpr const char* kDarkTabPicture = "ForceTabDark.bmp";
 
     MPAAR();
     ~MPAAR() override;

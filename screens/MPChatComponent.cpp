@@ -211,6 +211,7 @@ void MPChatComponent::RefreshPlayerButton(int id)
         button.mState = kLookNobody;
         button.SetText(String(""));
         button.mTextColor = mpsetup::ForceLabelColor(kNoTeam, 0);
+        mpsetup::ShowNamePlate(&button, button.mTextColor, kLightPlayerPlate, kDarkPlayerPlate);
         button.Invalidate();
         return;
     }
@@ -229,6 +230,7 @@ void MPChatComponent::RefreshPlayerButton(int id)
     button.SetText(String(safetext::Clean(player->mName, safetext::kMaxNameBytes).c_str()));
     const int team = slot > 0 ? rules->mMission.mForceTeam[slot - 1] : kNoTeam;
     button.mTextColor = mpsetup::ForceLabelColor(team, slot);
+    mpsetup::ShowNamePlate(&button, button.mTextColor, kLightPlayerPlate, kDarkPlayerPlate);
     button.Invalidate();
 }
 

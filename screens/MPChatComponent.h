@@ -18,6 +18,10 @@ class MPChatComponent : public ProcessContainer
 {
 public:
     static constexpr int kPlayerButtons = 4;
+    // The player buttons' plates (strips of their looks), light and dark:
+    // a name stands on whichever its force colour reads better on.
+    static constexpr const char* kLightPlayerPlate = "PlayerButtons.bmp";
+    static constexpr const char* kDarkPlayerPlate = "PlayerButtonsDark.bmp";
 
     MPChatComponent();
     ~MPChatComponent() override;

@@ -1,12 +1,14 @@
 #include "screens/MPSetupSlots.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/AppAccess.h"
 #include "app/Display.h"
 #include "app/GameApp.h"
 #include "app/InputHandler.h"
+#include "common/renderer/Renderer.h"
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
@@ -115,6 +117,35 @@ uint32_t ForceLabelColor(int team, int slot)
     if (team < 0 || team > 4 || slot < 0 || slot > 4)
         return 0xFFFFFFu;
     return SideColors[team * 5 + slot];
+}
+
+double ContrastRatio(uint32_t first, uint32_t second)
+{
+    const auto luminance = [](uint32_t color) {
+        const auto linear = [](uint32_t byte) {
+            const double c = byte / 255.0;
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        // Packed as 0x00BBGGRR.
+        return 0.2126 * linear(color & 0xFFu) + 0.7152 * linear((color >> 8) & 0xFFu) +
+               0.0722 * linear((color >> 16) & 0xFFu);
+    };
+    const double a = luminance(first) + 0.05;
+    const double b = luminance(second) + 0.05;
+    return a > b ? a / b : b / a;
+}
+
+bool WantsLightPlate(uint32_t color)
+{
+    return ContrastRatio(color, 0xFFFFFFu) >= ContrastRatio(color, 0u);
+}
+
+void ShowNamePlate(VComponent* widget, uint32_t color, const char* lightPicture, const char* darkPicture)
+{
+    if (widget == nullptr)
+        return;
+    if (Surface* plate = gRenderer.LoadBitmapSurface(WantsLightPlate(color) ? lightPicture : darkPicture, 0))
+        widget->SetSurface(plate);
 }
 
 void SendToEverybody(int number, int first, int second)

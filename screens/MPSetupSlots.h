@@ -50,6 +50,17 @@ String MinutesSeconds(int64_t seconds);
 String HoursMinutesSeconds(int seconds);
 // The packed text colour of force slot 1..4 in its team's colour.
 uint32_t ForceLabelColor(int team, int slot);
+// The contrast of two packed text colours, 1 (none) to 21 (black and
+// white), from their relative luminance.
+double ContrastRatio(uint32_t first, uint32_t second);
+// Whether a name in the packed colour reads better on a light plate than
+// on a dark one (the force colours run from navy to pale yellow, so no one
+// plate suits them all).
+bool WantsLightPlate(uint32_t color);
+// Puts a force's name on the picture (a strip of the widget's looks) its
+// packed colour reads better on; a picture that cannot be loaded leaves the
+// widget's picture as it was.
+void ShowNamePlate(VComponent* widget, uint32_t color, const char* lightPicture, const char* darkPicture);
 // Sends a game message with two integer arguments to everybody; 109's
 // first argument is a player network id.
 void SendToEverybody(int number, int first, int second);

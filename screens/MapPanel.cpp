@@ -6,6 +6,7 @@
 #include "app/AppAccess.h"
 #include "app/Display.h"
 #include "app/GameApp.h"
+#include "app/GameInputHandler.h"
 #include "app/InputHandler.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Surface.h"
@@ -305,10 +306,10 @@ void MapPanel::OnRightRelease(int x, int y)
     MapToWorld(p);
     MessageArg none1;
     MessageArg none2;
-    WorldArbiter()->SendToSelectedPlatoon(kMsgOrderCancel, &none1, &none2);
+    GameInputHandler::SendToSelected(kMsgOrderCancel, &none1, &none2);
     MessageArg point(Vector3(p.x, p.y, 0.0f));
     MessageArg none3;
-    WorldArbiter()->SendToSelectedPlatoon(kMsgOrderMove, &point, &none3);
+    GameInputHandler::SendToSelected(kMsgOrderMove, &point, &none3);
 }
 
 void MapPanel::OnLeftRelease(int x, int y)

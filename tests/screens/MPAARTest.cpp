@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "NamePlateSupport.h"
 #include "ReportScreensWorld.h"
+#include "app/Display.h"
 #include "app/ShellInputHandler.h"
 #include "core/Clock.h"
 #include "fixtures/MPAARLayout.h"
@@ -261,6 +263,64 @@ TEST_F(MPAARTest, OnlyTheHostContinuesAJoiningPlayerLeaves)
     ASSERT_TRUE(mWorld.Switcher().SwitchTo(ScreenSwitcher::kMPAAR));
     mScreen->HandleMessage(UIMessage(kUIActivated, 1, 0, mWorld.mUi->mRootDialog));
     EXPECT_EQ(mWorld.Switcher().mCurrentIndex, ScreenSwitcher::kMultiplayerSetup);
+}
+
+// The force buttons' names against what lies under them, on plates of the
+// data's kind (a light one and a dark one): every force colour, shown and
+// not shown, must stand out from its button.
+class MPAARPlateTest : public MPAARTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mPlates.mStarted);
+        mPlates.WritePlate("ForceTabLight.bmp", fixtures::kForceTabWidth, fixtures::kForceTabHeight,
+                           nameplatetest::kLightFace);
+        mPlates.WritePlate("ForceTabDark.bmp", fixtures::kForceTabWidth, fixtures::kForceTabHeight,
+                           nameplatetest::kDarkFace);
+    }
+
+    nameplatetest::PlateFolder mPlates;
+};
+
+TEST_F(MPAARPlateTest, EveryForceNameStandsOutFromItsButton)
+{
+    ASSERT_NE(mScreen, nullptr);
+    MakeGame(true);
+    RulesEngine& rules = mWorld.Rules();
+    rules.ResetForces(4);
+    for (int force = 1; force <= 4; ++force)
+        rules.CreateForce(force, force % 2 == 1 ? 1 : 2, "Force", force != 1);
+    rules.mMission.mForceCount = 4;
+    for (int force = 0; force < 4; ++force)
+        rules.mMission.mForceNameKey[force] = String("Name");
+    // Every team colour at every force slot, in both colour tables (the
+    // tables are put back afterwards).
+    const nameplatetest::SavedSideColors saved;
+    for (const bool alternate : {false, true}) {
+        mWorld.App().mDisplay->BuildSideColors(alternate);
+        for (int team = 0; team < 4; ++team) {
+            for (int force = 1; force <= 4; ++force)
+                rules.SetForceTeam(force, team);
+            for (int shown = 1; shown <= 4; ++shown) {
+                mWorld.Switcher().SwitchTo(ScreenSwitcher::kMainMenu);
+                ASSERT_TRUE(mWorld.Switcher().SwitchTo(ScreenSwitcher::kMPAAR));
+                mScreen->ShowForce(shown);
+                for (int slot = 1; slot <= 4; ++slot) {
+                    SCOPED_TRACE("alternate " + std::to_string(alternate) + ", team " + std::to_string(team) +
+                                 ", slot " + std::to_string(slot) + ", shown " + std::to_string(shown));
+                    VButton* button = Button(("SelectPlayer" + std::to_string(slot) + "Btn").c_str());
+                    ASSERT_NE(button, nullptr);
+                    ASSERT_EQ(button->IsOn(), slot == shown);
+                    const uint32_t name = slot == shown ? button->mPressedColor : button->mTextColor;
+                    // The force keeps its colour on its name.
+                    EXPECT_EQ(name, mpsetup::ForceLabelColor(team, slot));
+                    EXPECT_GE(nameplatetest::Contrast(name, nameplatetest::UnderTheLabel(*button)), 4.0)
+                        << std::hex << "name 0x" << name << " on 0x" << nameplatetest::UnderTheLabel(*button);
+                }
+            }
+        }
+    }
 }
 
 } // namespace

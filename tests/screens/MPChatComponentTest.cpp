@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "NamePlateSupport.h"
 #include "ReportScreensWorld.h"
+#include "app/Display.h"
 #include "fixtures/MPChatLayout.h"
 #include "common/renderer/BitmapFont.h"
 #include "game/Force.h"
@@ -333,6 +335,62 @@ TEST_F(MPChatComponentTest, GivenTheFocusThePanelHandsItsRolesToTheScreen)
     ui.SetRoleComponent(mChat, VUIManager::kRoleKeyFocus);
     EXPECT_EQ(ui.GetRoleComponent(VUIManager::kRoleKeyFocus), mChat->mParent);
     EXPECT_EQ(ui.GetRoleComponent(VUIManager::kRoleWheel), mChat->mParent);
+}
+
+// The player buttons' names against their plates, a light one (the one
+// the layout names) and a dark one: every force colour must stand out.
+class MPChatPlateTest : public ::testing::Test
+{
+protected:
+    // The plates are in place before the layout names its picture.
+    static bool WritePlates(const nameplatetest::PlateFolder& plates)
+    {
+        const int height = fixtures::kChatPanelHeight / 4 - 2;
+        plates.WritePlate("PlayerButtons.bmp", 120, height, nameplatetest::kLightFace);
+        plates.WritePlate("PlayerButtonsDark.bmp", 120, height, nameplatetest::kDarkFace);
+        return plates.mStarted;
+    }
+
+    nameplatetest::PlateFolder mPlates;
+    bool mReady = WritePlates(mPlates);
+    reporttest::ScreensWorld mFront{ChatTabScreen()};
+};
+
+TEST_F(MPChatPlateTest, EveryPlayersNameStandsOutFromItsButton)
+{
+    ASSERT_TRUE(mReady);
+    auto* chat = mFront.Find<MPChatComponent>("Chat");
+    ASSERT_NE(chat, nullptr);
+    gametest::RecordingSession& session = mFront.mWorld.MakeSession();
+    session.mPhase = MultiplayerSession::kPhaseGame;
+    RulesEngine& rules = mFront.Rules();
+    rules.SetSessionMode(kSessionNetworked, true);
+    mFront.mWorld.MakeForces({4, 0, 0, 0, 0});
+    rules.mMission.mForceCount = 4;
+    rules.mLocalPlayerId = 0;
+    for (int id = 0; id < 4; ++id) {
+        rules.AddPlayer(static_cast<int8_t>(id), "Name");
+        rules.AssignForceToPlayer(id + 1, id);
+    }
+    const nameplatetest::SavedSideColors saved;
+    for (const bool alternate : {false, true}) {
+        mFront.App().mDisplay->BuildSideColors(alternate);
+        for (int team = 0; team < 5; ++team) {
+            for (int slot = 1; slot <= 4; ++slot)
+                rules.mMission.mForceTeam[slot - 1] = team;
+            chat->RefreshAllPlayerButtons();
+            for (int id = 0; id < 4; ++id) {
+                SCOPED_TRACE("alternate " + std::to_string(alternate) + ", team " + std::to_string(team) +
+                             ", player " + std::to_string(id));
+                const VButton& button = *chat->mPlayerButtons[id];
+                // The force keeps its colour on the name.
+                EXPECT_EQ(button.mTextColor, mpsetup::ForceLabelColor(team, id + 1));
+                EXPECT_GE(nameplatetest::Contrast(button.mTextColor, nameplatetest::UnderTheLabel(button)), 4.0)
+                    << std::hex << "name 0x" << button.mTextColor << " on 0x"
+                    << nameplatetest::UnderTheLabel(button);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/MPAARLayout.h"
 #include "platform/win32/Fonts.h"
 #include "tools/sample_data/Canvas.h"
 #include "tools/sample_data/SampleData.h"
@@ -153,6 +154,26 @@ Canvas DrawBanner(const char* word, Rgb colour, int width, int height)
     return canvas;
 }
 
+// The report's force button plate: a strip of its normal, highlighted,
+// pressed and disabled looks, light or dark so that every force colour has
+// one it reads well on; the pressed look wears a gold rim.
+Canvas DrawForceTab(bool light)
+{
+    constexpr int kWidth = fixtures::kForceTabWidth;
+    constexpr int kFrame = fixtures::kForceTabHeight;
+    const Rgb faces[4] = {light ? Rgb{240, 238, 232} : Rgb{16, 18, 14}, light ? Rgb{255, 255, 255} : Rgb{34, 36, 32},
+                          light ? Rgb{255, 255, 255} : Rgb{0, 0, 0}, light ? Rgb{176, 176, 170} : Rgb{60, 62, 58}};
+    const Rgb rim{214, 176, 64};
+    Canvas canvas(kWidth, 4 * kFrame);
+    for (int frame = 0; frame < 4; ++frame) {
+        const int top = frame * kFrame;
+        canvas.FillRect(0, top, kWidth, top + kFrame, frame == 2 ? rim : Rgb{90, 92, 86});
+        const int inset = frame == 2 ? 2 : 1;
+        canvas.FillRect(inset, top + inset, kWidth - inset, top + kFrame - inset, faces[frame]);
+    }
+    return canvas;
+}
+
 // A 640x480 background: a dark ground with a contour pattern in the tint,
 // a frame, and the title in the top band.
 Canvas DrawBackground(Rgb tint, const char* title, double phase)
@@ -281,6 +302,8 @@ bool WriteFrontEndPictures(const std::filesystem::path& root)
     ok = WriteBmp(shell / "Flag-US.bmp", DrawFlag(true, 64, 40)) && ok;
     ok = WriteBmp(shell / "Flag-China.bmp", DrawFlag(false, 64, 40)) && ok;
     ok = WriteBmp(shell / "WonBanner.bmp", DrawBanner("VICTORY", {60, 120, 60}, 300, 40)) && ok;
+    ok = WriteBmp(shell / "ForceTabLight.bmp", DrawForceTab(true)) && ok;
+    ok = WriteBmp(shell / "ForceTabDark.bmp", DrawForceTab(false)) && ok;
     ok = WriteBmp(shell / "LostBanner.bmp", DrawBanner("DEFEAT", {130, 40, 36}, 300, 40)) && ok;
     ok = WriteBmp(shell / "MainMenuBack.bmp", DrawBackground({120, 140, 90}, "Brannoch", 0.0)) && ok;
     ok = WriteBmp(shell / "OptionsBack.bmp", DrawBackground({100, 110, 120}, "Options", 1.7)) && ok;

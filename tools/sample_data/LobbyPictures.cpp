@@ -62,13 +62,13 @@ Canvas DrawInProgressBar()
 
 // The looks of the chat panel's player buttons, one 120 x 30 frame each,
 // top to bottom as a button picks them (normal, highlighted, pressed,
-// disabled): a mid-tone plate with a lamp at the left, green for a player who
+// disabled): a plate with a lamp at the left, green for a player who
 // is ready (or has the chosen mission), amber for one placed but not ready
 // (or with the files only), red for one not placed (or without the
 // mission), unlit for an empty seat. The name is drawn over the middle in
-// its force's colour (dark blue, red, or white with a black shadow for a
-// player without a force): a mid-tone plate carries all of them.
-Canvas DrawPlayerButtons()
+// its force's colour, from navy to pale yellow: no one plate carries them
+// all, so a light strip and a dark one are written and the game picks.
+Canvas DrawPlayerButtons(bool light)
 {
     constexpr int kWidth = 120;
     constexpr int kFrame = 30;
@@ -76,7 +76,8 @@ Canvas DrawPlayerButtons()
     Canvas canvas(kWidth, 4 * kFrame);
     for (int frame = 0; frame < 4; ++frame) {
         const int top = frame * kFrame;
-        const Rgb plate = frame == 3 ? Rgb{128, 128, 120} : Rgb{172, 166, 146};
+        const Rgb plate = light ? (frame == 3 ? Rgb{200, 200, 192} : Rgb{238, 234, 222})
+                                : (frame == 3 ? Rgb{54, 56, 52} : Rgb{22, 24, 20});
         canvas.FillRect(0, top, kWidth, top + kFrame, Rgb{14, 16, 12});
         canvas.FillRect(1, top + 1, kWidth - 1, top + kFrame - 1, plate);
         canvas.FillRect(1, top + 1, kWidth - 1, top + 2, Mix(plate, kWhite, 0.2));
@@ -115,7 +116,8 @@ bool WriteLobbyData(const std::filesystem::path& root)
     ok = WriteBmp(shell / "LockClosed.bmp", DrawLock(true)) && ok;
     ok = WriteBmp(shell / "LockOpen.bmp", DrawLock(false)) && ok;
     ok = WriteBmp(shell / "GameInProgress.bmp", DrawInProgressBar()) && ok;
-    ok = WriteBmp(shell / "PlayerButtons.bmp", DrawPlayerButtons()) && ok;
+    ok = WriteBmp(shell / "PlayerButtons.bmp", DrawPlayerButtons(true)) && ok;
+    ok = WriteBmp(shell / "PlayerButtonsDark.bmp", DrawPlayerButtons(false)) && ok;
     ok = WriteBmp(shell / "US-PlanningUnavailable.bmp",
                   DrawPlanningUnavailable(Rgb{60, 90, 150}, "United States forces take the mission's own units")) &&
          ok;
