@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "common/renderer/KitLibrary.h"
+#include "common/renderer/KitModel.h"
+#include "common/renderer/ModelKit.h"
+#include "common/renderer/ModelPart.h"
+#include "common/renderer/Renderer.h"
 #include "core/MathConstants.h"
 #include "fixtures/QuadrantWriter.h"
 #include "fixtures/TempFolder.h"
@@ -38,6 +42,84 @@
 #include "units/Unit.h"
 #include "world/Bridge.h"
 #include "world/FakeTerrain.h"
+
+
+namespace bundledordersruntest {
+
+// Stands in for one of a kit's parts: keeps the part's box and the world
+// matrix of every draw.
+class TracedPart : public ModelPart
+{
+public:
+    explicit TracedPart(const BoundingBox& bounds) { mBounds = bounds; }
+    bool Build(Mesh*, FaceFilter) override { return true; }
+    bool Draw(int32_t, int32_t) override
+    {
+        mDrawn.push_back(gRenderer.mWorldMatrix);
+        return true;
+    }
+    bool Relight(::Light&, bool) override { return true; }
+    bool Relight(::Light&) override { return true; }
+    void SetMaterial(Material*) override {}
+
+    std::vector<D3DMATRIX> mDrawn;
+};
+
+// The stretches of the bridge's axis (from its position, along its own x)
+// that its drawn parts cover, merged where they touch or overlap.
+std::vector<std::pair<float, float>> DrawnStretches(Bridge& bridge)
+{
+    const char* names[] = {"Body", "Bridge Leaf", "Bridge End"};
+    std::vector<std::unique_ptr<TracedPart>> traced;
+    std::vector<std::pair<ModelPart**, ModelPart*>> swapped;
+    for (const char* name : names) {
+        KitModel* model = bridge.mModelKit->FindPart(String(name));
+        if (model == nullptr)
+            continue;
+        for (ModelPart*& part : model->mParts) {
+            if (part == nullptr)
+                continue;
+            traced.push_back(std::make_unique<TracedPart>(part->mBounds));
+            swapped.push_back({&part, part});
+            part = traced.back().get();
+        }
+    }
+    bridge.Draw(VisibleObject::kPassModels);
+    for (auto& [slot, original] : swapped)
+        *slot = original;
+
+    const Vector3 axis = bridge.mOrientation.Rotate(Vector3(1.0f, 0.0f, 0.0f));
+    std::vector<std::pair<float, float>> pieces;
+    for (const auto& part : traced) {
+        const BoundingBox& box = part->mBounds;
+        for (const D3DMATRIX& m : part->mDrawn) {
+            float lo = 1e30f;
+            float hi = -1e30f;
+            for (int i = 0; i < 8; ++i) {
+                const float x = (i & 1) ? box.mMax.x : box.mMin.x;
+                const float y = (i & 2) ? box.mMax.y : box.mMin.y;
+                const float z = (i & 4) ? box.mMax.z : box.mMin.z;
+                const Vector3 world(x * m._11 + y * m._21 + z * m._31 + m._41, x * m._12 + y * m._22 + z * m._32 + m._42,
+                                    x * m._13 + y * m._23 + z * m._33 + m._43);
+                const float t = (world - bridge.mPosition).Dot(axis);
+                lo = std::min(lo, t);
+                hi = std::max(hi, t);
+            }
+            pieces.push_back({lo, hi});
+        }
+    }
+    std::sort(pieces.begin(), pieces.end());
+    std::vector<std::pair<float, float>> merged;
+    for (const auto& piece : pieces) {
+        if (!merged.empty() && piece.first <= merged.back().second + 0.01f)
+            merged.back().second = std::max(merged.back().second, piece.second);
+        else
+            merged.push_back(piece);
+    }
+    return merged;
+}
+
+} // namespace bundledordersruntest
 
 namespace {
 
@@ -478,6 +560,55 @@ TEST_F(BundledOrdersRunTest, ABridgeTakenUpCarriesAndRoutesNothingUntilItIsLaidA
     ASSERT_EQ(laid.size(), 2u);
     check({"laid again", true, true, true, true, true, true});
     EXPECT_EQ(terrain.FindBridgeAt(over), laid[1]);
+}
+
+
+// Ridge1's bridgelayer lays its bridge over the river's narrow stretch. Once
+// the deck is out, the bridge as drawn reaches from its start on the near
+// bank to its end on the far one in one piece, with its far end no more than
+// a short overhang past the end, and every point of that line is on its deck
+// for the ground vehicles.
+TEST_F(BundledOrdersRunTest, ALaidBridgeIsDrawnAndCarriesFromBankToBank)
+{
+    MappedBattle battle(mRidge1, mFolder, sampledata::SampleQuadrantWriter());
+    ASSERT_TRUE(battle.Ready());
+    FakeTerrain& terrain = battle.mWorld.mTerrain;
+    terrain.mMapGround = true;
+    terrain.PreparePathfinding();
+    Unit* platoon = battle.Platoon(1, missions::kBridgelayerSlot);
+    battle.Play(1);
+    MessageArg click;
+    click.SetVector2(Vector2(missions::kBridgeSiteAt[0], missions::kBridgeSiteAt[1]));
+    MessageArg none;
+    battle.mWorld.Arb().SendToObject(platoon, kMsgOrderDeployBridge, &click, &none);
+    for (int seconds = 0; seconds < 300 && platoon->mOrderController->GetOrderCount() > 0; ++seconds)
+        battle.Play(10);
+    ASSERT_EQ(platoon->mOrderController->GetOrderCount(), 0);
+    const std::vector<Bridge*> laid = battle.MadeFrom<Bridge>("WolverineBridge");
+    ASSERT_EQ(laid.size(), 1u);
+    Bridge& bridge = *laid[0];
+    ASSERT_NE(bridge.mModelKit, nullptr) << "the bundled bridge kit did not bind";
+    const float span = bridge.mTargetLength;
+    ASSERT_GT(span, 60.0f);
+    EXPECT_GE(bridge.mDeckLength, span) << "the deck is not out yet";
+
+    const std::vector<std::pair<float, float>> drawn = bundledordersruntest::DrawnStretches(bridge);
+    ASSERT_FALSE(drawn.empty()) << "nothing of the bridge was drawn";
+    std::string pieces;
+    for (const auto& [lo, hi] : drawn)
+        pieces += " [" + std::to_string(lo) + ", " + std::to_string(hi) + "]";
+    EXPECT_EQ(drawn.size(), 1u) << "the drawn bridge has gaps:" << pieces;
+    EXPECT_LE(drawn.front().first, 0.5f) << pieces;
+    EXPECT_GE(drawn.front().second, span - 0.5f) << "span " << span << ", drawn" << pieces;
+    EXPECT_LE(drawn.back().second, span + 30.0f) << "span " << span << ", drawn" << pieces;
+
+    const Vector3 axis = bridge.mOrientation.Rotate(Vector3(1.0f, 0.0f, 0.0f));
+    const Vector2 along = Vector2(axis.x, axis.y) * (1.0f / Vector2(axis.x, axis.y).Length());
+    const float flatSpan = span * Vector2(axis.x, axis.y).Length();
+    for (float t = 0.0f; t <= flatSpan; t += 5.0f) {
+        const Vector2 p = Flat(bridge.mPosition) + along * t;
+        EXPECT_EQ(terrain.FindBridgeAt(Vector3(p.x, p.y, 0.0f)), &bridge) << "at " << t << " of " << flatSpan;
+    }
 }
 
 } // namespace

@@ -294,20 +294,32 @@ bool WriteDesign(const std::filesystem::path& root, const Design& design)
     return WriteText(root / (std::string(design.file) + ".rsc"), DamageModelList(base)) && ok;
 }
 
-// A laid bridge: the body at the near end, the leaf the deck repeats every
-// 10 units and the far end.
+// The laid bridges' template scale.
+constexpr float kLaidBridgeScale = 0.2f;
+
+// A laid bridge, modelled 270 units long from its near end: the body, the
+// leaf at its far end and the end ramp hanging from the leaf. The bridge
+// draws this much for any deck up to 270 (over its x scale); a longer deck
+// slides the leaf out by its length beyond 270 in steps of 10, repeating it
+// behind, and the ramp rides on the leaf's last copy to the far bank. The
+// leaf is twice a step long so that its copies overlap.
 fixtures::KitFile BridgeKit(const Colour& deck)
 {
+    constexpr float kHalfWidth = 14.0f;
     fixtures::KitFile kit;
     kit.materials.push_back(fixtures::MakeFlatMaterial(deck));
     kit.materials.push_back(fixtures::MakeFlatMaterial(kSteel));
-    kit.hierarchy = {{"Body", "*"}, {"Bridge Leaf", "Body"}, {"Bridge End", "Body"}};
-    fixtures::KitObject body = fixtures::MakeBoxObject("Body", {5.0f, 0, 0.3f}, {5.0f, 2.0f, 0.3f}, 0, deck);
-    body.attachments.push_back(fixtures::MakeAttachment("Bridge Leaf", {10.0f, 0, 0}));
-    body.attachments.push_back(fixtures::MakeAttachment("Bridge End", {10.0f, 0, 0}));
+    kit.hierarchy = {{"Body", "*"}, {"Bridge Leaf", "Body"}, {"Bridge End", "Bridge Leaf"}};
+    fixtures::KitObject body =
+        fixtures::MakeBoxObject("Body", {115.0f, 0, 1.0f}, {115.0f, kHalfWidth, 1.0f}, 0, deck);
+    body.attachments.push_back(fixtures::MakeAttachment("Bridge Leaf", {230.0f, 0, 0}));
     kit.objects.push_back(body);
-    kit.objects.push_back(fixtures::MakeBoxObject("Bridge Leaf", {5.0f, 0, 0.3f}, {5.0f, 2.0f, 0.3f}, 0, deck));
-    kit.objects.push_back(fixtures::MakeBoxObject("Bridge End", {12.0f, 0, 0.2f}, {2.0f, 2.0f, 0.2f}, 1, kSteel));
+    fixtures::KitObject leaf =
+        fixtures::MakeBoxObject("Bridge Leaf", {10.0f, 0, 1.0f}, {10.0f, kHalfWidth, 1.0f}, 0, deck);
+    leaf.attachments.push_back(fixtures::MakeAttachment("Bridge End", {20.0f, 0, 0}));
+    kit.objects.push_back(leaf);
+    kit.objects.push_back(
+        fixtures::MakeBoxObject("Bridge End", {10.0f, 0, 0.6f}, {10.0f, kHalfWidth, 0.6f}, 1, kSteel));
     return kit;
 }
 
@@ -499,7 +511,14 @@ int WriteVehicleTemplates(fixtures::MissionWriter& w, bool withSupport)
         visible.resourceName = std::string(name) == "WolverineBridge" ? "wolverinebridge.rsc" : "mtu72bridge.rsc";
         fixtures::PhysicalObjectRecord physical;
         physical.hitPoints = 2000;
-        w.TemplateHeader(name, "Bridge").PhysicalObjectClassData({}, visible, physical).Int32(1);
+        // Drawn at 0.3 (the reader grows a template's scale by 1.5): the
+        // kit's 270 units make 81, so a short gap's bridge overhangs its far
+        // bank little and a longer one slides its leaf out 3 units a step.
+        // The game name lets the deck step out (only these two names do).
+        fixtures::GameObjectRecord object;
+        object.gameName = name;
+        object.scale = kLaidBridgeScale;
+        w.TemplateHeader(name, "Bridge").PhysicalObjectClassData(object, visible, physical).Int32(1);
         ++count;
     }
     return count;
