@@ -301,7 +301,11 @@ float Wrap(float angle)
 // follows whichever platoon that is, until the view looks toward the
 // point: the bearing of the ground from the view's middle row to a row
 // above it, measured again after each turn of the arrow keys.
-bool FaceTowards(Player& p, char letter, At point)
+// The view's columns a radian of bearing spans near its middle (a field of
+// view of 60 degrees over its 456 columns).
+constexpr float kColumnsPerRadian = 435.0f;
+
+bool FaceTowards(Player& p, char letter, At point, float* remaining = nullptr)
 {
     if (!Select(p, letter))
         return false;
@@ -311,7 +315,11 @@ bool FaceTowards(Player& p, char letter, At point)
     float leftTurn = 1.0f;
     float before = 0.0f;
     float lastTurn = 0.0f; // frames held, signed as the left key
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    // A frame turns the camera by the battle time it steps, which a slow
+    // machine makes long: the turns then land roughly, and it takes more
+    // of them, within a wider angle.
+    constexpr float kCloseEnough = 0.45f;
+    for (int attempt = 0; attempt < 40; ++attempt) {
         const auto grounds = GroundUnder(p, std::vector<Point>{{kViewColumn, 170}, {kViewColumn, 130}});
         const auto& near = grounds[0];
         const auto& far = grounds[1];
@@ -329,8 +337,12 @@ bool FaceTowards(Player& p, char letter, At point)
             }
         }
         const float error = Wrap(Bearing(*near, point) - facing);
-        if (std::fabs(error) < 0.35f)
+        if (std::fabs(error) < kCloseEnough) {
+            // Left of the middle when the bearing is to the left.
+            if (remaining != nullptr)
+                *remaining = error;
             return true;
+        }
         const float frames = std::max(1.0f, std::round(std::fabs(error) / perFrame));
         const bool left = error * leftTurn > 0.0f;
         before = facing;
@@ -419,17 +431,23 @@ std::optional<At> LatestPlace(const langame::Copy& copy, const std::string& plat
 
 bool Patrol(Player& p)
 {
-    // Looking north over open ground, a point 250 to 700 units away in
-    // the view, found by ground probes; then P and a click there.
-    if (!FaceTowards(p, 'D', {p.side.sapper.x, p.side.sapper.y + 500.0f}))
-        return false;
-    const auto start = LatestPlace(*p.copy, Platoon(p, 'D'));
+    // Looking north over open ground (or, where a slope hides it, to
+    // either side of north), a point 250 to 700 units away in the view,
+    // found by ground probes; then P and a click there.
     std::optional<Point> aim;
-    const std::vector<Point> candidates = Grid(40, 416, 47, 120, 56, 4);
-    const auto grounds = GroundUnder(p, candidates);
-    for (size_t i = 0; i < candidates.size() && !aim && start; ++i)
-        if (grounds[i] && Distance(*grounds[i], *start) >= 250.0f && Distance(*grounds[i], *start) <= 700.0f)
-            aim = candidates[i];
+    std::optional<At> start;
+    for (float across : {0.0f, -400.0f, 400.0f}) {
+        if (!FaceTowards(p, 'D', {p.side.sapper.x + across, p.side.sapper.y + 500.0f}))
+            return false;
+        start = LatestPlace(*p.copy, Platoon(p, 'D'));
+        const std::vector<Point> candidates = Grid(40, 416, 47, 120, 56, 4);
+        const auto grounds = GroundUnder(p, candidates);
+        for (size_t i = 0; i < candidates.size() && !aim && start; ++i)
+            if (grounds[i] && Distance(*grounds[i], *start) >= 250.0f && Distance(*grounds[i], *start) <= 700.0f)
+                aim = candidates[i];
+        if (aim)
+            break;
+    }
     if (!aim) {
         ADD_FAILURE() << Name(p) << " found no place to patrol to";
         return false;
@@ -585,14 +603,16 @@ bool TakeUpBridge(Player& p)
         return false;
     const float heading = std::stof((*mine)[4]) * static_cast<float>(M_PI) / 180.0f;
     const At middle{std::stof((*mine)[2]) + 130.0f * std::cos(heading), std::stof((*mine)[3]) + 130.0f * std::sin(heading)};
-    if (!FaceTowards(p, 'C', middle))
+    float off = 0.0f;
+    if (!FaceTowards(p, 'C', middle, &off))
         return false;
     // B, then a click on the deck, looked for over the view.
     // Its own bridge (the view's ground was last clicked for C, so C was
     // ordered last).
+    const int column = std::clamp(kViewColumn - static_cast<int>(off * kColumnsPerRadian), 108, 348);
     const std::string text = "GameInput: order " + std::to_string(kMsgOrderRetrieveBridge) + " to platoon " +
                              LastOrderedPlatoon(*p.copy) + " on " + (*mine)[1];
-    if (!SweepClicks(*p.copy, "B", Grid(130, 326, 3, 160, 60, 2), text)) {
+    if (!SweepClicks(*p.copy, "B", Grid(column - 98, column + 98, 3, 160, 60, 2), text)) {
         ADD_FAILURE() << Name(p) << " could not click its bridge";
         return false;
     }
