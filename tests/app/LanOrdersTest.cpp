@@ -664,7 +664,11 @@ TEST(LanOrders, EveryOrderOfEitherCopyShowsOnTheOther)
     // The camera stays behind the followed platoon, wherever the pointer.
     langame::TwoCopies game(std::map<std::string, std::string>{{"UseEdgeBumping", "0"}});
     ASSERT_TRUE(game.Ready()) << "no sample data or no free port";
-    ASSERT_TRUE(game.EnterBattle(0));
+    // The battle's clock at twice real time, not the play tests' eight: a
+    // frame steps the camera's turns and the platoons' moves by the battle
+    // time it spans, and on a slow machine eight times a long frame turns
+    // the view too far to aim by.
+    ASSERT_TRUE(game.EnterBattle(0, {{"BRANNOCH_TIME_SCALE", "2"}}));
     Player host{&game.Host(), kSides[0], &game.Client()};
     Player client{&game.Client(), kSides[1], &game.Host()};
     for (const OrderRow& row : kOrders)
