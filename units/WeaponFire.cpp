@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "common/renderer/ModelKit.h"
 #include "core/Clock.h"
@@ -268,8 +267,7 @@ Vector3 Weapon::AimError(Actor& vehicle, OrderTarget& target, float factor, bool
         // one can tell that the point is seen.
         ResolvePlatoon(vehicle);
         const bool seen = mPlatoonForce != nullptr && mPlatoonForce->CanSeePoint(&target.mPoint, true);
-        PointShotPair(mId, mFireCount, member, target.mPoint, seen ? kSeenPointDeviation : kUnseenPointDeviation,
-                      g1, g2);
+        PointShotPair(mId, mFireCount, member, seen ? kSeenPointDeviation : kUnseenPointDeviation, g1, g2);
         return Vector3(g1, g2, 0.0f);
     }
     const Vector3 aimPoint = target.GetPosition();
@@ -348,16 +346,6 @@ private:
     uint64_t mState;
 };
 
-uint32_t FloatWord(float value)
-{
-    // -0 and 0 name the same point.
-    if (value == 0.0f)
-        value = 0.0f;
-    uint32_t word = 0;
-    std::memcpy(&word, &value, sizeof word);
-    return word;
-}
-
 } // namespace
 
 void Weapon::NormalPair(RandomGenerator& random, float sigma, float& g1, float& g2)
@@ -365,14 +353,11 @@ void Weapon::NormalPair(RandomGenerator& random, float sigma, float& g1, float& 
     PolarPair([&random] { return random.UniformFloat(-1.0f, 1.0f); }, sigma, g1, g2);
 }
 
-void Weapon::PointShotPair(uint32_t weaponId, uint32_t fireCount, int member, const Vector3& point, float sigma,
-                           float& g1, float& g2)
+void Weapon::PointShotPair(uint32_t weaponId, uint32_t fireCount, int member, float sigma, float& g1, float& g2)
 {
     SharedDraw draw(0x6172747953686F74ull);
     draw.Mix(weaponId);
     draw.Mix(fireCount);
     draw.Mix(static_cast<uint32_t>(member));
-    draw.Mix(FloatWord(point.x));
-    draw.Mix(FloatWord(point.y));
     PolarPair([&draw] { return draw.Uniform(); }, sigma, g1, g2);
 }

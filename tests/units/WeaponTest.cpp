@@ -743,6 +743,9 @@ struct CopyOfTheGame
     const char* name;
     uint32_t seed;
     int localForce;
+    // The ordered point as this copy has it: the network carries it packed,
+    // so a copy other than the giver's has it a fraction of a unit off.
+    Vector3 point;
 };
 
 // A shell as the copy's gun launched it: the point and the aim error.
@@ -811,19 +814,19 @@ std::vector<Shell> ShellsOnTheCopy(const CopyOfTheGame& copy, const Vector3& poi
 }
 
 // The host's copy and the client's, each with its own seed and its own
-// player's force, see the same gun fire the same salvoes at the same point:
+// player's force, see the same gun fire the same salvoes at the point:
 // every shell lands at the same place on both.
 TEST(WeaponTest, ShellsAtAPointLandAlikeOnEveryCopyOfANetworkGame)
 {
-    const Vector3 point(400.0f, 150.0f, 0.0f);
     constexpr int kFires = 6;
-    const CopyOfTheGame copies[] = {{"host", 1234u, 1}, {"client", 987654u, 2}};
+    const CopyOfTheGame copies[] = {{"host", 1234u, 1, Vector3(400.0f, 150.0f, 0.0f)},
+                                    {"client", 987654u, 2, Vector3(400.0625f, 149.9375f, 0.0f)}};
     std::vector<std::vector<Shell>> seen;
     std::vector<uint32_t> weaponIds;
     for (const CopyOfTheGame& copy : copies) {
         uint32_t weaponId = 0;
         bool sees = false;
-        seen.push_back(ShellsOnTheCopy(copy, point, kFires, weaponId, sees));
+        seen.push_back(ShellsOnTheCopy(copy, copy.point, kFires, weaponId, sees));
         EXPECT_TRUE(sees) << copy.name;
         weaponIds.push_back(weaponId);
         ASSERT_EQ(seen.back().size(), static_cast<size_t>(2 * kFires)) << copy.name;
@@ -834,7 +837,8 @@ TEST(WeaponTest, ShellsAtAPointLandAlikeOnEveryCopyOfANetworkGame)
         const Shell& client = seen[1][i];
         const Vector3 hostLands = host.point + host.error;
         const Vector3 clientLands = client.point + client.error;
-        EXPECT_EQ(hostLands, clientLands) << "shell " << i << ": host (" << hostLands.x << ", " << hostLands.y
+        // As near as the two copies' points are.
+        EXPECT_LT((hostLands - clientLands).Length(), 0.1f) << "shell " << i << ": host (" << hostLands.x << ", " << hostLands.y
                                           << "), client (" << clientLands.x << ", " << clientLands.y << ")";
     }
 }
@@ -859,7 +863,7 @@ TEST(WeaponTest, ShellsAtAPointSpreadByWhatTheFiringForceSees)
     for (const Case& c : cases) {
         uint32_t weaponId = 0;
         bool sees = false;
-        const std::vector<Shell> shells = ShellsOnTheCopy({"client", 5u, 2}, c.point, kFires, weaponId, sees);
+        const std::vector<Shell> shells = ShellsOnTheCopy({"client", 5u, 2, c.point}, c.point, kFires, weaponId, sees);
         EXPECT_EQ(sees, c.seen) << c.name;
         ASSERT_EQ(shells.size(), static_cast<size_t>(2 * kFires)) << c.name;
         double sumX = 0.0;
@@ -868,8 +872,9 @@ TEST(WeaponTest, ShellsAtAPointSpreadByWhatTheFiringForceSees)
             sumX += shells[i].error.x * shells[i].error.x;
             sumY += shells[i].error.y * shells[i].error.y;
             EXPECT_FLOAT_EQ(shells[i].error.z, 0.0f);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_NE(shells[i].error, shells[i - 1].error) << c.name << " shell " << i;
+            }
         }
         const double n = static_cast<double>(shells.size());
         EXPECT_NEAR(std::sqrt(sumX / n), c.sigma, 0.15 * c.sigma) << c.name;
