@@ -537,7 +537,23 @@ bool Artillery(Player& p)
                           << p.other->Name();
         alike = alike && same;
     }
-    return alike;
+    // Each copy hears of the request's end as often as the giver does: the
+    // other copy's own vehicles answering the same query tell it no second
+    // time.
+    const std::string ends = "Platoon: " + Platoon(p, 'E') + " ends its order";
+    const auto count = [&ends](const langame::Copy& copy, size_t offset) {
+        const std::string log = copy.Log();
+        size_t n = 0;
+        for (size_t at = log.find(ends, offset); at != std::string::npos; at = log.find(ends, at + 1))
+            ++n;
+        return n;
+    };
+    const size_t givenEnds = count(*p.copy, own);
+    const size_t watchedEnds = count(*p.other, from);
+    EXPECT_GE(givenEnds, 1u) << Name(p) << "'s artillery request was not seen ending on " << p.copy->Name();
+    EXPECT_EQ(watchedEnds, givenEnds) << Name(p) << "'s artillery request ends " << givenEnds << " times on "
+                                      << p.copy->Name() << ", " << watchedEnds << " on " << p.other->Name();
+    return alike && givenEnds >= 1 && watchedEnds == givenEnds;
 }
 
 bool Mines(Player& p)
