@@ -67,7 +67,11 @@ constexpr Table MakeClientDeliver()
          {{9, 9}, {11, 16}, {18, 18}, {24, 29}, {41, 42}, {63, 66}, {69, 73}, {77, 79}, {81, 81}, {91, 92},
           {100, 101}, {103, 109}, {111, 111}, {113, 119}, {124, 125}},
          kNo);
-    Mark(t, {{80, 80}, {82, 88}}, kLocalForceObject);
+    // 47: the end of another force's order comes from the host, which
+    // hears it from the machine that holds that force; this machine's own
+    // copy of the end (its vehicles answer the same queries) is not told
+    // twice.
+    Mark(t, {{47, 47}, {80, 80}, {82, 88}}, kLocalForceObject);
     Mark(t, {{97, 99}, {102, 102}}, kNotForceRoute);
     return t;
 }
@@ -381,6 +385,15 @@ bool ServerShouldDeliverLocally(const RouteRules& rules, const RouteQuery& q)
     if (q.mKind == kRouteMachine) {
         const int8_t machine = MachineOf(q);
         return machine == 0 || machine == kNetIdServer || machine == kNetIdLocalMachine;
+    }
+    // A client's platoon ends its order on the client, which reports it;
+    // the host's own copy of that end would be told a second time.
+    if (q.mKind == kRouteObject && q.mSymbol == kMsgOrderFinished && q.mObject.mExists &&
+        IsForceSlot(q.mObject.mForce)) {
+        const int force = q.mObject.mForce;
+        const int8_t holder = rules.mForcePlayer[force];
+        return force == rules.mLocalForce || rules.mForceComputer[force] || holder == kNetIdIllegal ||
+               holder == rules.mLocalPlayerId;
     }
     if (q.mKind == kRouteObject && q.mSymbol >= kMsgTargetChanged && q.mSymbol <= kMsgResetTarget) {
         if (!q.mObject.mExists)

@@ -389,6 +389,7 @@ int Weapon::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
         return GameObject::HandleMessage(number, a1, a2);
     if (!mAttached || GetOwner() == nullptr)
         return 0;
+    ++mFireCount;
     return number == kMsgFireAtObject ? OnFireAtObject(a1) : OnFireAtTarget();
 }
 

@@ -167,10 +167,17 @@ public:
     // Accuracy factor of a shot by the platoon's commander and the target.
     float AccuracyFactor(Actor& vehicle, const OrderTarget& target);
     // The aim error a munition adds to its aim point (true shots: zero).
-    Vector3 AimError(Actor& vehicle, OrderTarget& target, float factor, bool guided);
+    // A shot at a point misses by the same offset on every machine of a
+    // network game: its spread follows what the firing vehicle's own force
+    // sees, and its draw comes from the weapon's id, the fire count and the
+    // salvo member, which every machine shares. (Not from the point: the
+    // network carries it packed, a fraction of a unit off the giver's.)
+    Vector3 AimError(Actor& vehicle, OrderTarget& target, float factor, bool guided, int member = 0);
     // A pair of independent normal deviates (polar method) with deviation
-    // sigma, from gStaticRandom.
+    // sigma, from the generator.
     static void NormalPair(RandomGenerator& random, float sigma, float& g1, float& g2);
+    // The same from the shared draw of a shot at a point.
+    static void PointShotPair(uint32_t weaponId, uint32_t fireCount, int member, float sigma, float& g1, float& g2);
     // The idle offset of formation and slot; 0 outside the table.
     static float IdleOffset(int32_t formation, int32_t slot);
     // The name with the character before ".wav" replaced by the variant's
@@ -229,6 +236,10 @@ public:
     KitModel* mSlavedElevatorPart;
     float mLastFireTime; // game seconds, jittered
     int32_t mEmittorCounter;
+    // Fire messages (41, 42) taken since the weapon was made or loaded; in
+    // a network game only the host's reach the weapons, on every machine
+    // alike, so the count is the same everywhere.
+    uint32_t mFireCount = 0;
     // The vehicle carrying the weapon, resolved from mOwnerId on first use.
     Actor* mOwner;
     uint32_t mOwnerId;

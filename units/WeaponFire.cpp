@@ -185,7 +185,7 @@ void Weapon::SpawnMunition(Actor& vehicle, int member, const Vector3& p, const Q
         arbiter->SendToObject(munition, kMsgSetWorldVelocity, &velocity, nullptr);
     }
     const float factor = AccuracyFactor(vehicle, target);
-    MessageArg aimError(AimError(vehicle, target, factor, !gun));
+    MessageArg aimError(AimError(vehicle, target, factor, !gun, member));
     if (target.mIsPosition) {
         MessageArg point(target.mPoint);
         arbiter->SendToObject(munition, kMsgSetMunitionTargetPoint, &point, &aimError);
@@ -258,15 +258,16 @@ float Weapon::AccuracyFactor(Actor& vehicle, const OrderTarget& target)
     return factor;
 }
 
-Vector3 Weapon::AimError(Actor& vehicle, OrderTarget& target, float factor, bool guided)
+Vector3 Weapon::AimError(Actor& vehicle, OrderTarget& target, float factor, bool guided, int member)
 {
     float g1 = 0.0f;
     float g2 = 0.0f;
     if (target.mIsPosition) {
-        // Without a local force no one can tell that the point is seen.
-        const Force* local = WorldLocalForce();
-        const bool seen = local != nullptr && local->CanSeePoint(&target.mPoint, true);
-        NormalPair(gStaticRandom, seen ? kSeenPointDeviation : kUnseenPointDeviation, g1, g2);
+        // The firing force's own eyes decide the spread; without a force no
+        // one can tell that the point is seen.
+        ResolvePlatoon(vehicle);
+        const bool seen = mPlatoonForce != nullptr && mPlatoonForce->CanSeePoint(&target.mPoint, true);
+        PointShotPair(mId, mFireCount, member, seen ? kSeenPointDeviation : kUnseenPointDeviation, g1, g2);
         return Vector3(g1, g2, 0.0f);
     }
     const Vector3 aimPoint = target.GetPosition();
@@ -299,18 +300,64 @@ Vector3 Weapon::AimError(Actor& vehicle, OrderTarget& target, float factor, bool
     return error;
 }
 
-void Weapon::NormalPair(RandomGenerator& random, float sigma, float& g1, float& g2)
+namespace {
+
+// The polar method on uniform draws in [-1, 1].
+template <typename Uniform>
+void PolarPair(Uniform uniform, float sigma, float& g1, float& g2)
 {
     float u = 0.0f;
     float v = 0.0f;
     float w = 0.0f;
     // w = 0 would take the logarithm of 0.
     do {
-        u = random.UniformFloat(-1.0f, 1.0f);
-        v = random.UniformFloat(-1.0f, 1.0f);
+        u = uniform();
+        v = uniform();
         w = u * u + v * v;
     } while (!(w > 0.0f && w < 1.0f));
     const float scale = std::sqrt(-2.0f * std::log(w) / w);
     g1 = u * scale * sigma;
     g2 = v * scale * sigma;
+}
+
+// A small generator (splitmix64) for draws that every machine must make
+// alike from the same inputs.
+class SharedDraw
+{
+public:
+    explicit SharedDraw(uint64_t seed) : mState(seed) {}
+    uint64_t Next()
+    {
+        uint64_t z = (mState += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // Uniform in [-1, 1), from 24 bits: exact in a float.
+    float Uniform() { return static_cast<float>(Next() >> 40) * (2.0f / 16777216.0f) - 1.0f; }
+    // Folds a value into the state.
+    void Mix(uint64_t value)
+    {
+        mState ^= value;
+        mState = Next();
+    }
+
+private:
+    uint64_t mState;
+};
+
+} // namespace
+
+void Weapon::NormalPair(RandomGenerator& random, float sigma, float& g1, float& g2)
+{
+    PolarPair([&random] { return random.UniformFloat(-1.0f, 1.0f); }, sigma, g1, g2);
+}
+
+void Weapon::PointShotPair(uint32_t weaponId, uint32_t fireCount, int member, float sigma, float& g1, float& g2)
+{
+    SharedDraw draw(0x6172747953686F74ull);
+    draw.Mix(weaponId);
+    draw.Mix(fireCount);
+    draw.Mix(static_cast<uint32_t>(member));
+    PolarPair([&draw] { return draw.Uniform(); }, sigma, g1, g2);
 }

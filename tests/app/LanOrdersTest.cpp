@@ -485,6 +485,19 @@ bool Patrol(Player& p)
     return home.has_value();
 }
 
+// The places of the heavy guns' shells a copy's log has after the offset,
+// in the order they landed.
+std::vector<At> ShellsLanded(const langame::Copy& copy, size_t from)
+{
+    const std::string log = copy.Log();
+    const std::string tail = from < log.size() ? log.substr(from) : std::string();
+    const std::regex line(R"(Projectile: a 155mm_Gun shell lands at \((-?\d+), (-?\d+)\))");
+    std::vector<At> shells;
+    for (auto it = std::sregex_iterator(tail.begin(), tail.end(), line); it != std::sregex_iterator(); ++it)
+        shells.push_back(PointOf(*it, 1));
+    return shells;
+}
+
 bool Artillery(Player& p)
 {
     // Some 440 units ahead of the view, in the guns' range.
@@ -499,10 +512,66 @@ bool Artillery(Player& p)
     if (!point)
         return false;
     const auto seen = WaitForLine(*p.other, from, R"(Projectile: a 155mm_Gun shell lands at \((-?\d+), (-?\d+)\))",
-                                  [&](const std::smatch& m) { return Distance(PointOf(m, 1), *point) < 200.0f; },
+                                  [&](const std::smatch& m) { return Distance(PointOf(m, 1), *point) < 400.0f; },
                                   kEffectWait);
     EXPECT_TRUE(seen) << Name(p) << "'s artillery on (" << point->x << ", " << point->y << ") was not seen";
-    return seen.has_value();
+    if (!seen)
+        return false;
+    // The request runs 20 to 30 s, a shell every 6 s or so: it is over when
+    // neither copy has had a new shell for longer than a reload and the
+    // flight.
+    constexpr auto kQuiet = 9s;
+    constexpr auto kRequestAtMost = 45s;
+    const auto start = std::chrono::steady_clock::now();
+    auto lastChange = start;
+    size_t mine = 0;
+    size_t theirs = 0;
+    while (std::chrono::steady_clock::now() - start < kRequestAtMost) {
+        const size_t nowMine = ShellsLanded(*p.copy, own).size();
+        const size_t nowTheirs = ShellsLanded(*p.other, from).size();
+        if (nowMine != mine || nowTheirs != theirs) {
+            mine = nowMine;
+            theirs = nowTheirs;
+            lastChange = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - lastChange > kQuiet) {
+            break;
+        }
+        std::this_thread::sleep_for(200ms);
+    }
+    // Every shell lands at the same place on both copies. Where it lands
+    // is the ordered point and the miss drawn for that shot, and both come
+    // alike to every copy; the gun's own place (which the client has up to
+    // 65 units off the host's) sets only how long the shell flies.
+    constexpr float kSamePlace = 5.0f;
+    const std::vector<At> given = ShellsLanded(*p.copy, own);
+    const std::vector<At> watched = ShellsLanded(*p.other, from);
+    EXPECT_EQ(given.size(), watched.size()) << Name(p) << "'s artillery: " << given.size() << " shells on "
+                                            << p.copy->Name() << ", " << watched.size() << " on " << p.other->Name();
+    bool alike = given.size() == watched.size() && !given.empty();
+    for (size_t i = 0; i < std::min(given.size(), watched.size()); ++i) {
+        const bool same = Distance(given[i], watched[i]) <= kSamePlace;
+        EXPECT_TRUE(same) << Name(p) << "'s shell " << i << " lands at (" << given[i].x << ", " << given[i].y << ") on "
+                          << p.copy->Name() << ", at (" << watched[i].x << ", " << watched[i].y << ") on "
+                          << p.other->Name();
+        alike = alike && same;
+    }
+    // Each copy hears of the request's end as often as the giver does: the
+    // other copy's own vehicles answering the same query tell it no second
+    // time.
+    const std::string ends = "Platoon: " + Platoon(p, 'E') + " ends its order";
+    const auto count = [&ends](const langame::Copy& copy, size_t offset) {
+        const std::string log = copy.Log();
+        size_t n = 0;
+        for (size_t at = log.find(ends, offset); at != std::string::npos; at = log.find(ends, at + 1))
+            ++n;
+        return n;
+    };
+    const size_t givenEnds = count(*p.copy, own);
+    const size_t watchedEnds = count(*p.other, from);
+    EXPECT_GE(givenEnds, 1u) << Name(p) << "'s artillery request was not seen ending on " << p.copy->Name();
+    EXPECT_EQ(watchedEnds, givenEnds) << Name(p) << "'s artillery request ends " << givenEnds << " times on "
+                                      << p.copy->Name() << ", " << watchedEnds << " on " << p.other->Name();
+    return alike && givenEnds >= 1 && watchedEnds == givenEnds;
 }
 
 bool Mines(Player& p)

@@ -43,7 +43,10 @@ struct Object
 
 const Object kNoObject{false, -1, false, false, 0xFFFFFFFFu, false};
 const Object kVehicle2{true, 2, false, true, 40, false};
+const Object kPlatoon1{true, 1, true, false, 0xFFFFFFFFu, false};
 const Object kPlatoon2{true, 2, true, false, 0xFFFFFFFFu, false};
+const Object kPlatoon3{true, 3, true, false, 0xFFFFFFFFu, false};
+const Object kPlatoon4{true, 4, true, false, 0xFFFFFFFFu, false};
 const Object kVehicle3{true, 3, false, true, 41, false};
 const Object kLoose2{true, 2, false, false, 0xFFFFFFFFu, false};
 const Object kVehicle4{true, 4, false, true, 42, false};
@@ -153,6 +156,12 @@ TEST(RouterFilters, ClientDeliversLocallyWhatTheHostDoesNotEcho)
          false},
         {"placement otherwise here", kRouteEverybody, kNone, kMsgSetupPlacePlatoon, kNone, kNone, kNoObject, true},
         {"ready waits", kRouteEverybody, kNone, kMsgPlayerReady, Net(1), MessageArg(1), kNoObject, false},
+        // Its own platoon's end it tells itself (and the host); another
+        // force's end it hears once, from the host.
+        {"own platoon's order finished", kRouteObject, Obj(), kMsgOrderFinished, kNone, kNone, kPlatoon2, true},
+        {"another's order finished waits", kRouteObject, Obj(), kMsgOrderFinished, kNone, kNone, kPlatoon3, false},
+        {"a computer's order finished waits", kRouteObject, Obj(), kMsgOrderFinished, kNone, kNone, kPlatoon4,
+         false},
     };
     Check(cases, [&](const RouteQuery& q) { return routefilter::ClientShouldDeliverLocally(rules, q); });
 }
@@ -262,6 +271,10 @@ TEST(RouterFilters, ServerDeliversLocally)
         {"target list of a computer force", kRouteObject, Obj(), kMsgAddTarget, kNone, kNone, kVehicle4, true},
         {"target list of a missing object", kRouteObject, Obj(), kMsgAddTarget, kNone, kNone, kNoObject, false},
         {"anything else", kRouteObject, Obj(), kMsgDamage, kNone, kNone, kVehicle2, true},
+        // A client's platoon's end comes in its holder's report.
+        {"own platoon's order finished", kRouteObject, Obj(), kMsgOrderFinished, kNone, kNone, kPlatoon1, true},
+        {"a client's order finished waits", kRouteObject, Obj(), kMsgOrderFinished, kNone, kNone, kPlatoon2, false},
+        {"a computer's order finished", kRouteObject, Obj(), kMsgOrderFinished, kNone, kNone, kPlatoon4, true},
     };
     Check(cases, [&](const RouteQuery& q) { return routefilter::ServerShouldDeliverLocally(rules, q); });
 }

@@ -732,3 +732,154 @@ TEST(WeaponTest, RestoredWeaponsReturnToTheirVehiclesInSlotOrder)
 }
 
 } // namespace
+
+namespace weapontest {
+
+// One copy of a network game: its own battle seed and its own player's
+// force. The guns of force 1 fire on both copies alike, because the host
+// sends every copy the same fire messages.
+struct CopyOfTheGame
+{
+    const char* name;
+    uint32_t seed;
+    int localForce;
+    // The ordered point as this copy has it: the network carries it packed,
+    // so a copy other than the giver's has it a fraction of a unit off.
+    Vector3 point;
+};
+
+// A shell as the copy's gun launched it: the point and the aim error.
+struct Shell
+{
+    Vector3 point;
+    Vector3 error;
+};
+
+// A shell that keeps the target point and aim error it is given; not a
+// physical object, so that it hides nothing from anyone's sight.
+class ShellRecorder : public GameObject
+{
+public:
+    GameObject* Clone() const override { return new ShellRecorder(*this); }
+    int HandleMessage(int number, MessageArg* a1, MessageArg* a2) override
+    {
+        if (number == kMsgSetMunitionTargetPoint && a1 != nullptr && a2 != nullptr && a1->GetVector3() != nullptr &&
+            a2->GetVector3() != nullptr)
+            Launched().push_back({*a1->GetVector3(), *a2->GetVector3()});
+        return GameObject::HandleMessage(number, a1, a2);
+    }
+    static std::vector<Shell>& Launched()
+    {
+        static std::vector<Shell> shells;
+        return shells;
+    }
+};
+
+// Force 1's self-propelled gun at the origin, in a platoon of its own,
+// fires a two-shell salvo at the point the given number of times; whether
+// force 1 sees the point comes back with the gun's id.
+std::vector<Shell> ShellsOnTheCopy(const CopyOfTheGame& copy, const Vector3& point, int fires, uint32_t& weaponId,
+                                   bool& firingForceSees)
+{
+    World world;
+    auto* shellTemplate = new ShellRecorder;
+    shellTemplate->mTemplateName = "Projectile";
+    world.Objects().AddTemplate(shellTemplate);
+    ShellRecorder::Launched().clear();
+    world.Rules().mLocalForce = copy.localForce;
+    world.mApp.mRandom->Seed(copy.seed);
+    gStaticRandom.Seed(copy.seed);
+    GunKit kit({"Muzzle Tip"});
+    TestVehicle& gun = world.AddVehicle(Vector3(0, 0, 0), 1, &kit.mKit);
+    gun.mCategory = 3;
+    Unit& platoon = world.Add<Unit>(gun.mPosition);
+    platoon.mForce = 1;
+    EXPECT_TRUE(platoon.AddVehicle(gun.mId));
+    MessageArg platoonId(platoon.mId);
+    world.Rules().GetForce(1)->HandleMessage(kMsgAddPlatoon, &platoonId, nullptr);
+    firingForceSees = world.Rules().GetForce(1)->CanSeePoint(&point, true);
+    // Force 2 has no one to see with.
+    EXPECT_FALSE(world.Rules().GetForce(2)->CanSeePoint(&point, true));
+    Weapon& weapon = world.AddWeapon(gun, fixtures::HowitzerRecord(), 0, "155mm_Gun");
+    weapon.mSalvoSize = 2;
+    weaponId = weapon.mId;
+    gun.mTarget = OrderTarget(point);
+    for (int i = 0; i < fires; ++i) {
+        world.AdvanceClock(7.0f);
+        EXPECT_EQ(weapon.HandleMessage(kMsgFireAtTarget, nullptr, nullptr), 1);
+    }
+    // Its own shells hide nothing from its sight.
+    EXPECT_EQ(world.Rules().GetForce(1)->CanSeePoint(&point, true), firingForceSees);
+    return ShellRecorder::Launched();
+}
+
+// The host's copy and the client's, each with its own seed and its own
+// player's force, see the same gun fire the same salvoes at the point:
+// every shell lands at the same place on both.
+TEST(WeaponTest, ShellsAtAPointLandAlikeOnEveryCopyOfANetworkGame)
+{
+    constexpr int kFires = 6;
+    const CopyOfTheGame copies[] = {{"host", 1234u, 1, Vector3(400.0f, 150.0f, 0.0f)},
+                                    {"client", 987654u, 2, Vector3(400.0625f, 149.9375f, 0.0f)}};
+    std::vector<std::vector<Shell>> seen;
+    std::vector<uint32_t> weaponIds;
+    for (const CopyOfTheGame& copy : copies) {
+        uint32_t weaponId = 0;
+        bool sees = false;
+        seen.push_back(ShellsOnTheCopy(copy, copy.point, kFires, weaponId, sees));
+        EXPECT_TRUE(sees) << copy.name;
+        weaponIds.push_back(weaponId);
+        ASSERT_EQ(seen.back().size(), static_cast<size_t>(2 * kFires)) << copy.name;
+    }
+    ASSERT_EQ(weaponIds[0], weaponIds[1]);
+    for (size_t i = 0; i < seen[0].size(); ++i) {
+        const Shell& host = seen[0][i];
+        const Shell& client = seen[1][i];
+        const Vector3 hostLands = host.point + host.error;
+        const Vector3 clientLands = client.point + client.error;
+        // As near as the two copies' points are.
+        EXPECT_LT((hostLands - clientLands).Length(), 0.1f) << "shell " << i << ": host (" << hostLands.x << ", " << hostLands.y
+                                          << "), client (" << clientLands.x << ", " << clientLands.y << ")";
+    }
+}
+
+// The seen point's shells fall about it with a spread of 50 on each axis,
+// the unseen one's with 100, whoever plays the copy; no two shells alike.
+TEST(WeaponTest, ShellsAtAPointSpreadByWhatTheFiringForceSees)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3 point;
+        bool seen;
+        float sigma;
+    };
+    const Case cases[] = {
+        {"seen", Vector3(400.0f, 150.0f, 0.0f), true, 50.0f},
+        // Beyond every sensor of the platoon.
+        {"unseen", Vector3(1400.0f, 150.0f, 0.0f), false, 100.0f},
+    };
+    constexpr int kFires = 200;
+    for (const Case& c : cases) {
+        uint32_t weaponId = 0;
+        bool sees = false;
+        const std::vector<Shell> shells = ShellsOnTheCopy({"client", 5u, 2, c.point}, c.point, kFires, weaponId, sees);
+        EXPECT_EQ(sees, c.seen) << c.name;
+        ASSERT_EQ(shells.size(), static_cast<size_t>(2 * kFires)) << c.name;
+        double sumX = 0.0;
+        double sumY = 0.0;
+        for (size_t i = 0; i < shells.size(); ++i) {
+            sumX += shells[i].error.x * shells[i].error.x;
+            sumY += shells[i].error.y * shells[i].error.y;
+            EXPECT_FLOAT_EQ(shells[i].error.z, 0.0f);
+            if (i > 0) {
+                EXPECT_NE(shells[i].error, shells[i - 1].error) << c.name << " shell " << i;
+            }
+        }
+        const double n = static_cast<double>(shells.size());
+        EXPECT_NEAR(std::sqrt(sumX / n), c.sigma, 0.15 * c.sigma) << c.name;
+        EXPECT_NEAR(std::sqrt(sumY / n), c.sigma, 0.15 * c.sigma) << c.name;
+    }
+}
+
+} // namespace weapontest
