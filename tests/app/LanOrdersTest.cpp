@@ -171,6 +171,8 @@ bool ArmAndClick(Player& p, const char* key, Point at)
 }
 
 const std::chrono::seconds kEffectWait{40};
+// Each way of a patrol, some 500 units at a mine layer's pace.
+const std::chrono::seconds kLegWait{60};
 
 std::string Pointer(const char* command, Point at)
 {
@@ -432,9 +434,9 @@ std::optional<At> LatestPlace(const langame::Copy& copy, const std::string& plat
 bool Patrol(Player& p)
 {
     // Looking north over open ground (or, where a slope hides it, to
-    // either side of north), a point 250 to 700 units away in the view,
+    // either side of north), a point 300 to 500 units away in the view,
     // found by ground probes; then P and a click there.
-    std::optional<Point> aim;
+    std::vector<Point> aims;
     std::optional<At> start;
     for (float across : {0.0f, -400.0f, 400.0f}) {
         if (!FaceTowards(p, 'D', {p.side.sapper.x + across, p.side.sapper.y + 500.0f}))
@@ -442,31 +444,33 @@ bool Patrol(Player& p)
         start = LatestPlace(*p.copy, Platoon(p, 'D'));
         const std::vector<Point> candidates = Grid(40, 416, 47, 120, 56, 4);
         const auto grounds = GroundUnder(p, candidates);
-        for (size_t i = 0; i < candidates.size() && !aim && start; ++i)
-            if (grounds[i] && Distance(*grounds[i], *start) >= 250.0f && Distance(*grounds[i], *start) <= 700.0f)
-                aim = candidates[i];
-        if (aim)
+        for (size_t i = 0; i < candidates.size() && start; ++i)
+            if (grounds[i] && Distance(*grounds[i], *start) >= 300.0f && Distance(*grounds[i], *start) <= 500.0f)
+                aims.push_back(candidates[i]);
+        if (!aims.empty())
             break;
     }
-    if (!aim) {
+    // The patrol, then no longer armed: another point would add to it. The
+    // far rows' ground shifts with the least move of the camera: a patrol
+    // that went short is given again at the next place.
+    const size_t from = p.other->LogSize();
+    std::optional<At> point;
+    for (size_t i = 0; i < aims.size() && i < 4 && (!point || Distance(*point, *start) < 250.0f); ++i) {
+        const size_t own = p.copy->LogSize();
+        if (!ArmAndClick(p, "P", aims[i]) || !p.copy->Play({Click(apptest::Letter('D')), "frames 2"}))
+            return false;
+        point = OrderedAt(*p.copy, own, kMsgOrderPatrol);
+    }
+    if (!point || Distance(*point, *start) < 250.0f) {
         ADD_FAILURE() << Name(p) << " found no place to patrol to";
         return false;
     }
-    const size_t from = p.other->LogSize();
-    const size_t own = p.copy->LogSize();
-    // The patrol, then no longer armed: another point would add to it.
-    if (!ArmAndClick(p, "P", *aim) || !p.copy->Play({Click(apptest::Letter('D')), "frames 2"}))
-        return false;
-    const auto point = OrderedAt(*p.copy, own, kMsgOrderPatrol);
-    EXPECT_TRUE(point) << Name(p) << " gave no patrol";
-    if (!point)
-        return false;
     // The platoon's way on the other copy: out to the point, then back
     // toward where it set off.
     const std::string track = "Platoon: " + Platoon(p, 'D') + R"( at \((-?\d+), (-?\d+)\))";
     const auto out = WaitForLine(*p.other, from, track,
                                  [&](const std::smatch& m) { return Distance(PointOf(m, 1), *point) < 150.0f; },
-                                 kEffectWait);
+                                 kLegWait);
     EXPECT_TRUE(out) << Name(p) << "'s patrol was not seen reaching (" << point->x << ", " << point->y << ")";
     if (!out)
         return false;
@@ -480,7 +484,7 @@ bool Patrol(Player& p)
                                       return Distance(at, *point) >= Distance(there, *point) + 80.0f &&
                                              Distance(at, *start) < Distance(there, *start);
                                   },
-                                  kEffectWait);
+                                  kLegWait);
     EXPECT_TRUE(home) << Name(p) << "'s patrol was not seen coming back";
     return home.has_value();
 }
