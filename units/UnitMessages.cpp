@@ -602,7 +602,8 @@ bool Unit::IsBridgeOrderValid(bool hasTarget, GameObject* target, bool hasPoint,
     if (AnyVehicleCan(kMsgOrderRetrieveBridge) && hasTarget && target != nullptr &&
         (target->mFlags & kFlagBridge) != 0) {
         const auto* bridge = static_cast<const Bridge*>(target);
-        if (bridge->mIsLaid && bridge->mUserId == -1)
+        // A destroyed bridge is no longer there to take up.
+        if (bridge->mIsLaid && bridge->mUserId == -1 && bridge->mDamageState != PhysicalObject::kDestroyed)
             return true;
     }
     if (!AnyVehicleCan(kMsgOrderDeployBridge) || !hasPoint)

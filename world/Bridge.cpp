@@ -240,6 +240,7 @@ bool Bridge::ReadState(std::istream& in)
 int Bridge::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
 {
     const bool wasActive = mActive;
+    const bool wasDestroyed = mDamageState == kDestroyed;
     const int result = PhysicalObject::HandleMessage(number, a1, a2);
     switch (number) {
     case kMsgBridgeChanged: ComputeExtent(); break;
@@ -257,8 +258,11 @@ int Bridge::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
             LogChange(mActive ? "is back" : "is taken up");
         break;
     case kMsgDamage:
-        if (mDamageState == kDestroyed)
+        if (mDamageState == kDestroyed) {
+            if (!wasDestroyed)
+                LogChange("is destroyed");
             DestroyDeckLoad();
+        }
         break;
     default: break;
     }

@@ -3,6 +3,8 @@
 #include "game/GameMessages.h"
 #include "terrain/PathFixtures.h"
 #include "units/Unit.h"
+#include "units/Bridgelayer.h"
+#include "world/Bridge.h"
 #include "world/PhysicalTestWorld.h"
 
 namespace {
@@ -90,6 +92,41 @@ TEST_F(UnitOrderCheckTest, BridgesSpanNarrowWaterFromTheShore)
         EXPECT_EQ(layer.IsOrderValid(kMsgOrderDeployBridge, true, c.point, false, nullptr), c.expected)
             << c.gap << " " << c.point.x;
         EXPECT_FALSE(Platoon(kFlagTracked).IsOrderValid(kMsgOrderDeployBridge, true, c.point, false, nullptr));
+    }
+}
+
+// A bridgelayer takes up a laid bridge nobody is crossing; a bridge the
+// bombs destroyed is no longer its to take up, and the pointer says so.
+TEST_F(UnitOrderCheckTest, OnlyALaidLiveFreeBridgeIsTakenUp)
+{
+    struct Case
+    {
+        const char* name;
+        bool destroyed;
+        int32_t user;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"laid and free", false, -1, true},
+        {"destroyed", true, -1, false},
+        {"a platoon on it", false, 7, false},
+    };
+    for (const Case& c : cases) {
+        MakeRiver(200.0f);
+        Bridge& bridge = mWorld.Add<Bridge>(Vector3(1000, 500, 10));
+        bridge.mIsLaid = true;
+        bridge.mUserId = c.user;
+        if (c.destroyed)
+            bridge.mDamageState = PhysicalObject::kDestroyed;
+        // Its own bridge is out.
+        Unit& platoon = mWorld.Add<Unit>(Vector3(900, 500, 0));
+        platoon.mForce = 1;
+        Bridgelayer& layer = mWorld.Add<Bridgelayer>(Vector3(900, 500, 10));
+        layer.mForce = 1;
+        layer.mBridgeLaid = true;
+        ASSERT_TRUE(platoon.AddVehicle(layer.mId));
+        EXPECT_EQ(platoon.IsOrderValid(kMsgOrderRetrieveBridge, true, Vector2(1000, 500), true, &bridge), c.expected)
+            << c.name;
     }
 }
 
