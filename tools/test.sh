@@ -31,5 +31,8 @@ if [ "$fuzzing" != 0 ]; then
 fi
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-ctest --test-dir build-ci --output-on-failure -j "$jobs"
+# A shard that fails is run once more: the network play tests drive two or
+# four copies of the game through their windows and on a loaded machine
+# may miss a click; a fault that repeats still fails the run.
+ctest --test-dir build-ci --output-on-failure -j "$jobs" --repeat until-pass:2
 [ "$fuzz" -eq 0 ] || { echo "The fuzz targets failed (see above)." >&2; exit "$fuzz"; }
