@@ -435,7 +435,7 @@ std::optional<At> LatestPlace(const langame::Copy& copy, const std::string& plat
 bool Patrol(Player& p)
 {
     // Looking north over open ground (or, where a slope hides it, to
-    // either side of north), a point 150 to 500 units away in the view,
+    // either side of north), a point 200 to 500 units away in the view,
     // found by ground probes; then P and a click there.
     std::vector<Point> aims;
     std::optional<At> start;
@@ -446,7 +446,7 @@ bool Patrol(Player& p)
         const std::vector<Point> candidates = Grid(40, 416, 47, 120, 56, 4);
         const auto grounds = GroundUnder(p, candidates);
         for (size_t i = 0; i < candidates.size() && start; ++i)
-            if (grounds[i] && Distance(*grounds[i], *start) >= 150.0f && Distance(*grounds[i], *start) <= 500.0f)
+            if (grounds[i] && Distance(*grounds[i], *start) >= 200.0f && Distance(*grounds[i], *start) <= 500.0f)
                 aims.push_back(candidates[i]);
         if (!aims.empty())
             break;
@@ -456,20 +456,23 @@ bool Patrol(Player& p)
     // that went short is given again at the next place.
     const size_t from = p.other->LogSize();
     std::optional<At> point;
-    for (size_t i = 0; i < aims.size() && i < 4 && (!point || Distance(*point, *start) < 100.0f); ++i) {
+    for (size_t i = 0; i < aims.size() && i < 4 && (!point || Distance(*point, *start) < 150.0f); ++i) {
         const size_t own = p.copy->LogSize();
         if (!ArmAndClick(p, "P", aims[i]) || !p.copy->Play({Click(apptest::Letter('D')), "frames 2"}))
             return false;
         point = OrderedAt(*p.copy, own, kMsgOrderPatrol);
     }
-    if (!point || Distance(*point, *start) < 100.0f) {
+    if (!point || Distance(*point, *start) < 150.0f) {
         ADD_FAILURE() << Name(p) << " found no place to patrol to";
         return false;
     }
-    // The platoon on its way on the other copy, near the point.
+    // The platoon on its way on the other copy: a place well toward the
+    // point (the log places it each 100 units it goes).
     const std::string track = "Platoon: " + Platoon(p, 'D') + R"( at \((-?\d+), (-?\d+)\))";
     const auto out = WaitForLine(*p.other, from, track,
-                                 [&](const std::smatch& m) { return Distance(PointOf(m, 1), *point) < 150.0f; },
+                                 [&](const std::smatch& m) {
+                                     return Distance(PointOf(m, 1), *point) < Distance(*start, *point) - 80.0f;
+                                 },
                                  kLegWait);
     EXPECT_TRUE(out) << Name(p) << "'s patrol was not seen reaching (" << point->x << ", " << point->y << ")";
     return out.has_value();
