@@ -332,7 +332,11 @@ bool GameInputHandler::MouseDown(int x, int y, int button, bool, bool, bool)
     if (compass != nullptr && compass->ContainsPoint(point)) {
         PressCompass();
     } else if (mPendingCommand != kActionNone) {
-        IssueCommand(mPendingCommand);
+        // Without ground under the pointer (the sky, the map's margin) a
+        // point order has nowhere to go: the click gives nothing and the
+        // order stays armed for the next one.
+        if (!IsPointAction(mPendingCommand) || mGroundPicked)
+            IssueCommand(mPendingCommand);
         mOrderIssued = true;
     } else {
         PressSelection();
@@ -524,6 +528,7 @@ void GameInputHandler::PickInView(bool rightPress)
     if (!mRightDown && !IsIconGrabKind(CurrentCursorKind())) {
         mHoverIsObject = false;
         mTargetValid = false;
+        mGroundPicked = false;
         mHoverObjectId = kNoObjectId;
         mUnderPointerId = kNoObjectId;
         Vector3 direction(0.0f, 0.0f, 0.0f);
@@ -535,6 +540,7 @@ void GameInputHandler::PickInView(bool rightPress)
                 UpdateCursor();
             if (IntersectGround(direction, mTargetPoint)) {
                 mTargetValid = true;
+                mGroundPicked = true;
                 const Observer* observer = gGameApp->mObserver;
                 const float groundDistanceSquared =
                     observer != nullptr ? DistanceSquared(mTargetPoint, observer->mPosition) : 0.0f;
@@ -662,9 +668,11 @@ void GameInputHandler::PickOnMap()
         // An armed point order clicked on a marker goes to the ground under
         // it, never to a point the pointer passed earlier.
         mTargetValid = map->GetWorldPositionFromClick(x, y, mTargetPoint);
+        mGroundPicked = mTargetValid;
         return;
     }
     mTargetValid = map != nullptr && map->GetWorldPositionFromClick(x, y, mTargetPoint);
+    mGroundPicked = mTargetValid;
     mUnderPointerId = kNoObjectId;
     mHoverObjectId = kNoObjectId;
     mHoverIsObject = false;

@@ -160,6 +160,9 @@ public:
     float mLeftPressX;
     float mLeftPressY;
     bool mTargetValid;
+    // The last pick found ground under the pointer, and mTargetPoint is
+    // that ground, even where a nearer object took the hover.
+    bool mGroundPicked = false;
     bool mHoverIsObject;
     bool mHeadingDrag;
     bool mShiftDown;
@@ -214,6 +217,9 @@ private:
     static bool RunsOverBox(int command);
 
     // Helpers of the orders.
+    // An armed action that needs a point on the ground (move, patrol,
+    // rally, mines, artillery, air strike, bridge).
+    static bool IsPointAction(int code);
     void DropCommand();
     void RefreshActionButtons();
     void UpdateCursor();

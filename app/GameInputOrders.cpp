@@ -192,6 +192,11 @@ void GameInputHandler::RefreshActionButtons()
         gGameApp->mControlPanel->UpdateActionButtons();
 }
 
+bool GameInputHandler::IsPointAction(int code)
+{
+    return FindArmedAction(code) != nullptr;
+}
+
 void GameInputHandler::DropCommand()
 {
     SetPendingCommand(kActionNone, true);
