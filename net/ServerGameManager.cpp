@@ -69,8 +69,13 @@ void ServerGameManager::OnUserLost(int userId)
             if (WorldRules()->mForcePlayer[i] == userId)
                 force = i;
     ServerPhaseManager::OnUserLost(userId);
-    if (mStage == kStageBattle && force != 0 && WorldRules()->GetForce(force) != nullptr)
+    if (mStage == kStageBattle && force != 0 && WorldRules()->GetForce(force) != nullptr) {
         DestroyForceVehicles(force);
+        // Leaving is a defeat, also when an ally goes on to win: a force
+        // keeps its first result, so the team's later victory passes it by.
+        if (WorldArbiter() != nullptr)
+            WorldArbiter()->DeclareDefeat(force);
+    }
 }
 
 void ServerGameManager::OnTakingOver()

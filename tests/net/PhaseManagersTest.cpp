@@ -372,6 +372,31 @@ TEST_F(DepartureTest, LeavingDuringTheBattleDestroysTheForce)
     EXPECT_EQ(Destroyed(), (std::vector<uint32_t>{5000, 5001}));
 }
 
+// Forces 1 and 2 are allies against force 3; force 2's player leaves, and
+// later the allies win. Every copy then lists force 2 as lost.
+TEST_F(DepartureTest, ALeaverHasLostEvenWhenItsAllyWins)
+{
+    mWorld.Rules().CreateForce(3, 2, "Enemy", false);
+    mWorld.Rules().SetForceTeam(3, 5);
+    mWorld.Rules().mForceCount = 3;
+    mWorld.mRouter->mDeliver = true;
+    ServerGameManager manager(kLoopbackHost);
+    manager.SetGameStage(4);
+    manager.OnUserLost(2);
+    EXPECT_EQ(mWorld.Rules().GetForce(2)->mResult, Force::kLost);
+    EXPECT_EQ(mWorld.Rules().GetForce(1)->mResult, 0);
+
+    // The mission's rule: the side with armour left wins, every force of it.
+    for (int force : {1, 2})
+        mWorld.Arb().DeclareVictory(force);
+    mWorld.Arb().DeclareDefeat(3);
+    EXPECT_EQ(mWorld.Rules().GetForce(1)->mResult, Force::kWon);
+    EXPECT_EQ(mWorld.Rules().GetForce(2)->mResult, Force::kLost);
+    EXPECT_EQ(mWorld.Rules().GetForce(3)->mResult, Force::kLost);
+    mWorld.Rules().CheckVictory();
+    EXPECT_TRUE(mWorld.Rules().mMissionDecided);
+}
+
 TEST_F(DepartureTest, LeavingBeforeTheBattleIsOnlyAnnounced)
 {
     ServerGameManager game(kLoopbackHost);
