@@ -668,14 +668,16 @@ void GameInputHandler::PickOnMap()
         // An armed point order clicked on a marker goes to the ground under
         // it, never to a point the pointer passed earlier.
         mTargetValid = map->GetWorldPositionFromClick(x, y, mTargetPoint);
-        mGroundPicked = mTargetValid;
-        return;
+    } else {
+        mTargetValid = map != nullptr && map->GetWorldPositionFromClick(x, y, mTargetPoint);
+        mUnderPointerId = kNoObjectId;
+        mHoverObjectId = kNoObjectId;
+        mHoverIsObject = false;
     }
-    mTargetValid = map != nullptr && map->GetWorldPositionFromClick(x, y, mTargetPoint);
     mGroundPicked = mTargetValid;
-    mUnderPointerId = kNoObjectId;
-    mHoverObjectId = kNoObjectId;
-    mHoverIsObject = false;
+    // As in the view, an armed order's pointer turns to the invalid-order
+    // one where the order cannot go, such as beside the map.
+    CheckCommandCursor();
 }
 
 // ---- heading drag ----

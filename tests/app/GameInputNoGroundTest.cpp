@@ -130,15 +130,16 @@ TEST_F(GameInputNoGroundTest, APointOrderGoesOnlyWhereTheClickFindsGround)
         const char* name;
         int action;
         int message; // the order message a click on the ground gives
+        int cursor;  // the pointer while armed
     };
     const std::vector<PointOrder> orders = {
-        {"move", GameInputHandler::kActionMove, kMsgOrderMove},
-        {"patrol", GameInputHandler::kActionPatrol, kMsgOrderPatrol},
-        {"rally", GameInputHandler::kActionRally, kMsgOrderRally},
-        {"mines", GameInputHandler::kActionMinefield, kMsgOrderPlaceMines},
-        {"artillery", GameInputHandler::kActionArtillery, kMsgRequestArtillery},
-        {"air strike", GameInputHandler::kActionAirStrike, kMsgRequestCAS},
-        {"bridge", GameInputHandler::kActionBridge, kMsgOrderDeployBridge},
+        {"move", GameInputHandler::kActionMove, kMsgOrderMove, kCursorDefault},
+        {"patrol", GameInputHandler::kActionPatrol, kMsgOrderPatrol, kCursorDefault},
+        {"rally", GameInputHandler::kActionRally, kMsgOrderRally, kCursorDefault},
+        {"mines", GameInputHandler::kActionMinefield, kMsgOrderPlaceMines, kCursorMine},
+        {"artillery", GameInputHandler::kActionArtillery, kMsgRequestArtillery, kCursorArtillery},
+        {"air strike", GameInputHandler::kActionAirStrike, kMsgRequestCAS, kCursorAirStrike},
+        {"bridge", GameInputHandler::kActionBridge, kMsgOrderDeployBridge, kCursorBridge},
     };
     struct Case
     {
@@ -160,12 +161,17 @@ TEST_F(GameInputNoGroundTest, APointOrderGoesOnlyWhereTheClickFindsGround)
         SCOPED_TRACE(std::string(c.place) + ", " + c.order.name);
         Handler().SetPendingCommand(c.order.action, false);
         ASSERT_EQ(Handler().mPendingCommand, c.order.action);
+        EXPECT_EQ(mWorld.TheCursor().mKind, c.order.cursor);
         const Vector3 clicked = RestThenClick(c.where, earlier);
 
         Vector2 point;
         if (!c.ordered) {
             EXPECT_TRUE(mWorld.Routed().empty()) << mWorld.Routed().front();
             EXPECT_EQ(Handler().mPendingCommand, c.order.action);
+            // An order with a pointer of its own shows the invalid-order one.
+            if (c.order.cursor != kCursorDefault) {
+                EXPECT_EQ(mWorld.TheCursor().mKind, kCursorIllegal);
+            }
             Handler().SetPendingCommand(GameInputHandler::kActionNone, false);
             continue;
         }
