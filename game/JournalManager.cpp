@@ -167,6 +167,7 @@ bool JournalManager::Write(std::ostream& out)
         return false;
     WriteBattleState(out);
     WriteGenerators(out);
+    WriteWeaponFire(out);
     return out.good();
 }
 
@@ -289,6 +290,47 @@ bool JournalManager::ReadBattleState(std::istream& in, float& gameTime)
     return true;
 }
 
+void JournalManager::WriteWeaponFire(std::ostream& out)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> counts;
+    for (const GameObject* object : gGameApp->mObjectManager->GetAllObjects())
+        if (const auto* weapon = dynamic_cast<const Weapon*>(object); weapon != nullptr && weapon->mFireCount != 0)
+            counts.emplace_back(weapon->mId, weapon->mFireCount);
+    // Without a count the file is as older programs wrote it.
+    if (counts.empty())
+        return;
+    WriteSectionName(out, kWeaponFireSection);
+    WriteStateUInt32(out, static_cast<uint32_t>(counts.size()));
+    for (const auto& [id, count] : counts) {
+        WriteStateUInt32(out, id);
+        WriteStateUInt32(out, count);
+    }
+}
+
+bool JournalManager::ReadWeaponFire(std::istream& in)
+{
+    if (in.peek() == std::char_traits<char>::eof()) {
+        in.clear(in.rdstate() & ~std::ios::eofbit);
+        return true;
+    }
+    if (!ReadSectionName(in, kWeaponFireSection))
+        return false;
+    uint32_t count = 0;
+    if (!ReadStateCount(in, count, kIdAndValueBytes))
+        return SectionDamaged(in, kWeaponFireSection, "the weapons' count is missing or too large");
+    std::vector<std::pair<uint32_t, uint32_t>> counts(count);
+    for (auto& [id, fired] : counts)
+        if (!ReadStateUInt32(in, id) || !ReadStateUInt32(in, fired))
+            return SectionDamaged(in, kWeaponFireSection, "a weapon's count is cut short");
+    ObjectManager* objects = WorldObjects();
+    if (objects == nullptr)
+        return true;
+    for (const auto& [id, fired] : counts)
+        if (auto* weapon = dynamic_cast<Weapon*>(objects->FindObject(id)))
+            weapon->mFireCount = fired;
+    return true;
+}
+
 bool JournalManager::Read(std::istream& in)
 {
     GameApp* app = gGameApp;
@@ -381,6 +423,8 @@ bool JournalManager::Read(std::istream& in)
     GeneratorStates generators;
     bool generatorsKept = false;
     if (!ReadGenerators(in, generators, generatorsKept))
+        return false;
+    if (!ReadWeaponFire(in))
         return false;
     // The generators start from what the journal restored, not from the
     // seed of the load: a resumed battle plays on alike whichever program

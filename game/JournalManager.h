@@ -35,6 +35,11 @@ public:
     // so that a loaded battle draws on as the saved one would have. A
     // journal without it seeds them from the restored world.
     static constexpr const char* kGeneratorsSection = "[Generators]";
+    // After the generators, only when a weapon has taken fire orders: each
+    // such weapon's id and the number of them, from which its shots at a
+    // point draw their miss. A journal without it (nothing fired, or
+    // written before the counts were kept) leaves every count at 0.
+    static constexpr const char* kWeaponFireSection = "[WeaponFire]";
     // Longest section name read back.
     static constexpr int kMaxSectionName = 39;
     // Largest journal file read.
@@ -96,6 +101,10 @@ private:
     // False (logged) when the section is there but damaged; its values are
     // taken only when all were read.
     static bool ReadBattleState(std::istream& in, float& gameTime);
+    static void WriteWeaponFire(std::ostream& out);
+    // False (logged) when the section is there but damaged; the counts are
+    // taken only when all were read.
+    static bool ReadWeaponFire(std::istream& in);
 
     // A file's bytes on their way in or out, kept between calls.
     std::string mBuffer;

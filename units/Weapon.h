@@ -176,7 +176,8 @@ public:
     // A pair of independent normal deviates (polar method) with deviation
     // sigma, from the generator.
     static void NormalPair(RandomGenerator& random, float sigma, float& g1, float& g2);
-    // The same from the shared draw of a shot at a point.
+    // The same for a shot at a point, from a private generator seeded from
+    // a hash of the weapon's id, its fire count and the salvo member.
     static void PointShotPair(uint32_t weaponId, uint32_t fireCount, int member, float sigma, float& g1, float& g2);
     // The idle offset of formation and slot; 0 outside the table.
     static float IdleOffset(int32_t formation, int32_t slot);
@@ -236,9 +237,12 @@ public:
     KitModel* mSlavedElevatorPart;
     float mLastFireTime; // game seconds, jittered
     int32_t mEmittorCounter;
-    // Fire messages (41, 42) taken since the weapon was made or loaded; in
-    // a network game only the host's reach the weapons, on every machine
-    // alike, so the count is the same everywhere.
+    // Fire messages (41, 42) taken since the weapon was made; a journal
+    // keeps it (JournalManager's weapon fire section), so a resumed battle
+    // draws the misses the saved one would have. In a network game every
+    // copy makes its weapons at the mission load and only the host's fire
+    // messages reach them, on every copy alike, so the count is the same
+    // everywhere.
     uint32_t mFireCount = 0;
     // The vehicle carrying the weapon, resolved from mOwnerId on first use.
     Actor* mOwner;

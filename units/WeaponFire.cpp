@@ -320,31 +320,20 @@ void PolarPair(Uniform uniform, float sigma, float& g1, float& g2)
     g2 = v * scale * sigma;
 }
 
-// A small generator (splitmix64) for draws that every machine must make
-// alike from the same inputs.
-class SharedDraw
+// Folds a value into a 32-bit hash (a well-known 32-bit finaliser: every
+// bit of the value reaches every bit of the result).
+uint32_t MixIntoSeed(uint32_t hash, uint32_t value)
 {
-public:
-    explicit SharedDraw(uint64_t seed) : mState(seed) {}
-    uint64_t Next()
-    {
-        uint64_t z = (mState += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    // Uniform in [-1, 1), from 24 bits: exact in a float.
-    float Uniform() { return static_cast<float>(Next() >> 40) * (2.0f / 16777216.0f) - 1.0f; }
-    // Folds a value into the state.
-    void Mix(uint64_t value)
-    {
-        mState ^= value;
-        mState = Next();
-    }
+    hash ^= value;
+    hash ^= hash >> 16;
+    hash *= 0x85EBCA6Bu;
+    hash ^= hash >> 13;
+    hash *= 0xC2B2AE35u;
+    hash ^= hash >> 16;
+    return hash;
+}
 
-private:
-    uint64_t mState;
-};
+constexpr uint32_t kPointShotSeedBase = 0x61727479u;
 
 } // namespace
 
@@ -355,9 +344,10 @@ void Weapon::NormalPair(RandomGenerator& random, float sigma, float& g1, float& 
 
 void Weapon::PointShotPair(uint32_t weaponId, uint32_t fireCount, int member, float sigma, float& g1, float& g2)
 {
-    SharedDraw draw(0x6172747953686F74ull);
-    draw.Mix(weaponId);
-    draw.Mix(fireCount);
-    draw.Mix(static_cast<uint32_t>(member));
-    PolarPair([&draw] { return draw.Uniform(); }, sigma, g1, g2);
+    // A private generator of the game's kind, seeded alike on every machine.
+    uint32_t seed = MixIntoSeed(kPointShotSeedBase, weaponId);
+    seed = MixIntoSeed(seed, fireCount);
+    seed = MixIntoSeed(seed, static_cast<uint32_t>(member));
+    RandomGenerator draw(seed);
+    NormalPair(draw, sigma, g1, g2);
 }

@@ -5,7 +5,8 @@
 // checksum sees each kind of state a journal keeps; and a journal saved
 // half-way and loaded into a fresh world, in this process or a new one,
 // gives the checksum of the save and plays on to the end the uninterrupted
-// fight has, the same in both processes.
+// fight has, the same in both processes. On gorge1, a gun's shelling saved
+// between two shots lands on after the load where it would have landed.
 //
 // The table: tests/units/golden/FoughtBattleChecksums.txt. Record it again
 // from a Release build (-O2) after a change that alters the battle on
@@ -31,6 +32,7 @@
 #include "fixtures/LogCapture.h"
 #include "fixtures/TempFolder.h"
 #include "game/Force.h"
+#include "game/GameMessages.h"
 #include "game/JournalManager.h"
 #include "game/RulesEngine.h"
 #include "game/ScriptValue.h"
@@ -39,6 +41,7 @@
 #include "sound/SoundRandom.h"
 #include "tools/missions/BundledMissions.h"
 #include "tools/sample_data/SampleData.h"
+#include "units/Actor.h"
 #include "units/BundledBattle.h"
 #include "units/Unit.h"
 
@@ -375,6 +378,158 @@ TEST_F(BundledReplayTest, AJournalSavedInOneProcessResumesInAnotherToTheSameEnd)
     end << ticks << ' ' << here.Result() << ' ' << std::hex << std::setw(16) << std::setfill('0')
         << WorldChecksum::OfJournal();
     EXPECT_EQ(end.str(), ended);
+}
+
+// Gorge1, the two players' map: force 1's self-propelled gun is ordered at
+// the first tick to shell a point ahead of it for its 20 to 30 s, a shell
+// every reload. The journal is saved between two of its shots.
+constexpr int kShellingSaveAfter = 100;
+constexpr int kShellingPlayOn = 300;
+constexpr float kShellingReach = 450.0f;
+
+const missions::BundledMission& Gorge1()
+{
+    return missions::kBundledMissions[3];
+}
+
+// Force 1's platoon of the self-propelled gun.
+Unit* ShellingGunPlatoon(BundledBattle& battle)
+{
+    for (Unit* platoon : battle.PlacedPlatoons(1)) {
+        const Actor* vehicle = platoon->GetVehicle(0);
+        if (vehicle != nullptr && vehicle->mTemplateName == String(missions::kGunTemplate))
+            return platoon;
+    }
+    return nullptr;
+}
+
+// The mission selected from the folder's installation, as a saved battle
+// has it, a flat map under the battle, one tick, then the gun's order to
+// shell the point kShellingReach east of it.
+bool StartTheShelling(BundledBattle& battle, const TempFolder& folder)
+{
+    battle.UseInstallFolder(folder.Win());
+    if (!battle.mWorld.Rules().SelectMission((std::string(Gorge1().mName) + ".qve").c_str()) ||
+        !battle.UseMap(folder.Path(), BundledBattle::FlatMap()))
+        return false;
+    battle.Play(1);
+    Unit* guns = ShellingGunPlatoon(battle);
+    if (guns == nullptr)
+        return false;
+    MessageArg point(Vector3(guns->mPosition.x + kShellingReach, guns->mPosition.y, 0.0f));
+    MessageArg none;
+    battle.mWorld.Arb().SendToObject(guns, kMsgRequestArtillery, &point, &none);
+    return true;
+}
+
+// The guns' shells that landed, as the log has them: where and when.
+std::vector<std::string> ShellLandings(const CapturedLog& log)
+{
+    std::vector<std::string> landings;
+    for (const std::string& line : log.Get())
+        if (line.find(" shell lands at ") != std::string::npos)
+            landings.push_back(line);
+    return landings;
+}
+
+// Saves the shelling at kShellingSaveAfter into the journal file; the
+// world's checksum at the save, or 0 when the battle does not start or the
+// save fails.
+uint64_t SaveTheShelling(const std::string& path, const TempFolder& folder, const std::string& journal)
+{
+    BundledBattle battle(path, new KitLibrary);
+    if (!battle.mLoaded || !StartTheShelling(battle, folder))
+        return 0;
+    battle.Play(kShellingSaveAfter - 1);
+    const uint64_t saved = WorldChecksum::OfJournal();
+    JournalManager manager;
+    return manager.Save(journal.c_str()) ? saved : 0;
+}
+
+// The resumed shelling lands where the unsaved one lands: the same shells at
+// the same places and times. (Not the world at the end: a resumed gorge1
+// moves its tanks a little otherwise from the second tick on, gun or no
+// gun.)
+TEST_F(BundledReplayTest, AShellingSavedBetweenTwoShotsResumesWithTheSameLandings)
+{
+    const std::string path = bundledtest::WriteInstalled(mFolder, Gorge1());
+    const std::string journal = mFolder.Win("shelling.jnl");
+    std::vector<std::string> afterTheSave;
+    {
+        BundledBattle battle(path, new KitLibrary);
+        ASSERT_TRUE(battle.mLoaded);
+        ASSERT_TRUE(StartTheShelling(battle, mFolder));
+        CapturedLog log;
+        battle.Play(kShellingSaveAfter - 1);
+        ASSERT_FALSE(ShellLandings(log).empty()) << "no shell landed before the save";
+        log.Clear();
+        battle.Play(kShellingPlayOn);
+        afterTheSave = ShellLandings(log);
+    }
+    ASSERT_GE(afterTheSave.size(), 2u) << "the gun had stopped before the save";
+    const uint64_t saved = SaveTheShelling(path, mFolder, journal);
+    ASSERT_NE(saved, 0u);
+
+    CapturedLog log;
+    BundledBattle resumed(path, mFolder.Win(), journal, new KitLibrary);
+    ASSERT_TRUE(resumed.mLoaded) << log.Joined();
+    ASSERT_TRUE(resumed.UseMap(mFolder.Path(), BundledBattle::FlatMap()));
+    EXPECT_EQ(log.Count("Journal"), 0) << log.Joined();
+    EXPECT_EQ(WorldChecksum::OfJournal(), saved);
+    log.Clear();
+    resumed.Play(kShellingPlayOn);
+    EXPECT_EQ(ShellLandings(log), afterTheSave);
+}
+
+// A journal of the form written before the guns' fire counts were kept
+// (nothing after the generators) still loads as the saved battle and its
+// gun goes on shelling; a damaged count section is refused and named.
+TEST_F(BundledReplayTest, AShellingJournalOfTheOlderFormLoadsAndADamagedOneIsRefused)
+{
+    const std::string path = bundledtest::WriteInstalled(mFolder, Gorge1());
+    const uint64_t savedWorld = SaveTheShelling(path, mFolder, mFolder.Win("shelling.jnl"));
+    ASSERT_NE(savedWorld, 0u);
+    const std::string saved = mFolder.Read("shelling.jnl");
+    const std::string section = std::string(JournalManager::kWeaponFireSection) + '\0';
+    const size_t counts = saved.find(section);
+    ASSERT_NE(counts, std::string::npos) << "the journal keeps no fire count";
+    std::string tooMany = saved;
+    for (size_t i = 0; i < 4; ++i)
+        tooMany.at(counts + section.size() + i) = i == 3 ? '\x10' : '\0';
+
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* logged; // null: it loads
+    };
+    const Case cases[] = {
+        {"the older form", saved.substr(0, counts), nullptr},
+        {"the last count cut short", saved.substr(0, saved.size() - 2),
+         "Journal section [WeaponFire] is damaged: the weapons' count is missing or too large"},
+        {"more counts than the file holds", tooMany,
+         "Journal section [WeaponFire] is damaged: the weapons' count is missing or too large"},
+        {"other bytes after the generators", saved.substr(0, counts) + "[Weapons]",
+         "Journal section [WeaponFire] expected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mFolder.Write("case.jnl", c.bytes);
+        CapturedLog log;
+        BundledBattle resumed(path, mFolder.Win(), mFolder.Win("case.jnl"), new KitLibrary);
+        if (c.logged != nullptr) {
+            EXPECT_FALSE(resumed.mLoaded);
+            EXPECT_EQ(log.Count(c.logged), 1) << log.Joined();
+            continue;
+        }
+        ASSERT_TRUE(resumed.mLoaded) << log.Joined();
+        EXPECT_EQ(log.Count("Journal"), 0) << log.Joined();
+        EXPECT_EQ(WorldChecksum::OfJournal(), savedWorld);
+        ASSERT_TRUE(resumed.UseMap(mFolder.Path(), BundledBattle::FlatMap()));
+        log.Clear();
+        resumed.Play(kShellingPlayOn);
+        EXPECT_FALSE(ShellLandings(log).empty()) << "the gun stopped shelling";
+    }
 }
 
 } // namespace bundledreplaytest
