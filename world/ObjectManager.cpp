@@ -156,7 +156,8 @@ void ObjectManager::ReportMissingTemplate(const char* name) const
         return;
     mMissingTemplates.push_back(key);
     const RulesEngine* rules = WorldRules();
-    std::string mission = rules != nullptr ? std::string(static_cast<const char*>(rules->mMission.mMissionFile)) : "";
+    const char* file = rules != nullptr ? static_cast<const char*>(rules->mMission.mMissionFile) : nullptr;
+    std::string mission = file != nullptr ? file : "";
     if (mission.empty())
         mission = "The mission";
     else if (mission.find('.') == std::string::npos)
