@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 #include "core/Quat.h"
 #include "core/Vector2.h"
@@ -20,6 +21,7 @@ inline constexpr float kLargestScale = 1000.0f;
 // more than a few times a second.
 inline constexpr float kFastestSpeed = 1.0e4f; // units per second
 inline constexpr float kFastestSpin = 1.0e3f;  // radians per second
+inline constexpr float kFastestAcceleration = 1.0e4f; // units per second squared
 
 inline bool IsFinite(const Vector3& v)
 {
@@ -116,6 +118,50 @@ inline bool ClampTargetToMap(Vector2& p, int32_t mapExtent)
         return false;
     p = Vector2(point.x, point.y);
     return true;
+}
+
+// An aim point (of a gun, a shell or a bomb) brought onto the map as an
+// order's target is, and with a known map extent no further above or below
+// it than the map is wide: no shell flies longer than it takes to cross the
+// map. False, leaving it unchanged, when a part is not finite.
+inline bool ClampAimPointToMap(Vector3& p, int32_t mapExtent)
+{
+    if (!ClampTargetToMap(p, mapExtent))
+        return false;
+    if (mapExtent > 0) {
+        const float extent = static_cast<float>(mapExtent);
+        p.z = p.z < -extent ? -extent : (p.z > extent ? extent : p.z);
+    }
+    return true;
+}
+
+// Why a stored or given limit (a top speed, acceleration or turn rate)
+// cannot be used, or null when it can: finite, not below 0 and no larger
+// than largest. A negative limit would turn the clamp it feeds inside out.
+inline const char* StoredLimitFault(float limit, float largest)
+{
+    if (!std::isfinite(limit))
+        return "is not a finite number";
+    if (limit < 0.0f)
+        return "is negative";
+    if (limit > largest)
+        return "is too large";
+    return nullptr;
+}
+
+inline const char* StoredLimitFault(const Vector3& limit, float largest)
+{
+    for (float part : {limit.x, limit.y, limit.z})
+        if (const char* fault = StoredLimitFault(part, largest))
+            return fault;
+    return nullptr;
+}
+
+// Why a stored or sent offset from a point (an aim error) cannot be used,
+// or null when it can: every part finite and within kFarthestCoordinate.
+inline const char* StoredOffsetFault(const Vector3& d)
+{
+    return StoredPositionFault(d, 0);
 }
 
 // Why a stored orientation cannot be used, or null when it can: every part

@@ -205,6 +205,16 @@ void DeployBridgeOrder::NextWaypoint()
 
 void DeployBridgeOrder::Update(float dt)
 {
+    // A bridge beyond the map is refused by the world: the order must not
+    // go on to report it laid.
+    if (mWorkState != kFinished && mWorkState != kReturning &&
+        !(IsWorkPlaceUsable(mBridgeStart) && IsWorkPlaceUsable(mBridgeEnd) && IsWorkPlaceUsable(mStartPoint))) {
+        if (mWorkState == kLaying)
+            if (Actor* layer = FindVehicle(mLayerId))
+                SendArm(layer, -1, 1);
+        FailWork("DeployBridgeOrder", "the bridge site lies beyond the map");
+        return;
+    }
     Actor* layer = mWorkState == kApproach ? nullptr : FindVehicle(mLayerId);
     switch (mWorkState) {
     case kApproach:

@@ -83,6 +83,13 @@ void MineWorkOrder::NextWaypoint()
 
 void MineWorkOrder::Update(float dt)
 {
+    // Mines beyond the map are refused by the world: the order must not go
+    // on to report them laid or cleared.
+    if ((mWorkState == kApproach || mWorkState == kToSite || mWorkState == kWorking) && !IsWorkPlaceUsable(mSite)) {
+        FailWork(mType == kOrderClearMines ? "ClearMinesOrder" : "PlaceMinesOrder",
+                 "the mine site lies beyond the map");
+        return;
+    }
     Actor* vehicle = mWorkState == kApproach ? nullptr : FindVehicle(mVehicleId);
     switch (mWorkState) {
     case kApproach:

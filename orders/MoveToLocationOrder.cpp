@@ -2,10 +2,13 @@
 
 #include <cfloat>
 #include <cmath>
+#include <string>
 
 #include "core/FastSqrt.h"
 #include "core/Geometry.h"
+#include "core/LogStream.h"
 #include "core/MathConstants.h"
+#include "core/StoredPlace.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "orders/OrderSupport.h"
@@ -89,6 +92,18 @@ void MoveToLocationOrder::FinishWork()
     SendOrderFinished(mUnitId);
     QueueFinishedOrderScript(GetUnit());
     mDone = true;
+}
+
+void MoveToLocationOrder::FailWork(const char* order, const char* why)
+{
+    LogLine(std::string(order) + ": platoon " + std::to_string(mUnitId) + "'s work failed: " + why);
+    SendOrderFinished(mUnitId);
+    mDone = true;
+}
+
+bool MoveToLocationOrder::IsWorkPlaceUsable(const Vector2& point)
+{
+    return StoredPointFault(point, WorldMapExtent()) == nullptr;
 }
 
 bool MoveToLocationOrder::ReadText(std::istream& in)

@@ -89,6 +89,12 @@ protected:
     static Vector2 StationOf(const Actor* vehicle);
     // Message 47 to the platoon, its finished-order script handler, done.
     void FinishWork();
+    // The work could not be done: one line naming the order, the platoon
+    // and why, then message 47 to the platoon and done, without the
+    // finished-order script handler or the done voice.
+    void FailWork(const char* order, const char* why);
+    // Whether the shared checks of positions take a place the work needs.
+    static bool IsWorkPlaceUsable(const Vector2& point);
 };
 
 // What the behaviour mode makes of one step of a platoon.

@@ -1,6 +1,9 @@
 #include "orders/OrderTarget.h"
 
+#include <string>
+
 #include "core/LogStream.h"
+#include "core/StoredPlace.h"
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
@@ -54,6 +57,17 @@ bool ReadIds(std::istream& in, std::vector<uint32_t>& ids)
         ids.push_back(id);
     }
     return true;
+}
+
+// One line when a read target's point is refused by the shared checks of
+// positions: a saved point feeds a gun's aim and a shell's flight.
+bool IsStoredPointUsable(const Vector3& point)
+{
+    const char* fault = StoredPositionFault(point, WorldMapExtent());
+    if (fault == nullptr)
+        return true;
+    LogLine(std::string("Saved state: a target point ") + fault);
+    return false;
 }
 
 void DumpIds(std::ostream& out, const std::vector<uint32_t>& ids)
@@ -172,6 +186,10 @@ bool OrderTarget::Load(std::istream& in)
         gLogStream.Flush();
         return false;
     }
+    if (!IsStoredPointUsable(read.mPoint)) {
+        in.setstate(std::ios::failbit);
+        return false;
+    }
     *this = read;
     return true;
 }
@@ -208,9 +226,29 @@ bool OrderTarget::Read(std::istream& in)
         gLogStream.Flush();
         return false;
     }
+    if (!IsStoredPointUsable(read.mPoint)) {
+        in.setstate(std::ios::failbit);
+        return false;
+    }
     read.mValid = valid != 0;
     read.mValue = static_cast<int32_t>(value);
     read.mDesignated = designated != 0;
     *this = read;
+    return true;
+}
+
+bool AimPointOf(const MessageArg* arg, int number, uint32_t objectId, Vector3& point)
+{
+    const Vector3* given = arg != nullptr ? arg->GetVector3() : nullptr;
+    if (given == nullptr)
+        return false;
+    const std::string where = "Message " + std::to_string(number) + ": object " + std::to_string(objectId) + "'s ";
+    point = *given;
+    if (!ClampAimPointToMap(point, WorldMapExtent())) {
+        LogLine(where + "target point is not a finite number");
+        return false;
+    }
+    if (point.x != given->x || point.y != given->y || point.z != given->z)
+        LogLine(where + "target point lies off the map and is brought onto its edge");
     return true;
 }

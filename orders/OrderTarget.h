@@ -10,6 +10,8 @@
 
 #include "core/Vector3.h"
 
+class MessageArg;
+
 class OrderTarget
 {
 public:
@@ -38,7 +40,8 @@ public:
     void DropUsers();
 
     // Stored forms. A failed read logs one line and leaves the target as it
-    // was; read ids are appended to the user lists.
+    // was; read ids are appended to the user lists. A stored point the
+    // shared place checks refuse fails the read.
     void Save(std::ostream& out) const;
     bool Load(std::istream& in);
     void Dump(std::ostream& out) const;
@@ -55,3 +58,10 @@ public:
     // Set by the attack order: stays engageable when its object is destroyed.
     bool mDesignated = false;
 };
+
+// The point a message (from an order, a weapon, a script or a peer) gives a
+// vehicle, a shell or a bomb to aim at: false, with one line naming the
+// message and the object, when the argument holds a point that is not a
+// finite number, and false without a line when it holds no Vector3. A
+// point off the map is brought onto it, with a line.
+bool AimPointOf(const MessageArg* arg, int number, uint32_t objectId, Vector3& point);

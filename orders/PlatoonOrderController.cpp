@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/GameApp.h"
 #include "core/Clock.h"
@@ -15,8 +17,11 @@
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "game/RulesEngine.h"
+#include "orders/DeployBridgeOrder.h"
+#include "orders/MineWorkOrder.h"
 #include "orders/MoveOrder.h"
 #include "orders/OrderSupport.h"
+#include "orders/RetrieveBridgeOrder.h"
 #include "orders/RoamOrder.h"
 #include "units/Actor.h"
 #include "units/Minefield.h"
@@ -331,8 +336,25 @@ Stream& Refuse(Stream& stream, const char* what)
     return stream;
 }
 
-// The stored places of the queued moves (route and path points) and the
-// rally point, by the shared checks of positions.
+// The places a move order's kind works at, with their names.
+std::vector<std::pair<const char*, Vector2>> WorkPlaces(const MoveOrder& move)
+{
+    if (const auto* bridge = dynamic_cast<const DeployBridgeOrder*>(&move))
+        return {{"bridge start", bridge->mBridgeStart},
+                {"bridge end", bridge->mBridgeEnd},
+                {"layer's start point", bridge->mStartPoint},
+                {"layer's return point", bridge->mReturnPoint}};
+    if (const auto* retrieve = dynamic_cast<const RetrieveBridgeOrder*>(&move))
+        return {{"bridge site", retrieve->mWorkPoint}};
+    if (const auto* mines = dynamic_cast<const MineWorkOrder*>(&move))
+        return {{"mine site", mines->mSite}, {"wander point", mines->mWanderPoint}};
+    if (const auto* roam = dynamic_cast<const RoamOrder*>(&move))
+        return {{"roam centre", roam->mCentre}};
+    return {};
+}
+
+// The stored places of the queued moves (route and path points and where
+// their kinds work) and the rally point, by the shared checks of positions.
 const char* PlacesFault(const OrderQueue& queue, const Vector3& rallyPoint, const char*& field)
 {
     const int32_t extent = WorldMapExtent();
@@ -348,6 +370,13 @@ const char* PlacesFault(const OrderQueue& queue, const Vector3& rallyPoint, cons
         for (int32_t i = 0; i < move->mPath.mPoints.mCount; ++i)
             if (const char* fault = StoredPointFault(move->mPath.mPoints.mData[i], extent))
                 return fault;
+        // Where the kinds do their work: a bridge or mines out there could
+        // never be made, and the order would report them made.
+        for (const auto& [name, point] : WorkPlaces(*move)) {
+            field = name;
+            if (const char* fault = StoredPointFault(point, extent))
+                return fault;
+        }
     }
     field = "rally point";
     if (const char* fault = StoredPositionFault(rallyPoint, extent))

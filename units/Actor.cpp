@@ -9,6 +9,7 @@
 #include "common/renderer/ModelKit.h"
 #include "common/renderer/Renderer.h"
 #include "core/LogStream.h"
+#include "core/StoredPlace.h"
 #include "game/Arbiter.h"
 #include "game/Force.h"
 #include "game/Router.h"
@@ -129,6 +130,21 @@ bool Actor::ReadTemplate(FILE* file)
         !ReadTemplateInt32(file, abilities) || !ReadTemplateInt32(file, mPointCost) ||
         !ReadTemplateInt32(file, mSide))
         return false;
+    // The mission's limits, by the checks a save's limits pass.
+    const struct
+    {
+        const char* name;
+        const char* fault;
+    } limits[] = {
+        {"top speed", StoredLimitFault(maxSpeed * kTemplateScale, kFastestSpeed)},
+        {"acceleration limit", StoredLimitFault(acceleration * kTemplateScale, kFastestAcceleration)},
+        {"turn rate", StoredLimitFault(turnRate * kTemplateScale, kFastestSpin)},
+    };
+    for (const auto& limit : limits)
+        if (limit.fault != nullptr) {
+            LogLine("Mission: object " + std::to_string(mId) + "'s " + limit.name + " " + limit.fault);
+            return false;
+        }
     mMaxSpeed = maxSpeed * kTemplateScale;
     mSpeedLimit = mMaxSpeed;
     mMaxAcceleration = acceleration * kTemplateScale;
@@ -227,6 +243,12 @@ bool Actor::ReadOwnFields(std::istream& in, bool text)
     }
     if (!ok) {
         LogLine("Actor: bad vehicle state for object " + std::to_string(mId));
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    // Steep ground may turn the limit below 0; its size is what is bounded.
+    if (const char* fault = StoredLimitFault(std::fabs(f.speedLimit), kFastestSpeed)) {
+        LogLine("Saved state: object " + std::to_string(mId) + "'s speed limit " + fault);
         in.setstate(std::ios::failbit);
         return false;
     }

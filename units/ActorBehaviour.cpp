@@ -416,10 +416,15 @@ int Actor::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
             LogOrderedTarget();
         break;
     }
-    case kMsgSetTargetPoint:
-        if (const Vector3* point = a1 != nullptr ? a1->GetVector3() : nullptr)
-            mTarget = OrderTarget(*point);
+    case kMsgSetTargetPoint: {
+        // From the vehicle's orders, scripts and a client for its own
+        // vehicles: a point that is not a number is refused, one beyond the
+        // map aimed at on its edge.
+        Vector3 point(0.0f, 0.0f, 0.0f);
+        if (AimPointOf(a1, number, mId, point))
+            mTarget = OrderTarget(point);
         break;
+    }
     case kMsgTargetLost:
         SetTargetObject(kNoObjectId);
         break;

@@ -104,9 +104,9 @@ int Bomb::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
             mTarget = OrderTarget(a1->GetUnsigned());
         return result;
     case kMsgSetMunitionTargetPoint: {
-        const Vector3* point = a1 != nullptr ? a1->GetVector3() : nullptr;
-        if (point != nullptr && std::isfinite(point->x) && std::isfinite(point->y) && std::isfinite(point->z))
-            mTarget = OrderTarget(*point);
+        Vector3 point(0.0f, 0.0f, 0.0f);
+        if (AimPointOf(a1, number, mId, point))
+            mTarget = OrderTarget(point);
         return result;
     }
     case kMsgTargetLost:

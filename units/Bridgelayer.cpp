@@ -1,12 +1,16 @@
 #include "units/Bridgelayer.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <new>
+#include <string>
 
 #include "common/renderer/KitModel.h"
 #include "common/renderer/ModelKit.h"
+#include "core/LogStream.h"
 #include "core/MathStream.h"
 #include "core/Quat.h"
+#include "core/StoredPlace.h"
 #include "core/Vector2.h"
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
@@ -197,6 +201,14 @@ void Bridgelayer::OnLayBridge(const MessageArg* a1, const MessageArg* a2)
     // there, so the host hears it several times.
     if (start == nullptr || end == nullptr || mBridgeLaid)
         return;
+    // A bridge the world would refuse to place is not laid, nor is the
+    // vehicle's only bridge counted as used.
+    for (const Vector2* point : {start, end})
+        if (const char* fault = StoredPointFault(*point, WorldMapExtent())) {
+            LogLine("Message " + std::to_string(kMsgLayBridgeAt) + ": object " + std::to_string(mId) +
+                    "'s bridge end " + fault);
+            return;
+        }
     const Terrain* terrain = WorldTerrain();
     const float startHeight = terrain != nullptr ? terrain->GetSurfaceHeight(Vector3(start->x, start->y, 0.0f)) : 0.0f;
     const float endHeight = terrain != nullptr ? terrain->GetSurfaceHeight(Vector3(end->x, end->y, 0.0f)) : 0.0f;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <string>
 
 #include "app/GameApp.h"
 #include "common/renderer/Color.h"
@@ -9,6 +10,7 @@
 #include "common/renderer/Vertex.h"
 #include "core/LogStream.h"
 #include "core/MathStream.h"
+#include "core/StoredPlace.h"
 #include "core/Transform.h"
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
@@ -121,7 +123,7 @@ int Missile::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
     const Vector3 d = mPosition - mTarget.GetPosition();
     mLaunchRange = d.Dot(d) * 0.25f;
     const Vector3* error = a2 != nullptr ? a2->GetVector3() : nullptr;
-    mAimError = error != nullptr && std::isfinite(error->x) && std::isfinite(error->y) && std::isfinite(error->z)
+    mAimError = error != nullptr && StoredOffsetFault(*error) == nullptr
                     ? *error
                     : Vector3(0.0f, 0.0f, 0.0f);
     return result;
@@ -271,6 +273,11 @@ bool Missile::LoadState(std::istream& in)
         gLogStream.Flush();
         return false;
     }
+    if (const char* fault = StoredOffsetFault(error)) {
+        LogLine("Saved state: object " + std::to_string(mId) + "'s aim error " + fault);
+        in.setstate(std::ios::failbit);
+        return false;
+    }
     mTrailId = trail;
     FindTrail();
     mAirTarget = air;
@@ -306,6 +313,11 @@ bool Missile::ReadState(std::istream& in)
     if (in.fail()) {
         gLogStream << "Missile: bad or short missile text state\n";
         gLogStream.Flush();
+        return false;
+    }
+    if (const char* fault = StoredOffsetFault(error)) {
+        LogLine("Saved state: object " + std::to_string(mId) + "'s aim error " + fault);
+        in.setstate(std::ios::failbit);
         return false;
     }
     mTrailId = static_cast<uint32_t>(trail);

@@ -1,11 +1,14 @@
 #include "units/Projectile.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <new>
+#include <string>
 
 #include "core/LogStream.h"
 #include "core/MathStream.h"
+#include "core/StoredPlace.h"
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
@@ -19,16 +22,21 @@ namespace {
 // The debris style of a heavy shell's impact.
 constexpr int kShellDebrisStyle = 2;
 
-bool IsFiniteVector(const Vector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-// An argument's vector when it holds a finite one.
-const Vector3* FiniteVector(const MessageArg* arg)
+// An argument's offset when it holds one the shared checks take.
+const Vector3* UsableOffset(const MessageArg* arg)
 {
     const Vector3* v = arg != nullptr ? arg->GetVector3() : nullptr;
-    return v != nullptr && IsFiniteVector(*v) ? v : nullptr;
+    return v != nullptr && StoredOffsetFault(*v) == nullptr ? v : nullptr;
+}
+
+// The longest flight a shell aimed at an object can have left: from one
+// corner of the ground where objects may stand to the other, the heights
+// included.
+float LongestFlight()
+{
+    const float extent = std::max(static_cast<float>(WorldMapExtent()), 0.0f);
+    const float across = 3.0f * std::sqrt(2.0f) * extent + 2.0f * kFarthestCoordinate;
+    return across * Projectile::kSecondsPerUnit;
 }
 
 } // namespace
@@ -79,10 +87,19 @@ int Projectile::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
         if (a1 != nullptr)
             SetTarget(OrderTarget(a1->GetUnsigned()), a2);
         break;
-    case kMsgSetMunitionTargetPoint:
-        if (const Vector3* point = FiniteVector(a1))
-            SetTarget(OrderTarget(*point), a2);
+    case kMsgSetMunitionTargetPoint: {
+        // A point beyond the map would keep the shell in flight for ever.
+        Vector3 point(0.0f, 0.0f, 0.0f);
+        if (AimPointOf(a1, number, mId, point)) {
+            SetTarget(OrderTarget(point), a2);
+        } else if (!mTarget.mValid && a1 != nullptr && a1->GetVector3() != nullptr) {
+            // Fired at a point that is not a number: a dud, gone without a
+            // blast rather than in flight for ever.
+            if (Arbiter* arbiter = WorldArbiter())
+                arbiter->RemoveObject(this);
+        }
         break;
+    }
     case kMsgTargetLost:
         mTarget = OrderTarget(kNoObjectId);
         break;
@@ -97,7 +114,7 @@ void Projectile::SetTarget(const OrderTarget& target, MessageArg* aimError)
     mTarget = target;
     const Vector3 d = mTarget.GetPosition() - mPosition;
     mTimeToImpact = d.Length() * kSecondsPerUnit;
-    const Vector3* error = FiniteVector(aimError);
+    const Vector3* error = UsableOffset(aimError);
     mAimError = error != nullptr ? *error : Vector3(0.0f, 0.0f, 0.0f);
 }
 
@@ -179,6 +196,10 @@ bool Projectile::LoadState(std::istream& in)
         gLogStream.Flush();
         return false;
     }
+    if (!TakeFlight(time, aimError)) {
+        in.setstate(std::ios::failbit);
+        return false;
+    }
     mTimeToImpact = time;
     mLauncherId = launcher;
     mAimError = aimError;
@@ -212,8 +233,34 @@ bool Projectile::ReadState(std::istream& in)
         gLogStream.Flush();
         return false;
     }
+    if (!TakeFlight(time, aimError)) {
+        in.setstate(std::ios::failbit);
+        return false;
+    }
     mTimeToImpact = time;
     mLauncherId = launcher;
     mAimError = aimError;
+    return true;
+}
+
+bool Projectile::TakeFlight(float& time, const Vector3& aimError)
+{
+    const char* field = "time to impact";
+    const char* fault = std::isfinite(time) ? nullptr : "is not a finite number";
+    if (fault == nullptr) {
+        field = "aim error";
+        fault = StoredOffsetFault(aimError);
+    }
+    if (fault != nullptr) {
+        LogLine("Saved state: object " + std::to_string(mId) + "'s " + field + " " + fault);
+        return false;
+    }
+    // A shell never has more of its flight left than it had when fired: a
+    // point target's distance, an object target's longest flight. One whose
+    // target was never set keeps its time, as it never lands.
+    if (mTarget.mIsPosition)
+        time = std::min(time, (mTarget.mPoint - mPosition).Length() * kSecondsPerUnit);
+    else if (mTarget.mValid)
+        time = std::min(time, LongestFlight());
     return true;
 }

@@ -53,4 +53,8 @@ private:
     void Impact();
     void MakeImpactEffect(const Vector3& point);
     void SetTarget(const OrderTarget& target, MessageArg* aimError);
+    // Checks a read time to impact and aim error against the target read
+    // before them: false, with one line, when one cannot be used; a time
+    // longer than the flight left is brought down to it.
+    bool TakeFlight(float& time, const Vector3& aimError);
 };

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "core/FastSqrt.h"
 #include "core/LogStream.h"
+#include "core/StoredPlace.h"
 #include "core/Vector2.h"
 #include "terrain/QVEFile.h"
 #include "world/KeyPath.h"
@@ -22,15 +24,26 @@
 
 namespace {
 
+// A marker's point the shared checks of positions refuse: one line naming
+// the marker; false. A script walks platoons to these points.
+bool IsMarkerPointUsable(const GameObject& marker, const Vector2& point)
+{
+    const char* fault = StoredPointFault(point, WorldMapExtent());
+    if (fault == nullptr)
+        return true;
+    LogLine("Mission: object " + std::to_string(marker.mId) + "'s marker point " + fault);
+    return false;
+}
+
 // A point of a marker record: x, then y measured from the north edge.
-bool ReadMirroredPoint(FILE* file, Vector2& point)
+bool ReadMirroredPoint(FILE* file, const GameObject& marker, Vector2& point)
 {
     float x = 0.0f;
     float y = 0.0f;
     if (!ReadTemplateFloat(file, x) || !ReadTemplateFloat(file, y))
         return false;
     point = Vector2(x, static_cast<float>(WorldMapExtent()) - y);
-    return true;
+    return IsMarkerPointUsable(marker, point);
 }
 
 } // namespace
@@ -73,7 +86,7 @@ bool KeyPath::ReadTemplate(FILE* file)
     if (!GameObject::ReadTemplate(file))
         return false;
     for (Vector2& point : mPoints) {
-        if (!ReadMirroredPoint(file, point))
+        if (!ReadMirroredPoint(file, *this, point))
             return false;
     }
     return ReadTemplateInt32(file, mPathValue);
@@ -100,6 +113,8 @@ bool KeyRadius::ReadTemplate(FILE* file)
         gLogStream << "KeyRadius: the circle's edge point is not a usable number\n";
         return false;
     }
+    if (!IsMarkerPointUsable(*this, Vector2(x, static_cast<float>(WorldMapExtent()) - y)))
+        return false;
     mRadius = radius;
     mRadiusSquared = radius * radius;
     return true;
@@ -115,7 +130,7 @@ bool KeyRect::ReadTemplate(FILE* file)
     if (!GameObject::ReadTemplate(file))
         return false;
     Vector2 q;
-    if (!ReadMirroredPoint(file, q))
+    if (!ReadMirroredPoint(file, *this, q))
         return false;
     // The position is still in the file's convention: mirror it as the
     // instance reader will, so both corners are world points.
@@ -142,7 +157,7 @@ bool KeyRegion::ReadTemplate(FILE* file)
     const Vector2 p(mPosition.x, static_cast<float>(WorldMapExtent()) - mPosition.y);
     Vector2 points[kPointCount];
     for (Vector2& point : points) {
-        if (!ReadMirroredPoint(file, point))
+        if (!ReadMirroredPoint(file, *this, point))
             return false;
     }
     mRegion.mPoints.At(mRegion.mPoints.mCount) = p;

@@ -190,7 +190,15 @@ bool PhysicalObject::ReadState(std::istream& in)
     ReadFloatLenient(in, mMaxAcceleration);
     in >> mWorldToBody >> mAngularVelocity >> mMaxAngularVelocity >> mAngularMomentum >> mTorque;
     in >> mInertia >> mInverseInertia >> mDamageState;
-    return !in.fail();
+    if (in.fail())
+        return false;
+    const char* field = nullptr;
+    if (const char* fault = StoredMotionFault(field)) {
+        LogLine("Saved state: object " + std::to_string(mId) + "'s " + field + " " + fault);
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    return true;
 }
 
 bool PhysicalObject::DumpState(std::ostream& out)
@@ -260,14 +268,28 @@ const char* PhysicalObject::StoredMotionFault(const char*& field) const
     field = "body rotation";
     if (const char* fault = StoredOrientationFault(mWorldToBody))
         return fault;
+    // The limits clamp the motion each step: a negative or vast one would
+    // hand the body the speed it was meant to cap.
+    const struct
+    {
+        const char* name;
+        const char* fault;
+    } limits[] = {
+        {"velocity limit", StoredLimitFault(mMaxVelocity, kFastestSpeed)},
+        {"spin limit", StoredLimitFault(mMaxAngularVelocity, kFastestSpin)},
+        {"acceleration limit", StoredLimitFault(mMaxAcceleration, kFastestAcceleration)},
+    };
+    for (const auto& limit : limits) {
+        field = limit.name;
+        if (limit.fault != nullptr)
+            return limit.fault;
+    }
     const struct
     {
         const char* name;
         const Vector3& value;
     } vectors[] = {
-        {"velocity limit", mMaxVelocity},
         {"acceleration", mAcceleration},
-        {"spin limit", mMaxAngularVelocity},
         {"angular momentum", mAngularMomentum},
         {"torque", mTorque},
     };
@@ -278,9 +300,6 @@ const char* PhysicalObject::StoredMotionFault(const char*& field) const
     }
     field = "mass";
     if (!std::isfinite(mMass))
-        return "is not a finite number";
-    field = "acceleration limit";
-    if (!std::isfinite(mMaxAcceleration))
         return "is not a finite number";
     const struct
     {

@@ -135,4 +135,51 @@ TEST(StoredPlace, HeadingsOfManyTurnsComeInsideOneAndOthersStayAsStored)
     }
 }
 
+// A gun's or a shell's aim point comes onto the map and no higher or lower
+// than the map is wide, so every shell lands within a flight over the map.
+TEST(StoredPlace, AimPointsComeOntoTheMapAndWithinItsWidthInHeight)
+{
+    struct Case
+    {
+        Vector3 point;
+        int32_t extent;
+        Vector3 taken;
+    };
+    const Case cases[] = {
+        {Vector3(100.5f, 4000.25f, 12.0f), 4096, Vector3(100.5f, 4000.25f, 12.0f)},
+        {Vector3(1e30f, 1e30f, 1e30f), 4096, Vector3(4096.0f, 4096.0f, 4096.0f)},
+        {Vector3(-3e38f, 5000.0f, -3e38f), 4096, Vector3(0.0f, 4096.0f, -4096.0f)},
+        {Vector3(1e30f, 1e30f, 1e30f), 0,
+         Vector3(kFarthestCoordinate, kFarthestCoordinate, kFarthestCoordinate)},
+    };
+    for (const Case& c : cases) {
+        Vector3 point = c.point;
+        ASSERT_TRUE(ClampAimPointToMap(point, c.extent));
+        EXPECT_EQ(point.x, c.taken.x);
+        EXPECT_EQ(point.y, c.taken.y);
+        EXPECT_EQ(point.z, c.taken.z);
+    }
+    Vector3 notANumber(kNaN, 10.0f, 0.0f);
+    EXPECT_FALSE(ClampAimPointToMap(notANumber, 4096));
+}
+
+// A limit feeds a clamp of the motion: a negative one, or one far beyond any
+// speed, would hand a body the speed it was meant to cap.
+TEST(StoredPlace, LimitsMustBeFiniteNotNegativeAndNotVast)
+{
+    struct Case
+    {
+        float limit;
+        bool usable;
+    };
+    const Case cases[] = {
+        {0.0f, true},   {90.0f, true},   {kFastestSpeed, true}, {-0.5f, false}, {-8e30f, false},
+        {1e30f, false}, {3e38f, false},  {kNaN, false},         {kInf, false},  {-kInf, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StoredLimitFault(c.limit, kFastestSpeed) == nullptr, c.usable) << c.limit;
+        EXPECT_EQ(StoredLimitFault(Vector3(30.0f, c.limit, 30.0f), kFastestSpeed) == nullptr, c.usable) << c.limit;
+    }
+}
+
 } // namespace
