@@ -30,6 +30,7 @@
 #include "game/RulesJournal.h"
 #include "game/ScenarioFileName.h"
 #include "game/WorldChecksum.h"
+#include "orders/MoveOrder.h"
 #include "orders/PlatoonOrderController.h"
 #include "orders/VehicleOrderController.h"
 #include "platform/win32/ErrorText.h"
@@ -168,6 +169,7 @@ bool JournalManager::Write(std::ostream& out)
     WriteBattleState(out);
     WriteGenerators(out);
     WriteWeaponFire(out);
+    WriteMoveBlends(out);
     return out.good();
 }
 
@@ -307,12 +309,35 @@ void JournalManager::WriteWeaponFire(std::ostream& out)
     }
 }
 
+namespace {
+
+// Whether the stream goes on with the section's name; the position is kept.
+bool NextSectionIs(std::istream& in, const char* name)
+{
+    const std::streampos start = in.tellg();
+    if (start == std::streampos(-1))
+        return false;
+    const size_t length = std::char_traits<char>::length(name) + 1;
+    std::string read(length, '\0');
+    in.read(read.data(), static_cast<std::streamsize>(length));
+    const bool same = in.gcount() == static_cast<std::streamsize>(length) && read.compare(0, length - 1, name) == 0 &&
+                      read[length - 1] == '\0';
+    in.clear();
+    in.seekg(start);
+    return same;
+}
+
+} // namespace
+
 bool JournalManager::ReadWeaponFire(std::istream& in)
 {
     if (in.peek() == std::char_traits<char>::eof()) {
         in.clear(in.rdstate() & ~std::ios::eofbit);
         return true;
     }
+    // No weapon had fired: the draws come next.
+    if (NextSectionIs(in, kMoveBlendSection))
+        return true;
     if (!ReadSectionName(in, kWeaponFireSection))
         return false;
     uint32_t count = 0;
@@ -328,6 +353,85 @@ bool JournalManager::ReadWeaponFire(std::istream& in)
     for (const auto& [id, fired] : counts)
         if (auto* weapon = dynamic_cast<Weapon*>(objects->FindObject(id)))
             weapon->mFireCount = fired;
+    return true;
+}
+
+void JournalManager::WriteMoveBlends(std::ostream& out)
+{
+    struct Drawn
+    {
+        uint32_t mPlatoon;
+        uint32_t mPlace;
+        const float* mBlend;
+    };
+    std::vector<Drawn> drawn;
+    for (const GameObject* object : gGameApp->mObjectManager->GetAllObjects()) {
+        const auto* platoon = dynamic_cast<const Unit*>(object);
+        if (platoon == nullptr || platoon->mOrderController == nullptr)
+            continue;
+        uint32_t place = 0;
+        for (const auto& order : platoon->mOrderController->mOrders) {
+            const auto* move = dynamic_cast<const MoveOrder*>(order.get());
+            if (move != nullptr && std::any_of(std::begin(move->mBlend), std::end(move->mBlend),
+                                               [](float blend) { return blend != 0.0f; }))
+                drawn.push_back({platoon->mId, place, move->mBlend});
+            ++place;
+        }
+    }
+    // Without a draw the file is as older programs wrote it.
+    if (drawn.empty())
+        return;
+    WriteSectionName(out, kMoveBlendSection);
+    WriteStateUInt32(out, static_cast<uint32_t>(drawn.size()));
+    for (const Drawn& move : drawn) {
+        WriteStateUInt32(out, move.mPlatoon);
+        WriteStateUInt32(out, move.mPlace);
+        for (int slot = 0; slot < MoveOrder::kSlots; ++slot)
+            WriteFloatBinary(out, move.mBlend[slot]);
+    }
+}
+
+bool JournalManager::ReadMoveBlends(std::istream& in)
+{
+    if (in.peek() == std::char_traits<char>::eof()) {
+        in.clear(in.rdstate() & ~std::ios::eofbit);
+        return true;
+    }
+    if (!ReadSectionName(in, kMoveBlendSection))
+        return false;
+    struct Drawn
+    {
+        uint32_t mPlatoon = 0;
+        uint32_t mPlace = 0;
+        float mBlend[MoveOrder::kSlots] = {};
+    };
+    uint32_t count = 0;
+    if (!ReadStateCount(in, count, kMoveBlendBytes))
+        return SectionDamaged(in, kMoveBlendSection, "the moves' count is missing or too large");
+    std::vector<Drawn> drawn(count);
+    for (Drawn& move : drawn) {
+        bool ok = ReadStateUInt32(in, move.mPlatoon) && ReadStateUInt32(in, move.mPlace);
+        for (float& blend : move.mBlend)
+            ok = ok && !ReadFloatBinary(in, blend).fail() && std::isfinite(blend);
+        if (!ok)
+            return SectionDamaged(in, kMoveBlendSection, "a move's draws are cut short or not numbers");
+    }
+    ObjectManager* objects = WorldObjects();
+    if (objects == nullptr)
+        return true;
+    // Only onto a move the platoon still has at that place; each draw as a
+    // move can hold it, 0 up to 1.
+    for (const Drawn& move : drawn) {
+        Unit* platoon = objects->FindUnit(move.mPlatoon);
+        if (platoon == nullptr || platoon->mOrderController == nullptr ||
+            move.mPlace >= platoon->mOrderController->GetLength())
+            continue;
+        auto* order = dynamic_cast<MoveOrder*>(platoon->mOrderController->mOrders[move.mPlace].get());
+        if (order == nullptr)
+            continue;
+        for (int slot = 0; slot < MoveOrder::kSlots; ++slot)
+            order->mBlend[slot] = std::clamp(move.mBlend[slot], 0.0f, 1.0f);
+    }
     return true;
 }
 
@@ -424,7 +528,7 @@ bool JournalManager::Read(std::istream& in)
     bool generatorsKept = false;
     if (!ReadGenerators(in, generators, generatorsKept))
         return false;
-    if (!ReadWeaponFire(in))
+    if (!ReadWeaponFire(in) || !ReadMoveBlends(in))
         return false;
     // The generators start from what the journal restored, not from the
     // seed of the load: a resumed battle plays on alike whichever program

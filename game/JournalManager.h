@@ -40,6 +40,14 @@ public:
     // point draw their miss. A journal without it (nothing fired, or
     // written before the counts were kept) leaves every count at 0.
     static constexpr const char* kWeaponFireSection = "[WeaponFire]";
+    // Last, only when a platoon's move has drawn a vehicle's station point
+    // from its formation spot toward the column: per such move its
+    // platoon's id, its place in the platoon's queue and the draw of each
+    // of its five slots, which the next ticks go on from. A journal without
+    // it (nobody drawn, or written before the draws were kept) leaves every
+    // draw at 0.
+    static constexpr const char* kMoveBlendSection = "[MoveBlend]";
+    static constexpr int64_t kMoveBlendBytes = 8 + 4 * 5;
     // Longest section name read back.
     static constexpr int kMaxSectionName = 39;
     // Largest journal file read.
@@ -105,6 +113,8 @@ private:
     // False (logged) when the section is there but damaged; the counts are
     // taken only when all were read.
     static bool ReadWeaponFire(std::istream& in);
+    static void WriteMoveBlends(std::ostream& out);
+    static bool ReadMoveBlends(std::istream& in);
 
     // A file's bytes on their way in or out, kept between calls.
     std::string mBuffer;

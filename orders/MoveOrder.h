@@ -85,9 +85,11 @@ class MoveOrder : public Order
     Polygon mPath;
     int32_t mPathIndex = 0;
     float mFinalHeading = 0.0f;
-    // ---- not stored ----
+    // ---- not stored in the body ----
     Unit* mUnit = nullptr;
-    // Per slot, 0 (formation spot) .. 1 (place on the path).
+    // Per slot, 0 (formation spot) .. 1 (place on the path). A battle's
+    // journal keeps them apart from the body (its move-blend section), so
+    // that a resumed move places its vehicles as the saved one would.
     float mBlend[kSlots] = {};
     // Cleared when the reference position is 50 or more from the path.
     bool mOnPath = true;

@@ -447,14 +447,15 @@ uint64_t SaveTheShelling(const std::string& path, const TempFolder& folder, cons
 }
 
 // The resumed shelling lands where the unsaved one lands: the same shells at
-// the same places and times. (Not the world at the end: a resumed gorge1
-// moves its tanks a little otherwise from the second tick on, gun or no
-// gun.)
+// the same places and times; and the platoons on the move, force 1's on the
+// road and force 2's tanks, drive on as they would have, so that the world
+// at the end is the unsaved one's.
 TEST_F(BundledReplayTest, AShellingSavedBetweenTwoShotsResumesWithTheSameLandings)
 {
     const std::string path = bundledtest::WriteInstalled(mFolder, Gorge1());
     const std::string journal = mFolder.Win("shelling.jnl");
     std::vector<std::string> afterTheSave;
+    uint64_t unsavedEnd = 0;
     {
         BundledBattle battle(path, new KitLibrary);
         ASSERT_TRUE(battle.mLoaded);
@@ -465,6 +466,7 @@ TEST_F(BundledReplayTest, AShellingSavedBetweenTwoShotsResumesWithTheSameLanding
         log.Clear();
         battle.Play(kShellingPlayOn);
         afterTheSave = ShellLandings(log);
+        unsavedEnd = WorldChecksum::OfJournal();
     }
     ASSERT_GE(afterTheSave.size(), 2u) << "the gun had stopped before the save";
     const uint64_t saved = SaveTheShelling(path, mFolder, journal);
@@ -479,11 +481,13 @@ TEST_F(BundledReplayTest, AShellingSavedBetweenTwoShotsResumesWithTheSameLanding
     log.Clear();
     resumed.Play(kShellingPlayOn);
     EXPECT_EQ(ShellLandings(log), afterTheSave);
+    EXPECT_EQ(WorldChecksum::OfJournal(), unsavedEnd) << "the resumed world drifted from the unsaved one";
 }
 
 // A journal of the form written before the guns' fire counts were kept
-// (nothing after the generators) still loads as the saved battle and its
-// gun goes on shelling; a damaged count section is refused and named.
+// (nothing after the generators), or before the moves' draws toward the
+// column were kept, still loads as the saved battle and its gun goes on
+// shelling; a damaged count or draw section is refused and named.
 TEST_F(BundledReplayTest, AShellingJournalOfTheOlderFormLoadsAndADamagedOneIsRefused)
 {
     const std::string path = bundledtest::WriteInstalled(mFolder, Gorge1());
@@ -493,6 +497,10 @@ TEST_F(BundledReplayTest, AShellingJournalOfTheOlderFormLoadsAndADamagedOneIsRef
     const std::string section = std::string(JournalManager::kWeaponFireSection) + '\0';
     const size_t counts = saved.find(section);
     ASSERT_NE(counts, std::string::npos) << "the journal keeps no fire count";
+    const size_t draws = saved.find(std::string(JournalManager::kMoveBlendSection) + '\0', counts);
+    ASSERT_NE(draws, std::string::npos) << "the journal keeps no move's draw";
+    std::string notANumber = saved;
+    notANumber.replace(saved.size() - 4, 4, std::string("\x00\x00\xc0\x7f", 4));
     std::string tooMany = saved;
     for (size_t i = 0; i < 4; ++i)
         tooMany.at(counts + section.size() + i) = i == 3 ? '\x10' : '\0';
@@ -505,8 +513,14 @@ TEST_F(BundledReplayTest, AShellingJournalOfTheOlderFormLoadsAndADamagedOneIsRef
     };
     const Case cases[] = {
         {"the older form", saved.substr(0, counts), nullptr},
-        {"the last count cut short", saved.substr(0, saved.size() - 2),
+        {"the form without the draws", saved.substr(0, draws), nullptr},
+        {"the draws without the fire counts", saved.substr(0, counts) + saved.substr(draws), nullptr},
+        {"the last count cut short", saved.substr(0, draws - 2),
          "Journal section [WeaponFire] is damaged: the weapons' count is missing or too large"},
+        {"the last draw cut short", saved.substr(0, saved.size() - 2),
+         "Journal section [MoveBlend] is damaged: the moves' count is missing or too large"},
+        {"a draw that is not a number", notANumber,
+         "Journal section [MoveBlend] is damaged: a move's draws are cut short or not numbers"},
         {"more counts than the file holds", tooMany,
          "Journal section [WeaponFire] is damaged: the weapons' count is missing or too large"},
         {"other bytes after the generators", saved.substr(0, counts) + "[Weapons]",
