@@ -15,6 +15,7 @@
 
 #include "app/GameApp.h"
 #include "core/Clock.h"
+#include "core/LogHold.h"
 #include "core/LogLevel.h"
 #include "core/LogStream.h"
 #include "core/MathStream.h"
@@ -36,6 +37,7 @@
 #include "orders/VehicleOrderController.h"
 #include "platform/win32/ErrorText.h"
 #include "platform/win32/FileSystem.h"
+#include "terrain/CloudLayer.h"
 #include "terrain/Terrain.h"
 #include "units/Actor.h"
 #include "units/Unit.h"
@@ -459,8 +461,9 @@ bool JournalManager::ReadBack(std::istream& in)
 
     if (!ReadSectionName(in, kEnvironmentSection))
         return false;
-    const auto terrain = std::make_unique<Terrain>();
-    if (!terrain->ReadEnvironInfo(in))
+    // What Terrain::ReadEnvironInfo reads, without a whole terrain's grids.
+    CloudLayer clouds;
+    if (!clouds.ReadEnvironInfo(in))
         return SectionDamaged(in, kEnvironmentSection, "the environment is cut short or bad");
     if (!app.mObjectManager->CheckJournal(in))
         return false;
@@ -491,14 +494,21 @@ bool JournalManager::Save(const char* fileName, std::string* failure)
     // the battle that the box calls saved. They are read back as the load
     // reads them, by the same readers, before anything is put in place.
     if (written) {
+        // The readers' own lines are kept back: a refused save is one line.
+        std::vector<std::string> readerLines;
+        std::vector<std::string>* outerHold = HoldLogLines(&readerLines);
         std::istringstream in(std::move(mBuffer), std::ios::binary);
         const bool loadable = ReadBack(in);
         mBuffer = std::move(in).str();
+        HoldLogLines(outerHold);
         if (!loadable) {
             // The player is told which value, where the checks of places
-            // and motion find it.
+            // and motion find it; the log also says what the reader said.
             const std::string unloadable = FindUnloadable(*gGameApp);
-            const std::string reason = unloadable.empty() ? "its state would not load back" : unloadable;
+            std::string said = readerLines.empty() ? std::string("its state would not load back") : readerLines.front();
+            while (!said.empty() && (said.back() == '\n' || said.back() == '\r'))
+                said.pop_back();
+            const std::string reason = unloadable.empty() ? said : unloadable + " (" + said + ")";
             LogLine(std::string("Journal not saved to ") + name + ": " + reason);
             if (failure != nullptr) {
                 *failure = unloadable.empty() ? std::string(kStateNotLoadableText) : unloadable + ".";

@@ -3,6 +3,7 @@
 #include "world/ObjectManager.h"
 
 #include <algorithm>
+#include <new>
 #include <set>
 #include <string>
 
@@ -291,7 +292,9 @@ bool ObjectManager::ReadJournalObject(std::istream& in, RestoredObjects& restore
         existing = found != restored.mById.end() ? found->second : nullptr;
         if (existing == nullptr) {
             if (const GameObject* live = FindObject(id)) {
-                existing = live->Clone();
+                // The camera object has no copy of its own kind; a fresh
+                // one reads its state alike.
+                existing = (live->mFlags & kFlagObserver) != 0 ? new (std::nothrow) Observer : live->Clone();
                 if (existing == nullptr)
                     return damaged("object " + name + " #" + ToText(id) + " could not be copied");
                 restored.mInOrder.push_back(existing);

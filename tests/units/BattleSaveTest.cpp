@@ -417,7 +417,9 @@ TEST_F(BattleSaveTest, SaveRefusesExactlyWhatLoadRefuses)
             // log.
             if (saved)
                 EXPECT_EQ(log.Joined(), "");
+            // A refused save is one line that says why.
             if (!saved) {
+                EXPECT_EQ(log.Get().size(), 1u) << log.Joined();
                 EXPECT_EQ(log.Count("Journal not saved to"), 1) << log.Joined();
                 EXPECT_FALSE(failure.empty());
             }
