@@ -9,6 +9,8 @@
 //   rules and script) as the battle's frame runs them, and the sound
 //   manager's step that the frame ends with (target: 5% of a 60 Hz frame,
 //   0.83 ms);
+// - a save of the battle in full fight (target: under 100 ms), and the
+//   journal's writing alone;
 // - the whole frame (GameApp::Update with its presentation) with the
 //   software device at 640 x 480 (target: half a 60 Hz frame, 8.3 ms), at
 //   1024 x 768, and with the default device at 640 x 480.
@@ -39,6 +41,7 @@
 #include "fixtures/SupportRecords.h"
 #include "game/Arbiter.h"
 #include "game/Force.h"
+#include "game/JournalManager.h"
 #include "game/RulesEngine.h"
 #include "sound/ZemvaraSoundManager.h"
 #include "tools/missions/BundledMissions.h"
@@ -274,6 +277,38 @@ void BM_LargeBattleWorldTick(benchmark::State& state)
     battle.Report(state, live);
 }
 BENCHMARK(BM_LargeBattleWorldTick)->Iterations(3600)->Unit(benchmark::kMillisecond); // 60 s of game time
+
+// A save of the battle in full fight, to a file in the game's folder: the
+// journal written, read back as a load reads it, and put in place
+// (target: under 100 ms, a pause the player hardly sees); beside it the
+// writing alone, into memory.
+void BM_LargeBattleSave(benchmark::State& state)
+{
+    LargeBattle battle(640, 480, true);
+    if (!battle.Ready(state))
+        return;
+    battle.WarmUp();
+    const bool whole = state.range(0) != 0;
+    JournalManager journal;
+    for (auto _ : state) {
+        if (whole) {
+            if (!journal.Save("bench.jnl")) {
+                state.SkipWithError("the battle was not saved (see Debug.txt)");
+                return;
+            }
+        } else {
+            std::ostringstream out(std::ios::binary);
+            if (!journal.Write(out)) {
+                state.SkipWithError("the battle was not written");
+                return;
+            }
+            benchmark::DoNotOptimize(out.tellp());
+        }
+    }
+    state.counters["target_ms"] = 100.0;
+    state.counters["objects"] = static_cast<double>(WorldObjects()->GetAllObjects().size());
+}
+BENCHMARK(BM_LargeBattleSave)->ArgName("whole")->Arg(1)->Arg(0)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // The whole frame: width, height, 1 for the software device.
 void BM_LargeBattleFrame(benchmark::State& state)

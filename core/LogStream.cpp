@@ -1,4 +1,5 @@
 #include "core/LogStream.h"
+#include "core/LogHold.h"
 
 #include "platform/win32/DebugOutput.h"
 
@@ -64,6 +65,19 @@ void LogStream::Open(const char* fileName)
     mFileOpen = true;
 }
 
+namespace {
+
+std::vector<std::string>* gHeldLogLines = nullptr;
+
+} // namespace
+
+std::vector<std::string>* HoldLogLines(std::vector<std::string>* held)
+{
+    std::vector<std::string>* previous = gHeldLogLines;
+    gHeldLogLines = held;
+    return previous;
+}
+
 void LogStream::Flush()
 {
     if (mLineBuffer == nullptr || mSize <= 0)
@@ -76,6 +90,12 @@ void LogStream::Flush()
     // system spells them.
     std::replace(mLineBuffer, mLineBuffer + used, '\\', '/');
 
+    if (gHeldLogLines != nullptr) {
+        gHeldLogLines->emplace_back(mLineBuffer);
+        mBuf.Rewind();
+        clear();
+        return;
+    }
     if (mFileOpen && mFile.good()) {
         const char* start = mLineBuffer;
         const char* end = mLineBuffer + std::strlen(mLineBuffer);

@@ -15,6 +15,7 @@
 
 #include "app/GameApp.h"
 #include "core/Clock.h"
+#include "core/LogHold.h"
 #include "core/LogLevel.h"
 #include "core/LogStream.h"
 #include "core/MathStream.h"
@@ -24,17 +25,20 @@
 #include "game/Arbiter.h"
 #include "game/Campaign.h"
 #include "game/Force.h"
+#include "game/ForceRoster.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "game/RulesEngine.h"
 #include "game/RulesJournal.h"
 #include "game/ScenarioFileName.h"
+#include "game/ScriptVM.h"
 #include "game/WorldChecksum.h"
 #include "orders/MoveOrder.h"
 #include "orders/PlatoonOrderController.h"
 #include "orders/VehicleOrderController.h"
 #include "platform/win32/ErrorText.h"
 #include "platform/win32/FileSystem.h"
+#include "terrain/CloudLayer.h"
 #include "terrain/Terrain.h"
 #include "units/Actor.h"
 #include "units/Unit.h"
@@ -50,6 +54,8 @@ namespace {
 // Why a save failed before any file was written.
 constexpr const char* kBattleNotLoadedText = "The battle is not fully loaded.";
 constexpr const char* kStateNotWrittenText = "The battle's state could not be written.";
+// Why a save failed whose bytes its own load would refuse.
+constexpr const char* kStateNotLoadableText = "The battle's state would not load back.";
 
 void WriteSectionName(std::ostream& out, const char* name)
 {
@@ -88,10 +94,10 @@ const char* FindMissingOwner(const GameApp* app)
     return nullptr;
 }
 
-// What the loader would refuse in the world as it stands, as "object N's
-// field fault" (the first found), or empty: the same checks of places,
-// motion and routes that the objects' readers refuse a state by, so that a
-// save never holds what its own loader refuses.
+// What the loader refuses in the world as it stands, as "object N's field
+// fault" (the first found), or empty: the checks of places, motion and routes
+// that the objects' readers refuse a state by. Only names the fault for the
+// player; what decides is the read-back of the saved bytes.
 std::string FindUnloadable(const GameApp& app)
 {
     std::vector<const GameObject*> objects(app.mObjectManager->GetAllObjects().begin(),
@@ -248,7 +254,7 @@ void JournalManager::WriteBattleState(std::ostream& out) const
     }
 }
 
-bool JournalManager::ReadBattleState(std::istream& in, float& gameTime)
+bool JournalManager::ReadBattleState(std::istream& in, float& gameTime, bool apply)
 {
     gameTime = 0.0f;
     // Journals of the first form end with the objects.
@@ -278,7 +284,7 @@ bool JournalManager::ReadBattleState(std::istream& in, float& gameTime)
     // The firing times are on the saved clock, which the battle's start
     // puts back (Read).
     ObjectManager* objects = WorldObjects();
-    if (objects == nullptr)
+    if (!apply || objects == nullptr)
         return true;
     for (const auto& [id, lastFire] : fireTimes)
         if (auto* weapon = dynamic_cast<Weapon*>(objects->FindObject(id)))
@@ -329,7 +335,7 @@ bool NextSectionIs(std::istream& in, const char* name)
 
 } // namespace
 
-bool JournalManager::ReadWeaponFire(std::istream& in)
+bool JournalManager::ReadWeaponFire(std::istream& in, bool apply)
 {
     if (in.peek() == std::char_traits<char>::eof()) {
         in.clear(in.rdstate() & ~std::ios::eofbit);
@@ -348,7 +354,7 @@ bool JournalManager::ReadWeaponFire(std::istream& in)
         if (!ReadStateUInt32(in, id) || !ReadStateUInt32(in, fired))
             return SectionDamaged(in, kWeaponFireSection, "a weapon's count is cut short");
     ObjectManager* objects = WorldObjects();
-    if (objects == nullptr)
+    if (!apply || objects == nullptr)
         return true;
     for (const auto& [id, fired] : counts)
         if (auto* weapon = dynamic_cast<Weapon*>(objects->FindObject(id)))
@@ -391,7 +397,7 @@ void JournalManager::WriteMoveBlends(std::ostream& out)
     }
 }
 
-bool JournalManager::ReadMoveBlends(std::istream& in)
+bool JournalManager::ReadMoveBlends(std::istream& in, bool apply)
 {
     if (in.peek() == std::char_traits<char>::eof()) {
         in.clear(in.rdstate() & ~std::ios::eofbit);
@@ -417,7 +423,7 @@ bool JournalManager::ReadMoveBlends(std::istream& in)
             return SectionDamaged(in, kMoveBlendSection, "a move's draws are cut short or not numbers");
     }
     ObjectManager* objects = WorldObjects();
-    if (objects == nullptr)
+    if (!apply || objects == nullptr)
         return true;
     // Only onto a move the platoon still has at that place; each draw as a
     // move can hold it, 0 up to 1.
@@ -509,7 +515,7 @@ bool JournalManager::Read(std::istream& in)
     if (!app->mObjectManager->ReadJournal(in))
         return false;
     float gameTime = 0.0f;
-    if (!ReadBattleState(in, gameTime))
+    if (!ReadBattleState(in, gameTime, true))
         return false;
     for (int slot = 0; slot < RulesEngine::kForceSlots; ++slot) {
         Force* force = app->mRulesEngine->GetForce(slot);
@@ -528,7 +534,7 @@ bool JournalManager::Read(std::istream& in)
     bool generatorsKept = false;
     if (!ReadGenerators(in, generators, generatorsKept))
         return false;
-    if (!ReadWeaponFire(in) || !ReadMoveBlends(in))
+    if (!ReadWeaponFire(in, true) || !ReadMoveBlends(in, true))
         return false;
     // The generators start from what the journal restored, not from the
     // seed of the load: a resumed battle plays on alike whichever program
@@ -556,6 +562,67 @@ bool JournalManager::Read(std::istream& in)
     return true;
 }
 
+bool JournalManager::ReadBack(std::istream& in)
+{
+    // Save has made sure that every owner is there.
+    const GameApp& app = *gGameApp;
+
+    if (!ReadSectionName(in, kMissionSection))
+        return false;
+    String storedName;
+    if (!storedName.ReadString(in))
+        return SectionDamaged(in, kMissionSection, "the mission's name is cut short or too long");
+    if (PlainFileName(storedName).Length() == 0)
+        return SectionDamaged(in, kMissionSection, "the mission's name names no file");
+
+    // The load reads the globals into those the mission's script makes:
+    // the running script's.
+    if (!ReadSectionName(in, kArbiterSection))
+        return false;
+    ScriptVM script;
+    script.mGlobals = app.mArbiter->mScriptVM.mGlobals;
+    if (!script.ReadState(in))
+        return SectionDamaged(in, kArbiterSection, "the script's state is cut short or bad");
+    char fireEnabled = 0;
+    if (!in.get(fireEnabled))
+        return SectionDamaged(in, kArbiterSection, "the fire flag is missing");
+
+    // Rules with the forces and the roster the mission load makes, and no
+    // campaign to mark.
+    if (!ReadSectionName(in, kRulesSection))
+        return false;
+    RulesEngine rules;
+    for (int slot = 0; slot < RulesEngine::kForceSlots; ++slot)
+        if (const Force* force = app.mRulesEngine->GetForce(slot))
+            rules.mForces[slot] = new Force(static_cast<const char*>(force->mName), force->mComputer);
+    if (app.mRulesEngine->mRoster == nullptr)
+        rules.mRoster.reset();
+    const char* fault = nullptr;
+    if (!rules.ReadJournal(in, &fault))
+        return SectionDamaged(in, kRulesSection, fault != nullptr ? fault : "it is bad");
+
+    if (!ReadSectionName(in, kObserverSection))
+        return false;
+    Observer camera;
+    if (!camera.LoadState(in))
+        return SectionDamaged(in, kObserverSection, "the camera's state is cut short or bad");
+
+    if (!ReadSectionName(in, kEnvironmentSection))
+        return false;
+    // What Terrain::ReadEnvironInfo reads, without a whole terrain's grids.
+    CloudLayer clouds;
+    if (!clouds.ReadEnvironInfo(in))
+        return SectionDamaged(in, kEnvironmentSection, "the environment is cut short or bad");
+    if (!app.mObjectManager->CheckJournal(in))
+        return false;
+    float gameTime = 0.0f;
+    if (!ReadBattleState(in, gameTime, false))
+        return false;
+    GeneratorStates generators;
+    bool generatorsKept = false;
+    return ReadGenerators(in, generators, generatorsKept) && ReadWeaponFire(in, false) && ReadMoveBlends(in, false);
+}
+
 bool JournalManager::Save(const char* fileName, std::string* failure)
 {
     const char* name = fileName != nullptr ? fileName : "";
@@ -565,23 +632,39 @@ bool JournalManager::Save(const char* fileName, std::string* failure)
             *failure = kBattleNotLoadedText;
         return false;
     }
-    // A world the loader would refuse is not saved: the player would lose
-    // the battle that the box calls saved.
-    const std::string unloadable = FindUnloadable(*gGameApp);
-    if (!unloadable.empty()) {
-        LogLine(std::string("Journal not saved to ") + name + ": " + unloadable);
-        if (failure != nullptr) {
-            *failure = unloadable + ".";
-            (*failure)[0] = static_cast<char>(std::toupper(static_cast<unsigned char>((*failure)[0])));
-        }
-        return false;
-    }
     // Written whole into the kept buffer first, then put in place in one
     // step: a failed write leaves an older journal as it was.
     mBuffer.clear();
     std::ostringstream out(std::move(mBuffer), std::ios::binary);
     const bool written = Write(out);
     mBuffer = std::move(out).str();
+    // Bytes that the load would refuse are not saved: the player would lose
+    // the battle that the box calls saved. They are read back as the load
+    // reads them, by the same readers, before anything is put in place.
+    if (written) {
+        // The readers' own lines are kept back: a refused save is one line.
+        std::vector<std::string> readerLines;
+        std::vector<std::string>* outerHold = HoldLogLines(&readerLines);
+        std::istringstream in(std::move(mBuffer), std::ios::binary);
+        const bool loadable = ReadBack(in);
+        mBuffer = std::move(in).str();
+        HoldLogLines(outerHold);
+        if (!loadable) {
+            // The player is told which value, where the checks of places
+            // and motion find it; the log also says what the reader said.
+            const std::string unloadable = FindUnloadable(*gGameApp);
+            std::string said = readerLines.empty() ? std::string("its state would not load back") : readerLines.front();
+            while (!said.empty() && (said.back() == '\n' || said.back() == '\r'))
+                said.pop_back();
+            const std::string reason = unloadable.empty() ? said : unloadable + " (" + said + ")";
+            LogLine(std::string("Journal not saved to ") + name + ": " + reason);
+            if (failure != nullptr) {
+                *failure = unloadable.empty() ? std::string(kStateNotLoadableText) : unloadable + ".";
+                (*failure)[0] = static_cast<char>(std::toupper(static_cast<unsigned char>((*failure)[0])));
+            }
+            return false;
+        }
+    }
     if (written && ReplaceFileResolved(name, mBuffer.data(), mBuffer.size()))
         return true;
     const std::string reason = written ? SystemErrorText(GetLastError()) : std::string(kStateNotWrittenText);

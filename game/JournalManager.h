@@ -63,9 +63,10 @@ public:
     JournalManager& operator=(const JournalManager&) = delete;
 
     // Writes the journal to a temporary file beside the target and renames
-    // it over the target only when every write and the close succeeded;
-    // otherwise false with one log line giving the reason (also put in
-    // failure when given), and an older journal stays.
+    // it over the target only when every write and the close succeeded and
+    // its bytes read back as a load would read them; otherwise false with
+    // one log line giving the reason (also put in failure when given), and
+    // an older journal stays.
     bool Save(const char* fileName, std::string* failure = nullptr);
     // Reads the journal and replays it: the mission loads, the states are
     // restored and the battle starts. False with one log line naming the section and the reason when
@@ -107,14 +108,20 @@ private:
     // whether it was there.
     static bool ReadGenerators(std::istream& in, GeneratorStates& states, bool& found);
     // False (logged) when the section is there but damaged; its values are
-    // taken only when all were read.
-    static bool ReadBattleState(std::istream& in, float& gameTime);
+    // taken only when all were read, and only with apply.
+    static bool ReadBattleState(std::istream& in, float& gameTime, bool apply);
     static void WriteWeaponFire(std::ostream& out);
     // False (logged) when the section is there but damaged; the counts are
-    // taken only when all were read.
-    static bool ReadWeaponFire(std::istream& in);
+    // taken only when all were read, and only with apply.
+    static bool ReadWeaponFire(std::istream& in, bool apply);
     static void WriteMoveBlends(std::ostream& out);
-    static bool ReadMoveBlends(std::istream& in);
+    static bool ReadMoveBlends(std::istream& in, bool apply);
+    // Reads a journal as Read does, section by section with the same
+    // readers, into stand-ins that are thrown away (a script machine, rules,
+    // a camera, a terrain, copies of the objects): false, with the readers'
+    // own log lines, for what Read would refuse. Nothing of the running
+    // game changes: no mission is loaded and no message sent.
+    static bool ReadBack(std::istream& in);
 
     // A file's bytes on their way in or out, kept between calls.
     std::string mBuffer;

@@ -114,9 +114,9 @@ void NetworkServer::AcceptClient()
     }
     if (free < 0) {
         // Full: the client sees its connection closed at once.
-        gLogStream << "Farwatch: every client slot is taken, connection from " << socket->PeerAddress()
-                   << " closed\n";
-        gLogStream.Flush();
+        std::ostringstream line;
+        line << "Farwatch: every client slot is taken, connection from " << socket->PeerAddress() << " closed";
+        mRefusedConnections.Refused("every client slot is taken", line.str());
         socket->Close();
         return;
     }

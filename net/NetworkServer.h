@@ -4,6 +4,7 @@
 // datagram to a client's data port.
 #pragma once
 
+#include "core/RepeatedRefusals.h"
 #include "core/String.h"
 #include "net/Connection.h"
 #include "net/NetworkManager.h"
@@ -74,4 +75,7 @@ protected:
     int mClientCount = 0;
     int mServiceStart = 0;
     bool mStarted = false;
+    // Connections closed because every slot was taken: a stranger may knock
+    // for as long as the game runs.
+    RepeatedRefusals mRefusedConnections;
 };

@@ -129,8 +129,8 @@ void VehicleOrderController::OnReportPosition(const MessageArg* a1)
         return;
     // From peers too: a point the loader would refuse is refused here.
     if (const char* fault = StoredPointFault(*point, WorldMapExtent())) {
-        LogLine("Message " + std::to_string(kMsgReportPosition) + ": vehicle " + std::to_string(mVehicleId) +
-                "'s station point " + fault);
+        mStationRefusals.Refused(fault, "Message " + std::to_string(kMsgReportPosition) + ": vehicle " +
+                                            std::to_string(mVehicleId) + "'s station point " + fault);
         return;
     }
     mStationPoint = *point;

@@ -8,6 +8,7 @@
 #include <map>
 #include <ostream>
 
+#include "core/RepeatedRefusals.h"
 #include "core/Vector2.h"
 #include "core/Vector3.h"
 #include "orders/Order.h"
@@ -81,6 +82,10 @@ public:
     Polygon mStationPath;
 
 private:
+    // Station points refused: an order that keeps sending a bad one sends
+    // it on every tick.
+    RepeatedRefusals mStationRefusals;
+
     // A message to the controller's own vehicle, addressed by the pointer it
     // holds (the same delivery as by its id, without the look-up).
     void SendToVehicle(int number, const MessageArg* a1 = nullptr, const MessageArg* a2 = nullptr);

@@ -159,6 +159,11 @@ public:
     // The "[Number Of Objects]" and "[Objects]" sections of a journal.
     std::ostream& WriteJournal(std::ostream& out);
     std::istream& ReadJournal(std::istream& in);
+    // Reads the same two sections as ReadJournal, each object's state into a
+    // copy that is thrown away after: what ReadJournal would refuse fails the
+    // stream with the same log line, and this world is left as it was. A
+    // save reads its own bytes back through it before it calls them saved.
+    std::istream& CheckJournal(std::istream& in);
 
     // Members, in declaration order.
     // Jamming vehicles: 512 nulls at first; starting appends, stopping sets
@@ -237,9 +242,13 @@ private:
         std::vector<GameObject*> mInOrder;
         std::map<uint32_t, GameObject*> mById;
     };
+    // ReadJournal, or with check CheckJournal.
+    std::istream& ReadJournalSections(std::istream& in, bool check);
     // False (with its log line) when the journal object could not be
-    // restored; reading stops there.
-    bool ReadJournalObject(std::istream& in, RestoredObjects& restored);
+    // restored; reading stops there. With check, the state goes into a copy
+    // of the object (listed in restored, for the caller to delete) and
+    // nothing of this world changes.
+    bool ReadJournalObject(std::istream& in, RestoredObjects& restored, bool check);
     // Registers the restored objects oldest first, so that the list of all
     // objects keeps the order the journal was written in.
     void RegisterRestored(const RestoredObjects& restored);

@@ -3,6 +3,7 @@
 #include "world/ObjectManager.h"
 
 #include <algorithm>
+#include <new>
 #include <set>
 #include <string>
 
@@ -190,6 +191,16 @@ std::ostream& ObjectManager::WriteJournal(std::ostream& out)
 
 std::istream& ObjectManager::ReadJournal(std::istream& in)
 {
+    return ReadJournalSections(in, false);
+}
+
+std::istream& ObjectManager::CheckJournal(std::istream& in)
+{
+    return ReadJournalSections(in, true);
+}
+
+std::istream& ObjectManager::ReadJournalSections(std::istream& in, bool check)
+{
     const auto refuse = [&in](const char* section, const std::string& reason) -> std::istream& {
         LogLine(std::string("Journal section ") + section + " is damaged: " + reason);
         in.setstate(std::ios::failbit);
@@ -205,16 +216,32 @@ std::istream& ObjectManager::ReadJournal(std::istream& in)
     if (!StateCountFits(in, count, kMinJournalRecord))
         return refuse(kObjectCountSection,
                       "the object count " + ToText(count) + " is larger than the rest of the journal");
+    RestoredObjects restored;
+    bool complete = true;
+    if (check) {
+        // The copies live in a manager of their own while they read: what
+        // their readers look up or hook into is its, not this world's.
+        ObjectManager scratch;
+        scratch.mMapExtent = mMapExtent;
+        CurrentManager current(&scratch);
+        for (uint32_t i = 0; i < count && complete; ++i)
+            complete = ReadJournalObject(in, restored, true);
+        for (GameObject* object : restored.mInOrder)
+            delete object;
+        uint32_t nextShared = 0;
+        uint32_t nextLocal = 0;
+        if (complete && (!ReadStateUInt32(in, nextShared) || !ReadStateUInt32(in, nextLocal)))
+            return refuse(kObjectsSection, "the id counters after the objects are cut short");
+        return in;
+    }
     // What the mission load made and the journal does not hold was gone
     // when the battle was saved. Ordered, so the deletions (and what their
     // destructors queue) come in the same order on every machine.
     std::set<uint32_t> loaded;
     for (const GameObject* object : mObjects.Values())
         loaded.insert(object->mId);
-    RestoredObjects restored;
-    bool complete = true;
     for (uint32_t i = 0; i < count && complete; ++i)
-        complete = ReadJournalObject(in, restored);
+        complete = ReadJournalObject(in, restored, false);
     RegisterRestored(restored);
     // A record that stopped the reading has logged why.
     if (!complete)
@@ -245,7 +272,7 @@ std::istream& ObjectManager::ReadJournal(std::istream& in)
     return in;
 }
 
-bool ObjectManager::ReadJournalObject(std::istream& in, RestoredObjects& restored)
+bool ObjectManager::ReadJournalObject(std::istream& in, RestoredObjects& restored, bool check)
 {
     std::string name;
     uint32_t id = 0;
@@ -257,10 +284,26 @@ bool ObjectManager::ReadJournalObject(std::istream& in, RestoredObjects& restore
     };
     if (!ReadJournalName(in, name) || !ReadStateUInt32(in, id) || !ReadStateInt32(in, force))
         return damaged("an object's record is cut short");
-    GameObject* existing = FindObject(id);
-    if (existing == nullptr) {
-        const auto found = restored.mById.find(id);
+    GameObject* existing = nullptr;
+    const auto found = restored.mById.find(id);
+    if (check) {
+        // A copy stands in for an object of this world, once; a later record
+        // of the same id reads into the same copy, as the load would.
         existing = found != restored.mById.end() ? found->second : nullptr;
+        if (existing == nullptr) {
+            if (const GameObject* live = FindObject(id)) {
+                // The camera object has no copy of its own kind; a fresh
+                // one reads its state alike.
+                existing = (live->mFlags & kFlagObserver) != 0 ? new (std::nothrow) Observer : live->Clone();
+                if (existing == nullptr)
+                    return damaged("object " + name + " #" + ToText(id) + " could not be copied");
+                restored.mInOrder.push_back(existing);
+            }
+        }
+    } else {
+        existing = FindObject(id);
+        if (existing == nullptr)
+            existing = found != restored.mById.end() ? found->second : nullptr;
     }
     if (existing != nullptr) {
         const bool loaded = existing->LoadState(in);
@@ -287,12 +330,15 @@ bool ObjectManager::ReadJournalObject(std::istream& in, RestoredObjects& restore
         return false;
     }
     object->mForce = force;
-    object->OpenResourceFiles();
+    // A copy that is only read into binds nothing.
+    if (!check)
+        object->OpenResourceFiles();
     if (!object->LoadState(in) || object->mId != id) {
         delete object;
         return damaged("the state of object " + name + " #" + ToText(id) + " is bad");
     }
-    NoteId(id);
+    if (!check)
+        NoteId(id);
     restored.mInOrder.push_back(object);
     restored.mById.emplace(id, object);
     return true;

@@ -1,6 +1,8 @@
 #include "NetTestMessages.h"
 #include "NetTestSupport.h"
 
+#include "fixtures/LogCapture.h"
+
 #include "net/DataPortMessage.h"
 #include "net/NetworkClient.h"
 #include "net/NetworkHost.h"
@@ -275,6 +277,34 @@ TEST(NetworkServer, LimitOfThreeRefusesAFourthAndReusesFreedIds)
     ASSERT_TRUE(ConnectClient(server, c5));
     ASSERT_TRUE(PollUntil([&] { return server.ClientCount() == 3; }, server));
     EXPECT_EQ(server.events.back(), "connected 2");
+}
+
+// A stranger who keeps connecting to a full server is closed out each time,
+// but the log has the refusal once and then only its count, now and then:
+// knocking for ever cannot fill the log.
+TEST(NetworkServer, AFullServerLogsRepeatedRefusalsOnceWithACount)
+{
+    EventLog log;
+    TestServer server(kPlainHost, 1);
+    ASSERT_TRUE(server.StartOnLoopback());
+    TestClient player(kPlainHost, &log, "player");
+    ASSERT_TRUE(ConnectAll(server, {&player}));
+
+    constexpr int kKnocks = 25;
+    CapturedLog lines;
+    for (int knock = 0; knock < kKnocks; ++knock) {
+        SCOPED_TRACE(knock);
+        RawTcp stranger;
+        ASSERT_TRUE(stranger.Connect(server.Port()));
+        ASSERT_TRUE(PollUntil([&] { return stranger.WaitClosed(1); }, server));
+    }
+    EXPECT_EQ(server.ClientCount(), 1);
+    EXPECT_EQ(server.events, EventLog({"connected 1"}));
+    const std::string refused = "every client slot is taken";
+    EXPECT_EQ(lines.Count(refused), 2) << lines.Joined();
+    ASSERT_FALSE(lines.Get().empty());
+    EXPECT_NE(lines.Get().front().find(refused), std::string::npos) << lines.Joined();
+    EXPECT_EQ(lines.Count("(refused 10 times)"), 1) << lines.Joined();
 }
 
 // A player whose link is gone must not cost the players after it in the set

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,12 @@
 #include "game/Objective.h"
 #include "game/RulesEngine.h"
 #include "game/WorldChecksum.h"
+#include "orders/ClearMinesOrder.h"
+#include "orders/DeployBridgeOrder.h"
+#include "orders/PlaceMinesOrder.h"
+#include "orders/PlatoonOrderController.h"
+#include "orders/RetrieveBridgeOrder.h"
+#include "orders/RoamOrder.h"
 #include "tools/missions/BundledMissions.h"
 #include "tools/sample_data/SampleData.h"
 #include "units/BundledBattle.h"
@@ -293,6 +302,135 @@ TEST(BattleSaveMissionsTest, EveryBundledMissionLoadsBack)
         EXPECT_EQ(log.Count("Journal"), 0) << log.Joined();
         EXPECT_EQ(WorldChecksum::OfJournal(), saved);
         EXPECT_EQ(Objectives(loaded.mWorld.Rules()), objectives);
+    }
+}
+
+} // namespace battlesavetest
+
+namespace battlesavetest {
+
+constexpr float kSaveNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kSaveInf = std::numeric_limits<float>::infinity();
+
+// A point on the ground beside the platoon.
+Vector2 BesidePlatoon(const Unit& platoon)
+{
+    return Vector2(platoon.mPosition.x + 60.0f, platoon.mPosition.y + 40.0f);
+}
+
+// Save and load agree on a world: what a save calls saved loads back, and
+// what the load would refuse is not saved; the older save then stays. Each
+// value below is one the readers refuse; the first battle holds one of them
+// in its first platoon (in an order it was given, or in its first vehicle).
+TEST_F(BattleSaveTest, SaveRefusesExactlyWhatLoadRefuses)
+{
+    using Damage = std::function<void(Unit&)>;
+    struct Case
+    {
+        const char* name;
+        Damage damage; // none: the world as it plays
+    };
+    const auto give = [](Unit& platoon, std::unique_ptr<Order> given) {
+        platoon.mOrderController->PushBack(std::move(given));
+    };
+    const std::vector<Case> cases = {
+        {"nothing damaged", nullptr},
+        {"a vehicle's velocity",
+         [](Unit& platoon) { platoon.GetVehicle(0)->mVelocity = Vector3(0.0f, kSaveNaN, 0.0f); }},
+        {"a roam centre",
+         [give](Unit& platoon) {
+             auto roam = std::make_unique<RoamOrder>(platoon.mId, BesidePlatoon(platoon), 50.0f);
+             roam->mCentre.x = kSaveNaN;
+             give(platoon, std::move(roam));
+         }},
+        {"a roam radius",
+         [give](Unit& platoon) {
+             auto roam = std::make_unique<RoamOrder>(platoon.mId, BesidePlatoon(platoon), 50.0f);
+             roam->mRadius = kSaveInf;
+             give(platoon, std::move(roam));
+         }},
+        {"a mine site",
+         [give](Unit& platoon) {
+             auto mines = std::make_unique<PlaceMinesOrder>(platoon.mId, BesidePlatoon(platoon), 0.5f);
+             mines->mSite.y = kSaveNaN;
+             give(platoon, std::move(mines));
+         }},
+        {"a mine heading",
+         [give](Unit& platoon) {
+             auto mines = std::make_unique<PlaceMinesOrder>(platoon.mId, BesidePlatoon(platoon), 0.5f);
+             mines->mMinefieldHeading = kSaveNaN;
+             give(platoon, std::move(mines));
+         }},
+        {"a wander point",
+         [give](Unit& platoon) {
+             auto clearing = std::make_unique<ClearMinesOrder>(platoon.mId, BesidePlatoon(platoon), kNoObjectId);
+             clearing->mWanderPoint.x = -kSaveInf;
+             give(platoon, std::move(clearing));
+         }},
+        {"a bridge's far end",
+         [give](Unit& platoon) {
+             auto bridge = std::make_unique<DeployBridgeOrder>(platoon.mId, BesidePlatoon(platoon));
+             bridge->mBridgeEnd.x = kSaveNaN;
+             give(platoon, std::move(bridge));
+         }},
+        {"a bridge layer's return point",
+         [give](Unit& platoon) {
+             auto bridge = std::make_unique<DeployBridgeOrder>(platoon.mId, BesidePlatoon(platoon));
+             bridge->mReturnPoint.y = kSaveInf;
+             give(platoon, std::move(bridge));
+         }},
+        {"a bridge's work point",
+         [give](Unit& platoon) {
+             auto retrieve = std::make_unique<RetrieveBridgeOrder>(platoon.mId, BesidePlatoon(platoon), kNoObjectId);
+             retrieve->mWorkPoint.y = kSaveNaN;
+             give(platoon, std::move(retrieve));
+         }},
+    };
+
+    const std::string journal = mFolder.Win("battle.jnl");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mFolder.Write("battle.jnl", "older save");
+        std::string written;
+        bool saved = false;
+        std::string failure;
+        {
+            BundledBattle battle(mPath);
+            ASSERT_TRUE(battle.mLoaded);
+            battle.UseInstallFolder(mFolder.Win());
+            ASSERT_TRUE(battle.mWorld.Rules().SelectMission("ridge1.qve"));
+            battle.Play(1);
+            Unit* platoon = Platoon(battle, 1, 0);
+            ASSERT_NE(platoon, nullptr);
+            ASSERT_NE(platoon->GetVehicle(0), nullptr);
+            if (c.damage)
+                c.damage(*platoon);
+            // The bytes the world makes, as the save writes them.
+            std::ostringstream out(std::ios::binary);
+            JournalManager writer;
+            ASSERT_TRUE(writer.Write(out));
+            written = out.str();
+            JournalManager manager;
+            CapturedLog log;
+            saved = manager.Save(journal.c_str(), &failure);
+            // Reading its bytes back, a save that works adds nothing to the
+            // log.
+            if (saved)
+                EXPECT_EQ(log.Joined(), "");
+            // A refused save is one line that says why.
+            if (!saved) {
+                EXPECT_EQ(log.Get().size(), 1u) << log.Joined();
+                EXPECT_EQ(log.Count("Journal not saved to"), 1) << log.Joined();
+                EXPECT_FALSE(failure.empty());
+            }
+        }
+        EXPECT_EQ(mFolder.Read("battle.jnl"), saved ? written : std::string("older save"));
+
+        mFolder.Write("written.jnl", written);
+        CapturedLog log;
+        BundledBattle loaded(mPath, mFolder.Win(), mFolder.Win("written.jnl"));
+        EXPECT_EQ(loaded.mLoaded, saved) << failure << "\n" << log.Joined();
+        EXPECT_EQ(saved, !c.damage) << failure;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "game/RulesEngine.h"
 #include "orders/MineWorkOrder.h"
 #include "orders/MoveOrder.h"
+#include "orders/PlaceMinesOrder.h"
 #include "orders/PlatoonOrderController.h"
 #include "orders/VehicleOrderController.h"
 #include "tools/missions/BundledMissions.h"
@@ -412,6 +414,42 @@ TEST_F(BeyondTheMapTest, AWorldItsLoaderRefusesIsNotSaved)
             EXPECT_EQ(mFolder.Read("battle.jnl"), "older save");
         }
     }
+}
+
+} // namespace beyondthemaptest
+
+namespace beyondthemaptest {
+
+// An order that sends its vehicle a station point the vehicle refuses (a
+// mine site that is not a number) sends it again on every tick for as long
+// as the battle runs. The refusal is in the log once, and after that only
+// its count, now and then: a minute of it adds a few lines, not hundreds.
+TEST_F(BeyondTheMapTest, AStationPointRefusedOnEveryTickIsLoggedOnce)
+{
+    Battle b(*this);
+    ASSERT_NE(b.vehicle, nullptr);
+    auto mines = std::make_unique<PlaceMinesOrder>(
+        b.platoon->mId, Vector2(b.platoon->mPosition.x + 60.0f, b.platoon->mPosition.y), 0.0f);
+    mines->mWorkState = MineWorkOrder::kWorking;
+    mines->mVehicleId = b.vehicle->mId;
+    mines->mSite = Vector2(kNaN, kNaN);
+    mines->mWanderPoint = mines->mSite;
+    mines->mWorkEnd = 1e9f;
+    b.platoon->mOrderController->PushFront(std::move(mines));
+
+    const std::string refused =
+        "Message 45: vehicle " + std::to_string(b.vehicle->mId) + "'s station point is not a finite number";
+    CapturedLog log;
+    b.battle.Play(600); // a minute
+    std::vector<std::string> lines;
+    for (const std::string& line : log.Get())
+        if (line.find(refused) != std::string::npos)
+            lines.push_back(line);
+    ASSERT_FALSE(lines.empty()) << log.Joined();
+    EXPECT_EQ(lines.front(), refused + "\n");
+    EXPECT_LE(lines.size(), 4u) << log.Joined();
+    // The count says that it went on.
+    EXPECT_EQ(log.Count(refused + " (refused 100 times)"), 1) << log.Joined();
 }
 
 } // namespace beyondthemaptest
