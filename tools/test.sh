@@ -31,8 +31,37 @@ if [ "$fuzzing" != 0 ]; then
 fi
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-# A shard that fails is run once more: the network play tests drive two or
-# four copies of the game through their windows and on a loaded machine
-# may miss a click; a fault that repeats still fails the run.
-ctest --test-dir build-ci --output-on-failure -j "$jobs" --repeat until-pass:2
+# The network play tests drive two or four copies of the game through their
+# windows (tests/CMakeLists.txt registers them apart from the shards): one of
+# them that fails runs once more, and the run says so by name. Any other
+# failure, or one of these failing twice, fails the run.
+retried_tests=(app_tests.LanOrders app_tests.LanPlay.GorgeRoadTwoCopies app_tests.LanPlay.RiverFourCopies)
+tests=0
+ctest --test-dir build-ci --output-on-failure -j "$jobs" || tests=$?
+if [ "$tests" -ne 0 ]; then
+  failed=()
+  [ -f build-ci/Testing/Temporary/LastTestsFailed.log ] &&
+    mapfile -t failed < <(cut -d: -f2- build-ci/Testing/Temporary/LastTestsFailed.log)
+  retry=()
+  for name in "${failed[@]}"; do
+    if printf '%s\n' "${retried_tests[@]}" | grep -qxF -- "$name"; then
+      retry+=("$name")
+    else
+      echo "Failed, not retried: $name" >&2
+      tests=-1
+    fi
+  done
+  [ "$tests" -ne -1 ] && [ "${#retry[@]}" -gt 0 ] || exit 1
+  pattern=$(printf '%s|' "${retry[@]}" | sed 's/\./\\./g; s/|$//')
+  for name in "${retry[@]}"; do
+    echo "RETRY: $name failed (see above) and runs once more."
+  done
+  if ! ctest --test-dir build-ci --output-on-failure -R "^($pattern)\$"; then
+    echo "Failed twice: ${retry[*]}" >&2
+    exit 1
+  fi
+  for name in "${retry[@]}"; do
+    echo "PASSED ONLY ON ITS RETRY: $name (its first run failed, see above)."
+  done
+fi
 [ "$fuzz" -eq 0 ] || { echo "The fuzz targets failed (see above)." >&2; exit "$fuzz"; }

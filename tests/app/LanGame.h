@@ -80,6 +80,15 @@ inline fs::path WriteSampleData(const apptest::TempDir& dir)
     return std::system(command.c_str()) == 0 ? data : fs::path();
 }
 
+// Bounds of the steps a loaded machine is slowest at: a program's start-up,
+// the mission sent and loaded for planning, the battle loaded. Each wait
+// ends at the program's own log line; the bound only ends the wait for a
+// program that is gone or stuck, and is far beyond what these steps take on
+// a machine that is merely slow.
+inline constexpr std::chrono::seconds kStartUpWait{120};
+inline constexpr std::chrono::seconds kPlanningWait{180};
+inline constexpr std::chrono::seconds kBattleLoadWait{300};
+
 // A port of the kind given that nothing holds now on any address, below
 // the system's range for ephemeral ports (which the loopback's own
 // connections take from, also between this choice and the program's
@@ -169,7 +178,10 @@ public:
             script << line << "\n";
     }
     // Adds the lines and waits until the program has performed them all.
-    bool Play(const std::vector<std::string>& lines, std::chrono::milliseconds timeout = 20s)
+    // It echoes each line as it takes it: a loaded machine takes them
+    // slowly, and only a program that takes none for the whole wait (gone,
+    // or stuck) fails.
+    bool Play(const std::vector<std::string>& lines, std::chrono::milliseconds stall = 20s)
     {
         std::vector<std::string> marked = lines;
         // A wait of its own length marks the end of these lines; only its
@@ -179,7 +191,20 @@ public:
         marked.push_back(mark);
         const size_t from = apptest::ReadFile(mErrors).size();
         Send(marked);
-        return apptest::WaitForText(mErrors, "Input script: " + mark + "\n", timeout, from);
+        const std::string done = "Input script: " + mark + "\n";
+        size_t taken = from;
+        auto deadline = std::chrono::steady_clock::now() + stall;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string errors = apptest::ReadFile(mErrors);
+            if (errors.find(done, from) != std::string::npos)
+                return true;
+            if (errors.size() > taken) {
+                taken = errors.size();
+                deadline = std::chrono::steady_clock::now() + stall;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
     }
 
     std::string Log() const { return apptest::ReadFile(mData / "Debug.txt"); }
@@ -273,7 +298,7 @@ public:
         mHost->Start(environment);
         mClient->Start(environment);
         for (Copy* copy : {mHost.get(), mClient.get()})
-            if (!copy->Logged("GameApp: start-up complete")) {
+            if (!copy->Logged("GameApp: start-up complete", 0, kStartUpWait)) {
                 ADD_FAILURE() << "no start-up\n" << Logs();
                 return false;
             }
@@ -281,7 +306,9 @@ public:
         const layouttable::Screen browser = fixtures::MultiplayerSetupScreen();
         // The host's game is open before the client's browser starts: the
         // browser's listening port is the port the host announces on.
-        mHost->Send({Click(At(menu, "MultiPlayer")), "sleep 300", Click(At(browser, "CreateGame"))});
+        mHost->Send({Click(At(menu, "MultiPlayer"))});
+        if (mHost->Logged("ScreenSwitcher: showing MultiplayerSetup"))
+            mHost->Send({"frames 2", Click(At(browser, "CreateGame"))});
         if (mHost->Logged("ScreenSwitcher: showing MPSetupOptions"))
             mClient->Send({Click(At(menu, "MultiPlayer"))});
         if (!mHost->Logged("ScreenSwitcher: showing MPSetupOptions") ||
@@ -290,9 +317,9 @@ public:
             return false;
         }
         // Refresh, the first game found, Join; again when the list was
-        // still empty.
+        // still empty (a busy host answers late).
         bool joining = false;
-        for (int attempt = 0; attempt < 3 && !joining; ++attempt) {
+        for (int attempt = 0; attempt < 6 && !joining; ++attempt) {
             const size_t from = mClient->LogSize();
             mClient->Send({Click(At(browser, "Refresh")), "sleep 1500",
                            Click(FindRow(browser, "AvailableGamesList").Row(0)), "sleep 300",
@@ -312,13 +339,13 @@ public:
             mHost->Send({Click(list.Centre()), "sleep 200", Click(list.Item(slot)), "sleep 200"});
         }
         if (!mClient->Logged("ScreenSwitcher: showing MultiplayerClient") ||
-            !mHost->Logged("Player 1 mission files: current", mark, 60s)) {
+            !mHost->Logged("Player 1 mission files: current", mark, kPlanningWait)) {
             ADD_FAILURE() << "the client has not the map\n" << Logs();
             return false;
         }
         mHost->Send({Click(At(setup, "ContinueBtn"))});
         for (Copy* copy : {mHost.get(), mClient.get()})
-            if (!copy->Logged("ScreenSwitcher: showing MPGameInfo", 0, 60s)) {
+            if (!copy->Logged("ScreenSwitcher: showing MPGameInfo", 0, kPlanningWait)) {
                 ADD_FAILURE() << "no planning\n" << Logs();
                 return false;
             }
@@ -326,7 +353,7 @@ public:
         for (Copy* copy : {mHost.get(), mClient.get()})
             copy->Send({Click(At(gameInfo, "ReadyBtn"))});
         for (Copy* copy : {mHost.get(), mClient.get()})
-            if (!copy->Logged("Battle: first frame of", 0, 90s)) {
+            if (!copy->Logged("Battle: first frame of", 0, kBattleLoadWait)) {
                 ADD_FAILURE() << "no battle\n" << Logs();
                 return false;
             }

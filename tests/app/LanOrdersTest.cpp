@@ -42,8 +42,10 @@ float Distance(At a, At b)
 }
 
 // Where a side's platoons stand (the bundled map's support, platoons C, D
-// and E), and where its platoon A meets the other's: 700 apart, in the
-// view's reach.
+// and E), and where its platoon A meets the other's: 500 apart, so that
+// the two platoons' vehicles, spread behind their leaders, stand within a
+// tank gun's reach of each other (800 units; at 700 apart the rear ones
+// stood some 900 apart, where only a missile reaches, or nothing).
 struct Side
 {
     int force;
@@ -59,7 +61,7 @@ Side SideOf(int force, At meeting)
     return {force, meeting, {s.bridgelayer[0], s.bridgelayer[1]}, {s.sapper[0], s.sapper[1]}, {s.gun[0], s.gun[1]}};
 }
 
-const Side kSides[] = {SideOf(1, {1500.0f, missions::kRoadY}), SideOf(2, {2200.0f, missions::kRoadY})};
+const Side kSides[] = {SideOf(1, {1600.0f, missions::kRoadY}), SideOf(2, {2100.0f, missions::kRoadY})};
 
 // The first line after the offset that matches; its groups, or nothing
 // when none comes within the time.
@@ -172,6 +174,8 @@ bool ArmAndClick(Player& p, const char* key, Point at)
 }
 
 const std::chrono::seconds kEffectWait{40};
+// A tank gun's reach (the bundled platoons' shortest).
+constexpr int kGunReach = 800;
 // A patrol on its way, up to some 500 units at a mine layer's pace.
 const std::chrono::seconds kLegWait{60};
 
@@ -375,11 +379,14 @@ bool Move(Player& p)
 
 bool Attack(Player& p)
 {
-    // An enemy vehicle the view shows, clicked where the view shows it.
+    // An enemy vehicle the view shows within the guns' reach, clicked where
+    // the view shows it: an order on one beyond every weapon's reach is
+    // taken, but no vehicle engages it until it comes nearer.
     const size_t own = p.copy->LogSize();
-    const auto enemy = WaitForLine(*p.copy, own, R"(View: enemy vehicle (\d+) in view at (\d+),(\d+),)",
-                                   [](const std::smatch&) { return true; }, kEffectWait);
-    EXPECT_TRUE(enemy) << Name(p) << " sees no enemy";
+    const auto enemy = WaitForLine(*p.copy, own, R"(View: enemy vehicle (\d+) in view at (\d+),(\d+), (\d+) units away)",
+                                   [](const std::smatch& m) { return std::stoi(m[4].str()) <= kGunReach; },
+                                   kEffectWait);
+    EXPECT_TRUE(enemy) << Name(p) << " sees no enemy within " << kGunReach << " units";
     if (!enemy)
         return false;
     const size_t otherFrom = p.other->LogSize();

@@ -349,12 +349,14 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
     for (const auto& machine : machines)
         machine->Start();
     for (const auto& machine : machines)
-        ASSERT_TRUE(machine->Logged("GameApp: start-up complete")) << Logs();
+        ASSERT_TRUE(machine->Logged("GameApp: start-up complete", 0, langame::kStartUpWait)) << Logs();
 
     // The host opens a game; the others look for it.
     const layouttable::Screen menu = fixtures::MainMenuScreen();
     const layouttable::Screen browser = fixtures::MultiplayerSetupScreen();
-    host.Send({Click(At(menu, "MultiPlayer")), "sleep 300", Click(At(browser, "CreateGame"))});
+    host.Send({Click(At(menu, "MultiPlayer"))});
+    ASSERT_TRUE(host.Logged("ScreenSwitcher: showing MultiplayerSetup")) << Logs();
+    host.Send({"frames 2", Click(At(browser, "CreateGame"))});
     ASSERT_TRUE(host.Logged("ScreenSwitcher: showing MPSetupOptions")) << Logs();
     for (size_t i = 1; i < machines.size(); ++i)
         machines[i]->Send({Click(At(menu, "MultiPlayer"))});
@@ -365,7 +367,7 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
     auto browseAndJoin = [&](Copy& guest, const std::string& password) {
         const size_t from = guest.LogSize();
         bool joined = false;
-        for (int attempt = 0; attempt < 3 && !joined; ++attempt) {
+        for (int attempt = 0; attempt < 6 && !joined; ++attempt) {
             guest.Send({Click(At(browser, "Refresh")), "sleep 1000",
                         Click(FindRow(browser, "AvailableGamesList").Row(0)), "sleep 300",
                         Click(At(browser, "JoinGame"))});
@@ -417,10 +419,10 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
     }
     // Continue waits, as a player would, until every guest has the map.
     for (size_t i = 1; i < machines.size(); ++i)
-        ASSERT_TRUE(host.Logged("Player " + std::to_string(i) + " mission files: current", mapPicked, 60s)) << Logs();
+        ASSERT_TRUE(host.Logged("Player " + std::to_string(i) + " mission files: current", mapPicked, langame::kPlanningWait)) << Logs();
     host.Send({Click(At(setup, "ContinueBtn"))});
     for (const auto& machine : machines) {
-        ASSERT_TRUE(machine->Logged("ScreenSwitcher: showing MPGameInfo", 0, 60s)) << Logs();
+        ASSERT_TRUE(machine->Logged("ScreenSwitcher: showing MPGameInfo", 0, langame::kPlanningWait)) << Logs();
         EXPECT_NE(machine->Log().find(game.mission), std::string::npos) << machine->Name() << " loaded another map";
     }
     ASSERT_EQ(host.Count("disconnected"), 0u) << "a player without a force was dropped\n" << Logs();
@@ -446,7 +448,7 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
         if (game.buyers.count(static_cast<int>(i) + 1) == 0)
             machines[i]->Send({Click(At(gameInfo, "ReadyBtn"))});
     for (const auto& machine : machines)
-        ASSERT_TRUE(machine->Logged("ScreenSwitcher: showing LoadScreen")) << Logs();
+        ASSERT_TRUE(machine->Logged("ScreenSwitcher: showing LoadScreen", 0, langame::kPlanningWait)) << Logs();
 
     // In battle each player sends its first platoon, which it has selected
     // and the camera follows, at the other side and fights. On every copy
@@ -455,7 +457,7 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
     // step.
     std::vector<Gunner> gunners;
     for (size_t i = 0; i < machines.size(); ++i) {
-        ASSERT_TRUE(machines[i]->Logged("Battle: first frame of", 0, 90s)) << Logs();
+        ASSERT_TRUE(machines[i]->Logged("Battle: first frame of", 0, langame::kBattleLoadWait)) << Logs();
         const Point target = OnSmallMap(game.targets[i][0], game.targets[i][1]);
         machines[i]->Send({Click(Letter('A')), "frames 3", Click(target, "rclick"), "frames 3"});
         gunners.emplace_back(*machines[i], machines[i]->Log().find("Battle: first frame of"));
@@ -525,6 +527,11 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
         ::close(fd);
     }
 
+    // Whether the host's side was still in the battle when the client of
+    // force 2 left: the fight goes on meanwhile, and on a loaded machine
+    // it may have taken the west bank's only platoons (forces 1 and 3 hold
+    // one each) first, and the battle with them.
+    bool hostSideStood = true;
     if (game.ending == Ending::kHostLeaves) {
         host.Send(LeaveTheBattle());
     } else {
@@ -532,12 +539,19 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
         Copy& leaver = *machines[1];
         leaver.Send(LeaveTheBattle());
         ASSERT_TRUE(host.Logged("disconnected: " + leaver.Name())) << Logs();
+        const std::string log = host.Log();
+        const size_t leftAt = log.find("disconnected: " + leaver.Name());
+        const auto lostBefore = [&](int force) {
+            const size_t lost = log.find("Unit: force " + std::to_string(force) + "'s platoon A is lost after ");
+            return lost != std::string::npos && lost < leftAt;
+        };
+        hostSideStood = !(lostBefore(1) && lostBefore(3));
         left.erase(left.begin() + 1);
         clients.erase(1);
     }
     // The battle ends alike on every machine left.
     for (size_t i : left)
-        ASSERT_TRUE(machines[i]->Logged("MPAAR: ", 0, 60s)) << Logs();
+        ASSERT_TRUE(machines[i]->Logged("MPAAR: ", 0, 120s)) << Logs();
     const std::string results = Results(host.Log());
     EXPECT_NE(results, "");
     for (size_t i : left)
@@ -545,8 +559,12 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
     if (game.ending == Ending::kHostLeaves) {
         EXPECT_EQ(results.find(":won"), std::string::npos) << results;
         EXPECT_EQ(results.find(":none"), std::string::npos) << results;
-    } else {
+    } else if (hostSideStood) {
         EXPECT_NE(host.Log().find("MPAAR: won"), std::string::npos) << results;
+    } else {
+        // The west bank lost everything in the fight: its forces lost.
+        EXPECT_NE(results.find("1:lost"), std::string::npos) << results;
+        EXPECT_NE(results.find("3:lost"), std::string::npos) << results;
     }
     ExpectInStep(clients);
 }

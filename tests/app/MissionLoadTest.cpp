@@ -189,7 +189,8 @@ protected:
     std::string RootName() const
     {
         const VComponent* root = mBattle.mDisplay->mUIManager->mRoot;
-        return root != nullptr ? std::string(static_cast<const char*>(root->mName)) : "";
+        const char* name = root != nullptr ? static_cast<const char*>(root->mName) : nullptr;
+        return name != nullptr ? name : "";
     }
 
     RulesEngine& Rules() { return *mBattle.mRulesEngine; }
@@ -214,7 +215,10 @@ protected:
         ASSERT_NE(mBattle.mInputHandler, nullptr);
         EXPECT_EQ(mBattle.mInputHandler->mFrontEndStatus, 4);
         const UIManager& ui = *mBattle.mDisplay->mUIManager;
-        const std::string shown = static_cast<const char*>(ui.GetPopupText());
+        // No box at all has no text (a null one).
+        const char* popup = ui.GetPopupText();
+        ASSERT_NE(popup, nullptr) << "no box shown";
+        const std::string shown = popup;
         const std::string stock = "The mission could not be started. ";
         EXPECT_STREQ(ui.mDialogTexts[2], "The mission could not be started.");
         ASSERT_EQ(shown.rfind(stock, 0), 0u) << shown;
@@ -241,8 +245,12 @@ protected:
             for (int frame = 0; frame < 4; ++frame)
                 Frame();
             mBattle.EndSinglePlayerGame();
-        } else {
+        } else if (log.Contains("GameApp: the mission did not start")) {
             ExpectTheMainMenuWithTheFailedStartQuestion();
+        } else {
+            // Neither a battle nor a failed start: say so, rather than read
+            // a box that was never shown.
+            ADD_FAILURE() << "state " << mBattle.mState << " after the start, and no failed start\n" << log.Joined();
         }
         mDir.Write(damage.file, pristine);
     }
@@ -497,7 +505,7 @@ TEST_F(MissionLoadTest, TheBriefingShowsTheObjectiveOfTheWorldsCreationAndTheSta
     String texts[MissionBriefObjectives::kShown];
     bool done[MissionBriefObjectives::kShown];
     MissionBriefObjectives::ReadLocalObjectives(texts, done);
-    EXPECT_EQ(std::string(texts[0]), "1. Destroy all enemy forces.");
+    EXPECT_STREQ(texts[0], "1. Destroy all enemy forces.");
     EXPECT_FALSE(done[0]);
     EXPECT_EQ(texts[1].Length(), 0);
 
