@@ -51,6 +51,10 @@ struct EffectCount
 {
     int objects = 0;
     int particles = 0;
+    // Of the objects: those without a lifetime (0 or less: such as the mark
+    // a standing tank still adds to), and the tread marks.
+    int unlimited = 0;
+    int marks = 0;
 };
 
 EffectCount CountEffects()
@@ -63,6 +67,8 @@ EffectCount CountEffects()
         if ((object->mFlags & kFlagSpecialFX) == 0 && dynamic_cast<TreadMark*>(object) == nullptr)
             continue;
         ++count.objects;
+        count.unlimited += object->mLifetime <= 0.0f ? 1 : 0;
+        count.marks += dynamic_cast<TreadMark*>(object) != nullptr ? 1 : 0;
         if (const auto* stack = dynamic_cast<SmokeStack*>(object); stack != nullptr && stack->mEmitter != nullptr)
             count.particles += stack->mEmitter->GetLiveCount();
         else if (const auto* trail = dynamic_cast<MissileTrail*>(object); trail != nullptr && trail->mEmitter != nullptr)
@@ -145,6 +151,8 @@ public:
         state.counters["fx_peak"] = mPeak.objects;
         state.counters["fx_end"] = end.objects;
         state.counters["fx_after_90s"] = after.objects;
+        state.counters["fx_unlimited_after_90s"] = after.unlimited;
+        state.counters["marks_after_90s"] = after.marks;
         state.counters["particles_peak"] = mPeak.particles;
         state.counters["particles_after_90s"] = after.particles;
         state.counters["in_battle"] = gGameApp->mState == kStateBattle ? 1 : 0;
