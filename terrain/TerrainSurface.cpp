@@ -327,12 +327,9 @@ bool TerrainSurface::IsRectangleInView(const Vector2& min, const Vector2& max) c
     // Below that height a camera looking down sees the ground under the
     // rectangle while the rectangle at 200 lies above its view: the box over
     // the rectangle from the lowest to the highest ground counts too, by
-    // its bottom, top and four sides, or with the camera inside it.
+    // its bottom, top and four sides.
     const float low = kLowestGround;
     const float high = kHighestGround;
-    if (mPosition.x >= min.x && mPosition.x <= max.x && mPosition.y >= min.y && mPosition.y <= max.y &&
-        mPosition.z >= low && mPosition.z <= high)
-        return true;
     if (IsOutlineInView(level(low)) || IsOutlineInView(level(high)))
         return true;
     const std::array<Vector2, 5> corners{{{min.x, min.y}, {min.x, max.y}, {max.x, max.y}, {max.x, min.y}, {min.x, min.y}}};
