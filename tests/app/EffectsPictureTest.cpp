@@ -1,8 +1,9 @@
 // The bundled battles played by the whole game in this process, headless at
 // 640 x 480, and what a player sees of the effects in the drawn frames: the
-// burst of a bomb (on the default device and on the software rasteriser)
-// and the tread marks a driving tank leaves. The game runs on a copy of the
-// sample data that make_sample_data writes, with the test's own clock.
+// burst of a bomb (on the default device and on the software rasteriser),
+// the tread marks a driving tank leaves and the flakes of the snowing
+// mission. The game runs on a copy of the sample data that make_sample_data
+// writes, with the test's own clock.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,6 +28,7 @@
 #include "terrain/Polygon.h"
 #include "terrain/Terrain.h"
 #include "units/Actor.h"
+#include "units/Snow.h"
 #include "units/TreadMark.h"
 #include "units/Unit.h"
 #include "world/ObjectManager.h"
@@ -301,6 +303,19 @@ TEST(EffectsPictureTest, DrivingTankLeavesTreadMarksOnTheGround)
     game.LookAt(middle + Vector3(-30.0f, -30.0f, 13.0f), middle);
     game.Frame();
     EXPECT_GT(game.PixelsDrawnBy(marks), 100);
+}
+
+// The bundled mission with a snow object.
+constexpr const char* kSnowingMission = "ridge3";
+
+TEST(EffectsPictureTest, SnowingMissionDrawsFlakes)
+{
+    PictureGame game(kSnowingMission, false);
+    ASSERT_EQ(game.mProblem, "");
+    game.Frames(60);
+    const std::vector<Snow*> snow = game.Live<Snow>();
+    ASSERT_FALSE(snow.empty()) << "the mission has no snow";
+    EXPECT_GT(game.PixelsDrawnBy(snow), 100);
 }
 
 } // namespace effectspicturetest
