@@ -304,18 +304,42 @@ bool TerrainSurface::IsSquareInCullingImage(float x, float y) const
     return false;
 }
 
-bool TerrainSurface::IsRectangleInView(const Vector2& min, const Vector2& max) const
+bool TerrainSurface::IsOutlineInView(const std::array<Vector3, 5>& outline) const
 {
-    constexpr int32_t kCount = 5;
-    const Vector2 outline[kCount] = {
-        {min.x, min.y}, {min.x, max.y}, {max.x, max.y}, {max.x, min.y}, {min.x, min.y}};
+    constexpr size_t kCount = 5;
     ViewClipper::Point a[kCount + ViewClipper::kExtraPoints];
     ViewClipper::Point b[kCount + ViewClipper::kExtraPoints];
-    for (int32_t i = 0; i < kCount; ++i)
-        a[i] = mViewProjection.TransformVector4({outline[i].x, outline[i].y, 200.0f, 1.0f});
-    int32_t countA = kCount;
+    for (size_t i = 0; i < kCount; ++i)
+        a[i] = mViewProjection.TransformVector4({outline[i].x, outline[i].y, outline[i].z, 1.0f});
+    int32_t countA = static_cast<int32_t>(kCount);
     int32_t countB = 0;
     return mDeviceClipper.ClipPolygon(countA, a, countB, b);
+}
+
+bool TerrainSurface::IsRectangleInView(const Vector2& min, const Vector2& max) const
+{
+    const auto level = [&](float z) {
+        return std::array<Vector3, 5>{{{min.x, min.y, z}, {min.x, max.y, z}, {max.x, max.y, z}, {max.x, min.y, z},
+                                       {min.x, min.y, z}}};
+    };
+    if (IsOutlineInView(level(kRectangleTestHeight)))
+        return true;
+    // Below that height a camera looking down sees the ground under the
+    // rectangle while the rectangle at 200 lies above its view: the box over
+    // the rectangle from the lowest to the highest ground counts too, by
+    // its bottom, top and four sides.
+    const float low = kLowestGround;
+    const float high = kHighestGround;
+    if (IsOutlineInView(level(low)) || IsOutlineInView(level(high)))
+        return true;
+    const std::array<Vector2, 5> corners{{{min.x, min.y}, {min.x, max.y}, {max.x, max.y}, {max.x, min.y}, {min.x, min.y}}};
+    for (size_t i = 0; i + 1 < corners.size(); ++i) {
+        const Vector2& p = corners[i];
+        const Vector2& q = corners[i + 1];
+        if (IsOutlineInView({{{p.x, p.y, low}, {q.x, q.y, low}, {q.x, q.y, high}, {p.x, p.y, high}, {p.x, p.y, low}}}))
+            return true;
+    }
+    return false;
 }
 
 // ---- lighting and materials ---------------------------------------------------------

@@ -71,7 +71,17 @@ class TerrainSurface
     void BuildCullingImage();
     bool IsPointInCullingImage(const Vector3& point) const;
     bool IsSquareInCullingImage(float x, float y) const;
+    // Whether the rectangle at height 200, or the ground under it, can be
+    // seen.
     bool IsRectangleInView(const Vector2& min, const Vector2& max) const;
+    // The heights the ground of a map spans (twice a height byte) and the
+    // height at which a rectangle is tested first.
+    static constexpr float kLowestGround = 0.0f;
+    static constexpr float kHighestGround = 512.0f;
+    static constexpr float kRectangleTestHeight = 200.0f;
+    // Whether anything of the closed outline (first corner repeated) lies
+    // in the view volume.
+    bool IsOutlineInView(const std::array<Vector3, 5>& outline) const;
     bool ToggleFreeze()
     {
         mFrozen = !mFrozen;

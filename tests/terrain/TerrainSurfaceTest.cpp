@@ -229,6 +229,33 @@ TEST_F(TerrainSurfaceTest, RectangleInView)
     EXPECT_TRUE(mSurface.IsRectangleInView({2000.0f, 2000.0f}, {2100.0f, 2100.0f}));
 }
 
+// A camera 40 above the ground, 20 degrees down: ground ahead is seen
+// whether or not the rectangle at height 200 would be; ground behind it and
+// far to its side is not.
+TEST_F(TerrainSurfaceTest, GroundUnderARectangleIsSeenByALowCameraLookingDown)
+{
+    struct Case
+    {
+        const char* name;
+        Vector2 min, max;
+        bool seen;
+    };
+    const Case cases[] = {
+        {"30 ahead", {2030.0f, 1020.0f}, {2070.0f, 1060.0f}, true},
+        {"120 ahead", {2030.0f, 1100.0f}, {2070.0f, 1140.0f}, true},
+        {"under the camera", {2040.0f, 990.0f}, {2060.0f, 1010.0f}, true},
+        {"behind", {2030.0f, 900.0f}, {2070.0f, 940.0f}, false},
+        {"far to the side", {2500.0f, 1020.0f}, {2540.0f, 1060.0f}, false},
+    };
+    const Vector3 eye(2048.0f, 1000.0f, 40.0f);
+    const float down = 0.34906584f;
+    const Vector3 ahead(0.0f, std::cos(down), -std::sin(down));
+    const Vector3 up(0.0f, std::sin(down), std::cos(down));
+    Look(eye, ViewFrom({1.0f, 0.0f, 0.0f}, up, -ahead, eye));
+    for (const Case& c : cases)
+        EXPECT_EQ(mSurface.IsRectangleInView(c.min, c.max), c.seen) << c.name;
+}
+
 TEST_F(TerrainSurfaceTest, SmallAspectChangeKeepsTheProjection)
 {
     mSurface.mViewChanged = false;
