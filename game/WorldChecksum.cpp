@@ -129,8 +129,14 @@ bool AddWorld(HashingBuffer& hash)
         app->mRulesEngine == nullptr)
         return false;
     std::ostream out(&hash);
-    for (GameObject* object : app->mObjectManager->GetAllObjects())
-        AddObject(hash, out, *object);
+    // Local objects (effects, the camera, shells and bombs in flight) are
+    // each machine's own: their ids are handed out afresh on every machine
+    // and by every load, and effects come and go with the templates a
+    // mission has. What a munition does shows in the shared objects it hits.
+    for (GameObject* object : app->mObjectManager->GetAllObjects()) {
+        if (!IsLocalObjectId(object->mId))
+            AddObject(hash, out, *object);
+    }
     app->mArbiter->mScriptVM.WriteState(out);
     app->mRulesEngine->WriteJournal(out);
     return true;

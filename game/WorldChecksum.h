@@ -3,7 +3,9 @@
 // and its saved and reloaded journal, agree on it exactly when they hold the
 // same world. Floats enter by their bits and objects in the order the object
 // table keeps (the order they update in), so the value is the same on every
-// machine and build.
+// machine and build. Only shared objects count: local ones (effects, the
+// camera, munitions in flight) are each machine's own and leave the value
+// alone.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +14,7 @@ class WorldChecksum
 {
   public:
     // What a journal keeps and a load restores, of the current battle
-    // (gGameApp): each object's id, class, force, position, heading,
+    // (gGameApp): each shared object's id, class, force, position, heading,
     // orientation, velocity, damage state and hit points, the order queues
     // of platoons and vehicles, the script's globals, timers and clock, and
     // the rules' forces, objectives, losses, kills and roster. Check times

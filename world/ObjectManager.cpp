@@ -332,6 +332,8 @@ GameObject* ObjectManager::CreateFromTemplate(const GameObject* objectTemplate, 
     NoteId(id);
     object->OpenResourceFiles();
     RegisterObject(object);
+    if (mOnCreated)
+        mOnCreated(*object);
     return object;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <istream>
 #include <list>
 #include <map>
@@ -134,6 +135,9 @@ public:
     // clone and returns it; null when the clone fails.
     GameObject* CreateFromTemplate(const GameObject* objectTemplate, int force, const Vector3* position,
                                    uint32_t id);
+    // Told of each object CreateFromTemplate registers (a battle's census of
+    // what it makes); none by default.
+    std::function<void(const GameObject&)> mOnCreated;
     void RegisterObject(GameObject* object);
     // Deactivates the object and queues it for deletion at the end of the
     // tick; false, doing nothing, when it is already inactive.
