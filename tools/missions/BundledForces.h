@@ -20,6 +20,7 @@
 #include "fixtures/ScenarioFeatureRecords.h"
 #include "fixtures/SupportRecords.h"
 #include "game/Sides.h"
+#include "tools/missions/BundledEffects.h"
 #include "tools/missions/BundledFeatures.h"
 #include "tools/sample_data/SampleData.h"
 
@@ -79,7 +80,8 @@ inline constexpr int32_t kPlatoonScriptBlock = 1;
 // (tools/sample_data/Weapons.cpp) and the vehicles that carry them
 // (tools/sample_data/Vehicles.cpp), before the "Platoon" template, whose
 // reader keeps only vehicle names it already knows; then the minefield that
-// mine-laying platoons leave. withSupport adds the two players' map's mine
+// mine-laying platoons leave, and the effects (tools/missions/BundledEffects.h).
+// withSupport adds the two players' map's mine
 // layers and guns.
 inline std::vector<uint8_t> BundledTemplates(bool withSupport = false)
 {
@@ -104,6 +106,7 @@ inline std::vector<uint8_t> BundledTemplates(bool withSupport = false)
         fixtures::WriteMinefieldData(entries, fixtures::GameObjectRecord{}, v, kMineDamage);
         ++count;
     }
+    count += WriteEffectTemplates(entries);
     fixtures::MissionWriter w;
     w.Count(count).Bytes(entries.Data());
     return w.Data();
