@@ -192,7 +192,7 @@ GameObject* Arbiter::CreateObjectFromTemplate(const char* name, int force, const
     const GameObject* objectTemplate = objects->FindTemplate(name);
     if (objectTemplate == nullptr)
         return nullptr;
-    return objects->CreateFromTemplate(objectTemplate, force, position, objects->NextObjectId(true));
+    return objects->CreateFromTemplate(objectTemplate, force, position, objects->NextLocalIdFor(*objectTemplate));
 }
 
 GameObject* Arbiter::CreateSharedObject(const char* name, int force, const Vector3* position)

@@ -17,6 +17,7 @@
 #include "units/Unit.h"
 #include "world/CollisionBands.h"
 #include "world/CurrentManager.h"
+#include "world/ObjectClassRegistry.h"
 #include "world/GameObject.h"
 #include "world/MultiplayerPlacementRadius.h"
 #include "world/Observer.h"
@@ -57,6 +58,7 @@ void Append(DynamicArray<T*>& array, T* value)
 
 ObjectManager::ObjectManager()
     : mJammers(kJammerStep), mMinefields(kMinefieldBuckets), mNextSharedId(0), mNextLocalId(kLocalObjectIdBit),
+      mNextEffectId(kEffectIdBits),
       mObjects(kObjectBuckets), mVisibleObjects(kObjectBuckets), mPhysicalObjects(kPhysicalObjectStep),
       mVehicles(kVehicleStep), mPlacementRadii(kPlacementRadiusStep), mUnits(kObjectBuckets),
       mCollisionBands(std::make_unique<CollisionBands>(kCollisionExtent))
@@ -290,11 +292,23 @@ uint32_t ObjectManager::NextObjectId(bool local)
     return local ? ++mNextLocalId : ++mNextSharedId;
 }
 
+bool ObjectManager::IsEffect(const GameObject& object)
+{
+    return (object.mFlags & kFlagSpecialFX) != 0 || object.mClassName == String("TreadMark");
+}
+
+uint32_t ObjectManager::NextLocalIdFor(const GameObject& objectTemplate)
+{
+    return IsEffect(objectTemplate) ? ++mNextEffectId : NextObjectId(true);
+}
+
 void ObjectManager::NoteId(uint32_t id)
 {
     if (id == kNoObjectId)
         return;
-    uint32_t& counter = IsLocalObjectId(id) ? mNextLocalId : mNextSharedId;
+    uint32_t& counter = (id & kEffectIdBits) == kEffectIdBits ? mNextEffectId
+                        : IsLocalObjectId(id)                  ? mNextLocalId
+                                                               : mNextSharedId;
     if (id > counter)
         counter = id;
 }

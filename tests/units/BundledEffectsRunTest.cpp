@@ -1,5 +1,6 @@
 // The effects of a fought bundled battle: ridge1's tanks advance on the
-// enemy while force 1's air strike is called on the enemy platoon. The
+// enemy, and once the first shell flies force 1's air strike is called on
+// the enemy platoon; the player's options are the defaults (tread marks on). The
 // fight makes every effect it calls for, and once it is decided and the
 // effects' lifetimes have run out none is left. The same fight with the
 // mission's effect templates taken away is the same battle, tick for tick:
@@ -17,6 +18,7 @@
 
 #include "common/renderer/KitLibrary.h"
 #include "fixtures/TempFolder.h"
+#include "game/OptionsScope.h"
 #include "game/Force.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
@@ -27,6 +29,9 @@
 #include "units/BundledBattle.h"
 #include "units/CAS.h"
 #include "units/Gibs.h"
+#include "units/Projectile.h"
+#include "units/Tracked.h"
+#include "units/TreadMark.h"
 #include "units/Unit.h"
 #include "world/ObjectManager.h"
 
@@ -41,17 +46,12 @@ constexpr int kChecksumEvery = 100;
 // stack's minute) and a little more.
 constexpr int kAfterTheFight = 650;
 
-bool IsEffectObject(const GameObject& object)
-{
-    return (object.mFlags & kFlagSpecialFX) != 0 || object.mClassName == String("TreadMark");
-}
-
 // The effects the object manager holds that still play.
 std::vector<const GameObject*> LiveEffectObjects(ObjectManager& objects)
 {
     std::vector<const GameObject*> live;
     for (const GameObject* object : objects.GetAllObjects())
-        if (object->mActive && IsEffectObject(*object))
+        if (object->mActive && ObjectManager::IsEffect(*object))
             live.push_back(object);
     return live;
 }
@@ -67,7 +67,7 @@ class EffectCensus
         mBefore = LiveEffectObjects(objects).size();
         mPeak = mBefore;
         objects.mOnCreated = [this](const GameObject& made) {
-            if (!IsEffectObject(made))
+            if (!ObjectManager::IsEffect(made))
                 return;
             ++mMade[static_cast<const char*>(made.mClassName)];
             if (made.mClassName == String("Gibs"))
@@ -104,12 +104,14 @@ class EffectCensus
         std::ostringstream out;
         for (const auto& [name, count] : mMade)
             out << name << ' ' << count << "; ";
-        out << "live before " << mBefore << ", at the peak " << mPeak;
+        out << "live before " << mBefore << ", at the peak " << mPeak << ", growing tread marks left "
+            << mGrowingMarksLeft;
         return out.str();
     }
 
     size_t mBefore = 0;
     size_t mPeak = 0;
+    size_t mGrowingMarksLeft = 0;
 
   private:
     ObjectManager& mObjects;
@@ -126,23 +128,26 @@ class BundledEffectsRunTest : public ::testing::Test
 
     std::string Ridge1() { return bundledtest::WriteBundled(mFolder, missions::kBundledMissions[0]); }
 
-    // The tanks sent at the enemy, and the air strike called on the enemy
-    // platoon where it stands.
-    bool StartFightAndStrike(BundledBattle& battle)
+    // One tick of the fight; once the first shell flies, force 1's air
+    // strike is called on the enemy platoon where it stands. mStrikeCalled
+    // tells when.
+    void PlayFight(BundledBattle& battle)
     {
-        if (!battle.StartTheFight(mFolder.Path()))
-            return false;
+        battle.Play(1);
+        if (mStrikeCalled || battle.mWorld.All<Projectile>().empty())
+            return;
         const Force* enemy = battle.mWorld.Rules().GetForce(2);
         const Unit* platoon = enemy != nullptr ? enemy->GetPlatoon(0) : nullptr;
         const std::vector<CAS*> support = battle.mWorld.All<CAS>();
-        if (platoon == nullptr || support.empty())
-            return false;
+        ASSERT_TRUE(platoon != nullptr && !support.empty());
         MessageArg point(Vector3(platoon->mPosition.x, platoon->mPosition.y, 0.0f));
         MessageArg none;
         battle.mWorld.Arb().SendToObject(support[0], kMsgRequestCAS, &point, &none);
-        return support[0]->mBusy;
+        ASSERT_TRUE(support[0]->mBusy);
+        mStrikeCalled = true;
     }
 
+    bool mStrikeCalled = false;
     TempFolder mFolder{"brannoch-fx-run-"};
     CurrentFolderGuard mCurrent{mFolder.Path()};
 };
@@ -154,7 +159,7 @@ void RemoveEffectTemplates(BundledBattle& battle)
     ObjectManager& objects = battle.mWorld.Objects();
     for (int i = 0; i < objects.GetTemplateCount(); ++i) {
         GameObject* objectTemplate = objects.GetTemplate(i);
-        if (IsEffectObject(*objectTemplate))
+        if (ObjectManager::IsEffect(*objectTemplate))
             objectTemplate->mTemplateName =
                 String((std::string("No ") + static_cast<const char*>(objectTemplate->mTemplateName)).c_str());
     }
@@ -168,14 +173,16 @@ TEST_F(BundledEffectsRunTest, TheFightMakesEveryEffectItCallsForAndLeavesNone)
 {
     BundledBattle battle(Ridge1(), new KitLibrary);
     ASSERT_TRUE(battle.mLoaded);
+    OptionsScope options(battle.mWorld.mApp);
     EffectCensus census(battle.mWorld.Objects());
-    ASSERT_TRUE(StartFightAndStrike(battle));
+    ASSERT_TRUE(battle.StartTheFight(mFolder.Path()));
     int ticks = 0;
     for (; ticks < kFightWithin && battle.Result() == 0; ++ticks) {
-        battle.Play(1);
+        PlayFight(battle);
         census.Look();
     }
     ASSERT_EQ(battle.Result(), Force::kWon) << "after " << ticks << " ticks; " << census.Summary();
+    ASSERT_TRUE(mStrikeCalled);
 
     struct Expected
     {
@@ -193,15 +200,34 @@ TEST_F(BundledEffectsRunTest, TheFightMakesEveryEffectItCallsForAndLeavesNone)
     for (const Expected& e : expected)
         EXPECT_GT(census.Made(e.made), 0) << e.made << ": " << e.because << "; " << census.Summary();
 
-    // Every vehicle stands still; the effects play out and go.
+    // The strike flies out; every vehicle stands still; the effects play
+    // out and go.
+    const CAS* support = battle.mWorld.All<CAS>().at(0);
+    for (int tick = 0; tick < kFightWithin && support->mBusy; ++tick) {
+        battle.Play(1);
+        census.Look();
+    }
     for (int tick = 0; tick < kAfterTheFight; ++tick) {
         battle.Play(1);
         census.Look();
     }
+    // A tank that stands still keeps the pair of marks it laid last: they
+    // grow on when it drives again, and only then get their lifetime.
+    std::set<const GameObject*> growing;
+    for (const Tracked* tank : battle.mWorld.All<Tracked>())
+        for (const GameObject* mark : {static_cast<const GameObject*>(tank->mLeftTreadMark),
+                                       static_cast<const GameObject*>(tank->mRightTreadMark)})
+            if (mark != nullptr)
+                growing.insert(mark);
     std::ostringstream left;
+    size_t leftCount = 0;
     for (const GameObject* object : LiveEffectObjects(battle.mWorld.Objects()))
-        left << static_cast<const char*>(object->mClassName) << " #" << object->mId << "; ";
-    EXPECT_EQ(LiveEffectObjects(battle.mWorld.Objects()).size(), census.mBefore) << left.str();
+        if (growing.count(object) == 0) {
+            left << static_cast<const char*>(object->mClassName) << " #" << object->mId << "; ";
+            ++leftCount;
+        }
+    EXPECT_EQ(leftCount, census.mBefore) << left.str();
+    census.mGrowingMarksLeft = growing.size();
     RecordProperty("effects", census.Summary());
 }
 
@@ -216,10 +242,15 @@ TEST_F(BundledEffectsRunTest, TheFightWithoutEffectTemplatesIsTheSameBattle)
         EXPECT_TRUE(battle.mLoaded);
         if (!battle.mLoaded)
             return rows;
+        OptionsScope options(battle.mWorld.mApp);
         if (!effects)
             RemoveEffectTemplates(battle);
-        EffectCensus census(battle.mWorld.Objects());
-        EXPECT_TRUE(StartFightAndStrike(battle));
+        made = 0;
+        battle.mWorld.Objects().mOnCreated = [&made](const GameObject& object) {
+            made += ObjectManager::IsEffect(object) ? 1 : 0;
+        };
+        mStrikeCalled = false;
+        EXPECT_TRUE(battle.StartTheFight(mFolder.Path()));
         int tick = 1;
         const auto row = [&] {
             std::ostringstream line;
@@ -228,20 +259,20 @@ TEST_F(BundledEffectsRunTest, TheFightWithoutEffectTemplatesIsTheSameBattle)
             rows.push_back(line.str());
         };
         for (; tick < kFightWithin && battle.Result() == 0; ++tick) {
-            battle.Play(1);
+            PlayFight(battle);
             if (tick % kChecksumEvery == 0)
                 row();
         }
         row();
-        made = static_cast<int>(battle.mWorld.Objects().NextObjectId(true) & ~kLocalObjectIdBit);
+        battle.mWorld.Objects().mOnCreated = nullptr;
         return rows;
     };
-    int withLocalIds = 0;
-    int withoutLocalIds = 0;
-    const std::vector<std::string> with = fight(true, withLocalIds);
-    const std::vector<std::string> without = fight(false, withoutLocalIds);
-    // The effects took local ids of their own: the first battle made them.
-    ASSERT_GT(withLocalIds, withoutLocalIds);
+    int madeWith = 0;
+    int madeWithout = 0;
+    const std::vector<std::string> with = fight(true, madeWith);
+    const std::vector<std::string> without = fight(false, madeWithout);
+    ASSERT_GT(madeWith, 0);
+    ASSERT_EQ(madeWithout, 0);
     ASSERT_FALSE(with.empty());
     EXPECT_EQ(with, without);
 }
