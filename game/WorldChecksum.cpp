@@ -129,12 +129,11 @@ bool AddWorld(HashingBuffer& hash)
         app->mRulesEngine == nullptr)
         return false;
     std::ostream out(&hash);
-    // Local objects (effects, the camera, shells and bombs in flight) are
-    // each machine's own: their ids are handed out afresh on every machine
-    // and by every load, and effects come and go with the templates a
-    // mission has. What a munition does shows in the shared objects it hits.
+    // Effects are left out: each machine makes those its options and its
+    // mission's templates allow, and they only show what happens. Shells and
+    // bombs in flight count; a journal keeps them.
     for (GameObject* object : app->mObjectManager->GetAllObjects()) {
-        if (!IsLocalObjectId(object->mId))
+        if (!ObjectManager::IsEffect(*object))
             AddObject(hash, out, *object);
     }
     app->mArbiter->mScriptVM.WriteState(out);

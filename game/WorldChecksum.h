@@ -3,9 +3,8 @@
 // and its saved and reloaded journal, agree on it exactly when they hold the
 // same world. Floats enter by their bits and objects in the order the object
 // table keeps (the order they update in), so the value is the same on every
-// machine and build. Only shared objects count: local ones (effects, the
-// camera, munitions in flight) are each machine's own and leave the value
-// alone.
+// machine and build. Effects (ObjectManager::IsEffect) do not count: each
+// machine shows its own, and a battle with them is the battle without them.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +13,7 @@ class WorldChecksum
 {
   public:
     // What a journal keeps and a load restores, of the current battle
-    // (gGameApp): each shared object's id, class, force, position, heading,
+    // (gGameApp): each object's id, class, force, position, heading,
     // orientation, velocity, damage state and hit points, the order queues
     // of platoons and vehicles, the script's globals, timers and clock, and
     // the rules' forces, objectives, losses, kills and roster. Check times

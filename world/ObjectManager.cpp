@@ -14,6 +14,7 @@
 #include "terrain/QVEFile.h"
 #include "units/Actor.h"
 #include "units/Minefield.h"
+#include "units/TreadMark.h"
 #include "units/Unit.h"
 #include "world/CollisionBands.h"
 #include "world/CurrentManager.h"
@@ -294,7 +295,7 @@ uint32_t ObjectManager::NextObjectId(bool local)
 
 bool ObjectManager::IsEffect(const GameObject& object)
 {
-    return (object.mFlags & kFlagSpecialFX) != 0 || object.mClassName == String("TreadMark");
+    return (object.mFlags & kFlagSpecialFX) != 0 || dynamic_cast<const TreadMark*>(&object) != nullptr;
 }
 
 uint32_t ObjectManager::NextLocalIdFor(const GameObject& objectTemplate)
