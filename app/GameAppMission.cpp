@@ -400,6 +400,9 @@ void GameApp::StartGame()
         mArbiter->mFireEnabled = true;
 
     if (mSoundManager != nullptr) {
+        // The mission's ambient loop and the sounds it plays now and then.
+        if (mTerrain != nullptr)
+            mSoundManager->SetEnvironment(mTerrain->mEnvironmentSounds);
         mSoundManager->StartEnvironmentalSounds();
         if (mSoundManager->GetCDAudio() != nullptr)
             mSoundManager->GetCDAudio()->Stop();

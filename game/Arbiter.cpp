@@ -190,8 +190,10 @@ GameObject* Arbiter::CreateObjectFromTemplate(const char* name, int force, const
     if (objects == nullptr || name == nullptr)
         return nullptr;
     const GameObject* objectTemplate = objects->FindTemplate(name);
-    if (objectTemplate == nullptr)
+    if (objectTemplate == nullptr) {
+        objects->ReportMissingTemplate(name);
         return nullptr;
+    }
     return objects->CreateFromTemplate(objectTemplate, force, position, objects->NextLocalIdFor(*objectTemplate));
 }
 

@@ -280,8 +280,10 @@ GameObject* Router::CreateObject(const char* templateName, int force, const Vect
     if (objects == nullptr || templateName == nullptr)
         return nullptr;
     const GameObject* objectTemplate = objects->FindTemplate(String(templateName));
-    if (objectTemplate == nullptr)
+    if (objectTemplate == nullptr) {
+        objects->ReportMissingTemplate(templateName);
         return nullptr;
+    }
     GameObject* object = objects->CreateFromTemplate(objectTemplate, force, position, id);
     if (object != nullptr)
         mAwaitingInit.insert(id);

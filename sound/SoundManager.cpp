@@ -8,6 +8,7 @@
 #include "platform/dsound/AudioOutput.h"
 #include "platform/dsound/SoundTempFiles.h"
 #include "platform/win32/DebugOutput.h"
+#include "platform/win32/FileSystem.h"
 #include "sound/ContainedPath.h"
 #include "sound/Sound3DBuffer.h"
 
@@ -405,6 +406,7 @@ SoundBuffer* SoundManager::CreateSoundBuffer(const char* name, DWORD flags, bool
     if (!sound->Load(name, mUseSoundFolder ? mSoundFolder : nullptr, mDirectSound, deferred, flags))
     {
         delete sound;
+        ReportUnloadable(name);
         return nullptr;
     }
     if (!streamed)
@@ -433,6 +435,19 @@ SoundBuffer* SoundManager::CreateSoundBuffer(const char* name, DWORD flags, bool
     }
     mStreamSlots[slot] = stream;
     return stream;
+}
+
+void SoundManager::ReportUnloadable(const char* name)
+{
+    const std::string key(name != nullptr ? name : "");
+    if (std::find(mUnloadableLogged.begin(), mUnloadableLogged.end(), key) != mUnloadableLogged.end() ||
+        mUnloadableLogged.size() >= kUnloadableLimit)
+        return;
+    mUnloadableLogged.push_back(key);
+    const String path = mUseSoundFolder ? String(mSoundFolder) + key.c_str() : String(key.c_str());
+    gLogStream << "SoundManager: " << (FileExistsResolved(path) ? "cannot load the sound " : "no sound file ")
+               << static_cast<const char*>(path) << ": it is not played\n";
+    gLogStream.Flush();
 }
 
 StreamingSoundBuffer* SoundManager::GetStreamSlot(int slot) const

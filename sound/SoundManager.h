@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/Transform.h"
@@ -119,6 +120,9 @@ private:
     // Stops a stream and keeps it, emptied, until the manager goes: whoever
     // still holds it holds a valid object.
     void RetireStream(int slot);
+    // Logs once per name that the sound could not be loaded (no such file,
+    // or one that is not a sound this manager plays).
+    void ReportUnloadable(const char* name);
 
     bool mDeviceFound = false;
     bool mInitialized = false;
@@ -138,5 +142,8 @@ private:
     std::vector<SoundBuffer*> mWaitingVoices;
     bool mEaxSupported = false;
     std::unique_ptr<CDAudio> mCDAudio;
+    // Names ReportUnloadable has logged; at most kUnloadableLimit.
+    static constexpr size_t kUnloadableLimit = 256;
+    std::vector<std::string> mUnloadableLogged;
     Vector3 mListenerPosition{0.0f, 0.0f, 0.0f};
 };

@@ -1,6 +1,7 @@
 #include "world/ObjectManager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -144,6 +145,28 @@ GameObject* ObjectManager::FindTemplate(const char* name) const
     if (mTemplateAnswers.size() < kTemplateAnswerLimit)
         mTemplateAnswers.emplace_back(name, found);
     return found;
+}
+
+void ObjectManager::ReportMissingTemplate(const char* name) const
+{
+    if (name == nullptr)
+        return;
+    std::string key(name);
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (std::find(mMissingTemplates.begin(), mMissingTemplates.end(), key) != mMissingTemplates.end() ||
+        mMissingTemplates.size() >= kMissingTemplateLimit)
+        return;
+    mMissingTemplates.push_back(key);
+    const RulesEngine* rules = WorldRules();
+    const char* file = rules != nullptr ? static_cast<const char*>(rules->mMission.mMissionFile) : nullptr;
+    std::string mission = file != nullptr ? file : "";
+    if (mission.empty())
+        mission = "The mission";
+    else if (mission.find('.') == std::string::npos)
+        mission += ".qve";
+    gLogStream << mission.c_str() << " has no template '" << name << "': no object is made\n";
+    gLogStream.Flush();
 }
 
 void ObjectManager::AddTemplate(GameObject* objectTemplate)

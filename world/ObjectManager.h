@@ -81,6 +81,10 @@ public:
     // is added.
     GameObject* FindTemplate(const String& name) const;
     GameObject* FindTemplate(const char* name) const;
+    // Logs, once per name (ignoring case) while this manager holds the
+    // mission, that the mission has no template of the name and nothing is
+    // made; the callers then make nothing.
+    void ReportMissingTemplate(const char* name) const;
     // Appends the template, which the manager owns from now on, in file
     // order; FindTemplate forgets its answers.
     void AddTemplate(GameObject* objectTemplate);
@@ -217,6 +221,10 @@ private:
     std::vector<GameObject*> mTemplates;
     // FindTemplate's answers by name; AddTemplate clears them.
     mutable std::vector<std::pair<std::string, GameObject*>> mTemplateAnswers;
+    // Names ReportMissingTemplate has logged, lower case; at most this many
+    // (names can come from a mission's script).
+    static constexpr size_t kMissingTemplateLimit = 64;
+    mutable std::vector<std::string> mMissingTemplates;
 
     // One walk of Update over the objects that existed when it began.
     void UpdateObjects(std::list<GameObject*>::const_iterator first, float dt);

@@ -121,6 +121,17 @@ KitLibrary::~KitLibrary()
     mKits.clear();
 }
 
+bool KitLibrary::FirstFailure(const String& key)
+{
+    for (const String& failed : mFailedKits)
+        if (failed == key)
+            return false;
+    if (mFailedKits.size() >= kFailureLimit)
+        return false;
+    mFailedKits.push_back(key);
+    return true;
+}
+
 ModelKit* KitLibrary::GetModelKit(const char* name)
 {
     if (name == nullptr)
@@ -130,12 +141,14 @@ ModelKit* KitLibrary::GetModelKit(const char* name)
     if (found != mKits.end())
         return found->second;
     if (!PathName(name).Exists()) {
-        LogLine(std::string("Could not find ModelKit file - ") + (name != nullptr ? name : ""));
+        if (FirstFailure(key))
+            LogLine(std::string("Could not find ModelKit file - ") + name);
         return nullptr;
     }
     auto kit = std::make_unique<ModelKit>();
     if (!LoadKit(kit.get(), name, 0, 0, nullptr)) {
-        LogLine(std::string("Could not load ModelKit file - ") + (name != nullptr ? name : ""));
+        if (FirstFailure(key))
+            LogLine(std::string("Could not load ModelKit file - ") + name);
         return nullptr;
     }
     kit->mName = PathName(name).GetFileName();

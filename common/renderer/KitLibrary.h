@@ -27,8 +27,8 @@ public:
     ~KitLibrary() override;
 
     // The kit of a ".kit" file, loaded on first request (keyed by the
-    // lower-cased file name, folder dropped); null with a log line when the
-    // file is missing or cannot be read.
+    // lower-cased file name, folder dropped); null when the file is missing
+    // or cannot be read, with a log line the first time for the name.
     ModelKit* GetModelKit(const char* name);
     // The kit named by the "model" lines of an open template file, loaded
     // on first request under the list's name; with copy, later requests get
@@ -50,4 +50,11 @@ public:
                      std::vector<std::vector<KitPartRecord>>& partLists);
 
     std::multimap<String, ModelKit*> mKits;
+
+private:
+    // Whether the failure of the kit of this key is the first one.
+    bool FirstFailure(const String& key);
+    // Keys of kits that failed to load; at most kFailureLimit.
+    static constexpr size_t kFailureLimit = 256;
+    std::vector<String> mFailedKits;
 };

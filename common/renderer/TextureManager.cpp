@@ -1,5 +1,7 @@
 #include "common/renderer/TextureManager.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -297,6 +299,26 @@ int TextureManager::AlphaFormatFor(const String& name) const
     return format >= 0 ? format : FindTextureFormat(false, 5, 5, 5, 1);
 }
 
+void TextureManager::ReportUnreadable(const PathName& name)
+{
+    // The converted-image cache files are looked for on the chance that
+    // they exist.
+    String extension = name.GetExtension();
+    extension.ToLower();
+    if (extension == "cvb")
+        return;
+    std::string key(static_cast<const char*>(name) != nullptr ? static_cast<const char*>(name) : "");
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (std::find(mUnreadableLogged.begin(), mUnreadableLogged.end(), key) != mUnreadableLogged.end() ||
+        mUnreadableLogged.size() >= kUnreadableLimit)
+        return;
+    mUnreadableLogged.push_back(key);
+    gLogStream << "TextureManager: cannot read the picture " << static_cast<const char*>(name)
+               << ": it shows red\n";
+    gLogStream.Flush();
+}
+
 bool TextureManager::LoadSurface(Surface& surface, const PathName& requested, int reduction)
 {
     PathName name(requested);
@@ -346,6 +368,7 @@ bool TextureManager::LoadSurface(Surface& surface, const PathName& requested, in
     surface.mAlphaFormat = nullptr;
     if (!loaded) {
         // A texture that cannot be read shows as red.
+        ReportUnreadable(name);
         surface.mTransparent = false;
         surface.mFileName = kUnreadableTexture;
         return LoadColorSurface(surface, surface.mFileName);

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "common/renderer/TextureFormat.h"
 #include "core/DynamicArray.h"
@@ -108,6 +110,10 @@ private:
     // The material each loaded texture gets, owned here and kept across
     // passes and device changes.
     void MakeTextureMaterial(Texture* texture);
+    // Logs once per name that a picture file could not be read.
+    void ReportUnreadable(const PathName& name);
+    static constexpr size_t kUnreadableLimit = 256;
+    std::vector<std::string> mUnreadableLogged;
 
     Renderer& mRenderer;
     std::map<Texture*, Material*> mTextureMaterials;

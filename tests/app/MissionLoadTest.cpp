@@ -40,6 +40,7 @@
 #include "screens/ScreenSwitcher.h"
 #include "screens/UIManager.h"
 #include "sound/MoviePlayer.h"
+#include "sound/ZemvaraSoundManager.h"
 #include "terrain/Terrain.h"
 #include "tools/missions/BundledMissions.h"
 #include "tools/sample_data/SampleData.h"
@@ -349,6 +350,24 @@ TEST_F(MissionLoadTest, TheLoadSeriesStartsTheBattleOfTheMissionFile)
     // A battle frame: the terrain looks from the camera object.
     EXPECT_TRUE(mBattle.UpdateBattle(0.02f));
     EXPECT_EQ(mBattle.mTerrain->mPosition, mBattle.mObserver->mPosition);
+}
+
+// The battle hears its mission's surroundings: the sound manager takes the
+// ambient loop and the sounds heard now and then that the mission file names.
+TEST_F(MissionLoadTest, TheBattleTakesItsMissionsEnvironmentalSounds)
+{
+    ASSERT_TRUE(mDisplayStarted);
+    WriteMission();
+    mBattle.mSoundManager = new ZemvaraSoundManager;
+    CapturedLog log;
+    ASSERT_TRUE(mBattle.StartMission()) << log.Joined();
+    const EnvironmentSoundSettings& sounds = mBattle.mSoundManager->GetEnvironment();
+    const fixtures::EnvironmentRecord written;
+    EXPECT_EQ(std::string(static_cast<const char*>(sounds.ambientName)), written.ambientSound);
+    EXPECT_EQ(std::string(static_cast<const char*>(sounds.soundName[0])), written.sounds[0]);
+    EXPECT_EQ(std::string(static_cast<const char*>(sounds.soundName[1])), written.sounds[1]);
+    EXPECT_EQ(sounds.interval, written.soundInterval);
+    EXPECT_EQ(sounds.ambientVolume, written.ambientVolume);
 }
 
 // A root that counts the front end's steps.

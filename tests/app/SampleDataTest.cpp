@@ -693,6 +693,29 @@ TEST_F(SampleDataTest, EveryImpactAndDestructionSoundIsThere)
     }
 }
 
+// The surroundings the bundled missions name (the ambient loop under the
+// battle and the two sounds heard now and then) are sounds, not silence, in
+// Sounds/Environmental, where the battle looks for them.
+TEST_F(SampleDataTest, EveryEnvironmentalSoundTheMissionsNameIsThere)
+{
+    const fixtures::EnvironmentRecord missionEnvironment;
+    for (const std::string& name :
+         {missionEnvironment.ambientSound, missionEnvironment.sounds[0], missionEnvironment.sounds[1]}) {
+        SCOPED_TRACE(name);
+        WaveFile file;
+        WAVEFORMATEX format{};
+        const int32_t bytes = file.OpenRead((Data() / "Sounds" / "Environmental" / name).string().c_str(), &format);
+        ASSERT_GT(bytes, 0);
+        EXPECT_GT(static_cast<double>(bytes) / format.nAvgBytesPerSec, 0.5);
+        std::vector<int16_t> samples(static_cast<size_t>(bytes) / 2);
+        ASSERT_EQ(file.Read(samples.data(), static_cast<int32_t>(samples.size() * 2)), bytes);
+        int peak = 0;
+        for (int16_t sample : samples)
+            peak = std::max(peak, std::abs(static_cast<int>(sample)));
+        EXPECT_GT(peak, 32767 / 4);
+    }
+}
+
 // The editable fields of the front end (names, passwords, ports, the chat
 // line, the address book) take the keys once clicked.
 void ExpectEditableFieldsSelectable(const VContainer& container)

@@ -88,6 +88,33 @@ TEST_F(TextureManagerTest, ColourNamesAndTheRedStandInForMissingFiles)
     EXPECT_NE(FindMapping(mManager->mTextures, String("nothere")), nullptr);
 }
 
+// A picture the data lacks is named in the log once, however often it is
+// asked for (each request reads it afresh); another missing one gets its own
+// line, and the converted-image names the battle looks for on the chance
+// that they exist get none.
+TEST_F(TextureManagerTest, AMissingPictureIsLoggedOnceByName)
+{
+    Start();
+    for (int i = 0; i < 3; ++i) {
+        Texture* missing = mManager->GetTexture(PathOf("textures/nothere.bmp").c_str(), false);
+        ASSERT_NE(missing, nullptr);
+        EXPECT_EQ(std::string(missing->mFileName), "Color_255_0_0");
+    }
+    mManager->GetTexture(PathOf("textures/alsogone.tga").c_str(), true);
+    mManager->GetTexture(PathOf("textures/marker.CVB").c_str(), false);
+    int nothere = 0;
+    int alsogone = 0;
+    for (const std::string& line : LogLines()) {
+        if (line.find("cannot read the picture") == std::string::npos)
+            continue;
+        EXPECT_EQ(line.find("marker"), std::string::npos) << line;
+        nothere += line.find("nothere.bmp: it shows red") != std::string::npos ? 1 : 0;
+        alsogone += line.find("alsogone.tga: it shows red") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(nothere, 1);
+    EXPECT_EQ(alsogone, 1);
+}
+
 // The battle preloads converted-image names that the data may not hold: the
 // red stand-in they leave does not hide the picture of the same base name
 // asked for later, which loads into the same texture.

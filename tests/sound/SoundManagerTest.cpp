@@ -44,6 +44,14 @@ bool Logged(const std::string& text)
                        [&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
+int CountLoggedLines(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(gLinesMutex);
+    return static_cast<int>(std::count_if(gLines.begin(), gLines.end(), [&](const std::string& line) {
+        return line.find(text) != std::string::npos;
+    }));
+}
+
 class SoundManagerTest : public ::testing::Test
 {
 protected:
@@ -575,6 +583,32 @@ TEST_F(SoundManagerTest, ABusySoundIsCopiedFromTheOneInMemoryNotReadAgain)
     m.Update(0.15f, false);
     SoundBuffer* again = m.CreateSound("boom.wav", 0, true, false, true);
     EXPECT_TRUE(again == first || again == second);
+}
+
+// A sound the data lacks is named in the log once, however often it is
+// played or made; a file that is there but no sound gets its
+// own line, once too.
+TEST_F(SoundManagerTest, AMissingSoundIsLoggedOnceByName)
+{
+    ZemvaraSoundManager& m = Start();
+    {
+        std::ofstream bad(mDir.Path() / "broken.wav", std::ios::binary);
+        bad << "not a sound";
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_FALSE(m.PlayNamed("absent.wav", 100.0f, false));
+        EXPECT_EQ(m.CreateSound("Absent.wav", 0, true, false, false), nullptr);
+        EXPECT_EQ(m.CreateSound("broken.wav", 0, false, false, false), nullptr);
+        m.Update(0.1f, false);
+    }
+    EXPECT_EQ(CountLoggedLines("SoundManager: no sound file "), 1);
+    EXPECT_EQ(CountLoggedLines("absent.wav: it is not played"), 1);
+    EXPECT_EQ(CountLoggedLines("SoundManager: cannot load the sound "), 1);
+    EXPECT_EQ(CountLoggedLines("broken.wav: it is not played"), 1);
+    // Sounds that are there say nothing.
+    EXPECT_TRUE(m.PlayNamed("boom.wav", 100.0f, false));
+    EXPECT_EQ(CountLoggedLines("boom.wav"), 0);
 }
 
 TEST_F(SoundManagerTest, PlayNamedPlaysOnceAndReapsTheInstance)

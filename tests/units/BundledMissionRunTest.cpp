@@ -25,6 +25,7 @@
 #include "units/BundledBattle.h"
 #include "units/CAS.h"
 #include "units/Minefield.h"
+#include "units/Snow.h"
 #include "units/SupportTestWorld.h"
 #include "units/Unit.h"
 #include "world/KeyPath.h"
@@ -56,6 +57,52 @@ protected:
     }
     TempFolder mFolder{"brannoch-bundled-"};
 };
+
+// Every bundled mission makes each effect the battle asks for by name; the
+// ones whose makers give them no lifetime are gone soon after they have
+// played out, while a missile trail and a tread mark last as long as their
+// missile or vehicle keeps them. "Last Crossing", on both sides, snows.
+TEST_F(BundledMissionRunTest, EveryMissionMakesTheEffectsAndTheLastBattleSnows)
+{
+    struct EffectCase
+    {
+        const char* name;
+        bool endsByItself;
+    };
+    const EffectCase effects[] = {{"MuzzleFlash", true}, {"MachineGunMuzzleFlash", true}, {"Explosion", true},
+                                  {"ImpactEffect", true}, {"Gibs", true},          {"SmokeStack", true},
+                                  {"MissileTrail", false}, {"TreadMark", false}};
+    std::vector<std::pair<std::string, bool>> maps; // path, snows
+    for (const missions::BundledMission& mission : missions::kBundledMissions)
+        maps.emplace_back(WriteBundled(mFolder, mission), mission.mSnow);
+    for (const missions::BundledMission& mission : missions::kChinaCampaignMissions)
+        maps.emplace_back(WriteBundled(mFolder, mission), mission.mSnow);
+    maps.emplace_back(River4(), missions::kFourForceMission.mSnow);
+    int snowing = 0;
+    for (const auto& [path, snows] : maps) {
+        SCOPED_TRACE(path);
+        BundledBattle battle(path);
+        ASSERT_TRUE(battle.mLoaded);
+        int snowObjects = 0;
+        for (const GameObject* object : battle.mWorld.Objects().GetAllObjects())
+            snowObjects += dynamic_cast<const Snow*>(object) != nullptr && object->mGameName == "Snow" ? 1 : 0;
+        EXPECT_EQ(snowObjects, snows ? 1 : 0);
+        snowing += snows ? 1 : 0;
+        std::vector<std::pair<uint32_t, const EffectCase*>> made;
+        for (const EffectCase& effect : effects) {
+            GameObject* object = battle.mWorld.Arb().CreateObjectFromTemplate(effect.name, 0, nullptr);
+            ASSERT_NE(object, nullptr) << effect.name;
+            EXPECT_EQ(std::string(static_cast<const char*>(object->mClassName)), effect.name);
+            made.emplace_back(object->mId, &effect);
+        }
+        // Longer than any flash, burst or strike, the debris and the smoke
+        // of a wreck.
+        battle.Play(310);
+        for (const auto& [id, effect] : made)
+            EXPECT_EQ(battle.mWorld.Objects().FindObject(id) != nullptr, !effect->endsByItself) << effect->name;
+    }
+    EXPECT_EQ(snowing, 2);
+}
 
 TEST_F(BundledMissionRunTest, TwoPlatoonsASideFaceEachOtherAlongTheRoad)
 {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/LogCapture.h"
 #include "units/Bomb.h"
 #include "units/Missile.h"
 #include "units/WeaponTestWorld.h"
@@ -121,6 +122,30 @@ TEST(ProjectileTest, HeavyGunsLeaveDebrisOthersAnExplosion)
             EXPECT_EQ(gibs[0]->mLaunches[0].mStyle, 2);
         }
     }
+}
+
+// A mission that lacks the burst's template says so once, naming itself,
+// although two shells land; the shells still hit. Another mission (a new
+// object manager) says it again for itself.
+TEST(ProjectileTest, AMissingExplosionTemplateIsLoggedOncePerMission)
+{
+    CapturedLog log;
+    for (const char* mission : {"ridge1.qve", "gorge1.qve"}) {
+        World world;
+        world.Rules().mMission.mMissionFile = mission;
+        auto& target = world.Add<FakeActor>(Vector3(50, 0, 0));
+        auto& gun = world.Add<Weapon>(Vector3(0, 0, 0));
+        world.FillBands();
+        for (int shot = 0; shot < 2; ++shot) {
+            Projectile& shell = LaunchShell(world, gun.mId, Vector3(0, 0, 0), target.mId);
+            shell.mTimeToImpact = 0.0f;
+            shell.Update(0.1f);
+            EXPECT_TRUE(world.Objects().FindPendingDeletion(shell.mId));
+        }
+        EXPECT_EQ(Hits(target.mNumbers), 2u) << mission;
+        EXPECT_EQ(log.Count(std::string(mission) + " has no template 'Explosion': no object is made"), 1) << mission;
+    }
+    EXPECT_EQ(log.Count("has no template 'Explosion'"), 2);
 }
 
 TEST(ProjectileTest, BlastHitsOnlyWithinOneHundred)

@@ -3,6 +3,7 @@
 // The sample-data writer and the tests build the files with this same code.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,8 @@ struct BundledMission
     int32_t mForce1Side = kSideUS;
     // The script source's base name when it is another mission's.
     const char* mSource = nullptr;
+    // A winter battle in falling snow.
+    bool mSnow = false;
 };
 
 // The campaign's three missions, in their order, then gorge1, the networked
@@ -38,7 +41,7 @@ struct BundledMission
 inline constexpr BundledMission kBundledMissions[] = {
     {"ridge1", kRidge1TimeStamp, MissionForces::kFirst},
     {"ridge2", kRidge2TimeStamp, MissionForces::kRoad},
-    {"ridge3", kRidge3TimeStamp, MissionForces::kLarge},
+    {"ridge3", kRidge3TimeStamp, MissionForces::kLarge, kSideUS, nullptr, true},
     {"gorge1", kGorge1TimeStamp, MissionForces::kSupported},
 };
 inline constexpr int kCampaignMissions = 3;
@@ -50,7 +53,7 @@ inline constexpr int kCampaignMissions = 3;
 inline constexpr BundledMission kChinaCampaignMissions[] = {
     {"ridge1cn", kRidge1ChinaTimeStamp, MissionForces::kFirst, kSideChina, "ridge1"},
     {"ridge2cn", kRidge2ChinaTimeStamp, MissionForces::kRoad, kSideChina, "ridge2"},
-    {"ridge3cn", kRidge3ChinaTimeStamp, MissionForces::kLarge, kSideChina, "ridge3"},
+    {"ridge3cn", kRidge3ChinaTimeStamp, MissionForces::kLarge, kSideChina, "ridge3", true},
 };
 static_assert(std::size(kChinaCampaignMissions) == kCampaignMissions);
 
@@ -93,8 +96,15 @@ inline fixtures::ElevationLayerRecord SampleElevationLayer()
     return layer;
 }
 
+// The season of a snowing mission's map (tread marks and models take
+// their winter looks), and where its snow object stands: it moves itself in
+// front of the camera.
+inline constexpr int32_t kWinterSeason = 1;
+inline constexpr std::array<float, 2> kSnowAt{2500.0f, 2500.0f};
+
 // The mission file: the mission's time stamp, the default environment
-// (noon, fog 400 / 1500, clouds, three water textures), the force block
+// (noon, fog 400 / 1500, clouds, three water textures; winter when the
+// mission snows), the force block
 // given (by default force 1 United States, force 2 China, teams "1" and
 // "2", budgets 100), the elevation layer (an empty one when none is given), the
 // templates section given (none by default), the assembled script and the
@@ -108,6 +118,8 @@ inline bool BuildMissionFile(const BundledMission& mission, std::string_view sou
 {
     fixtures::MissionFrame frame;
     frame.timeStamp = mission.mTimeStamp;
+    if (mission.mSnow)
+        frame.environment.season = kWinterSeason;
     frame.forces = forces;
     frame.scriptBlockIndex = kMissionBlock;
     frame.elevation = elevation;
@@ -135,6 +147,18 @@ inline bool BuildPlacedMissionFile(const BundledMission& mission, std::string_vi
     AppendBundledForces(body, count, nextId, mission.mForces, mission.mForce1Side);
     if (fourForces)
         AppendFourForceExtras(body, count, nextId);
+    if (mission.mSnow) {
+        // Last, so that every other object keeps its id.
+        fixtures::GameObjectRecord g = PlacedWithId(nextId, kSnowAt[0], kSnowAt[1], 0.0f);
+        g.gameName = "Snow";
+        fixtures::VisibleObjectRecord v;
+        v.resourceName = "";
+        v.groundClamp = 0;
+        v.alignToGround = 0;
+        body.InstanceHeader("Snow");
+        body.GameObjectData(g).VisibleObjectData(v);
+        ++count;
+    }
     fixtures::ForceSetupRecord setup = fourForces ? FourForceSetup() : TwoForceSetup();
     if (!fourForces && mission.mForce1Side == kSideChina)
         setup.sides = {kSideChina, kSideUS, 0, 0};

@@ -70,6 +70,8 @@ bool WriteWeapons(const std::filesystem::path& root);
 // The impacts of missiles, shells and machine-gun rounds and the
 // destruction sounds of every kind of object, in Sounds/.
 bool WriteImpactSounds(const std::filesystem::path& root);
+// The wind loop and the birds and thunder of Sounds/Environmental/.
+bool WriteAmbientSounds(const std::filesystem::path& root);
 // The effects' sprite, atlas and decal textures, the drive-to marker, the
 // ground tread textures and the debris kits.
 bool WriteEffects(const std::filesystem::path& root);

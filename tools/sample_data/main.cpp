@@ -37,6 +37,7 @@ constexpr Step kSteps[] = {
     {"vehicles", sampledata::WriteVehicles},
     {"weapons", sampledata::WriteWeapons},
     {"impact and destruction sounds", sampledata::WriteImpactSounds},
+    {"ambient sounds", sampledata::WriteAmbientSounds},
     {"effects", sampledata::WriteEffects},
     {"strategic map symbols", sampledata::WriteStrategicSymbols},
     {"platoon panel pictures", sampledata::WritePlatoonPanelPictures},
