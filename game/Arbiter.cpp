@@ -194,7 +194,7 @@ GameObject* Arbiter::CreateObjectFromTemplate(const char* name, int force, const
         objects->ReportMissingTemplate(name);
         return nullptr;
     }
-    return objects->CreateFromTemplate(objectTemplate, force, position, objects->NextObjectId(true));
+    return objects->CreateFromTemplate(objectTemplate, force, position, objects->NextLocalIdFor(*objectTemplate));
 }
 
 GameObject* Arbiter::CreateSharedObject(const char* name, int force, const Vector3* position)

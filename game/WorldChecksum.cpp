@@ -129,8 +129,13 @@ bool AddWorld(HashingBuffer& hash)
         app->mRulesEngine == nullptr)
         return false;
     std::ostream out(&hash);
-    for (GameObject* object : app->mObjectManager->GetAllObjects())
-        AddObject(hash, out, *object);
+    // Effects are left out: each machine makes those its options and its
+    // mission's templates allow, and they only show what happens. Shells and
+    // bombs in flight count; a journal keeps them.
+    for (GameObject* object : app->mObjectManager->GetAllObjects()) {
+        if (!ObjectManager::IsEffect(*object))
+            AddObject(hash, out, *object);
+    }
     app->mArbiter->mScriptVM.WriteState(out);
     app->mRulesEngine->WriteJournal(out);
     return true;

@@ -3,7 +3,8 @@
 // and its saved and reloaded journal, agree on it exactly when they hold the
 // same world. Floats enter by their bits and objects in the order the object
 // table keeps (the order they update in), so the value is the same on every
-// machine and build.
+// machine and build. Effects (ObjectManager::IsEffect) do not count: each
+// machine shows its own, and a battle with them is the battle without them.
 #pragma once
 
 #include <cstdint>

@@ -7,9 +7,9 @@
 #include "common/renderer/KitLibrary.h"
 #include "common/renderer/ModelKit.h"
 #include "core/LogStream.h"
-#include "core/SimpleRandom.h"
 #include "terrain/Terrain.h"
 #include "units/EffectBlending.h"
+#include "units/EffectRandom.h"
 #include "world/StateFields.h"
 #include "world/WorldAccess.h"
 
@@ -46,7 +46,9 @@ float GroundHeight(const Vector3& point)
 
 Vector3 RandomUnitVector()
 {
-    Vector3 axis(RandomSpread(0.0f, 1.0f), RandomSpread(0.0f, 1.0f), RandomSpread(0.0f, 1.0f));
+    const float x = gDebrisRandom.Spread(0.0f, 1.0f);
+    const float y = gDebrisRandom.Spread(0.0f, 1.0f);
+    Vector3 axis(x, y, gDebrisRandom.Spread(0.0f, 1.0f));
     if (axis.x == 0.0f && axis.y == 0.0f && axis.z == 0.0f)
         return Vector3::kZAxis;
     axis.Normalize();
@@ -68,7 +70,7 @@ const char* const Gibs::kSphereKit = "Models\\Structures\\Debris\\explodesphere1
 Gibs::Gibs()
     : mPieceCount(0), mBurstScale(1.0f), mNotLaunched(true), mAge(0.0f), mSphere(nullptr), mDrawFlags(0), mStyle(0)
 {
-    mSphereOrientation = Quat(Vector3::kZAxis, RandomUniformFloat(0.0f, 3.14f));
+    mSphereOrientation = Quat(Vector3::kZAxis, gDebrisRandom.UniformFloat(0.0f, 3.14f));
 }
 
 Gibs::~Gibs() = default;
@@ -87,7 +89,7 @@ void Gibs::PreloadModels(KitLibrary& library)
 
 void Gibs::SetupScorch()
 {
-    const int pick = RandomUniformInt(0, static_cast<int>(std::size(kScorchTextures)) - 1);
+    const int pick = gDebrisRandom.UniformInt(0, static_cast<int>(std::size(kScorchTextures)) - 1);
     mScorch.Initialize(kScorchTextures[pick], kScorchHalfSize, kScorchHalfSize, false, 0);
 }
 
@@ -101,7 +103,7 @@ void Gibs::SetupSprites(int style)
 void Gibs::PickKits()
 {
     for (Piece& piece : mPieces)
-        piece.mKit = FindKit(kDebrisKits[RandomUniformInt(0, kDebrisKitCount - 1)]);
+        piece.mKit = FindKit(kDebrisKits[gDebrisRandom.UniformInt(0, kDebrisKitCount - 1)]);
     mSphere = FindKit(kSphereKit);
 }
 
@@ -118,15 +120,15 @@ void Gibs::Launch(int pieces, const Vector3& direction, float scale, int flags, 
         Piece& piece = mPieces[i];
         piece.mActive = true;
         piece.mPosition = mPosition;
-        const float vx = RandomSpread(direction.x, 1.0f) * kLaunchSpeed;
-        const float vy = RandomSpread(direction.y, 1.0f) * kLaunchSpeed;
-        const float vz = RandomSpread(direction.z, 0.2f) * kLaunchSpeed;
+        const float vx = gDebrisRandom.Spread(direction.x, 1.0f) * kLaunchSpeed;
+        const float vy = gDebrisRandom.Spread(direction.y, 1.0f) * kLaunchSpeed;
+        const float vz = gDebrisRandom.Spread(direction.z, 0.2f) * kLaunchSpeed;
         piece.mVelocity = Vector3(vx, vy, vz);
         piece.mSpinAxis = RandomUnitVector();
         piece.mOrientation = Quat(piece.mSpinAxis, 0.0f);
         piece.mScale = kPieceScale;
         piece.mBounces = 0;
-        piece.mKit = FindKit(kDebrisKits[RandomUniformInt(0, kDebrisKitCount - 1)]);
+        piece.mKit = FindKit(kDebrisKits[gDebrisRandom.UniformInt(0, kDebrisKitCount - 1)]);
     }
     mSphere = FindKit(kSphereKit);
     mNotLaunched = false;

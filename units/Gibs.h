@@ -2,7 +2,7 @@
 // bouncing on the ground, a flash and a ring that grow for half a second, a
 // fading sphere and a scorch decal. Projectiles and bombs launch it with
 // their style; one created without Launch launches itself with four pieces
-// on its first update.
+// on its first update. Its random picks come from gDebrisRandom.
 #pragma once
 
 #include <cstdint>

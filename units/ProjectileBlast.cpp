@@ -26,7 +26,7 @@ void SpawnMunitionDebris(const Vector3& point, const Quat& orientation, float li
         arbiter->MarkObjectInitialized(effect);
     effect->mLifetime = lifetime;
     if (auto* debris = dynamic_cast<Gibs*>(effect))
-        debris->Launch(0, Vector3(0.0f, 0.0f, 0.0f), 1.0f, 0, style);
+        debris->Launch(0, Vector3(0.0f, 0.0f, 0.0f), 1.0f, Gibs::kDrawScorchAndDebris, style);
 }
 
 void SendMunitionBlast(GameObject& shooter, const Vector3& point, float radius, bool skipMunitions,

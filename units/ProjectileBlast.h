@@ -10,7 +10,8 @@
 class GameObject;
 
 // A "Gibs" at the point with the orientation, living for lifetime seconds,
-// launched in the style; nothing without the template.
+// launched in the style with no pieces: a flash, a ring, a fireball and a
+// scorch mark that goes with the burst. Nothing without the template.
 void SpawnMunitionDebris(const Vector3& point, const Quat& orientation, float lifetime, int style);
 
 // Message 10 from the shooter to every collidable object within the radius

@@ -15,9 +15,11 @@
 #include "terrain/QVEFile.h"
 #include "units/Actor.h"
 #include "units/Minefield.h"
+#include "units/TreadMark.h"
 #include "units/Unit.h"
 #include "world/CollisionBands.h"
 #include "world/CurrentManager.h"
+#include "world/ObjectClassRegistry.h"
 #include "world/GameObject.h"
 #include "world/MultiplayerPlacementRadius.h"
 #include "world/Observer.h"
@@ -58,6 +60,7 @@ void Append(DynamicArray<T*>& array, T* value)
 
 ObjectManager::ObjectManager()
     : mJammers(kJammerStep), mMinefields(kMinefieldBuckets), mNextSharedId(0), mNextLocalId(kLocalObjectIdBit),
+      mNextEffectId(kEffectIdBits),
       mObjects(kObjectBuckets), mVisibleObjects(kObjectBuckets), mPhysicalObjects(kPhysicalObjectStep),
       mVehicles(kVehicleStep), mPlacementRadii(kPlacementRadiusStep), mUnits(kObjectBuckets),
       mCollisionBands(std::make_unique<CollisionBands>(kCollisionExtent))
@@ -313,11 +316,23 @@ uint32_t ObjectManager::NextObjectId(bool local)
     return local ? ++mNextLocalId : ++mNextSharedId;
 }
 
+bool ObjectManager::IsEffect(const GameObject& object)
+{
+    return (object.mFlags & kFlagSpecialFX) != 0 || dynamic_cast<const TreadMark*>(&object) != nullptr;
+}
+
+uint32_t ObjectManager::NextLocalIdFor(const GameObject& objectTemplate)
+{
+    return IsEffect(objectTemplate) ? ++mNextEffectId : NextObjectId(true);
+}
+
 void ObjectManager::NoteId(uint32_t id)
 {
     if (id == kNoObjectId)
         return;
-    uint32_t& counter = IsLocalObjectId(id) ? mNextLocalId : mNextSharedId;
+    uint32_t& counter = (id & kEffectIdBits) == kEffectIdBits ? mNextEffectId
+                        : IsLocalObjectId(id)                  ? mNextLocalId
+                                                               : mNextSharedId;
     if (id > counter)
         counter = id;
 }
@@ -355,6 +370,8 @@ GameObject* ObjectManager::CreateFromTemplate(const GameObject* objectTemplate, 
     NoteId(id);
     object->OpenResourceFiles();
     RegisterObject(object);
+    if (mOnCreated)
+        mOnCreated(*object);
     return object;
 }
 

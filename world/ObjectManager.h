@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <istream>
 #include <list>
 #include <map>
@@ -127,6 +128,14 @@ public:
 
     // The next id: local-only ids from 0x80000001 up, shared ids from 1 up.
     uint32_t NextObjectId(bool local);
+    // Effects (special effects and tread marks) take local ids of a range
+    // of their own, from 0xC0000001 up: what a machine shows, which its
+    // options and its templates decide, never shifts the ids of the local
+    // objects that act (shells, bombs, missiles), which a kill records.
+    static constexpr uint32_t kEffectIdBits = 0xC0000000u;
+    static bool IsEffect(const GameObject& object);
+    // The next local id for an object made from the template.
+    uint32_t NextLocalIdFor(const GameObject& objectTemplate);
     // Keeps new ids above every id read or assigned.
     void NoteId(uint32_t id);
 
@@ -138,6 +147,9 @@ public:
     // clone and returns it; null when the clone fails.
     GameObject* CreateFromTemplate(const GameObject* objectTemplate, int force, const Vector3* position,
                                    uint32_t id);
+    // Told of each object CreateFromTemplate registers (a battle's census of
+    // what it makes); none by default.
+    std::function<void(const GameObject&)> mOnCreated;
     void RegisterObject(GameObject* object);
     // Deactivates the object and queues it for deletion at the end of the
     // tick; false, doing nothing, when it is already inactive.
@@ -170,9 +182,10 @@ public:
     // the entry to null. Readers skip nulls.
     DynamicArray<Actor*> mJammers;
     HashTable<Minefield> mMinefields;
-    // Highest shared and local id issued or seen.
+    // Highest shared, local and effect id issued or seen.
     uint32_t mNextSharedId;
     uint32_t mNextLocalId;
+    uint32_t mNextEffectId;
     HashTable<GameObject> mObjects;      // owned
     HashTable<VisibleObject> mVisibleObjects;
     // In registration order; a destroyed object's entry is taken out and the

@@ -10,6 +10,8 @@
 #include "game/GameMessages.h"
 #include "game/GameTestWorld.h"
 #include "net/LocalHost.h"
+#include "world/ObjectClassRegistry.h"
+#include "world/ObjectManager.h"
 
 using gametest::RecordingSession;
 using gametest::SpyRouter;
@@ -174,6 +176,32 @@ TEST_F(ArbiterTest, ResultsAndObjectivesAreSentAsTheirMessages)
     EXPECT_EQ(spy.mRouted[2].mA1.GetInt(), 4);
     EXPECT_EQ(spy.mRouted[2].mA2.GetType(), kArgInt);
     EXPECT_EQ(spy.mRouted[2].mA2.GetInt(), 1);
+}
+
+// Effects take local ids of a range of their own: a copy of the game that
+// shows more effects (its options, its templates) gives the shells it fires,
+// which a kill records, the ids a copy that shows none gives them; a loaded
+// effect's id moves only the effects' count on.
+TEST_F(ArbiterTest, EffectsLeaveTheIdsOfOtherLocalObjectsAlone)
+{
+    mWorld.AddTemplate("Shell");
+    mWorld.AddTemplate("Flash");
+    mWorld.Objects().FindTemplate("Flash")->mFlags |= kFlagSpecialFX;
+    Arbiter& arbiter = mWorld.Arb();
+    GameObject* shell = arbiter.CreateObjectFromTemplate("Shell", 0, nullptr);
+    ASSERT_NE(shell, nullptr);
+    const uint32_t first = shell->mId;
+    GameObject* flash = nullptr;
+    for (int i = 0; i < 3; ++i)
+        flash = arbiter.CreateObjectFromTemplate("Flash", 0, nullptr);
+    ASSERT_NE(flash, nullptr);
+    EXPECT_TRUE(IsLocalObjectId(flash->mId));
+    shell = arbiter.CreateObjectFromTemplate("Shell", 0, nullptr);
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->mId, first + 1);
+    mWorld.Objects().NoteId(flash->mId + 10);
+    EXPECT_EQ(arbiter.CreateObjectFromTemplate("Shell", 0, nullptr)->mId, first + 2);
+    EXPECT_EQ(arbiter.CreateObjectFromTemplate("Flash", 0, nullptr)->mId, flash->mId + 11);
 }
 
 TEST_F(ArbiterTest, ObjectsFromTemplatesGetLocalOrSharedIds)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -17,14 +18,20 @@
 #include "fixtures/ImageWriter.h"
 #include "fixtures/TempFolder.h"
 #include "renderer/DrawTestSupport.h"
+#include "game/GameMessages.h"
+#include "game/MessageArg.h"
 #include "renderer/GoldenImage.h"
+#include "units/Bomb.h"
 #include "units/EffectBlending.h"
 #include "units/Explosion.h"
+#include "units/Gibs.h"
 #include "units/GroundSprite.h"
 #include "units/ImpactEffect.h"
+#include "units/Projectile.h"
 #include "units/ShadowSprite.h"
 #include "units/SmokeStack.h"
 #include "units/TreadMark.h"
+#include "units/Weapon.h"
 #include "units/WorldSprite.h"
 #include "world/PhysicalTestWorld.h"
 
@@ -377,4 +384,65 @@ TEST_F(EffectsDrawTest, TreadMarkTakesItsSeasonsTextureAndDrapesOnce)
     mark.mLifetime = 3.0f; // 10 vertices: from f = 2
     Frame([&] { mark.Draw(VisibleObject::kPassModels); });
     EXPECT_EQ(gRenderer.mTrianglesDrawn, 4);
+}
+
+// A heavy gun's shell and a bomb each burst into a flash and a scorch mark,
+// with no debris thrown: the scorch shows after the flash has faded and goes
+// with the burst when its lifetime runs out.
+TEST_F(EffectsDrawTest, MunitionBurstsLeaveAScorchThatGoesWithThem)
+{
+    for (const char* name :
+         {"scorchmark.tga", "scorchmark2.tga", "scorchmark3.tga", "scorchmark4.tga", "scorchmark5.tga"})
+        std::filesystem::copy_file(mFolder.Path() / "scorch.tga", mFolder.Path() / name);
+    mWorld.AddEffectTemplate<Gibs>("Gibs");
+    auto& gun = mWorld.Add<Weapon>(Vector3(900, 0, 0));
+    gun.mGameName = "155mm_Gun";
+    struct Case
+    {
+        const char* name;
+        float lifetime;
+        std::function<void()> burst;
+    };
+    const Case cases[] = {
+        {"a 155mm shell lands", 10.0f,
+         [&] {
+             auto& shell = mWorld.Add<Projectile>(Vector3(0, 0, 0));
+             MessageArg launcher(gun.mId);
+             shell.HandleMessage(kMsgSetLauncher, &launcher, nullptr);
+             MessageArg point(Vector3(0, 0, 0));
+             MessageArg error(Vector3(0, 0, 0));
+             shell.HandleMessage(kMsgSetMunitionTargetPoint, &point, &error);
+             shell.mTimeToImpact = 0.0f;
+             shell.Update(0.1f);
+         }},
+        {"a bomb is hit", 5.0f,
+         [&] {
+             auto& bomb = mWorld.Add<Bomb>(Vector3(0, 0, 0));
+             MessageArg shooter(gun.mId);
+             bomb.HandleMessage(kMsgHit, &shooter, nullptr);
+         }},
+    };
+    StartView(0, Vector3(0, -40, 45), Vector3(0, 0, 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame([&] { mWorld.Objects().DrawObjects(); });
+        ASSERT_EQ(Covered(), 0) << "nothing before the burst";
+        c.burst();
+        ASSERT_EQ(mWorld.All<Gibs>().size(), 1u);
+        const auto play = [&](float seconds) {
+            for (int tick = 0; tick < static_cast<int>(std::lround(seconds * 10.0f)); ++tick)
+                mWorld.Objects().Update(0.1f);
+        };
+        // Past the flash, the ring and the fireball: only the scorch is left.
+        play(0.6f);
+        Frame([&] { mWorld.Objects().DrawObjects(); });
+        EXPECT_GT(Covered(), 100) << "the scorch mark after the flash";
+        play(c.lifetime - 1.0f);
+        Frame([&] { mWorld.Objects().DrawObjects(); });
+        EXPECT_GT(Covered(), 100) << "the scorch mark near the burst's end";
+        play(0.6f);
+        Frame([&] { mWorld.Objects().DrawObjects(); });
+        EXPECT_EQ(Covered(), 0) << "the scorch mark goes with the burst";
+        EXPECT_TRUE(mWorld.All<Gibs>().empty());
+    }
 }

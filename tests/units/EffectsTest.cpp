@@ -6,8 +6,10 @@
 #include <memory>
 #include <typeinfo>
 
+#include "game/Arbiter.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
+#include "game/WorldChecksum.h"
 #include "units/Explosion.h"
 #include "units/ImpactEffect.h"
 #include "units/MachineGunMuzzleFlash.h"
@@ -15,6 +17,7 @@
 #include "units/MuzzleFlash.h"
 #include "units/SmokeStack.h"
 #include "world/ObjectClassRegistry.h"
+#include "world/ObjectManager.h"
 #include "world/PhysicalTestWorld.h"
 
 namespace {
@@ -184,4 +187,49 @@ TEST_F(EffectsTest, MissileTrailStopsSmokingOnceItsMissileIsGone)
     trail.Move(0.1f);
     EXPECT_EQ(trail.mEmitter->mRate, 0.0f);
     EXPECT_EQ(trail.mEmitter->GetLiveCount(), 1);
+}
+
+// Effects are each machine's own: making them, letting them play and
+// letting them go leaves the battle's checksum (the shared objects and the
+// generators game logic draws from) as it was, so a copy of a network game
+// or a resumed journal that makes other effects plays the same battle.
+TEST_F(EffectsTest, EffectsLeaveTheBattleChecksumAlone)
+{
+    struct Case
+    {
+        const char* name;
+        bool goesWithItsLifetime; // snow is the mission's weather and stays
+    };
+    const Case cases[] = {{"MuzzleFlash", true}, {"MachineGunMuzzleFlash", true}, {"Explosion", true},
+                          {"MissileTrail", true}, {"Gibs", true},                   {"SmokeStack", true},
+                          {"Snow", false},        {"ImpactEffect", true},           {"TreadMark", true}};
+    for (const Case& c : cases) {
+        GameObject* made = CreateObjectByClassName(c.name);
+        ASSERT_NE(made, nullptr) << c.name;
+        made->mTemplateName = c.name;
+        mWorld.Objects().AddTemplate(made);
+    }
+    const uint64_t before = WorldChecksum::OfBattle();
+    ASSERT_NE(before, 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Vector3 at(100, 100, 0);
+        GameObject* effect = mWorld.Arb().CreateObjectFromTemplate(c.name, 0, &at);
+        ASSERT_NE(effect, nullptr);
+        effect->mLifetime = 2.0f;
+        if (auto* smoke = dynamic_cast<SmokeStack*>(effect))
+            smoke->Setup(3, 20, 2.0f, 2);
+        if (auto* impact = dynamic_cast<ImpactEffect*>(effect))
+            impact->Setup(1.0f, 5.0f, 0.0f, 0.0f);
+        const uint32_t id = effect->mId;
+        for (int tick = 0; tick < 10; ++tick)
+            mWorld.Objects().Update(0.1f);
+        ASSERT_NE(mWorld.Objects().FindObject(id), nullptr) << "still playing";
+        EXPECT_EQ(WorldChecksum::OfBattle(), before) << "while it plays";
+        for (int tick = 0; tick < 20; ++tick)
+            mWorld.Objects().Update(0.1f);
+        if (c.goesWithItsLifetime)
+            EXPECT_EQ(mWorld.Objects().FindObject(id), nullptr) << "gone with its lifetime";
+        EXPECT_EQ(WorldChecksum::OfBattle(), before) << "after it played";
+    }
 }

@@ -5,8 +5,8 @@
 #include <memory>
 #include <sstream>
 
-#include "core/SimpleRandom.h"
 #include "fixtures/LogCapture.h"
+#include "units/EffectRandom.h"
 #include "units/Gibs.h"
 #include "world/PhysicalTestWorld.h"
 
@@ -15,7 +15,7 @@ namespace {
 class GibsTest : public ::testing::Test
 {
 protected:
-    GibsTest() { gSimpleRandom.Seed(5); }
+    GibsTest() { SeedEffectRandom(5); }
 
     Gibs& AddGibs(const Vector3& at = Vector3(100, 100, 0))
     {
