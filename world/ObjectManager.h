@@ -24,6 +24,7 @@
 
 #include "core/DynamicArray.h"
 #include "core/HashTable.h"
+#include "core/RepeatedRefusals.h"
 #include "world/PickIndex.h"
 
 class Actor;
@@ -150,6 +151,9 @@ public:
     // Told of each object CreateFromTemplate registers (a battle's census of
     // what it makes); none by default.
     std::function<void(const GameObject&)> mOnCreated;
+    // Refusals of values that a peer or a script may send on every tick,
+    // logged once and then counted, for as long as this world lives.
+    RepeatedRefusals mRefusals;
     void RegisterObject(GameObject* object);
     // Deactivates the object and queues it for deletion at the end of the
     // tick; false, doing nothing, when it is already inactive.

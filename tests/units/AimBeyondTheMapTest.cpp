@@ -267,6 +267,26 @@ TEST_F(AimBeyondTheMapTest, AimPointMessagesLandOnTheMap)
     }
 }
 
+// A peer that sends the same bad aim point on every tick grows the log by a
+// handful of lines, not one a message.
+TEST_F(AimBeyondTheMapTest, AnAimPointSentOnEveryTickIsLoggedOnceThenCounted)
+{
+    for (float value : {std::numeric_limits<float>::quiet_NaN(), 1.0e30f}) {
+        SCOPED_TRACE(AimText(value));
+        Battle b(*this);
+        ASSERT_NE(b.gun, nullptr);
+        CapturedLog log;
+        for (int tick = 0; tick < 1000; ++tick) {
+            MessageArg a1(Vector3(value, value, 0.0f));
+            MessageArg none;
+            b.battle.mWorld.Arb().SendToObject(b.gun, kMsgSetTargetPoint, &a1, &none);
+        }
+        const int lines = log.Count("Message " + std::to_string(kMsgSetTargetPoint) + ": object ");
+        EXPECT_GE(lines, 1) << log.Joined();
+        EXPECT_LE(lines, 4) << log.Joined();
+    }
+}
+
 // A save whose gun's target point, shell's target point, shell's time to
 // impact or vehicle's velocity or speed limit is damaged: a place or a
 // limit the shared checks refuse refuses the file with one line; a time
