@@ -4,6 +4,8 @@
 // cases that draw nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +14,9 @@
 #include <vector>
 
 #include "EffectsTestSupport.h"
+#include "common/renderer/KitLibrary.h"
 #include "common/renderer/Material.h"
+#include "common/renderer/TextureManager.h"
 #include "common/renderer/RenderStateCache.h"
 #include "common/renderer/Viewport.h"
 #include "fixtures/ImageWriter.h"
@@ -21,6 +25,7 @@
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "renderer/GoldenImage.h"
+#include "tools/sample_data/SampleData.h"
 #include "units/Bomb.h"
 #include "units/EffectBlending.h"
 #include "units/Explosion.h"
@@ -445,4 +450,83 @@ TEST_F(EffectsDrawTest, MunitionBurstsLeaveAScorchThatGoesWithThem)
         EXPECT_EQ(Covered(), 0) << "the scorch mark goes with the burst";
         EXPECT_TRUE(mWorld.All<Gibs>().empty());
     }
+}
+
+// The burst's fireball is the bundled sphere kit drawn with alpha 50: over
+// the ground it tints it orange and the ground still shows through, on the
+// default device with each texture format the game may choose.
+TEST_F(EffectsDrawTest, BurstSphereIsAFaintOrangeTintOverTheGround)
+{
+    ASSERT_TRUE(sampledata::WriteEffects(mFolder.Path()));
+    WriteTarga(mFolder.Path() / "grass.tga", 8, [](int, int) { return Rgba{40, 150, 60, 255}; });
+    struct Case
+    {
+        const char* name;
+        unsigned textureKind;
+    };
+    const Case cases[] = {{"8-bit palette", TextureManager::kKindPalette8},
+                          {"5-6-5", TextureManager::kKind565},
+                          {"4-4-4-4", TextureManager::kKind4444}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartView(0, Vector3(0, -30, 0), Vector3(0, 0, 0), c.textureKind);
+        KitLibrary kits;
+        ModelKit* sphere = kits.GetModelKit(Gibs::kSphereKit);
+        ASSERT_NE(sphere, nullptr);
+        WorldSprite ground;
+        ASSERT_TRUE(ground.Initialize("grass.tga", Vector3(40, 40, 40), false, 0, 0));
+        Gibs burst;
+        burst.mSphere = sphere;
+        burst.mAge = 0.2f; // the sphere is 0.4 of its full size
+        const auto unpack = [](uint16_t p) {
+            return std::array<int, 3>{((p >> 11) & 31) * 255 / 31, ((p >> 5) & 63) * 255 / 63, (p & 31) * 255 / 31};
+        };
+        const size_t middle = kSize / 2 * kSize + kSize / 2;
+        Frame([&] { ground.Draw(Vector3(0, -1, 0), Vector3(0, 10, 0)); });
+        const std::array<int, 3> behind = unpack(Image()[middle]);
+        Frame([&] {
+            ground.Draw(Vector3(0, -1, 0), Vector3(0, 10, 0));
+            burst.Draw(VisibleObject::kPassEffects);
+        });
+        const std::array<int, 3> seen = unpack(Image()[middle]);
+        // Orange over green: red rises, blue does not.
+        const int redRise = seen[0] - behind[0];
+        EXPECT_GT(redRise, 15) << seen[0] << " " << seen[1] << " " << seen[2];
+        EXPECT_LE(seen[2], behind[2] + 8) << seen[0] << " " << seen[1] << " " << seen[2];
+        // Faint: the ground's colour moves less than half way to full red,
+        // and it stays greener than red.
+        EXPECT_LT(redRise, (255 - behind[0]) / 2) << seen[0] << " " << seen[1] << " " << seen[2];
+        EXPECT_GT(seen[1], seen[0]) << seen[0] << " " << seen[1] << " " << seen[2];
+    }
+}
+
+// The bundled fireball looks round from the side: it fills about as much of
+// its outline's bounding square as a disc does (a box would fill it all).
+TEST_F(EffectsDrawTest, BurstSphereLooksRound)
+{
+    ASSERT_TRUE(sampledata::WriteEffects(mFolder.Path()));
+    StartView(0, Vector3(0, -15, 0), Vector3(0, 0, 0));
+    KitLibrary kits;
+    Gibs burst;
+    burst.mSphere = kits.GetModelKit(Gibs::kSphereKit);
+    ASSERT_NE(burst.mSphere, nullptr);
+    burst.mAge = 0.24f; // nearly its full size
+    Frame([&] { burst.Draw(VisibleObject::kPassEffects); });
+    const std::vector<uint16_t> image = Image();
+    int left = kSize, right = -1, top = kSize, bottom = -1, covered = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            if (image[static_cast<size_t>(y * kSize + x)] != image.front()) {
+                ++covered;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(covered, 200);
+    const int width = right - left + 1, height = bottom - top + 1;
+    EXPECT_NEAR(width, height, 3);
+    const double filled = static_cast<double>(covered) / (width * height);
+    EXPECT_GT(filled, 0.65) << filled;
+    EXPECT_LT(filled, 0.85);
 }

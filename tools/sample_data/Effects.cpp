@@ -176,13 +176,15 @@ fixtures::KitFile DebrisKit(int seed, float size, const std::array<int32_t, 3>& 
     return kit;
 }
 
-// The fireball sphere: an orange box (drawn half transparent).
+// The fireball sphere: an orange ball of radius 14, as big on screen as the
+// 20-unit box it replaced (drawn half transparent; the burst draws it with a
+// low vertex alpha, scaled up to half size).
 fixtures::KitFile SphereKit()
 {
     fixtures::KitFile kit;
     kit.materials.push_back(fixtures::MakeFlatMaterial({255, 170, 60}, 0.5f));
     kit.hierarchy = {{"Sphere", "*"}};
-    kit.objects.push_back(fixtures::MakeBoxObject("Sphere", {0, 0, 0}, {10, 10, 10}, 0, {255, 170, 60}));
+    kit.objects.push_back(fixtures::MakeBallObject("Sphere", {0, 0, 0}, 14.0f, 0, {255, 170, 60}));
     return kit;
 }
 
