@@ -6,6 +6,7 @@
 // writes, with the test's own clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -316,6 +317,66 @@ TEST(EffectsPictureTest, SnowingMissionDrawsFlakes)
     const std::vector<Snow*> snow = game.Live<Snow>();
     ASSERT_FALSE(snow.empty()) << "the mission has no snow";
     EXPECT_GT(game.PixelsDrawnBy(snow), 100);
+}
+
+// Snow-covered ground: light and grey or bluish, never green.
+bool IsSnowLight(const ViewColour& c)
+{
+    return std::min({c.r, c.g, c.b}) >= 150 && c.g <= c.b + 12;
+}
+
+bool IsGrassGreen(const ViewColour& c)
+{
+    return c.g >= c.r + 12 && c.g >= c.b + 12;
+}
+
+// The share of the lower half of the view (the near ground, below the
+// horizon) with the quality.
+double GroundShareOf(const ViewPicture& picture, const std::function<bool(const ViewColour&)>& quality)
+{
+    const size_t first = static_cast<size_t>(picture.height / 2) * static_cast<size_t>(picture.width);
+    if (picture.pixels.size() <= first)
+        return 0.0;
+    int count = 0;
+    for (size_t i = first; i < picture.pixels.size(); ++i)
+        count += quality(picture.pixels[i]) ? 1 : 0;
+    return static_cast<double>(count) / static_cast<double>(picture.pixels.size() - first);
+}
+
+// The same open meadow seen from the same camera, the river in the
+// distance: green grass in a summer mission, snow in the snowing one (both
+// campaigns' copies). The falling flakes are hidden, so only the ground is
+// judged.
+TEST(EffectsPictureTest, SnowingMissionsGroundIsSnowWhereSummerGroundIsGrass)
+{
+    struct Case
+    {
+        const char* mission;
+        bool winter;
+    };
+    for (const Case& c : {Case{"ridge1", false}, Case{kSnowingMission, true}, Case{"ridge3cn", true}}) {
+        SCOPED_TRACE(c.mission);
+        PictureGame game(c.mission, false);
+        ASSERT_EQ(game.mProblem, "");
+        game.Frames(10);
+        for (Snow* snow : game.Live<Snow>())
+            snow->mActive = false;
+        const Vector3 spot(1500.0f, 2700.0f, GroundAt(1500.0f, 2700.0f));
+        game.LookAt(spot + Vector3(-70.0f, -70.0f, 80.0f), spot);
+        game.Frame();
+        gRenderer.RenderFrame();
+        const ViewPicture view = GrabView();
+        ASSERT_FALSE(view.pixels.empty());
+        const double light = GroundShareOf(view, IsSnowLight);
+        const double green = GroundShareOf(view, IsGrassGreen);
+        if (c.winter) {
+            EXPECT_GT(light, 0.6);
+            EXPECT_LT(green, 0.05);
+        } else {
+            EXPECT_GT(green, 0.6);
+            EXPECT_LT(light, 0.05);
+        }
+    }
 }
 
 } // namespace effectspicturetest

@@ -298,11 +298,13 @@ TEST(SampleTerrainMaterialsTest, MaterialsFileNamesEveryTexture)
         in, [&](const String& name, const TextureDescription&) { described.insert(static_cast<const char*>(name)); }, nullptr, false);
 
     std::vector<std::string> expected;
-    for (const SampleGroundMaterial& m : kSampleGroundMaterials)
-        for (const char* variant : {"", "a", "b", "c"})
-            expected.push_back(std::string(m.texture) + variant);
-    for (const SampleTransition& t : SampleTransitions())
-        expected.push_back(t.texture.substr(0, t.texture.size() - 4));
+    for (const bool winter : {false, true}) {
+        for (const SampleGroundMaterial& m : winter ? kSampleWinterGroundMaterials : kSampleGroundMaterials)
+            for (const char* variant : {"", "a", "b", "c"})
+                expected.push_back(std::string(m.texture) + variant);
+        for (const SampleTransition& t : SampleTransitions(winter))
+            expected.push_back(t.texture.substr(0, t.texture.size() - 4));
+    }
     expected.push_back(kSampleCloudTexture);
     for (const char* water : kSampleWaterTextures)
         expected.push_back(water);

@@ -37,6 +37,9 @@ inline constexpr std::array<std::array<float, 2>, 4> kFordCorners{
 // The road's texture, then the junction's end, bend, tee and cross.
 inline constexpr const char* kRoadTextures[5] = {"road.bmp", "roadend.bmp", "roadbend.bmp", "roadtee.bmp",
                                                  "roadcross.bmp"};
+// The same road under packed snow, for the snowing mission.
+inline constexpr const char* kWinterRoadTextures[5] = {"snowroad.bmp", "snowroadend.bmp", "snowroadbend.bmp",
+                                                       "snowroadtee.bmp", "snowroadcross.bmp"};
 
 // The placement radii of forces 1 and 2: force 1 in the south-west, force
 // 2 east of the river; every radius is kPlacementRadius long.
@@ -82,8 +85,9 @@ inline fixtures::GameObjectRecord PlacedWithId(uint32_t& nextId, float x, float 
 
 // The scenery's instances, appended to a layer's; count grows by the
 // instances written, and each takes the next id.
-inline void AppendBundledScenery(fixtures::MissionWriter& body, int32_t& count, uint32_t& nextId)
+inline void AppendBundledScenery(fixtures::MissionWriter& body, int32_t& count, uint32_t& nextId, bool winter = false)
 {
+    const char* const* roadTextures = winter ? kWinterRoadTextures : kRoadTextures;
 
     // Forest on the hill at (700, 4400): the first corner is the position.
     {
@@ -124,7 +128,7 @@ inline void AppendBundledScenery(fixtures::MissionWriter& body, int32_t& count, 
     for (float x : {400.0f, 2900.0f}) {
         fixtures::JunctionRecord junction;
         junction.object = PlacedWithId(nextId, x, kTrackY, SampleGround(x, kTrackY));
-        junction.textures = {kRoadTextures[1], kRoadTextures[2], kRoadTextures[3], kRoadTextures[4]};
+        junction.textures = {roadTextures[1], roadTextures[2], roadTextures[3], roadTextures[4]};
         body.InstanceHeader("RoadJunction");
         fixtures::WriteJunctionData(body, junction);
         ++count;
@@ -132,7 +136,7 @@ inline void AppendBundledScenery(fixtures::MissionWriter& body, int32_t& count, 
     {
         fixtures::RoadRecord road;
         road.object = PlacedWithId(nextId, 400.0f, kTrackY, SampleGround(400.0f, kTrackY));
-        road.texture = kRoadTextures[0];
+        road.texture = roadTextures[0];
         for (float x : {400.0f, 1000.0f, 1650.0f, 2300.0f, 2900.0f})
             road.points.push_back({x, FileY(kTrackY)});
         body.InstanceHeader("R_Road");

@@ -77,16 +77,18 @@ inline bool ReadMissionSource(const std::filesystem::path& sourceRoot, const Bun
 }
 
 // The elevation layer of the sample map that every bundled mission plays
-// on (needs tools/sample_data/TerrainSample.cpp).
-inline fixtures::ElevationLayerRecord SampleElevationLayer()
+// on (needs tools/sample_data/TerrainSample.cpp); with winter, the same
+// ground under snow.
+inline fixtures::ElevationLayerRecord SampleElevationLayer(bool winter = false)
 {
     fixtures::ElevationLayerRecord layer;
     layer.terrainName = sampledata::kSampleTerrainName;
     layer.first = sampledata::kSampleCells;
     layer.second = sampledata::kSampleCells;
-    for (const sampledata::SampleGroundMaterial& material : sampledata::kSampleGroundMaterials)
+    for (const sampledata::SampleGroundMaterial& material :
+         winter ? sampledata::kSampleWinterGroundMaterials : sampledata::kSampleGroundMaterials)
         layer.materials.push_back({material.name, 0, material.texture});
-    for (const sampledata::SampleTransition& transition : sampledata::SampleTransitions()) {
+    for (const sampledata::SampleTransition& transition : sampledata::SampleTransitions(winter)) {
         fixtures::MissionWriter::ElevationTransition stored;
         stored.code = transition.code;
         stored.texture = transition.texture;
@@ -100,11 +102,14 @@ inline fixtures::ElevationLayerRecord SampleElevationLayer()
 // their winter looks), and where its snow object stands: it moves itself in
 // front of the camera.
 inline constexpr int32_t kWinterSeason = 1;
+// The snowing mission's light: a grey sky's even light, much of it
+// ambient, so that the snow lies bright rather than grey.
+inline constexpr std::array<int32_t, 3> kWinterAmbient{200, 204, 216};
 inline constexpr std::array<float, 2> kSnowAt{2500.0f, 2500.0f};
 
 // The mission file: the mission's time stamp, the default environment
-// (noon, fog 400 / 1500, clouds, three water textures; winter when the
-// mission snows), the force block
+// (noon, fog 400 / 1500, clouds, three water textures; winter season and
+// light when the mission snows), the force block
 // given (by default force 1 United States, force 2 China, teams "1" and
 // "2", budgets 100), the elevation layer (an empty one when none is given), the
 // templates section given (none by default), the assembled script and the
@@ -118,8 +123,10 @@ inline bool BuildMissionFile(const BundledMission& mission, std::string_view sou
 {
     fixtures::MissionFrame frame;
     frame.timeStamp = mission.mTimeStamp;
-    if (mission.mSnow)
+    if (mission.mSnow) {
         frame.environment.season = kWinterSeason;
+        frame.environment.ambient = kWinterAmbient;
+    }
     frame.forces = forces;
     frame.scriptBlockIndex = kMissionBlock;
     frame.elevation = elevation;
@@ -143,7 +150,7 @@ inline bool BuildPlacedMissionFile(const BundledMission& mission, std::string_vi
     fixtures::MissionWriter body;
     int32_t count = 0;
     uint32_t nextId = kFirstPlacedId;
-    AppendBundledScenery(body, count, nextId);
+    AppendBundledScenery(body, count, nextId, mission.mSnow);
     AppendBundledForces(body, count, nextId, mission.mForces, mission.mForce1Side);
     if (fourForces)
         AppendFourForceExtras(body, count, nextId);
@@ -162,7 +169,7 @@ inline bool BuildPlacedMissionFile(const BundledMission& mission, std::string_vi
     fixtures::ForceSetupRecord setup = fourForces ? FourForceSetup() : TwoForceSetup();
     if (!fourForces && mission.mForce1Side == kSideChina)
         setup.sides = {kSideChina, kSideUS, 0, 0};
-    return BuildMissionFile(mission, source, SampleElevationLayer(), bytes, error, OneLayer("Scenery", body, count),
+    return BuildMissionFile(mission, source, SampleElevationLayer(mission.mSnow), bytes, error, OneLayer("Scenery", body, count),
                             BundledTemplates(mission.mForces == MissionForces::kSupported), setup);
 }
 

@@ -41,6 +41,15 @@ Canvas RoadTexture()
     return canvas;
 }
 
+// The snowing mission's road: packed grey-white snow, the ruts slush.
+Canvas WinterRoadTexture()
+{
+    Canvas canvas(32, 32, Rgb{182, 184, 190});
+    canvas.FillRect(0, 8, 31, 10, Rgb{132, 128, 122});
+    canvas.FillRect(0, 21, 31, 23, Rgb{132, 128, 122});
+    return canvas;
+}
+
 using BuildFunction = bool (*)(const missions::BundledMission&, std::string_view, std::vector<uint8_t>&,
                                std::string&);
 
@@ -69,6 +78,8 @@ bool WriteMissions(const std::filesystem::path& root)
     ok = WriteText(root / "bridge.rsc", ModelList("bridge.kit")) && ok;
     for (const char* texture : missions::kRoadTextures)
         ok = WriteBmp(root / "Bitmaps" / texture, RoadTexture()) && ok;
+    for (const char* texture : missions::kWinterRoadTextures)
+        ok = WriteBmp(root / "Bitmaps" / texture, WinterRoadTexture()) && ok;
     for (const missions::BundledMission& mission : missions::kBundledMissions)
         ok = WriteMission(root, mission, missions::BuildBundledMissionFile) && ok;
     for (const missions::BundledMission& mission : missions::kChinaCampaignMissions)

@@ -242,7 +242,7 @@ std::vector<uint8_t> SampleMaterialMap()
     return map;
 }
 
-std::vector<SampleTransition> SampleTransitions()
+std::vector<SampleTransition> SampleTransitions(bool winter)
 {
     static const char* const kLetters = "grd";
     std::vector<SampleTransition> transitions;
@@ -257,7 +257,7 @@ std::vector<SampleTransition> SampleTransitions()
             const uint32_t code = static_cast<uint32_t>(t.nw + 1) | static_cast<uint32_t>(t.ne + 1) << 8 |
                                   static_cast<uint32_t>(t.se + 1) << 16 | static_cast<uint32_t>(t.sw + 1) << 24;
             t.code = static_cast<int32_t>(code);
-            t.texture = std::string("tr_") + kLetters[t.nw] + kLetters[t.ne] + kLetters[t.se] + kLetters[t.sw] + ".bmp";
+            t.texture = std::string(winter ? "ts_" : "tr_") + kLetters[t.nw] + kLetters[t.ne] + kLetters[t.se] + kLetters[t.sw] + ".bmp";
             transitions.push_back(t);
         }
     }

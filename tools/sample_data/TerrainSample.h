@@ -48,6 +48,13 @@ inline constexpr SampleGroundMaterial kSampleGroundMaterials[3] = {
     {"Rock", "rock"},
     {"Dirt", "dirt"},
 };
+// The same grounds under snow, for the snowing mission: the same material
+// map, other textures.
+inline constexpr SampleGroundMaterial kSampleWinterGroundMaterials[3] = {
+    {"SnowGrass", "snowgrass"},
+    {"SnowRock", "snowrock"},
+    {"SnowDirt", "snowdirt"},
+};
 inline constexpr int32_t kSampleGrass = 0;
 inline constexpr int32_t kSampleRock = 1;
 inline constexpr int32_t kSampleDirt = 2;
@@ -82,8 +89,9 @@ struct SampleTransition
     // 0-based corner types.
     int32_t nw = 0, ne = 0, se = 0, sw = 0;
 };
-// Every mix of grass with rock and of grass with dirt: 2 x 14 entries.
-std::vector<SampleTransition> SampleTransitions();
+// Every mix of grass with rock and of grass with dirt: 2 x 14 entries;
+// with winter, the same mixes drawn from the snowed grounds.
+std::vector<SampleTransition> SampleTransitions(bool winter = false);
 
 // Outline corners of the containment areas (closed: first point repeated).
 struct SampleOutlines

@@ -99,6 +99,33 @@ Canvas DrawGround(int32_t kind, int variant)
     return canvas;
 }
 
+// The ground under snow. Grass and open ground lie buried, the snow bluish
+// in its hollows, with darker patches where it lies thin (dirt shows more
+// than grass); rock keeps its colour with snow dusted on its high parts.
+Canvas DrawSnowedGround(int32_t kind, int variant)
+{
+    const Canvas ground = DrawGround(kind, variant);
+    Canvas canvas(kGroundSize, kGroundSize);
+    const uint32_t seed = 700u + 10u * static_cast<uint32_t>(kind) + static_cast<uint32_t>(variant);
+    for (int y = 0; y < kGroundSize; ++y)
+        for (int x = 0; x < kGroundSize; ++x) {
+            const double drift = Fractal(x, y, kGroundSize, 3, seed);
+            const double fine = Lattice(x, y, kGroundSize, seed + 7u);
+            const Rgb snow = Shade(Mix(Rgb{200, 210, 226}, Rgb{246, 248, 252}, drift), 0.97 + 0.05 * fine);
+            const Rgb under = ground.Get(x, y);
+            Rgb c;
+            if (kind == kSampleRock) {
+                c = Mix(under, snow, 0.75 * std::clamp((drift - 0.45) / 0.15, 0.0, 1.0));
+            } else {
+                const double patches = Fractal(x, y, kGroundSize, 4, seed + 3u, 3);
+                const double thin = std::clamp((kind == kSampleDirt ? 0.40 - patches : 0.34 - patches) / 0.1, 0.0, 1.0);
+                c = Mix(snow, Shade(Mix(under, Rgb{150, 152, 156}, 0.6), 0.9), 0.5 * thin);
+            }
+            canvas.Set(x, y, c);
+        }
+    return canvas;
+}
+
 // A cell whose corners hold two kinds: each pixel shows the kind whose
 // corners weigh more there, the border frayed by noise. Row 0 is the
 // cell's north edge, column 0 its west edge.
@@ -178,6 +205,22 @@ bool WriteTerrain(const std::filesystem::path& root)
         }
     for (const SampleTransition& t : SampleTransitions()) {
         ok = WriteBmp(bitmaps / t.texture, DrawTransition(t, bases)) && ok;
+        cxp += MaterialBlock(t.texture, 4);
+    }
+    // The snowing mission's grounds and their transitions.
+    Canvas snowed[3] = {Canvas(1, 1), Canvas(1, 1), Canvas(1, 1)};
+    for (int32_t kind = 0; kind < 3; ++kind)
+        for (int variant = 0; variant < 4; ++variant) {
+            const Canvas picture = DrawSnowedGround(kind, variant);
+            if (variant == 0)
+                snowed[kind] = picture;
+            const std::string file =
+                std::string(kSampleWinterGroundMaterials[kind].texture) + kVariants[variant] + ".bmp";
+            ok = WriteBmp(bitmaps / file, picture) && ok;
+            cxp += MaterialBlock(file, 4);
+        }
+    for (const SampleTransition& t : SampleTransitions(true)) {
+        ok = WriteBmp(bitmaps / t.texture, DrawTransition(t, snowed)) && ok;
         cxp += MaterialBlock(t.texture, 4);
     }
     const std::string clouds = std::string(kSampleCloudTexture) + ".bmp";
