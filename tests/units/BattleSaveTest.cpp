@@ -415,8 +415,9 @@ TEST_F(BattleSaveTest, SaveRefusesExactlyWhatLoadRefuses)
             saved = manager.Save(journal.c_str(), &failure);
             // Reading its bytes back, a save that works adds nothing to the
             // log.
-            if (saved)
+            if (saved) {
                 EXPECT_EQ(log.Joined(), "");
+            }
             // A refused save is one line that says why.
             if (!saved) {
                 EXPECT_EQ(log.Get().size(), 1u) << log.Joined();
