@@ -420,27 +420,26 @@ TEST_F(BeyondTheMapTest, AWorldItsLoaderRefusesIsNotSaved)
 
 namespace beyondthemaptest {
 
-// An order that sends its vehicle a station point the vehicle refuses (a
-// mine site that is not a number) sends it again on every tick for as long
-// as the battle runs. The refusal is in the log once, and after that only
-// its count, now and then: a minute of it adds a few lines, not hundreds.
+// A station point the vehicle refuses (not a number), sent to it again on
+// every tick for as long as the battle runs, as a peer may: the refusal is
+// in the log once, and after that only its count, now and then. A minute of
+// it adds a few lines, not hundreds.
 TEST_F(BeyondTheMapTest, AStationPointRefusedOnEveryTickIsLoggedOnce)
 {
     Battle b(*this);
     ASSERT_NE(b.vehicle, nullptr);
-    auto mines = std::make_unique<PlaceMinesOrder>(
-        b.platoon->mId, Vector2(b.platoon->mPosition.x + 60.0f, b.platoon->mPosition.y), 0.0f);
-    mines->mWorkState = MineWorkOrder::kWorking;
-    mines->mVehicleId = b.vehicle->mId;
-    mines->mSite = Vector2(kNaN, kNaN);
-    mines->mWanderPoint = mines->mSite;
-    mines->mWorkEnd = 1e9f;
-    b.platoon->mOrderController->PushFront(std::move(mines));
-
+    if (b.vehicle->mController == nullptr)
+        b.vehicle->mController = new VehicleOrderController(b.vehicle->mId);
     const std::string refused =
         "Message 45: vehicle " + std::to_string(b.vehicle->mId) + "'s station point is not a finite number";
     CapturedLog log;
-    b.battle.Play(600); // a minute
+    for (int tick = 0; tick < 600; ++tick) { // a minute
+        MessageArg station;
+        station.SetVector2(Vector2(kNaN, kNaN));
+        MessageArg none;
+        b.battle.mWorld.Arb().SendToObject(b.vehicle, kMsgReportPosition, &station, &none);
+        b.battle.Play(1);
+    }
     std::vector<std::string> lines;
     for (const std::string& line : log.Get())
         if (line.find(refused) != std::string::npos)
