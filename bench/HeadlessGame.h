@@ -18,11 +18,24 @@
 #include "app/GameApp.h"
 #include "app/ProgramEntry.h"
 #include "core/LogStream.h"
+#include "game/Force.h"
+#include "game/RulesEngine.h"
+#include "world/WorldAccess.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/TimeFunctions.h"
 #include "platform/win32/Window.h"
 
 namespace bench {
+
+// The vehicles of forces 1 and 2 still alive.
+inline int LiveVehicles()
+{
+    int live = 0;
+    for (int force = 1; force <= 2; ++force)
+        if (const Force* f = WorldRules()->GetForce(force))
+            live += f->CountLiveVehicles();
+    return live;
+}
 
 inline constexpr DWORD kFrameMilliseconds = 17;
 

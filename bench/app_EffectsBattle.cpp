@@ -77,15 +77,6 @@ EffectCount CountEffects()
     return count;
 }
 
-int LiveVehicles()
-{
-    int live = 0;
-    for (int force = 1; force <= 2; ++force)
-        if (const Force* f = WorldRules()->GetForce(force))
-            live += f->CountLiveVehicles();
-    return live;
-}
-
 class EffectsBattle
 {
 public:
@@ -123,7 +114,7 @@ public:
         Observer::LookAlong(look - eye, turn);
         camera->PlaceAt(eye, turn);
         mStart = CountEffects();
-        mLiveAtStart = LiveVehicles();
+        mLiveAtStart = bench::LiveVehicles();
     }
 
     bool Ready(benchmark::State& state)
@@ -143,7 +134,7 @@ public:
     void Report(benchmark::State& state, const std::function<void()>& step)
     {
         const EffectCount end = CountEffects();
-        state.counters["vehicles_lost"] = mLiveAtStart - LiveVehicles();
+        state.counters["vehicles_lost"] = mLiveAtStart - bench::LiveVehicles();
         for (int i = 0; i < kAfterFrames; ++i)
             step();
         const EffectCount after = CountEffects();

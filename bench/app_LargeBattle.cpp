@@ -155,15 +155,6 @@ int AimingVehicles()
     return aiming;
 }
 
-int LiveVehicles()
-{
-    int live = 0;
-    for (int force = 1; force <= 2; ++force)
-        if (const Force* f = WorldRules()->GetForce(force))
-            live += f->CountLiveVehicles();
-    return live;
-}
-
 // The game started in the front end at the resolution given, the battle
 // loaded from there as the briefing's "Enter Mission" loads it; taken down
 // at the end of the scope.
@@ -226,7 +217,7 @@ public:
     void Report(benchmark::State& state, int liveBefore) const
     {
         state.counters["live_before"] = liveBefore;
-        state.counters["live_after"] = LiveVehicles();
+        state.counters["live_after"] = bench::LiveVehicles();
         state.counters["in_battle"] = gGameApp->mState == kStateBattle ? 1 : 0;
         state.counters["peak_rss_MB"] = PeakResidentMegabytes();
         state.counters["aiming_after"] = AimingVehicles();
@@ -262,7 +253,7 @@ void BM_LargeBattleWorldTick(benchmark::State& state)
     if (!battle.Ready(state))
         return;
     battle.WarmUp();
-    const int live = LiveVehicles();
+    const int live = bench::LiveVehicles();
     for (auto _ : state) {
         bench::GameNow() += bench::kFrameMilliseconds;
         Clock& clock = *gGameApp->mClock;
@@ -317,7 +308,7 @@ void BM_LargeBattleFrame(benchmark::State& state)
     if (!battle.Ready(state))
         return;
     battle.WarmUp();
-    const int live = LiveVehicles();
+    const int live = bench::LiveVehicles();
     for (auto _ : state)
         bench::GameFrame();
     // A kept folder shows what the frames drew.
