@@ -17,25 +17,19 @@
 
 #include "app/GameApp.h"
 #include "app/ProgramEntry.h"
+#include "core/Clock.h"
 #include "core/LogStream.h"
+#include "game/Arbiter.h"
 #include "game/Force.h"
 #include "game/RulesEngine.h"
+#include "sound/ZemvaraSoundManager.h"
+#include "world/ObjectManager.h"
 #include "world/WorldAccess.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/TimeFunctions.h"
 #include "platform/win32/Window.h"
 
 namespace bench {
-
-// The vehicles of forces 1 and 2 still alive.
-inline int LiveVehicles()
-{
-    int live = 0;
-    for (int force = 1; force <= 2; ++force)
-        if (const Force* f = WorldRules()->GetForce(force))
-            live += f->CountLiveVehicles();
-    return live;
-}
 
 inline constexpr DWORD kFrameMilliseconds = 17;
 
@@ -49,6 +43,29 @@ inline DWORD& GameNow()
 inline DWORD GameMilliseconds()
 {
     return GameNow();
+}
+
+// One tick of the world as the battle's frame runs it, without the view.
+inline void WorldTick()
+{
+    GameNow() += kFrameMilliseconds;
+    Clock& clock = *gGameApp->mClock;
+    clock.Tick();
+    const float dt = clock.mSpeed * clock.mGameStep;
+    WorldObjects()->Update(dt);
+    WorldArbiter()->Update(dt);
+    if (ZemvaraSoundManager* sounds = WorldSounds())
+        sounds->Update(clock.mRealStep, true);
+}
+
+// The vehicles of forces 1 and 2 still alive.
+inline int LiveVehicles()
+{
+    int live = 0;
+    for (int force = 1; force <= 2; ++force)
+        if (const Force* f = WorldRules()->GetForce(force))
+            live += f->CountLiveVehicles();
+    return live;
 }
 
 inline void DrainMessages()

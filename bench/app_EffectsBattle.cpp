@@ -176,32 +176,19 @@ void BM_EffectsBattleFrame(benchmark::State& state)
 }
 BENCHMARK(BM_EffectsBattleFrame)->ArgName("software")->Arg(0)->Arg(1)->Iterations(kTimedFrames)->Unit(benchmark::kMillisecond);
 
-// One tick of the world as the battle's frame runs it, without the view.
-void WorldTick()
-{
-    bench::GameNow() += bench::kFrameMilliseconds;
-    Clock& clock = *gGameApp->mClock;
-    clock.Tick();
-    const float dt = clock.mSpeed * clock.mGameStep;
-    WorldObjects()->Update(dt);
-    WorldArbiter()->Update(dt);
-    if (ZemvaraSoundManager* sounds = WorldSounds())
-        sounds->Update(clock.mRealStep, true);
-}
-
 void BM_EffectsBattleWorldTick(benchmark::State& state)
 {
     EffectsBattle battle(false);
     if (!battle.Ready(state))
         return;
     for (auto _ : state) {
-        WorldTick();
+        bench::WorldTick();
         state.PauseTiming();
         battle.Note();
         state.ResumeTiming();
     }
     state.counters["target_ms"] = 0.05 * kFrameMs;
-    battle.Report(state, WorldTick);
+    battle.Report(state, bench::WorldTick);
 }
 BENCHMARK(BM_EffectsBattleWorldTick)->Iterations(kTimedFrames)->Unit(benchmark::kMillisecond);
 

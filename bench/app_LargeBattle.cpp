@@ -255,14 +255,7 @@ void BM_LargeBattleWorldTick(benchmark::State& state)
     battle.WarmUp();
     const int live = bench::LiveVehicles();
     for (auto _ : state) {
-        bench::GameNow() += bench::kFrameMilliseconds;
-        Clock& clock = *gGameApp->mClock;
-        clock.Tick();
-        const float dt = clock.mSpeed * clock.mGameStep;
-        WorldObjects()->Update(dt);
-        WorldArbiter()->Update(dt);
-        if (ZemvaraSoundManager* sounds = WorldSounds())
-            sounds->Update(clock.mRealStep, true);
+        bench::WorldTick();
     }
     state.counters["target_ms"] = 0.05 * kFrameMs;
     battle.Report(state, live);
