@@ -56,12 +56,14 @@ constexpr double kWorldSize = kMapCells * 16.0;
 constexpr double kMapBorder = 1024.0;
 constexpr double kMappedSize = kWorldSize - 2.0 * kMapBorder;
 
+bool IsWinter(const BundledIndex& index);
+
 fixtures::MissionIndexRecord IndexRecord(const BundledIndex& index)
 {
     fixtures::MissionIndexRecord record;
     record.missionFile = std::string(index.base) + ".qve";
     record.dateStamp = index.stamp;
-    record.terrainFile = "Sample.tgf";
+    record.terrainFile = IsWinter(index) ? kSampleWinterTerrainName : kSampleTerrainName;
     record.nameKey = index.nameKey;
     record.descriptionKey = index.descriptionKey;
     record.mapWidth = kMapCells;
@@ -149,7 +151,8 @@ Canvas DrawMap(const BundledIndex& index, int size)
             const double wx = worldX(px);
             const double wy = worldY(py);
             const bool inRiver = wx > 3200 && wx < 3350;
-            const bool inLake = std::hypot(wx - 1600, wy - 3600) < 330;
+            const bool inLake = std::hypot(wx - 1600, wy - 3600) < 330 ||
+                                std::hypot(wx - kSampleBayX, wy - kSampleBayY) < 140;
             if (inRiver || inLake) {
                 const bool ford = inRiver && wy > sampledata::kSampleFordSouth && wy < sampledata::kSampleFordNorth;
                 canvas.Set(px, py, ford ? shallows : water);
