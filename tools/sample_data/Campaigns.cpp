@@ -124,7 +124,7 @@ struct MapColours
 };
 constexpr MapColours kSummerMap{{70, 104, 62},   {176, 160, 118}, {56, 92, 150}, {96, 136, 176},
                                 {60, 48, 36},    {40, 36, 34},    {150, 120, 80}};
-constexpr MapColours kWinterMap{{232, 236, 242}, {176, 182, 192}, {92, 112, 136}, {150, 170, 190},
+constexpr MapColours kWinterMap{{232, 236, 242}, {176, 182, 192}, {64, 96, 140},  {130, 160, 190},
                                 {112, 120, 136}, {70, 70, 76},    {150, 140, 128}};
 
 // A shaded contour map of the terrain's mapped part, north up. No title: the
