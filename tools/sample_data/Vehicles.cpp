@@ -62,8 +62,9 @@ struct Design
     std::vector<Point> points;
     // The forces page draws rotary-wing models at half the others' scale.
     bool rotaryWing = false;
-    // The side's marking plates, one on each flank of the piece, centred at
-    // the pivot (a flank's y is +-pivot y), each box given about it.
+    // The side's marking plates, one on each side of the piece: a plate of
+    // the half sizes given stands out along y from the pivot (the other's
+    // pivot mirrored in y).
     const char* markedPiece = nullptr;
     Vec markingPivot{};
     Vec markingHalf{};
