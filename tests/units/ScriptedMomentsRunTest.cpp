@@ -164,9 +164,10 @@ bool Near(const Unit* platoon, float x, float y, float within)
 }
 
 // Gorge Road played alone, the computer's force 2 at its start: its road
-// block stands in line abreast holding its fire, its bridgelayer follows
-// its patrol, its mine layer is on its way to mine the road, its gun digs
-// in. Force 1's own platoons are left as they are.
+// block stands in line abreast holding its fire, its mine layer is on its
+// way to mine the road, its gun digs in; once the ford is mined its
+// bridgelayer falls in behind its patrol. Force 1's own platoons are left
+// as they are.
 TEST_F(ScriptedMomentsRunTest, GorgeRoadsEnemySetsUpAtTheStart)
 {
     MomentBattle battle(mFolder, Gorge());
@@ -175,7 +176,6 @@ TEST_F(ScriptedMomentsRunTest, GorgeRoadsEnemySetsUpAtTheStart)
     const Unit* block = battle.Platoon(2, kRoadBlock);
     EXPECT_EQ(block->mFormation, 1) << "line abreast";
     EXPECT_EQ(block->mRulesOfEngagement, Unit::kRoeHoldFire);
-    EXPECT_EQ(battle.Platoon(2, kBridgelayers)->GetCurrentOrderType(), kOrderFollow);
     EXPECT_EQ(battle.Platoon(2, kMineLayer)->GetCurrentOrderType(), kOrderPlaceMines);
     const Actor* gun = battle.Platoon(2, kGun)->GetVehicle(0);
     ASSERT_NE(gun, nullptr);
@@ -189,6 +189,9 @@ TEST_F(ScriptedMomentsRunTest, GorgeRoadsEnemySetsUpAtTheStart)
         return (Vector2(layers->mPosition.x, layers->mPosition.y) - Vector2(patrol->mPosition.x, patrol->mPosition.y))
             .Length();
     };
+    EXPECT_NE(layers->GetCurrentOrderType(), kOrderFollow);
+    battle.PlayTo(missions::kFordMinesSeconds + 1.0f);
+    EXPECT_EQ(layers->GetCurrentOrderType(), kOrderFollow);
     const float before = apart();
     battle.Play(600);
     EXPECT_EQ(layers->GetCurrentOrderType(), kOrderFollow);
@@ -291,8 +294,8 @@ TEST_F(ScriptedMomentsRunTest, GorgeRoadsBarragesAndMinesComeOnTheirTimers)
     battle.PlayTo(missions::kFirstBarrageSeconds + 0.5f);
     ASSERT_EQ(battle.mLines->Count(incoming), 1);
     const std::string letter = battle.mLines->mLines.back().substr(incoming.size());
-    ASSERT_TRUE(letter == "A" || letter == "B") << letter;
-    const Unit* shelled = battle.Platoon(1, letter == "A" ? 0 : 1);
+    ASSERT_TRUE(letter == "A." || letter == "B.") << letter;
+    const Unit* shelled = battle.Platoon(1, letter == "A." ? 0 : 1);
     const Vector2 aim(shelled->mPosition.x, shelled->mPosition.y);
     // The gun takes its time to aim: the first shell lands before the
     // ford's mines.
