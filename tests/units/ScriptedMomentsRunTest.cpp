@@ -397,7 +397,7 @@ TEST_F(ScriptedMomentsRunTest, GorgeRoadAgainstAPlayerCommandsNoneOfItsPlatoons)
 
 // Far Slope: once force 2's platoon on the road is destroyed, its patrol
 // breaks off its patrol within 5 to 15 s (the script's checks come every
-// 3 s) and attacks force 1's first road platoon.
+// 3 s), attacks force 1's first road platoon and drives at it.
 TEST_F(ScriptedMomentsRunTest, FarSlopesPatrolTurnsToAttack)
 {
     for (const missions::BundledMission& mission : {missions::kBundledMissions[1], missions::kChinaCampaignMissions[1]}) {
@@ -413,8 +413,14 @@ TEST_F(ScriptedMomentsRunTest, FarSlopesPatrolTurnsToAttack)
         EXPECT_EQ(battle.mLines->Count(line), 0);
         ASSERT_TRUE(battle.PlayUntil(15.0f, [&] { return battle.mLines->Count(line) == 1; }))
             << ::testing::PrintToString(battle.mLines->mLines);
-        EXPECT_NE(patrol->GetCurrentOrderType(), kOrderPatrolRoute);
+        EXPECT_EQ(patrol->GetCurrentOrderType(), kOrderMoveToLocation);
         const Unit* attacked = battle.Platoon(1, 0);
+        const auto apart = [&] {
+            return (Vector2(patrol->mPosition.x, patrol->mPosition.y) -
+                    Vector2(attacked->mPosition.x, attacked->mPosition.y))
+                .Length();
+        };
+        const float before = apart();
         ASSERT_NE(patrol->mOrderController, nullptr);
         int designated = 0;
         for (int slot = 0; slot < Unit::kVehicleSlots; ++slot)
@@ -423,6 +429,8 @@ TEST_F(ScriptedMomentsRunTest, FarSlopesPatrolTurnsToAttack)
                 designated += found != patrol->mOrderController->mTargets.mTargets.end() && found->second->mDesignated;
             }
         EXPECT_EQ(designated, missions::kTanksPerPlatoon);
+        battle.Play(300); // the platoon forms up before it drives
+        EXPECT_LT(apart(), before - 100.0f);
     }
 }
 
