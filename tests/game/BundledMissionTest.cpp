@@ -52,8 +52,9 @@ TEST(BundledMissionTest, EachFileCarriesItsStampAndAScriptOfTwoBlocks)
         for (int event : {0, 1, 2})
             EXPECT_GE(vm.GetEventHandler(event), 0) << "event " << event;
         EXPECT_EQ(vm.GetEventHandler(6), -1);
-        // The second block waits for the platoon template: one event 6 entry.
-        ASSERT_EQ(vm.mBlockCount[1], 1);
+        // The second block waits for the platoon template: its first entry
+        // is for event 6, a platoon lost (Gorge Road's has more).
+        ASSERT_GE(vm.mBlockCount[1], 1);
         EXPECT_EQ(vm.mEntryEvent[static_cast<size_t>(vm.mBlockFirst[1])], 6);
     }
 }

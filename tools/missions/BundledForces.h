@@ -134,15 +134,18 @@ inline const char* VehicleForSide(const char* vehicle, int32_t side)
 }
 
 // One platoon of `vehicles` vehicles of the template for the force at
-// (x, y), taking the next id.
+// (x, y), taking the next id; with a name when one is given.
 inline void AppendPlatoon(fixtures::MissionWriter& body, int32_t& count, uint32_t& nextId, float x, float y,
-                          float headingDegrees, int32_t force, const char* vehicle, int vehicles)
+                          float headingDegrees, int32_t force, const char* vehicle, int vehicles,
+                          const char* gameName = nullptr)
 {
     fixtures::PlatoonRecord platoon;
     for (size_t slot = 0; slot < platoon.vehicles.size() && static_cast<int>(slot) < vehicles; ++slot)
         platoon.vehicles[slot] = vehicle;
     fixtures::GameObjectRecord g = PlacedWithId(nextId, x, y, 0.0f, headingDegrees, force);
     g.tag = kPlatoonScriptBlock;
+    if (gameName != nullptr)
+        g.gameName = gameName;
     body.InstanceHeader("Unit");
     fixtures::WritePlatoonData(body, g, platoon);
     ++count;
@@ -150,9 +153,10 @@ inline void AppendPlatoon(fixtures::MissionWriter& body, int32_t& count, uint32_
 
 // One platoon of three tanks of the force at (x, y), taking the next id.
 inline void AppendTankPlatoon(fixtures::MissionWriter& body, int32_t& count, uint32_t& nextId, float x, float y,
-                              float headingDegrees, int32_t force, const char* tank = kTankTemplate)
+                              float headingDegrees, int32_t force, const char* tank = kTankTemplate,
+                              const char* gameName = nullptr)
 {
-    AppendPlatoon(body, count, nextId, x, y, headingDegrees, force, tank, kTanksPerPlatoon);
+    AppendPlatoon(body, count, nextId, x, y, headingDegrees, force, tank, kTanksPerPlatoon, gameName);
 }
 
 // Which forces a bundled mission places: the campaign's first mission, the
@@ -198,6 +202,35 @@ inline constexpr std::array<float, 2> kForce2SupportAt{4500.0f, 2600.0f};
 // radius (kForce12RadiiAt).
 inline constexpr std::array<std::array<float, 2>, 2> kForce1BankPlatoonsAt{{{1000.0f, 1900.0f}, {1150.0f, 2050.0f}}};
 inline constexpr std::array<std::array<float, 2>, 2> kForce2BankPlatoonsAt{{{4150.0f, 2650.0f}, {4000.0f, 2500.0f}}};
+
+// The two players' map's markers, which its script asks about: a region
+// round the east junction (the objective force 1 takes and holds), a
+// rectangle over the road's western approach to force 2's road block (the
+// ambush springs when force 1 drives into it; its first corner, by the road
+// block, is where the sprung road block drives to), a circle round force 2's
+// gun line (the guns stop shelling once force 1 is inside it; the patrol
+// roams round it once the road block is gone), the point on the road where
+// force 2's mine layer lays its field and the ford, which the script mines
+// on its timer.
+inline constexpr uint32_t kJunctionRegionId = 5020;
+inline constexpr std::array<std::array<float, 2>, 6> kJunctionRegion{
+    {{2750.0f, 2050.0f}, {3050.0f, 2050.0f}, {3100.0f, 2200.0f}, {3050.0f, 2350.0f}, {2750.0f, 2350.0f}, {2700.0f, 2200.0f}}};
+inline constexpr uint32_t kApproachRectId = 5021;
+inline constexpr std::array<std::array<float, 2>, 2> kApproachRect{{{1900.0f, 2050.0f}, {1500.0f, 2450.0f}}};
+inline constexpr uint32_t kGunLineRadiusId = 5022;
+inline constexpr float kGunLineRadius = 450.0f;
+inline constexpr uint32_t kMineSiteId = 5023;
+inline constexpr std::array<float, 2> kMineSite{2000.0f, 2250.0f};
+inline constexpr uint32_t kFordMinesId = 5024;
+inline constexpr std::array<float, 2> kFordMines{3230.0f, 4725.0f};
+// When the script's barrages and the ford's mines come, in seconds.
+inline constexpr float kFirstBarrageSeconds = 30.0f;
+inline constexpr float kBarrageInterval = 45.0f;
+inline constexpr float kFordMinesSeconds = 50.0f;
+// The names the two players' map gives each side's platoons, by slot (the
+// script's contact report reads them).
+inline constexpr std::array<const char*, 5> kGorgePlatoonNames{"Lead tanks", "Second tanks", "Bridgelayer",
+                                                               "Engineers", "Gun line"};
 
 // The campaign's first mission: force 1's two platoons on the road and, as
 // its slot 2, a platoon of one bridgelayer west of the river's narrow
@@ -256,6 +289,50 @@ inline constexpr float kFirstCounterAttackSeconds = 45.0f;
 inline constexpr float kCounterAttackInterval = 35.0f;
 inline constexpr float kReinforcementSeconds = 60.0f;
 
+// The two players' map's markers (kJunctionRegionId and the rest), with
+// their fixed ids.
+inline void AppendGorgeMarkers(fixtures::MissionWriter& body, int32_t& count)
+{
+    {
+        fixtures::FivePointMarkerRecord region;
+        region.object = PlacedAt(kJunctionRegion[0][0], kJunctionRegion[0][1], 0.0f);
+        region.object.id = kJunctionRegionId;
+        for (size_t i = 0; i < region.points.size(); ++i)
+            region.points[i] = {kJunctionRegion[i + 1][0], FileY(kJunctionRegion[i + 1][1])};
+        body.InstanceHeader("KeyRegion");
+        fixtures::WriteRegionData(body, region);
+        ++count;
+    }
+    {
+        fixtures::PointMarkerRecord rect;
+        rect.object = PlacedAt(kApproachRect[0][0], kApproachRect[0][1], 0.0f);
+        rect.object.id = kApproachRectId;
+        rect.point = {kApproachRect[1][0], FileY(kApproachRect[1][1])};
+        body.InstanceHeader("KeyRect");
+        fixtures::WritePointMarkerData(body, rect);
+        ++count;
+    }
+    {
+        // A radius's edge point is read as the file has it, like its
+        // position.
+        const std::array<float, 2>& at = kSideSupport[1].gun;
+        fixtures::PointMarkerRecord radius;
+        radius.object = PlacedAt(at[0], at[1], 0.0f);
+        radius.object.id = kGunLineRadiusId;
+        radius.point = {at[0] + kGunLineRadius, FileY(at[1])};
+        body.InstanceHeader("KeyRadius");
+        fixtures::WritePointMarkerData(body, radius);
+        ++count;
+    }
+    for (const auto& [id, at] : {std::pair{kMineSiteId, kMineSite}, std::pair{kFordMinesId, kFordMines}}) {
+        fixtures::GameObjectRecord point = PlacedAt(at[0], at[1], 0.0f);
+        point.id = id;
+        body.InstanceHeader("KeyPoint");
+        body.GameObjectData(point);
+        ++count;
+    }
+}
+
 // Force 1's bridgelayer platoon, as the first and last missions place it.
 inline void AppendBridgelayers(fixtures::MissionWriter& body, int32_t& count, uint32_t& nextId,
                                const char* bridgelayer = kBridgelayerTemplate,
@@ -295,11 +372,12 @@ inline void AppendBundledForces(fixtures::MissionWriter& body, int32_t& count, u
             // Force 1 the United States', force 2 China's.
             const int32_t vehicleSide = side.force;
             AppendPlatoon(body, count, nextId, side.gun[0], side.gun[1], side.headingDegrees, side.force,
-                          VehicleForSide(kGunTemplate, vehicleSide), 1);
+                          VehicleForSide(kGunTemplate, vehicleSide), 1, kGorgePlatoonNames[4]);
             AppendPlatoon(body, count, nextId, side.sapper[0], side.sapper[1], side.headingDegrees, side.force,
-                          VehicleForSide(kSapperTemplate, vehicleSide), 1);
+                          VehicleForSide(kSapperTemplate, vehicleSide), 1, kGorgePlatoonNames[3]);
             AppendPlatoon(body, count, nextId, side.bridgelayer[0], side.bridgelayer[1], 0.0f, side.force,
-                          VehicleForSide(kBridgelayerTemplate, vehicleSide), kBridgelayersPerPlatoon);
+                          VehicleForSide(kBridgelayerTemplate, vehicleSide), kBridgelayersPerPlatoon,
+                          kGorgePlatoonNames[2]);
         }
     if (forces == MissionForces::kBanks) {
         for (const std::array<float, 2>& at : kForce1BankPlatoonsAt)
@@ -307,11 +385,16 @@ inline void AppendBundledForces(fixtures::MissionWriter& body, int32_t& count, u
         for (const std::array<float, 2>& at : kForce2BankPlatoonsAt)
             AppendTankPlatoon(body, count, nextId, at[0], at[1], 180.0f, 2, kChinaTankTemplate);
     } else {
+        // The two players' map names the road's platoons: slot 1 is
+        // written first, slot 0 last.
+        const bool named = forces == MissionForces::kSupported;
         for (const std::array<float, 2>& at : kForce1PlatoonsAt)
-            AppendTankPlatoon(body, count, nextId, at[0], at[1], 0.0f, 1, kind(kTankTemplate, 1));
+            AppendTankPlatoon(body, count, nextId, at[0], at[1], 0.0f, 1, kind(kTankTemplate, 1),
+                              named ? kGorgePlatoonNames[&at == &kForce1PlatoonsAt[0] ? 1 : 0] : nullptr);
         for (float x : kForce2PlatoonX)
             if (forces != MissionForces::kFirst)
-                AppendTankPlatoon(body, count, nextId, x, kRoadY, 180.0f, 2, kind(kTankTemplate, 2));
+                AppendTankPlatoon(body, count, nextId, x, kRoadY, 180.0f, 2, kind(kTankTemplate, 2),
+                                  named ? kGorgePlatoonNames[x == kForce2PlatoonX[0] ? 1 : 0] : nullptr);
             else if (x == kForce2PlatoonX[1])
                 AppendPlatoon(body, count, nextId, x, kRoadY, 180.0f, 2, kind(kTankTemplate, 2),
                               kFirstMissionEnemyTanks);
@@ -363,6 +446,8 @@ inline void AppendBundledForces(fixtures::MissionWriter& body, int32_t& count, u
         body.GameObjectData(point);
         ++count;
     }
+    if (forces == MissionForces::kSupported)
+        AppendGorgeMarkers(body, count);
     if (forces == MissionForces::kLarge) {
         for (const auto& [id, at] : {std::pair{kReinforcementTargetId, kReinforcementTarget},
                                      std::pair{kCounterAttackTargetId, kCounterAttackTarget},
