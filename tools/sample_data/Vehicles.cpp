@@ -531,8 +531,8 @@ int WriteVehicleTemplates(fixtures::MissionWriter& w, bool withSupport)
         visible.resourceName = std::string(name) == "WolverineBridge" ? "wolverinebridge.rsc" : "mtu72bridge.rsc";
         fixtures::PhysicalObjectRecord physical;
         physical.hitPoints = 2000;
-        // Carried in the bands (a blast or its own fall finds the vehicles
-        // on the deck), but no body to collide with: the deck is driven on.
+        // In the collision bands, so that a blast finds it, but with no
+        // body to collide with: the deck is driven on.
         physical.motionFlags = kMotionCollider;
         // Drawn at 0.3 (the reader grows a template's scale by 1.5): the
         // kit's 270 units make 81, so a short gap's bridge overhangs its far
