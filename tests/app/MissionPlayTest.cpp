@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "AppTestSupport.h"
 #include "LayoutPoints.h"
@@ -46,15 +47,19 @@ Point Centre(const layouttable::Screen& screen, const std::string& name)
     return apptest::FindRow(screen, name).Centre();
 }
 
-// A new campaign of the United States and its first mission's battle;
-// false when a step does not come.
-bool EnterFirstMission(ScriptedPlayer& player, const std::string& run, size_t& battleFrom)
+// A new campaign of the United States (or of China) and its first
+// mission's battle; false when a step does not come.
+bool EnterFirstMission(ScriptedPlayer& player, const std::string& run, size_t& battleFrom, bool china = false)
 {
     if (!player.StartAtMainMenu(run))
         return false;
-    if (!player.Play({Click(Centre(fixtures::MainMenuScreen(), "SinglePlayer")), "frames 2", "text Alpha",
-                      "frames 2", Click(Centre(fixtures::SinglePlayerSetupScreen(), "Ok"))}) ||
-        !player.Logged("ScreenSwitcher: showing MissionBrief", 0))
+    const layouttable::Screen setup = fixtures::SinglePlayerSetupScreen();
+    std::vector<std::string> steps = {Click(Centre(fixtures::MainMenuScreen(), "SinglePlayer")), "frames 2",
+                                      "text Alpha", "frames 2"};
+    if (china)
+        steps.insert(steps.end(), {Click(Centre(setup, "ChinaAll")), "frames 2"});
+    steps.push_back(Click(Centre(setup, "Ok")));
+    if (!player.Play(steps) || !player.Logged("ScreenSwitcher: showing MissionBrief", 0))
         return false;
     battleFrom = player.LogSize();
     return player.Play({Click(Centre(fixtures::MissionBriefScreen(), "EnterMission"))}) &&
@@ -102,13 +107,13 @@ constexpr unsigned kSeeds[] = {11, 23, 37, 41, 59};
 // A new run with the battle seed, in the first mission's battle (its first
 // frame logged after from), its log naming that seed; false (with a
 // failure) when a step does not come.
-bool StartFirstMission(ScriptedPlayer& player, unsigned seed, size_t& from)
+bool StartFirstMission(ScriptedPlayer& player, unsigned seed, size_t& from, bool china = false)
 {
     EXPECT_TRUE(player.DataWritten()) << "make_sample_data is not built or failed";
     if (!player.DataWritten())
         return false;
     player.SetEnvironment({{"BRANNOCH_BATTLE_SEED", std::to_string(seed)}});
-    const bool entered = EnterFirstMission(player, "seed" + std::to_string(seed), from);
+    const bool entered = EnterFirstMission(player, "seed" + std::to_string(seed), from, china);
     EXPECT_TRUE(entered) << player.Log();
     if (!entered)
         return false;
@@ -142,7 +147,9 @@ TEST(MissionPlay, FirstMissionIsWonByAPlainStrategyWithFourOfFiveSeeds)
     EXPECT_GE(won, 4) << results.str();
 }
 
-TEST(MissionPlay, SecondAndThirdMissionsAreWonByAPlainStrategyAfterAWonFirst)
+// The whole campaign of a side, mission after mission, seed after seed
+// until its last mission is won once.
+void PlayTheCampaign(bool china)
 {
     ASSERT_TRUE(std::filesystem::exists(apptest::BinaryDir() + "/brannoch")) << "brannoch is not built";
     bool secondWon = false;
@@ -157,7 +164,10 @@ TEST(MissionPlay, SecondAndThirdMissionsAreWonByAPlainStrategyAfterAWonFirst)
         const std::string label = "seed " + std::to_string(seed);
         ScriptedPlayer player;
         size_t from = 0;
-        ASSERT_TRUE(StartFirstMission(player, seed, from));
+        ASSERT_TRUE(StartFirstMission(player, seed, from, china));
+        const std::string side = china ? "side 2 (China)" : "side 1 (United States)";
+        EXPECT_NE(player.Log().find("GameApp: the battle starts; local force 1, " + side, from), std::string::npos)
+            << player.Log().substr(from);
         const Outcome first = PlayBattle(player, from, RoadSends());
         Record(results, label, first, player);
         // A later battle that does not end (the last enemy out of the plain
@@ -182,6 +192,18 @@ TEST(MissionPlay, SecondAndThirdMissionsAreWonByAPlainStrategyAfterAWonFirst)
     std::printf("%s", results.str().c_str());
     EXPECT_TRUE(secondWon) << results.str();
     EXPECT_TRUE(thirdWon) << results.str();
+}
+
+TEST(MissionPlay, SecondAndThirdMissionsAreWonByAPlainStrategyAfterAWonFirst)
+{
+    PlayTheCampaign(false);
+}
+
+// China's campaign fights the same battles from the other bank of the
+// story: the same plain strategy wins all three.
+TEST(MissionPlay, ChinasCampaignIsWonByThePlainStrategyToo)
+{
+    PlayTheCampaign(true);
 }
 
 } // namespace missionplaytest

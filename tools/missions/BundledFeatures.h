@@ -113,12 +113,17 @@ inline void AppendBundledScenery(fixtures::MissionWriter& body, int32_t& count, 
         body.PhysicalObjectClassData(PlacedWithId(nextId, at[0], at[1], SampleGround(at[0], at[1])), v, p);
         ++count;
     }
-    // Two houses north of the track; they cut their footprints.
+    // Two houses north of the track; they cut their footprints, and a
+    // vehicle that runs into one stops at its walls: a house outweighs a
+    // tank ten times over in the collision response, and a bump leaves no
+    // mark on a plate of 1.
     for (const std::array<float, 3>& at : {std::array<float, 3>{1500.0f, 2330.0f, 0.0f}, {1680.0f, 2350.0f, 30.0f}}) {
         fixtures::VisibleObjectRecord v;
         v.resourceName = "house";
         fixtures::PhysicalObjectRecord p;
-        p.motionFlags = 0x8;
+        p.mass = 100000.0f;
+        p.motionFlags = 0xC;
+        p.armour = {1, 1, 1, 1, 1, 1};
         body.InstanceHeader("Structure");
         body.PhysicalObjectClassData(PlacedWithId(nextId, at[0], at[1], SampleGround(at[0], at[1]), at[2]), v, p);
         ++count;

@@ -24,6 +24,7 @@
 #include "tools/sample_data/Canvas.h"
 #include "tools/sample_data/SampleData.h"
 #include "tools/sample_data/SoundSynth.h"
+#include "world/PhysicalObject.h"
 
 namespace sampledata {
 namespace {
@@ -563,6 +564,23 @@ const BundledVehicle kSupportVehicles[] = {
     {"CNSPGun", fixtures::VehicleKind::kTracked, "cntank.rsc", 8.0f, 0x40, {"155mm_Gun", "", "", ""}, 0, 2},
 };
 
+// Every vehicle is a body that others run into and that runs into them: it
+// takes collision responses, lies in the collision bands and is tested
+// against them as a mover. The aircraft also get the landing test, so that
+// one shot down ends in a wreck where it comes down; ground vehicles keep
+// to the ground and never land.
+uint32_t VehicleMotionFlags(fixtures::VehicleKind kind)
+{
+    const uint32_t body = kMotionRespond | kMotionCollider | kMotionMover;
+    const bool flies = kind == fixtures::VehicleKind::kRotaryWing || kind == fixtures::VehicleKind::kFixedWing;
+    return flies ? body | kMotionGroundCheck : body;
+}
+
+// A plate of 1 in every sector: a collision strikes with 1 (at most 1.25 by
+// the damage spread, cut to 1), so bumps leave no mark, while a weapon's blow
+// loses a single point.
+constexpr std::array<int32_t, 6> kVehicleArmour{1, 1, 1, 1, 1, 1};
+
 } // namespace
 
 std::string VehicleMaterials()
@@ -594,6 +612,8 @@ int WriteVehicleTemplates(fixtures::MissionWriter& w, bool withSupport)
         t.object.scale = v.scale;
         t.visible.resourceName = v.resource;
         t.physical.hitPoints = 600;
+        t.physical.motionFlags = VehicleMotionFlags(v.kind);
+        t.physical.armour = kVehicleArmour;
         t.actor.weapons = v.weapons;
         t.actor.maxSpeed = v.maxSpeed;
         t.actor.abilities = v.abilities;
@@ -607,6 +627,9 @@ int WriteVehicleTemplates(fixtures::MissionWriter& w, bool withSupport)
         visible.resourceName = std::string(name) == "WolverineBridge" ? "wolverinebridge.rsc" : "mtu72bridge.rsc";
         fixtures::PhysicalObjectRecord physical;
         physical.hitPoints = 2000;
+        // In the collision bands, so that a blast finds it, but with no
+        // body to collide with: the deck is driven on.
+        physical.motionFlags = kMotionCollider;
         // Drawn at 0.3 (the reader grows a template's scale by 1.5): the
         // kit's 270 units make 81, so a short gap's bridge overhangs its far
         // bank little and a longer one slides its leaf out 3 units a step.
