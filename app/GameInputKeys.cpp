@@ -549,7 +549,7 @@ void GameInputHandler::ToggleFollow()
     if (observer == nullptr)
         return;
     if (observer->mFollowing && gGameApp->mConsoleValues.mFollowRelease) {
-        observer->mFollowing = false;
+        observer->StopFollowing();
         return;
     }
     if (const Unit* platoon = GetSelectedPlatoon())

@@ -14,6 +14,7 @@
 #include "screens/ChatMessages.h"
 #include "screens/ComponentNames.h"
 #include "screens/MPSetupSlots.h"
+#include "screens/PlanningTabs.h"
 #include "screens/ScreenSwitcher.h"
 #include "ui/VButton.h"
 #include "ui/VTextBtnBox.h"
@@ -265,6 +266,18 @@ void MPChatComponent::HandleGameMessage(int kind, MessageArg* target, int number
         }
         break;
     case kMsgPlayerReady:
+        // A player who is ready but whose force cannot start the battle is
+        // told why, and so is everybody waiting.
+        if (a2 != nullptr && a2->GetType() == kArgInt && a2->GetInt() != 0) {
+            for (const std::string& line : PlanningTabs::WhyTheBattleWaits(chatmessage::SenderOf(a1))) {
+                AddLine(line);
+                if (shown) {
+                    gLogStream << "Set-up: " << line.c_str() << "\n";
+                    gLogStream.Flush();
+                }
+            }
+        }
+        [[fallthrough]];
     case kMsgMissionStatus:
         if (shown) {
             RefreshPlayerButton(chatmessage::SenderOf(a1));

@@ -3,6 +3,8 @@
 #include "app/AppAccess.h"
 #include "app/GameApp.h"
 #include "app/InputHandler.h"
+#include "core/SafeText.h"
+#include "core/Vector2.h"
 #include "game/Arbiter.h"
 #include "game/Force.h"
 #include "game/GameMessages.h"
@@ -17,6 +19,7 @@
 #include "ui/UIMessage.h"
 #include "ui/VButton.h"
 #include "ui/WidgetCalls.h"
+#include "units/Unit.h"
 #include "world/WorldAccess.h"
 
 namespace {
@@ -137,4 +140,44 @@ void PlanningTabs::UpdateCountdown(VComponent* label)
     String text;
     if (label != nullptr && SetupTimeLeft(MonotonicSeconds(), text))
         SetLabelText(label, text);
+}
+
+std::vector<std::string> PlanningTabs::WhyTheBattleWaits(int playerId)
+{
+    const RulesEngine* rules = WorldRules();
+    if (rules == nullptr || rules->mSessionMode != kSessionNetworked)
+        return {};
+    const Player* player = rules->GetPlayer(playerId);
+    const Force* force = nullptr;
+    for (int slot = 1; slot < RulesEngine::kForceSlots && force == nullptr; ++slot) {
+        if (rules->mForcePlayer[slot] == playerId)
+            force = rules->GetForce(slot);
+    }
+    if (player == nullptr || force == nullptr || force->ArePlatoonsPlaced())
+        return {};
+    std::string letters;
+    int unplaced = 0;
+    for (int slot = 0; slot < Force::kPlatoonSlots; ++slot) {
+        const Unit* platoon = force->GetPlatoon(slot);
+        if (platoon == nullptr || platoon->mVehicleNames.empty())
+            continue;
+        const Vector2 at(platoon->mPosition.x, platoon->mPosition.y);
+        if (force->IsPointInPlacementArea(&at))
+            continue;
+        letters += std::string(unplaced > 0 ? ", " : "") + static_cast<char>('A' + slot);
+        ++unplaced;
+    }
+    const std::string platoons = (unplaced > 1 ? "platoons " : "platoon ") + letters;
+    if (playerId != rules->mLocalPlayerId) {
+        const std::string name = safetext::Clean(player->mName, safetext::kMaxNameBytes);
+        if (unplaced == 0)
+            return {name + " is ready, but has no vehicles: the battle waits."};
+        return {name + " is ready, but " + platoons + (unplaced > 1 ? " are" : " is") +
+                " not placed: the battle waits."};
+    }
+    if (unplaced == 0)
+        return {"Your force has no vehicles: buy some under Forces.",
+                "The battle starts when every force is placed and ready."};
+    return {"Not placed: " + platoons + ". Click the map under Placement.",
+            "The battle starts when every force is placed and ready."};
 }

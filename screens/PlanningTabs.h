@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/String.h"
 
@@ -52,6 +54,12 @@ public:
     static bool IsAboutLocalPlayer(const MessageArg* a1);
     // "ReadyBtn" pressed exactly when the local player exists and is ready.
     static void ShowReady(VButton* ready);
+    // Why a player who is ready still holds the battle back: the lines the
+    // chat panel shows when the force the player holds has a platoon with
+    // vehicles outside every placement zone, or no vehicles at all (worded
+    // for the local player or naming the other). Empty when nothing waits
+    // on that force, or outside a networked game.
+    static std::vector<std::string> WhyTheBattleWaits(int playerId);
 
     // The set-up time left at now (whole seconds of MonotonicSeconds) as
     // "%02d:%02d", minutes not wrapped, never below "00:00"; false (text

@@ -188,8 +188,10 @@ void SinglePlayerSetup::ListCampaigns()
 
 void SinglePlayerSetup::SetPanelMode(bool newRequested)
 {
+    // A new campaign asked for always gets its panel, also when none is
+    // listed yet (after Cancel on the first visit).
     const bool listed = mAvailCamps != nullptr && mAvailCamps->LineCount() > 0;
-    const bool info = listed != newRequested;
+    const bool info = listed && !newRequested;
     EnableInfoControls(info);
     if (info) {
         ShowIf(mNewCampaign, false);

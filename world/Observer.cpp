@@ -278,6 +278,27 @@ void Observer::StopMoving()
     StopPitching();
 }
 
+void Observer::StopFollowing()
+{
+    if (!mFollowing)
+        return;
+    mFollowing = false;
+    mGlideDone = 1;
+    mThrust = Vector3(0.0f, 0.0f, 0.0f);
+    mRates = Vector3(0.0f, 0.0f, 0.0f);
+    mVelocity = Vector3(0.0f, 0.0f, 0.0f);
+    mAngularVelocity = Vector3(0.0f, 0.0f, 0.0f);
+    mAngularMomentum = Vector3(0.0f, 0.0f, 0.0f);
+    mOrbitRate = 0.0f;
+    sTurnSpeed = 0.0f;
+    // Free flight keeps the clearance it finds: the height the follow put
+    // the camera at, not the one of an earlier flight.
+    mSpareFloat = mPosition.z - GroundOrWater(mPosition);
+    ClampPitch(mOrientation);
+    mWorldToBody = Conjugate(mOrientation);
+    mForward = mOrientation.Rotate(kXAxis);
+}
+
 void Observer::EndGlide()
 {
     if (mGlideDone != 0)

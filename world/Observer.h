@@ -90,6 +90,9 @@ public:
         mFollowUnitId = platoonId;
         mFollowTimer = 0.0f;
     }
+    // Lets go of the followed platoon: the camera stays where it is, looking
+    // the same way, at its present height above the ground, and at rest.
+    void StopFollowing();
     // The narrow (20 degree) or wide (60 degree) field of view.
     void SetZoomed(bool zoomed);
 

@@ -3,7 +3,9 @@
 // continue to the lobby.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "NamePlateSupport.h"
 #include "ReportScreensWorld.h"
@@ -80,6 +82,29 @@ protected:
         return widget != nullptr && widget->IsAttribute(kAttrVisible);
     }
     void Press(const char* name) { mScreen->HandleMessage(UIMessage(kUIPressed, 0, 0, Named(name))); }
+    // The shown texts on the line of a label, from it rightwards, one
+    // blank apart; texts that overlap one another are marked.
+    std::string LineOf(const char* name)
+    {
+        const VComponent* first = Named(name);
+        if (first == nullptr || mScreen == nullptr)
+            return "<none>";
+        std::vector<const VStaticText*> line;
+        for (const VComponent* child : mScreen->mChildren) {
+            const auto* text = dynamic_cast<const VStaticText*>(child);
+            if (text != nullptr && text->mY == first->mY && text->mX >= first->mX && text->IsAttribute(kAttrVisible) &&
+                text->mText.Length() > 0)
+                line.push_back(text);
+        }
+        std::sort(line.begin(), line.end(), [](const VStaticText* a, const VStaticText* b) { return a->mX < b->mX; });
+        std::string shown;
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (i > 0)
+                shown += line[i - 1]->mX + line[i - 1]->mWidth > line[i]->mX ? " <overlaps> " : " ";
+            shown += static_cast<const char*>(line[i]->mText);
+        }
+        return shown;
+    }
 
     reporttest::ScreensWorld mWorld;
     gametest::RecordingSession* mSession = nullptr;
@@ -156,6 +181,10 @@ TEST_F(MPAARTest, AForceButtonShowsThatForcesPlayerFlagTalliesAndPlatoons)
     EXPECT_EQ(Label("LostTotalText"), "10");
     EXPECT_EQ(Label("NumberKilledText"), "0");
     EXPECT_EQ(Label("KilledTotalText"), "8");
+    // Read along their lines, as on the single-player report ("Vehicles
+    // lost 3 of 10"; the layout's text keys here, without a text table).
+    EXPECT_EQ(LineOf("LostLabel"), "AARLost 3 AAROf 10");
+    EXPECT_EQ(LineOf("KilledLabel"), "AARKilled 0 AAROf 8");
     // Platoon J is the first with a vehicle: its group is shown.
     EXPECT_TRUE(Button("PlatoonToggleJ")->IsOn());
     EXPECT_TRUE(Visible("ItoP"));

@@ -12,7 +12,9 @@
 #include "fixtures/MPForcePlacementLayout.h"
 #include "fixtures/MPGameInfoLayout.h"
 #include "platform/win32/Messages.h"
+#include "screens/MPChatComponent.h"
 #include "screens/MPForcePlacement.h"
+#include "ui/VTextBtnBox.h"
 
 namespace {
 
@@ -124,6 +126,64 @@ TEST_F(MPForcePlacementTest, ReadyTogglesThroughMessage106)
     MessageArg own = gametest::NetId(0);
     mScreen->HandleGameMessage(kRouteEverybody, nullptr, kMsgPlayerReady, &own, nullptr);
     EXPECT_TRUE(On("ReadyBtn"));
+}
+
+// A player who is ready while a bought platoon stands outside the zone
+// holds the battle back: the chat panel tells the player which platoon and
+// where to place it, and tells everybody else what the battle waits for.
+TEST_F(MPForcePlacementTest, ReadyWithAPlatoonLeftUnplacedSaysWhatTheBattleWaitsFor)
+{
+    ShowScreen();
+    const auto* chat = mWorld.Find<MPChatComponent>("Chat");
+    ASSERT_NE(chat, nullptr);
+    ASSERT_NE(chat->mDisplay, nullptr);
+    const auto linesAfter = [&](int first) {
+        std::string lines;
+        for (int i = first; i < chat->mDisplay->LineCount(); ++i)
+            lines += std::string(static_cast<const char*>(chat->mDisplay->GetLine(i))) + "|";
+        return lines;
+    };
+    // A stands in the zone; C was bought and never placed; D is empty.
+    mWorld.Platoon(0).mVehicleNames = {String("Tank")};
+    mWorld.Platoon(0).mPosition = Vector3(520.0f, 480.0f, 0.0f);
+    mWorld.Platoon(2).mVehicleNames = {String("Tank"), String("APC")};
+    mWorld.Platoon(2).mPosition = Vector3(0.0f, 0.0f, 0.0f);
+    ASSERT_FALSE(mWorld.Own().ArePlatoonsPlaced());
+
+    struct Case
+    {
+        const char* what;
+        int holder;        // the player holding the force
+        int sender;        // whose ready message arrives (0: the host's own press)
+        int ready;         // its flag
+        bool placeC;       // C put into the zone first
+        const char* lines; // what the chat panel adds
+    };
+    const Case cases[] = {
+        {"the host readies with C outside", 0, 0, 1, false,
+         "Not placed: platoon C. Click the map under Placement.|"
+         "The battle starts when every force is placed and ready.|"},
+        {"the host stands down", 0, 0, 0, false, ""},
+        {"the guest readies with C outside", 1, 1, 1, false,
+         "Guest is ready, but platoon C is not placed: the battle waits.|"},
+        {"the guest readies with C placed", 1, 1, 1, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mWorld.Rules().AssignForceToPlayer(1, c.holder);
+        if (c.placeC)
+            mWorld.Platoon(2).mPosition = Vector3(450.0f, 520.0f, 0.0f);
+        const int before = chat->mDisplay->LineCount();
+        if (c.sender == mWorld.Rules().mLocalPlayerId) {
+            mWorld.Press(*mScreen, "ReadyBtn");
+        } else {
+            MessageArg id = gametest::NetId(static_cast<int8_t>(c.sender));
+            MessageArg flag(c.ready);
+            mWorld.mWorld.Arb().SendToEverybody(kMsgPlayerReady, &id, &flag);
+        }
+        EXPECT_EQ(mWorld.Rules().GetPlayer(c.sender)->mReady, c.ready != 0);
+        EXPECT_EQ(linesAfter(before), c.lines);
+    }
 }
 
 TEST_F(MPForcePlacementTest, TheDisplayEdgesAndTheArrowsTurnTheMap)

@@ -29,6 +29,7 @@
 #include "net/SessionRecordMessage.h"
 #include "net/SessionWithdrawnMessage.h"
 #include "net/SocketBase.h"
+#include "platform/win32/Messages.h"
 #include "platform/winsock/LocalInterfaces.h"
 #include "platform/winsock/NameLookup.h"
 #include "screens/AddressEntry.h"
@@ -359,6 +360,44 @@ TEST_F(MultiplayerSetupTest, AddressRowsShowSevenEntriesAndTheSliderKeepsTheSele
     Send(kUITextChanged, mBrowser->mAddressRows[2]);
     EXPECT_TRUE(AppOptionsRef().mIpAddress[27] == "game.lan:3000");
     EXPECT_EQ(mBrowser->mSelectedRow, 2);
+}
+
+// The player clicks "Address book" and then the same button, which now
+// reads "Local network": the games of the local network come back.
+TEST_F(MultiplayerSetupTest, TheAddressBookButtonLeadsBackToTheLocalList)
+{
+    AppOptionsRef().mIpAddress[0] = "localhost";
+    ShowBrowser();
+    auto* toggle = dynamic_cast<VButton*>(Child("AddressBook"));
+    ASSERT_NE(toggle, nullptr);
+    const auto click = [&] {
+        const LPARAM at = MAKELPARAM(toggle->mX + toggle->mWidth / 2, toggle->mY + toggle->mHeight / 2);
+        mUI->HandleWindowMessage(WM_MOUSEMOVE, 0, at);
+        mUI->HandleWindowMessage(WM_LBUTTONDOWN, 0, at);
+        mUI->HandleWindowMessage(WM_LBUTTONUP, 0, at);
+    };
+    struct Step
+    {
+        const char* what;
+        bool book;
+    };
+    const Step steps[] = {{"first click: the address book", true},
+                          {"second click: the local network again", false},
+                          {"third click: the address book again", true}};
+    for (const Step& step : steps) {
+        click();
+        EXPECT_EQ(mBrowser->mAddressBookMode, step.book) << step.what;
+        EXPECT_EQ(toggle->IsOn(), step.book) << step.what;
+        EXPECT_EQ(Child("IPContainer")->IsAttribute(kAttrVisible), step.book) << step.what;
+        EXPECT_EQ(Child("AddressBookText")->IsAttribute(kAttrVisible), step.book) << step.what;
+        EXPECT_NE(Child("AvailableGamesList")->IsAttribute(kAttrVisible), step.book) << step.what;
+        EXPECT_NE(Child("LocalNetGames")->IsAttribute(kAttrVisible), step.book) << step.what;
+        // The button names the list it leads to (the layout's text keys
+        // here, without a text table).
+        const String& label = toggle->IsOn() && toggle->mText2.Length() > 0 ? toggle->mText2 : toggle->mText;
+        EXPECT_EQ(std::string(static_cast<const char*>(label)), step.book ? "MPShowLocalGames" : "MPShowAddressBook")
+            << step.what;
+    }
 }
 
 TEST_F(MultiplayerSetupTest, AddressEntriesGiveJoinAndInformationAddresses)

@@ -138,6 +138,29 @@ TEST_F(SinglePlayerSetupTest, AnEmptySaveFolderOpensTheNewCampaignPanelWithTheRe
     EXPECT_EQ(mWorld.mUi->GetRoleComponent(VUIManager::kRoleKeyFocus), mScreen->mCampNameEntry);
 }
 
+// With no campaign yet, Cancel closes the name box and leaves "New
+// campaign" as the one way on; pressing it opens the box again.
+TEST_F(SinglePlayerSetupTest, NewCampaignAfterCancelWithNoCampaignOpensTheNameBoxAgain)
+{
+    ASSERT_NE(mScreen, nullptr);
+    Open();
+    ASSERT_TRUE(mScreen->IsNewCampaignPanelShown());
+    Activate(mScreen->mCancel);
+    EXPECT_FALSE(mScreen->IsNewCampaignPanelShown());
+    EXPECT_TRUE(Enabled(mScreen->mNewCampaignBtn));
+    EXPECT_TRUE(Shown(mScreen->mDisabledSurface));
+
+    Activate(mScreen->mNewCampaignBtn);
+    EXPECT_TRUE(mScreen->IsNewCampaignPanelShown());
+    EXPECT_EQ(mWorld.mUi->GetRoleComponent(VUIManager::kRoleKeyFocus), mScreen->mCampNameEntry);
+    EXPECT_TRUE(Shown(mScreen->mFlagUs));
+    // The box works as on the first visit.
+    TypeName("Mike");
+    Activate(mScreen->mOk);
+    EXPECT_EQ(mFolder.Read("save/Mike/campaign.svc"), StatusText(1, 0, 0));
+    EXPECT_EQ(mWorld.Switcher().mCurrentIndex, ScreenSwitcher::kMissionBrief);
+}
+
 // A new campaign is written, then its first scenario loads at once and the
 // briefing follows.
 TEST_F(SinglePlayerSetupTest, ANewCampaignIsSavedAndLoadsItsFirstScenarioAtOnce)

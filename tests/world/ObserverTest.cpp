@@ -194,6 +194,38 @@ TEST_F(ObserverTest, FollowTurnsItselfWithMessageTwoAndALostPlatoonFreezesIt)
     EXPECT_NEAR(std::atan2(mCamera.mForward.y, mCamera.mForward.x), 1.0f, 1e-5f);
 }
 
+// Let go (keypad 5 after the console's word), the camera stays where the
+// follow left it, looking the same way, and flies from there.
+TEST_F(ObserverTest, LettingGoKeepsTheCameraWhereItIs)
+{
+    mWorld.mTerrain.mGroundHeight = 12.0f;
+    gametest::FakeUnit& platoon = AddPlatoon(Vector3(2000.0f, 2000.0f, 12.0f), {kFlagTracked});
+    Follow(platoon);
+    mCamera.mFollowOffset = Vector3(-75.0f, 0.0f, 30.0f);
+    mCamera.TurnLeft();
+    Run(0.5f);
+    const Vector3 where = mCamera.mPosition;
+    const Vector3 looking = mCamera.mForward;
+    ASSERT_LT(where.z, 12.0f + 60.0f) << "the follow holds the camera lower than a free flight starts";
+
+    mCamera.StopFollowing();
+    EXPECT_FALSE(mCamera.mFollowing);
+    Run(1.0f);
+    EXPECT_NEAR(mCamera.mPosition.x, where.x, 1e-3f);
+    EXPECT_NEAR(mCamera.mPosition.y, where.y, 1e-3f);
+    EXPECT_NEAR(mCamera.mPosition.z, where.z, 1e-3f);
+    EXPECT_NEAR(mCamera.mForward.x, looking.x, 1e-3f);
+    EXPECT_NEAR(mCamera.mForward.y, looking.y, 1e-3f);
+    EXPECT_NEAR(mCamera.mForward.z, looking.z, 1e-3f);
+
+    // The free camera's keys move it from there.
+    mCamera.MoveForward();
+    Run(0.5f);
+    mCamera.StopForward();
+    EXPECT_GT((mCamera.mPosition - where).Length(), 10.0f);
+    EXPECT_NEAR(mCamera.mPosition.z, where.z, 0.05f);
+}
+
 TEST_F(ObserverTest, HeldTurnKeySpeedsUpAndReleaseStopsAtOnce)
 {
     mCamera.PlaceAt(Vector3(5000.0f, 5000.0f, 50.0f), Quat());
