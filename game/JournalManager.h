@@ -49,7 +49,7 @@ public:
     // draw at 0.
     static constexpr const char* kMoveBlendSection = "[MoveBlend]";
     static constexpr int64_t kMoveBlendBytes = 8 + 4 * 5;
-    // Last, what the sightings go on from: each vehicle's id and the game
+    // After the draws, what the sightings go on from: each vehicle's id and the game
     // time of its next spotting check; each platoon's id and the time of its
     // last target acquisition; and per force slot with an announcer, the
     // time of its last sweep and, per enemy object its platoons see, the
@@ -157,6 +157,7 @@ private:
     // whether it was there.
     static bool ReadSightings(std::istream& in, Sightings& sightings, bool& found);
     static void ApplySightings(const Sightings& sightings);
+    // One weapon's record of the aim section.
     struct WeaponAim
     {
         uint32_t mId = 0;

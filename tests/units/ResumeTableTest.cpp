@@ -213,7 +213,7 @@ TEST_F(ResumeTableTest, EverySavedBattlePlaysOnAsTheUnsavedOne)
              click.SetVector2(site);
              return Send(b, Placed(b, 1, missions::kBridgelayerSlot), kMsgOrderDeployBridge, click);
          },
-         {{300, SaveWhen::kAtOnce}, {900, SaveWhen::kAtOnce}}},
+         {{300, SaveWhen::kAtOnce}, {600, SaveWhen::kAtOnce}, {900, SaveWhen::kAtOnce}, {1200, SaveWhen::kAtOnce}}},
         {"ridge1's mines laid", 0, true, true,
          [](BundledBattle& b) {
              Unit* platoon = Placed(b, 1, 1);
@@ -280,9 +280,11 @@ TEST_F(ResumeTableTest, EverySavedBattlePlaysOnAsTheUnsavedOne)
         for (size_t s = 0; s < savedAt.size(); ++s) {
             SCOPED_TRACE("saved at tick " + std::to_string(savedAt[s]));
             CapturedLog log;
-            BundledBattle resumed(path, mFolder.Win(), mFolder.Win("resume" + std::to_string(s) + ".jnl"), kits());
+            // The map is there before the journal's objects are read, as a
+            // game loads it: a bridge finds its banks' areas on it.
+            BundledBattle resumed(path, mFolder.Win(), mFolder.Win("resume" + std::to_string(s) + ".jnl"), kits(),
+                                  BundledBattle::kSeed, [&](BundledBattle& b) { return UseMap(b, c); });
             ASSERT_TRUE(resumed.mLoaded) << log.Joined();
-            ASSERT_TRUE(UseMap(resumed, c));
             EXPECT_EQ(log.Count("Journal"), 0) << log.Joined();
             int differs = 0;
             for (int tick = savedAt[s] + 1; tick <= savedAt[s] + kFollow; ++tick) {
