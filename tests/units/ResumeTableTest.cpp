@@ -175,9 +175,14 @@ protected:
                (battle.Play(1), c.orders(battle));
     }
 
+    // The map under the battle, its paths prepared as a mission's load
+    // prepares them (message 13): bridges find their banks on it.
     bool UseMap(BundledBattle& battle, const ResumeCase& c)
     {
-        return battle.UseMap(mFolder.Path(), c.sample ? sampledata::SampleQuadrantWriter() : BundledBattle::FlatMap());
+        if (!battle.UseMap(mFolder.Path(), c.sample ? sampledata::SampleQuadrantWriter() : BundledBattle::FlatMap()))
+            return false;
+        battle.mWorld.mTerrain.PreparePathfinding();
+        return true;
     }
 
     TempFolder mFolder{"brannoch-resume-"};
