@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <map>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -22,6 +23,8 @@
 #include "core/RandomGenerator.h"
 #include "core/SimpleRandom.h"
 #include "core/String.h"
+#include "common/renderer/KitModel.h"
+#include "common/renderer/ModelKit.h"
 #include "game/Arbiter.h"
 #include "game/Campaign.h"
 #include "game/Force.h"
@@ -176,6 +179,8 @@ bool JournalManager::Write(std::ostream& out)
     WriteGenerators(out);
     WriteWeaponFire(out);
     WriteMoveBlends(out);
+    WriteSightings(out);
+    WriteWeaponAims(out);
     return out.good();
 }
 
@@ -341,8 +346,8 @@ bool JournalManager::ReadWeaponFire(std::istream& in, bool apply)
         in.clear(in.rdstate() & ~std::ios::eofbit);
         return true;
     }
-    // No weapon had fired: the draws come next.
-    if (NextSectionIs(in, kMoveBlendSection))
+    // No weapon had fired: the draws or the sighting times come next.
+    if (NextSectionIs(in, kMoveBlendSection) || NextSectionIs(in, kSightingsSection))
         return true;
     if (!ReadSectionName(in, kWeaponFireSection))
         return false;
@@ -403,6 +408,9 @@ bool JournalManager::ReadMoveBlends(std::istream& in, bool apply)
         in.clear(in.rdstate() & ~std::ios::eofbit);
         return true;
     }
+    // Nobody drawn: the sighting times come next.
+    if (NextSectionIs(in, kSightingsSection))
+        return true;
     if (!ReadSectionName(in, kMoveBlendSection))
         return false;
     struct Drawn
@@ -439,6 +447,221 @@ bool JournalManager::ReadMoveBlends(std::istream& in, bool apply)
             order->mBlend[slot] = std::clamp(move.mBlend[slot], 0.0f, 1.0f);
     }
     return true;
+}
+
+void JournalManager::WriteSightings(std::ostream& out)
+{
+    std::vector<std::pair<uint32_t, float>> checks;
+    std::vector<std::pair<uint32_t, float>> acquisitions;
+    for (const GameObject* object : gGameApp->mObjectManager->GetAllObjects()) {
+        if (const auto* vehicle = dynamic_cast<const Actor*>(object); vehicle != nullptr && vehicle->mController)
+            checks.emplace_back(vehicle->mId, vehicle->mController->mNextCheckTime);
+        if (const auto* platoon = dynamic_cast<const Unit*>(object);
+            platoon != nullptr && platoon->mOrderController != nullptr)
+            acquisitions.emplace_back(platoon->mId, platoon->mOrderController->mLastAcquisitionTime);
+    }
+    WriteSectionName(out, kSightingsSection);
+    for (const auto* list : {&checks, &acquisitions}) {
+        WriteStateUInt32(out, static_cast<uint32_t>(list->size()));
+        for (const auto& [id, time] : *list) {
+            WriteStateUInt32(out, id);
+            WriteFloatBinary(out, time);
+        }
+    }
+    std::vector<const EnemySpottedAnnouncer*> announcers(RulesEngine::kForceSlots, nullptr);
+    uint32_t count = 0;
+    for (int slot = 0; slot < RulesEngine::kForceSlots; ++slot) {
+        const Force* force = gGameApp->mRulesEngine->GetForce(slot);
+        announcers[slot] = force != nullptr ? force->mAnnouncer.get() : nullptr;
+        count += announcers[slot] != nullptr ? 1 : 0;
+    }
+    WriteStateUInt32(out, count);
+    for (int slot = 0; slot < RulesEngine::kForceSlots; ++slot) {
+        const EnemySpottedAnnouncer* announcer = announcers[slot];
+        if (announcer == nullptr)
+            continue;
+        WriteStateUInt32(out, static_cast<uint32_t>(slot));
+        WriteFloatBinary(out, announcer->mLastPurge);
+        WriteStateUInt32(out, static_cast<uint32_t>(announcer->mSpotted.size()));
+        for (const auto& [id, slots] : announcer->mSpotted) {
+            WriteStateUInt32(out, id);
+            WriteStateUInt32(out, slots);
+        }
+    }
+}
+
+bool JournalManager::ReadSightings(std::istream& in, Sightings& sightings, bool& found)
+{
+    found = false;
+    if (in.peek() == std::char_traits<char>::eof()) {
+        in.clear(in.rdstate() & ~std::ios::eofbit);
+        return true;
+    }
+    if (!ReadSectionName(in, kSightingsSection))
+        return false;
+    Sightings read;
+    for (auto* list : {&read.mChecks, &read.mAcquisitions}) {
+        uint32_t count = 0;
+        if (!ReadStateCount(in, count, kIdAndValueBytes))
+            return SectionDamaged(in, kSightingsSection, "a count of times is missing or too large");
+        list->resize(count);
+        for (auto& [id, time] : *list)
+            if (!ReadStateUInt32(in, id) || ReadFloatBinary(in, time).fail() || !std::isfinite(time))
+                return SectionDamaged(in, kSightingsSection, "a time is cut short or not a time");
+    }
+    // An announcer is at least its slot, its time and its count.
+    uint32_t count = 0;
+    if (!ReadStateCount(in, count, 12) || count > static_cast<uint32_t>(RulesEngine::kForceSlots))
+        return SectionDamaged(in, kSightingsSection, "the announcers' count is missing or too large");
+    read.mAnnouncers.resize(count);
+    for (Sightings::Announcer& announcer : read.mAnnouncers) {
+        uint32_t entries = 0;
+        if (!ReadStateUInt32(in, announcer.mForce) ||
+            announcer.mForce >= static_cast<uint32_t>(RulesEngine::kForceSlots) ||
+            ReadFloatBinary(in, announcer.mLastPurge).fail() || !std::isfinite(announcer.mLastPurge) ||
+            !ReadStateCount(in, entries, kIdAndValueBytes))
+            return SectionDamaged(in, kSightingsSection, "an announcer is cut short or bad");
+        announcer.mSpotted.resize(entries);
+        for (auto& [id, slots] : announcer.mSpotted)
+            if (!ReadStateUInt32(in, id) || !ReadStateUInt32(in, slots))
+                return SectionDamaged(in, kSightingsSection, "an announcer's sighting is cut short");
+    }
+    sightings = std::move(read);
+    found = true;
+    return true;
+}
+
+void JournalManager::ApplySightings(const Sightings& sightings)
+{
+    ObjectManager* objects = WorldObjects();
+    RulesEngine* rules = WorldRules();
+    if (objects == nullptr || rules == nullptr)
+        return;
+    for (const auto& [id, time] : sightings.mChecks)
+        if (Actor* vehicle = objects->FindActor(id); vehicle != nullptr && vehicle->mController != nullptr)
+            vehicle->mController->mNextCheckTime = time;
+    for (const auto& [id, time] : sightings.mAcquisitions)
+        if (Unit* platoon = objects->FindUnit(id); platoon != nullptr && platoon->mOrderController != nullptr)
+            platoon->mOrderController->mLastAcquisitionTime = time;
+    for (const Sightings::Announcer& saved : sightings.mAnnouncers) {
+        Force* force = rules->GetForce(static_cast<int>(saved.mForce));
+        if (force == nullptr || force->mAnnouncer == nullptr)
+            continue;
+        force->mAnnouncer->mLastPurge = saved.mLastPurge;
+        force->mAnnouncer->mSpotted = std::map<uint32_t, uint32_t>(saved.mSpotted.begin(), saved.mSpotted.end());
+    }
+}
+
+namespace {
+
+constexpr uint32_t kAimRotatorPart = 1;
+constexpr uint32_t kAimElevatorPart = 2;
+constexpr uint32_t kAimRotatorOnTarget = 4;
+constexpr uint32_t kAimElevatorOnTarget = 8;
+// The id, the flags, the two angles and the counter.
+constexpr int64_t kWeaponAimBytes = 4 * 5;
+
+// The weapon's part of the name on its vehicle's kit, or null.
+KitModel* AimPart(Weapon& weapon, const String& name)
+{
+    Actor* vehicle = weapon.GetOwner();
+    if (vehicle == nullptr || vehicle->mModelKit == nullptr || name.Length() == 0)
+        return nullptr;
+    return vehicle->mModelKit->FindPart(name);
+}
+
+} // namespace
+
+void JournalManager::WriteWeaponAims(std::ostream& out)
+{
+    std::vector<Weapon*> weapons;
+    for (GameObject* object : gGameApp->mObjectManager->GetAllObjects())
+        if (auto* weapon = dynamic_cast<Weapon*>(object))
+            weapons.push_back(weapon);
+    WriteSectionName(out, kWeaponAimSection);
+    WriteStateUInt32(out, static_cast<uint32_t>(weapons.size()));
+    for (Weapon* weapon : weapons) {
+        // Only the parts the weapon has bound: the others stand as its kit
+        // was made, and a weapon reads no angle of a part it has not bound.
+        const KitModel* rotator = weapon->mRotatorPart;
+        const KitModel* elevator = weapon->mElevatorPart;
+        const uint32_t flags = (rotator != nullptr ? kAimRotatorPart : 0) | (elevator != nullptr ? kAimElevatorPart : 0) |
+                               (weapon->mRotatorOnTarget ? kAimRotatorOnTarget : 0) |
+                               (weapon->mElevatorOnTarget ? kAimElevatorOnTarget : 0);
+        WriteStateUInt32(out, weapon->mId);
+        WriteStateUInt32(out, flags);
+        if (rotator != nullptr)
+            WriteQuat(out, rotator->mOrientation);
+        if (elevator != nullptr)
+            WriteQuat(out, elevator->mOrientation);
+        WriteFloatBinary(out, weapon->mDesiredYaw);
+        WriteFloatBinary(out, weapon->mDesiredPitch);
+        WriteStateInt32(out, weapon->mEmittorCounter);
+    }
+}
+
+bool JournalManager::ReadWeaponAims(std::istream& in, std::vector<WeaponAim>& aims, bool& found)
+{
+    found = false;
+    if (in.peek() == std::char_traits<char>::eof()) {
+        in.clear(in.rdstate() & ~std::ios::eofbit);
+        return true;
+    }
+    if (!ReadSectionName(in, kWeaponAimSection))
+        return false;
+    uint32_t count = 0;
+    if (!ReadStateCount(in, count, kWeaponAimBytes))
+        return SectionDamaged(in, kWeaponAimSection, "the weapons' count is missing or too large");
+    std::vector<WeaponAim> read(count);
+    const auto usable = [](const Quat& q) {
+        return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+    };
+    for (WeaponAim& aim : read) {
+        bool ok = ReadStateUInt32(in, aim.mId) && ReadStateUInt32(in, aim.mFlags) && aim.mFlags <= 15;
+        if (ok && (aim.mFlags & kAimRotatorPart) != 0)
+            ok = !ReadQuat(in, aim.mRotator).fail() && usable(aim.mRotator);
+        if (ok && (aim.mFlags & kAimElevatorPart) != 0)
+            ok = !ReadQuat(in, aim.mElevator).fail() && usable(aim.mElevator);
+        ok = ok && !ReadFloatBinary(in, aim.mDesiredYaw).fail() && std::isfinite(aim.mDesiredYaw);
+        ok = ok && !ReadFloatBinary(in, aim.mDesiredPitch).fail() && std::isfinite(aim.mDesiredPitch);
+        ok = ok && ReadStateInt32(in, aim.mEmittorCounter);
+        if (!ok)
+            return SectionDamaged(in, kWeaponAimSection, "a weapon's aim is cut short or not numbers");
+    }
+    aims = std::move(read);
+    found = true;
+    return true;
+}
+
+void JournalManager::ApplyWeaponAims(const std::vector<WeaponAim>& aims)
+{
+    ObjectManager* objects = WorldObjects();
+    if (objects == nullptr)
+        return;
+    for (const WeaponAim& aim : aims) {
+        auto* weapon = dynamic_cast<Weapon*>(objects->FindObject(aim.mId));
+        if (weapon == nullptr)
+            continue;
+        // Bound again, as the saved weapon had them, and only onto the parts
+        // the weapon's vehicle has: the loaded state drops the bindings, and
+        // a weapon that found its parts only in its next update would read
+        // the turret's angle as straight ahead in that update.
+        if ((aim.mFlags & kAimRotatorPart) != 0)
+            if (KitModel* rotator = AimPart(*weapon, weapon->mRotatorName)) {
+                rotator->mOrientation = aim.mRotator;
+                weapon->mRotatorPart = rotator;
+            }
+        if ((aim.mFlags & kAimElevatorPart) != 0)
+            if (KitModel* elevator = AimPart(*weapon, weapon->mElevatorName)) {
+                elevator->mOrientation = aim.mElevator;
+                weapon->mElevatorPart = elevator;
+            }
+        weapon->mRotatorOnTarget = (aim.mFlags & kAimRotatorOnTarget) != 0;
+        weapon->mElevatorOnTarget = (aim.mFlags & kAimElevatorOnTarget) != 0;
+        weapon->mDesiredYaw = aim.mDesiredYaw;
+        weapon->mDesiredPitch = aim.mDesiredPitch;
+        weapon->mEmittorCounter = aim.mEmittorCounter;
+    }
 }
 
 bool JournalManager::Read(std::istream& in)
@@ -536,6 +759,14 @@ bool JournalManager::Read(std::istream& in)
         return false;
     if (!ReadWeaponFire(in, true) || !ReadMoveBlends(in, true))
         return false;
+    Sightings sightings;
+    bool sightingsKept = false;
+    if (!ReadSightings(in, sightings, sightingsKept))
+        return false;
+    std::vector<WeaponAim> aims;
+    bool aimsKept = false;
+    if (!ReadWeaponAims(in, aims, aimsKept))
+        return false;
     // The generators start from what the journal restored, not from the
     // seed of the load: a resumed battle plays on alike whichever program
     // loads it.
@@ -553,6 +784,14 @@ bool JournalManager::Read(std::istream& in)
         gStaticRandom.SetState(generators.mStatic);
         SimpleRandom::SetSharedState(generators.mShared);
     }
+    // Kept, the cycles go on from the saved times rather than at once (as
+    // the objects' records leave them), and the announcers from what the
+    // platoons had reported: the loaded battle spots and picks its targets
+    // as the saved one would have.
+    if (sightingsKept)
+        ApplySightings(sightings);
+    if (aimsKept)
+        ApplyWeaponAims(aims);
     // The start sets the clock to 0; the loaded battle goes on from the
     // saved time, which the report, the scripts, the spotting holds and the
     // reloads read.
@@ -620,7 +859,13 @@ bool JournalManager::ReadBack(std::istream& in)
         return false;
     GeneratorStates generators;
     bool generatorsKept = false;
-    return ReadGenerators(in, generators, generatorsKept) && ReadWeaponFire(in, false) && ReadMoveBlends(in, false);
+    Sightings sightings;
+    bool sightingsKept = false;
+    std::vector<WeaponAim> aims;
+    bool aimsKept = false;
+    return ReadGenerators(in, generators, generatorsKept) && ReadWeaponFire(in, false) &&
+           ReadMoveBlends(in, false) && ReadSightings(in, sightings, sightingsKept) &&
+           ReadWeaponAims(in, aims, aimsKept);
 }
 
 bool JournalManager::Save(const char* fileName, std::string* failure)

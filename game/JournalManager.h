@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Quat.h"
 #include "core/RandomGenerator.h"
 
 class JournalManager
@@ -48,6 +49,27 @@ public:
     // draw at 0.
     static constexpr const char* kMoveBlendSection = "[MoveBlend]";
     static constexpr int64_t kMoveBlendBytes = 8 + 4 * 5;
+    // After the draws, what the sightings go on from: each vehicle's id and the game
+    // time of its next spotting check; each platoon's id and the time of its
+    // last target acquisition; and per force slot with an announcer, the
+    // time of its last sweep and, per enemy object its platoons see, the
+    // object's id and the platoon slots that see it (a vehicle spots
+    // through them what its own sight cone misses). The objects' own
+    // records reset the times so that the cycles run at once, and the
+    // announcers' entries are kept nowhere else; a loaded battle keeps them
+    // all and spots and picks targets as the saved one would have. A
+    // journal without it (written before they were kept) runs the cycles
+    // at once, with empty announcers.
+    static constexpr const char* kSightingsSection = "[Sightings]";
+    // Last, each weapon's aim as its updates left it, which its record does
+    // not hold: the weapon's id, flags (1 its rotator part bound, 2 its
+    // elevator part bound, 4 the rotator on target, 8 the elevator on
+    // target), the orientations of the parts bound, the wanted yaw and
+    // pitch and the emittor counter. A loaded turret points where the saved
+    // one did, and the next shot leaves the muzzle it would have left. A
+    // journal without it (written before it was kept) has every turret
+    // straight ahead.
+    static constexpr const char* kWeaponAimSection = "[WeaponAim]";
     // Longest section name read back.
     static constexpr int kMaxSectionName = 39;
     // Largest journal file read.
@@ -116,6 +138,39 @@ private:
     static bool ReadWeaponFire(std::istream& in, bool apply);
     static void WriteMoveBlends(std::ostream& out);
     static bool ReadMoveBlends(std::istream& in, bool apply);
+    // The section's content: the times by object id, the announcers by
+    // force slot.
+    struct Sightings
+    {
+        struct Announcer
+        {
+            uint32_t mForce = 0;
+            float mLastPurge = 0.0f;
+            std::vector<std::pair<uint32_t, uint32_t>> mSpotted;
+        };
+        std::vector<std::pair<uint32_t, float>> mChecks;
+        std::vector<std::pair<uint32_t, float>> mAcquisitions;
+        std::vector<Announcer> mAnnouncers;
+    };
+    static void WriteSightings(std::ostream& out);
+    // False (logged) when the section is there but damaged; found tells
+    // whether it was there.
+    static bool ReadSightings(std::istream& in, Sightings& sightings, bool& found);
+    static void ApplySightings(const Sightings& sightings);
+    // One weapon's record of the aim section.
+    struct WeaponAim
+    {
+        uint32_t mId = 0;
+        uint32_t mFlags = 0;
+        Quat mRotator;
+        Quat mElevator;
+        float mDesiredYaw = 0.0f;
+        float mDesiredPitch = 0.0f;
+        int32_t mEmittorCounter = 0;
+    };
+    static void WriteWeaponAims(std::ostream& out);
+    static bool ReadWeaponAims(std::istream& in, std::vector<WeaponAim>& aims, bool& found);
+    static void ApplyWeaponAims(const std::vector<WeaponAim>& aims);
     // Reads a journal as Read does, section by section with the same
     // readers, into stand-ins that are thrown away (a script machine, rules,
     // a camera, a terrain, copies of the objects): false, with the readers'

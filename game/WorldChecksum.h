@@ -17,9 +17,9 @@ class WorldChecksum
     // orientation, velocity, damage state and hit points, the order queues
     // of platoons and vehicles, the script's globals, timers and clock, and
     // the rules' forces, objectives, losses, kills and roster. Check times
-    // that a load sets back on purpose are left out, and so are the game
-    // time, the weapons' firing times and the generators. 0 when there is
-    // no world.
+    // (which a journal of the older form leaves set back) are left out, and
+    // so are the game time, the weapons' firing times and the generators. 0
+    // when there is no world.
     static uint64_t OfJournal();
 
     // That, and the game time and the states of the generators that game

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -79,7 +80,11 @@ inline std::string WriteInstalled(const TempFolder& folder, const missions::Bund
 class MissionLoadRouter : public Router
 {
 public:
-    explicit MissionLoadRouter(std::string path) : mPath(std::move(path)) {}
+    // loadTerrain, when given, stands in for the terrain's load step.
+    explicit MissionLoadRouter(std::string path, std::function<bool()> loadTerrain = {})
+        : mPath(std::move(path)), mLoadTerrain(std::move(loadTerrain))
+    {
+    }
 
     bool Route(int kind, MessageArg* target, int number, MessageArg* a1, MessageArg* a2) override
     {
@@ -92,7 +97,10 @@ public:
             if (!CreateWorld())
                 WorldRules()->MarkLoadFailed();
             return true;
-        case kMsgLoadTerrain: return true;
+        case kMsgLoadTerrain:
+            if (mLoadTerrain && !mLoadTerrain())
+                WorldRules()->MarkLoadFailed();
+            return true;
         case kMsgGameStart:
             // The game-start event, as GameApp::StartGame raises it.
             Router::Route(kind, target, number, a1, a2);
@@ -116,6 +124,7 @@ private:
     }
 
     std::string mPath;
+    std::function<bool()> mLoadTerrain;
 };
 
 // A battle on the flat test ground, loaded from the bundled file as a
@@ -172,9 +181,12 @@ public:
     // load messages make the mission's world, then every state the journal
     // keeps is restored and the game-start message sent. installFolder (in
     // the Windows spelling) holds the scenarios; kits as above; seed is the
-    // battle's seed at the load start.
+    // battle's seed at the load start; loadTerrain, when given, is the
+    // terrain's load step (say, UseMap), before the journal's objects are
+    // read, as a game loads its map.
     BundledBattle(const std::string& path, const std::string& installFolder, const std::string& journal,
-                  KitLibrary* kits = nullptr, uint32_t seed = kSeed)
+                  KitLibrary* kits = nullptr, uint32_t seed = kSeed,
+                  const std::function<bool(BundledBattle&)>& loadTerrain = {})
     {
         mWorld.mApp.mKitLibrary = kits;
         mWorld.mApp.mState = kStateBattle;
@@ -182,7 +194,9 @@ public:
         UseInstallFolder(installFolder);
         mWorld.Rules().mLocalForce = 1;
         delete mWorld.Arb().mRouter;
-        mWorld.Arb().mRouter = new MissionLoadRouter(path);
+        mWorld.Arb().mRouter = new MissionLoadRouter(
+            path, loadTerrain ? std::function<bool()>([this, loadTerrain] { return loadTerrain(*this); })
+                              : std::function<bool()>());
         JournalManager manager;
         mLoaded = manager.Load(journal.c_str());
     }

@@ -343,8 +343,7 @@ TEST_F(BundledReplayTest, AJournalSavedHalfWayLoadsIntoAFreshWorldThatPlaysOnToT
     // Plays on until the script decides it as it decided the uninterrupted
     // fight: the clock, the reloads and the generators go on from the
     // saved ones, so the resumed fight is the saved one and ends on the
-    // same tick (only the spotting and acquisition cycles, which a load
-    // runs at once, start afresh).
+    // same tick.
     const int ticks = resumed.PlayToTheEnd(kFightWithin);
     EXPECT_EQ(resumed.Result(), result) << "after " << ticks << " ticks";
     EXPECT_EQ(kSaveAfter + ticks, endTick) << "the tick the resumed fight was decided on";
@@ -485,9 +484,10 @@ TEST_F(BundledReplayTest, AShellingSavedBetweenTwoShotsResumesWithTheSameLanding
 }
 
 // A journal of the form written before the guns' fire counts were kept
-// (nothing after the generators), or before the moves' draws toward the
-// column were kept, still loads as the saved battle and its gun goes on
-// shelling; a damaged count or draw section is refused and named.
+// (nothing after the generators), before the moves' draws toward the
+// column were kept, or before the sighting times and the weapons' aim were
+// kept, still loads as the saved battle and its gun goes on shelling; a
+// damaged count, draw, sighting or aim section is refused and named.
 TEST_F(BundledReplayTest, AShellingJournalOfTheOlderFormLoadsAndADamagedOneIsRefused)
 {
     const std::string path = bundledtest::WriteInstalled(mFolder, Gorge1());
@@ -499,8 +499,17 @@ TEST_F(BundledReplayTest, AShellingJournalOfTheOlderFormLoadsAndADamagedOneIsRef
     ASSERT_NE(counts, std::string::npos) << "the journal keeps no fire count";
     const size_t draws = saved.find(std::string(JournalManager::kMoveBlendSection) + '\0', counts);
     ASSERT_NE(draws, std::string::npos) << "the journal keeps no move's draw";
-    std::string notANumber = saved;
-    notANumber.replace(saved.size() - 4, 4, std::string("\x00\x00\xc0\x7f", 4));
+    const std::string sightingsName = std::string(JournalManager::kSightingsSection) + '\0';
+    const size_t sightings = saved.find(sightingsName, draws);
+    ASSERT_NE(sightings, std::string::npos) << "the journal keeps no sighting times";
+    // Up to the sighting times, as journals were written before them.
+    const std::string older = saved.substr(0, sightings);
+    const std::string quietNaN("\x00\x00\xc0\x7f", 4);
+    std::string notANumber = older;
+    notANumber.replace(older.size() - 4, 4, quietNaN);
+    // The first vehicle's check time, after the section's count and its id.
+    std::string checkNotATime = saved;
+    checkNotATime.replace(sightings + sightingsName.size() + 8, 4, quietNaN);
     std::string tooMany = saved;
     for (size_t i = 0; i < 4; ++i)
         tooMany.at(counts + section.size() + i) = i == 3 ? '\x10' : '\0';
@@ -514,11 +523,17 @@ TEST_F(BundledReplayTest, AShellingJournalOfTheOlderFormLoadsAndADamagedOneIsRef
     const Case cases[] = {
         {"the older form", saved.substr(0, counts), nullptr},
         {"the form without the draws", saved.substr(0, draws), nullptr},
-        {"the draws without the fire counts", saved.substr(0, counts) + saved.substr(draws), nullptr},
+        {"the draws without the fire counts", saved.substr(0, counts) + older.substr(draws), nullptr},
+        {"the form without the sighting times", older, nullptr},
+        {"the sighting times without the draws", saved.substr(0, draws) + saved.substr(sightings), nullptr},
         {"the last count cut short", saved.substr(0, draws - 2),
          "Journal section [WeaponFire] is damaged: the weapons' count is missing or too large"},
-        {"the last draw cut short", saved.substr(0, saved.size() - 2),
+        {"the last draw cut short", older.substr(0, older.size() - 2),
          "Journal section [MoveBlend] is damaged: the moves' count is missing or too large"},
+        {"a check time that is not a time", checkNotATime,
+         "Journal section [Sightings] is damaged: a time is cut short or not a time"},
+        {"the last weapon's aim cut short", saved.substr(0, saved.size() - 2),
+         "Journal section [WeaponAim] is damaged: a weapon's aim is cut short or not numbers"},
         {"a draw that is not a number", notANumber,
          "Journal section [MoveBlend] is damaged: a move's draws are cut short or not numbers"},
         {"more counts than the file holds", tooMany,
