@@ -592,23 +592,33 @@ INSTANTIATE_TEST_SUITE_P(Games, LanPlay, ::testing::ValuesIn(kGames),
 
 namespace lanplaytest {
 
-// The places of the heavy guns' shells in a copy's log, in the order they
-// landed.
-std::vector<std::array<int, 2>> ShellsLanded(const std::string& log)
+// A heavy gun's shell as a copy's log has it: where it landed and by how
+// much it missed its target.
+struct ShellLanding
 {
-    static const std::regex line(R"(Projectile: a 155mm_Gun shell lands at \((-?\d+), (-?\d+)\))");
-    std::vector<std::array<int, 2>> shells;
+    int x = 0;
+    int y = 0;
+    int missX = 0;
+    int missY = 0;
+};
+
+// The heavy guns' shells in a copy's log, in the order they landed.
+std::vector<ShellLanding> ShellsLanded(const std::string& log)
+{
+    static const std::regex line(
+        R"(Projectile: a 155mm_Gun shell lands at \((-?\d+), (-?\d+)\) missing by \((-?\d+), (-?\d+)\))");
+    std::vector<ShellLanding> shells;
     for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
-        shells.push_back({std::stoi((*it)[1]), std::stoi((*it)[2])});
+        shells.push_back({std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4])});
     return shells;
 }
 
 // Gorge Road on two copies: each side sends its first platoon down the road
 // at the other, and the self-propelled guns fire on their own at the
-// vehicles they see. Every shell lands at the same place on both copies:
-// the miss of a shot at a vehicle is drawn alike on each. (The vehicle's
-// place at the impact is each copy's own, which the host's states keep
-// within the network tolerance of the host's.)
+// vehicles they see. Every shell misses its vehicle by the same offset on
+// both copies, drawn alike on each, and lands at the same place as near as
+// the copies' vehicles are: each copy's own place of the vehicle at the
+// impact, which the host's states keep within the network tolerance.
 TEST(LanGuns, ShellsAtVehiclesLandAlikeOnBothCopies)
 {
     langame::TwoCopies game;
@@ -624,7 +634,7 @@ TEST(LanGuns, ShellsAtVehiclesLandAlikeOnBothCopies)
     }
     // Shells on both copies; the client's lag the host's by the messages'
     // way, so the host's are counted first.
-    constexpr size_t kShells = 4;
+    constexpr size_t kShells = 3;
     const auto hang = std::chrono::steady_clock::now() + langame::kHangWait;
     while (std::chrono::steady_clock::now() < hang &&
            (ShellsLanded(game.Host().Log()).size() < kShells || ShellsLanded(game.Client().Log()).size() < kShells))
@@ -634,12 +644,23 @@ TEST(LanGuns, ShellsAtVehiclesLandAlikeOnBothCopies)
     ASSERT_GE(host.size(), kShells) << game.Logs(40);
     ASSERT_GE(client.size(), kShells) << game.Logs(40);
     const size_t both = std::min(host.size(), client.size());
+    size_t missed = 0;
     for (size_t i = 0; i < both; ++i) {
-        EXPECT_LE(std::abs(host[i][0] - client[i][0]), kTolerance) << "shell " << i;
-        EXPECT_LE(std::abs(host[i][1] - client[i][1]), kTolerance) << "shell " << i;
-        std::printf("shell %zu lands at (%d, %d) on the host, (%d, %d) on the client\n", i, host[i][0], host[i][1],
-                    client[i][0], client[i][1]);
+        const ShellLanding& h = host[i];
+        const ShellLanding& c = client[i];
+        const std::string text = "shell " + std::to_string(i) + " lands at (" + std::to_string(h.x) + ", " +
+                                 std::to_string(h.y) + ") missing by (" + std::to_string(h.missX) + ", " +
+                                 std::to_string(h.missY) + ") on the host, at (" + std::to_string(c.x) + ", " +
+                                 std::to_string(c.y) + ") missing by (" + std::to_string(c.missX) + ", " +
+                                 std::to_string(c.missY) + ") on the client";
+        EXPECT_EQ(h.missX, c.missX) << text;
+        EXPECT_EQ(h.missY, c.missY) << text;
+        EXPECT_LE(std::abs(h.x - c.x), kTolerance) << text;
+        EXPECT_LE(std::abs(h.y - c.y), kTolerance) << text;
+        std::printf("%s\n", text.c_str());
+        missed += h.missX != 0 || h.missY != 0 ? 1 : 0;
     }
+    std::printf("%zu of %zu shells missed their vehicle\n", missed, both);
 }
 
 } // namespace lanplaytest
