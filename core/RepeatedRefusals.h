@@ -19,6 +19,11 @@ public:
     // owner's fixed reasons (never text from a file or a peer), so the
     // counts stay few.
     void Refused(std::string_view kind, std::string_view line);
+    // The same for a caller that writes its own line: counts one refusal of
+    // the kind and gives the count when a line is due now (1, 10, 100,
+    // ...), else 0. A line for a count above 1 ends with CountNote(count).
+    uint64_t Tally(std::string_view kind);
+    static std::string CountNote(uint64_t count);
     // How many refusals of the kind came, logged or not.
     uint64_t Count(std::string_view kind) const;
 

@@ -1,6 +1,7 @@
 #include "net/ServerRouter.h"
 
 #include <memory>
+#include <string>
 
 #include "app/GameApp.h"
 #include "core/LogStream.h"
@@ -45,11 +46,17 @@ void WriteReceivedArg(int number, const MessageArg* arg)
     WriteMessageArgOf(gLogStream, number, value);
 }
 
-// The one line of a message a client may not send: its number, its sender,
-// where it was addressed and its arguments.
-void LogRefusal(int8_t sender, int kind, const MessageArg& target, int number, const MessageArg* a1,
-                const MessageArg* a2)
+// The line of a message a client may not send: its number, its sender,
+// where it was addressed and its arguments. A client may send it again and
+// again: the first of each sender and number is logged, later ones counted.
+void LogRefusal(RepeatedRefusals& refusals, int8_t sender, int kind, const MessageArg& target, int number,
+                const MessageArg* a1, const MessageArg* a2)
 {
+    // The kinds stay few whatever numbers a peer sends.
+    const std::string which = number >= 0 && number < kMessageCount ? std::to_string(number) : "beyond the table";
+    const uint64_t count = refusals.Tally("player " + std::to_string(sender) + " message " + which);
+    if (count == 0)
+        return;
     gLogStream << "[NETWORKING] Refused message " << number << " from player " << static_cast<int>(sender)
                << ": the sender may not send it (to " << RouteKindName(kind);
     if (target.GetType() != kArgNone) {
@@ -60,7 +67,10 @@ void LogRefusal(int8_t sender, int kind, const MessageArg& target, int number, c
     WriteReceivedArg(number, a1);
     gLogStream << " , ";
     WriteReceivedArg(number, a2);
-    gLogStream << ")\n";
+    gLogStream << ")";
+    if (count > 1)
+        gLogStream << RepeatedRefusals::CountNote(count).c_str();
+    gLogStream << "\n";
     gLogStream.Flush();
 }
 
@@ -179,7 +189,7 @@ void ServerRouter::ReceiveFromNetwork(int8_t sender, int kind, MessageArg target
     if (!routefilter::ServerShouldAcceptFromClient(rules, q))
         return;
     if (!routefilter::ServerIsSenderAllowed(rules, sender, q)) {
-        LogRefusal(sender, kind, target, number, a1, a2);
+        LogRefusal(mRefusals, sender, kind, target, number, a1, a2);
         return;
     }
     if (routefilter::ServerShouldRelay(rules, q)) {

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/LogStream.h"
-#include "core/RepeatedRefusals.h"
 #include "core/StoredPlace.h"
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
@@ -245,18 +244,15 @@ bool AimPointOf(const MessageArg* arg, int number, uint32_t objectId, Vector3& p
         return false;
     // A peer or a script may send the same bad point on every tick: each
     // kind is logged once in a world, then counted.
-    static RepeatedRefusals noWorld;
-    ObjectManager* objects = WorldObjects();
-    RepeatedRefusals& refusals = objects != nullptr ? objects->mRefusals : noWorld;
     const std::string where = "Message " + std::to_string(number) + ": object " + std::to_string(objectId) + "'s ";
     point = *given;
     if (!ClampAimPointToMap(point, WorldMapExtent())) {
-        refusals.Refused(number == kMsgSetMunitionTargetPoint ? "39 not finite" : "37 not finite",
+        RefusedRepeatedly(number == kMsgSetMunitionTargetPoint ? "39 not finite" : "37 not finite",
                          where + "target point is not a finite number");
         return false;
     }
     if (point.x != given->x || point.y != given->y || point.z != given->z)
-        refusals.Refused(number == kMsgSetMunitionTargetPoint ? "39 off the map" : "37 off the map",
+        RefusedRepeatedly(number == kMsgSetMunitionTargetPoint ? "39 off the map" : "37 off the map",
                          where + "target point lies off the map and is brought onto its edge");
     return true;
 }

@@ -13,7 +13,8 @@
 #     builds only the targets, with clang, and links them against the game's
 #     shared libraries of a gcc build made with -DBRANNOCH_ASAN=ON
 #     -DBRANNOCH_SHARED_LIBS=ON (the test run's build-ci) and libFuzzer's
-#     runtime: a minute's work instead of a second build of the game. Only
+#     runtime: a minute's work instead of a second build of the game. A
+#     warning fails the build, as in CI's build of the game. Only
 #     the target itself is covered, so this proves that the targets link and
 #     run; it does not search.
 #
@@ -40,7 +41,7 @@ if [ "${1:-}" = --libraries ]; then
   printf '%s\n' fuzz/*_*.cpp | xargs -P "$jobs" -I{} bash -c '
     set -e
     name=$(basename {} .cpp)
-    clang++ -std=c++20 -O0 -fsanitize=fuzzer-no-link -I. -Ifuzz -c {} -o "$build/fuzz/$name.o"
+    clang++ -std=c++20 -O0 -Wall -Wextra -Werror -fsanitize=fuzzer-no-link -I. -Ifuzz -c {} -o "$build/fuzz/$name.o"
     g++ -fuse-ld=lld -fsanitize=address,undefined "$build/fuzz/$name.o" "$runtime" -L"$libraries" -Wl,-rpath,"$libraries" \
       -lgame -lrenderer -lcore -lplatform -o "$build/fuzz/fuzz_$name"'
 else

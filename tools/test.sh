@@ -20,7 +20,7 @@ fuzzing=${BRANNOCH_CI_FUZZ:-1}
 replay=ON
 [ "$fuzzing" = 0 ] || replay=OFF
 cmake -S . -B build-ci -G Ninja -DCMAKE_BUILD_TYPE=CI -DBRANNOCH_ASAN=ON -DBRANNOCH_TEST_SHARDS=4 -DBRANNOCH_UNITY_TESTS=ON \
-  -DBRANNOCH_SHARED_LIBS=ON -DBRANNOCH_FUZZ_REPLAY=$replay
+  -DBRANNOCH_SHARED_LIBS=ON -DBRANNOCH_FUZZ_REPLAY=$replay -DBRANNOCH_WERROR=ON
 cmake --build build-ci -j "$jobs"
 # Only the targets are compiled (with clang) and linked against the libraries
 # just built, then each runs over its corpus and a few hundred inputs more.

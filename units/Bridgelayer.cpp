@@ -205,8 +205,9 @@ void Bridgelayer::OnLayBridge(const MessageArg* a1, const MessageArg* a2)
     // vehicle's only bridge counted as used.
     for (const Vector2* point : {start, end})
         if (const char* fault = StoredPointFault(*point, WorldMapExtent())) {
-            LogLine("Message " + std::to_string(kMsgLayBridgeAt) + ": object " + std::to_string(mId) +
-                    "'s bridge end " + fault);
+            RefusedRepeatedly(std::to_string(kMsgLayBridgeAt) + " bridge end " + fault,
+                              "Message " + std::to_string(kMsgLayBridgeAt) + ": object " + std::to_string(mId) +
+                                  "'s bridge end " + fault);
             return;
         }
     const Terrain* terrain = WorldTerrain();

@@ -154,9 +154,13 @@ void Projectile::MakeImpactEffect(const Vector3& point)
     if (launcher == nullptr || (launcher->mFlags & kFlagWeapon) == 0)
         return;
     if (IsHeavyGun(launcher->mGameName)) {
-        // The guns' shells land on every machine of a network game alike.
-        gLogStream << "Projectile: a " << static_cast<const char*>(launcher->mGameName) << " shell lands at (" << static_cast<int>(point.x) << ", "
-                   << static_cast<int>(point.y) << ") after " << WorldTime() << " s\n";
+        // The guns' shells land on every machine of a network game alike:
+        // the miss is the same everywhere, the place as near as each
+        // machine's copy of the target.
+        gLogStream << "Projectile: a " << static_cast<const char*>(launcher->mGameName) << " shell lands at ("
+                   << static_cast<int>(point.x) << ", " << static_cast<int>(point.y) << ") missing by ("
+                   << std::lround(mAimError.x) << ", " << std::lround(mAimError.y) << ") after " << WorldTime()
+                   << " s\n";
         gLogStream.Flush();
         SpawnMunitionDebris(point, mOrientation, kDebrisLifetime, kShellDebrisStyle);
         return;

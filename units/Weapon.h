@@ -167,17 +167,20 @@ public:
     // Accuracy factor of a shot by the platoon's commander and the target.
     float AccuracyFactor(Actor& vehicle, const OrderTarget& target);
     // The aim error a munition adds to its aim point (true shots: zero).
-    // A shot at a point misses by the same offset on every machine of a
-    // network game: its spread follows what the firing vehicle's own force
-    // sees, and its draw comes from the weapon's id, the fire count and the
-    // salvo member, which every machine shares. (Not from the point: the
-    // network carries it packed, a fraction of a unit off the giver's.)
+    // Every machine of a network game fires each shot and draws its miss
+    // alike: the draw comes from the weapon's id, the fire count and the
+    // salvo member, which every machine shares (ShotDraw), for a shot at a
+    // vehicle as for one at a point. (Not from the point: the network
+    // carries it packed, a fraction of a unit off the giver's.) A shot at a
+    // point spreads by what the firing vehicle's own force sees.
     Vector3 AimError(Actor& vehicle, OrderTarget& target, float factor, bool guided, int member = 0);
     // A pair of independent normal deviates (polar method) with deviation
     // sigma, from the generator.
     static void NormalPair(RandomGenerator& random, float sigma, float& g1, float& g2);
-    // The same for a shot at a point, from a private generator seeded from
-    // a hash of the weapon's id, its fire count and the salvo member.
+    // The generator of one shot's draws: seeded from a hash of the weapon's
+    // id, its fire count and the salvo member.
+    static RandomGenerator ShotDraw(uint32_t weaponId, uint32_t fireCount, int member);
+    // The normal pair of a shot at a point, from its ShotDraw.
     static void PointShotPair(uint32_t weaponId, uint32_t fireCount, int member, float sigma, float& g1, float& g2);
     // The idle offset of formation and slot; 0 outside the table.
     static float IdleOffset(int32_t formation, int32_t slot);

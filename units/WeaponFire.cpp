@@ -280,10 +280,12 @@ Vector3 Weapon::AimError(Actor& vehicle, OrderTarget& target, float factor, bool
     const float speed = std::clamp(vehicle.GetWorldVelocity().Length() + 0.5f * targetVelocity.Length(), 0.0f,
                                    std::max(0.0f, mMotionReference));
     const float motionFactor = 1.0f - speed / mMotionReference;
-    if (gStaticRandom.UniformFloat(0.0f, 1.0f) <= motionFactor * rangeFactor * factor)
+    // Every copy of a network game fires this shot: each draws the same.
+    RandomGenerator draw = ShotDraw(mId, mFireCount, member);
+    if (draw.UniformFloat(0.0f, 1.0f) <= motionFactor * rangeFactor * factor)
         return Vector3(0.0f, 0.0f, 0.0f);
     const float radius = object != nullptr ? object->mBoundingRadius : 0.0f;
-    NormalPair(gStaticRandom, kMissDeviation, g1, g2);
+    NormalPair(draw, kMissDeviation, g1, g2);
     if (guided) {
         // The miss falls to the side of the target.
         Vector3 towards = aimPoint - mPosition;
@@ -333,7 +335,7 @@ uint32_t MixIntoSeed(uint32_t hash, uint32_t value)
     return hash;
 }
 
-constexpr uint32_t kPointShotSeedBase = 0x61727479u;
+constexpr uint32_t kShotSeedBase = 0x61727479u;
 
 } // namespace
 
@@ -342,12 +344,17 @@ void Weapon::NormalPair(RandomGenerator& random, float sigma, float& g1, float& 
     PolarPair([&random] { return random.UniformFloat(-1.0f, 1.0f); }, sigma, g1, g2);
 }
 
-void Weapon::PointShotPair(uint32_t weaponId, uint32_t fireCount, int member, float sigma, float& g1, float& g2)
+RandomGenerator Weapon::ShotDraw(uint32_t weaponId, uint32_t fireCount, int member)
 {
     // A private generator of the game's kind, seeded alike on every machine.
-    uint32_t seed = MixIntoSeed(kPointShotSeedBase, weaponId);
+    uint32_t seed = MixIntoSeed(kShotSeedBase, weaponId);
     seed = MixIntoSeed(seed, fireCount);
     seed = MixIntoSeed(seed, static_cast<uint32_t>(member));
-    RandomGenerator draw(seed);
+    return RandomGenerator(seed);
+}
+
+void Weapon::PointShotPair(uint32_t weaponId, uint32_t fireCount, int member, float sigma, float& g1, float& g2)
+{
+    RandomGenerator draw = ShotDraw(weaponId, fireCount, member);
     NormalPair(draw, sigma, g1, g2);
 }

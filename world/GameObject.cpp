@@ -53,8 +53,10 @@ const Vector3* CheckedVector3(const MessageArg* arg, int number, uint32_t id, co
     if (v == nullptr)
         return nullptr;
     if (const char* why = fault(*v)) {
-        LogLine("Message " + std::to_string(number) + ": object " + std::to_string(id) + "'s " + field + " " +
-                why);
+        // A peer may send the same bad value on every tick: counted.
+        const std::string kind = std::to_string(number) + " " + field + " " + why;
+        RefusedRepeatedly(kind, "Message " + std::to_string(number) + ": object " + std::to_string(id) + "'s " +
+                                    field + " " + why);
         return nullptr;
     }
     return v;

@@ -201,8 +201,9 @@ bool PhysicalObject::OnSetVelocity(const MessageArg* a1, bool worldAxes)
         return false;
     const Vector3 body = worldAxes ? mWorldToBody.Rotate(*v) : *v;
     if (const char* fault = StoredSpeedFault(body)) {
-        LogLine("Message " + std::to_string(worldAxes ? kMsgSetWorldVelocity : kMsgSetBodyVelocity) +
-                ": object " + std::to_string(mId) + "'s velocity " + fault);
+        const std::string number = std::to_string(worldAxes ? kMsgSetWorldVelocity : kMsgSetBodyVelocity);
+        RefusedRepeatedly(number + " velocity " + fault,
+                          "Message " + number + ": object " + std::to_string(mId) + "'s velocity " + fault);
         return false;
     }
     mVelocity = body;
@@ -217,8 +218,9 @@ bool PhysicalObject::OnSetWorldSpin(const MessageArg* a1)
         return false;
     const Vector3 body = mWorldToBody.Rotate(*v);
     if (const char* fault = StoredSpinFault(body)) {
-        LogLine("Message " + std::to_string(kMsgSetWorldSpin) + ": object " + std::to_string(mId) +
-                "'s spin " + fault);
+        const std::string number = std::to_string(kMsgSetWorldSpin);
+        RefusedRepeatedly(number + " spin " + fault,
+                          "Message " + number + ": object " + std::to_string(mId) + "'s spin " + fault);
         return false;
     }
     mAngularVelocity = body;

@@ -10,6 +10,13 @@ int32_t WorldMapExtent()
     return objects != nullptr ? objects->mMapExtent : 0;
 }
 
+void RefusedRepeatedly(std::string_view kind, std::string_view line)
+{
+    static RepeatedRefusals noWorld;
+    ObjectManager* objects = WorldObjects();
+    (objects != nullptr ? objects->mRefusals : noWorld).Refused(kind, line);
+}
+
 Force* WorldLocalForce()
 {
     const RulesEngine* rules = WorldRules();

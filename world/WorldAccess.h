@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "app/GameApp.h"
 #include "core/Clock.h"
@@ -47,6 +48,12 @@ inline RulesEngine* WorldRules()
 {
     return gGameApp != nullptr ? gGameApp->mRulesEngine : nullptr;
 }
+
+// One refusal of a value a peer or a script may send on every tick: the
+// first of each kind is logged, later ones only counted (the world's
+// RepeatedRefusals, or one of its own without a world). Kinds are fixed
+// reasons of the caller, never text from a peer.
+void RefusedRepeatedly(std::string_view kind, std::string_view line);
 
 // The local player's force; null without a rules engine or local force.
 Force* WorldLocalForce();

@@ -32,6 +32,11 @@
 
 namespace apptest {
 
+// The bound of a wait for an event a program logs or for its end: only a
+// program that is gone or stuck reaches it, however busy the machine (one
+// busy loop per core beside a sanitizer build). Waits end at the event.
+inline constexpr std::chrono::seconds kHangWait{300};
+
 // A scratch folder named for the application shell's tests.
 class TempDir : public TempFolder
 {

@@ -97,7 +97,7 @@ TEST(CampaignPlay, MissionOneIsWonThroughTheWindowAndMissionTwoOpens)
     // ahead.
     from = player.LogSize();
     ASSERT_TRUE(player.Play({"key M", "frames 1", Click({kViewWidth / 2, kViewHeight * 2 / 5})}));
-    EXPECT_TRUE(player.Logged(OrderLine(kMsgOrderMove), from, 5s)) << player.Log().substr(from);
+    EXPECT_TRUE(player.Logged(OrderLine(kMsgOrderMove), from, apptest::kHangWait)) << player.Log().substr(from);
 
     // The bridgelayers (platoon C) span the river ahead of them: B and a
     // click on the near bank, tried from the middle of the view up and down
@@ -115,7 +115,7 @@ TEST(CampaignPlay, MissionOneIsWonThroughTheWindowAndMissionTwoOpens)
     // declares the victory; the report counts both sides.
     apptest::PlayBattle(player, from, apptest::RoadSends());
     EXPECT_NE(player.Log().find(OrderLine(kMsgOrderAttack), from), std::string::npos) << "no enemy was attacked";
-    ASSERT_TRUE(player.Logged("ScreenSwitcher: showing AAR", from, 1s)) << player.Log().substr(from);
+    ASSERT_TRUE(player.Logged("ScreenSwitcher: showing AAR", from, apptest::kHangWait)) << player.Log().substr(from);
     const int own = 2 * missions::kTanksPerPlatoon + missions::kBridgelayersPerPlatoon;
     const std::string report = "AAR: won; vehicles lost ";
     const size_t at = player.Log().find(report, from);
@@ -149,7 +149,7 @@ TEST(CampaignPlay, MissionOneIsWonThroughTheWindowAndMissionTwoOpens)
     ASSERT_TRUE(player.Play({"key ESCAPE"}));
     ASSERT_TRUE(player.Logged("ScreenSwitcher: showing MainMenu", from)) << player.Log().substr(from);
     ASSERT_TRUE(player.Play({Click(Centre(fixtures::MainMenuScreen(), "Exit"))}));
-    const auto code = player.End(20s);
+    const auto code = player.End(apptest::kHangWait);
     ASSERT_TRUE(code.has_value()) << "the program did not end";
     EXPECT_EQ(*code, 0);
 
@@ -158,7 +158,7 @@ TEST(CampaignPlay, MissionOneIsWonThroughTheWindowAndMissionTwoOpens)
     ASSERT_TRUE(player.Play({Click(Centre(fixtures::MainMenuScreen(), "SinglePlayer"))}));
     EXPECT_TRUE(player.Logged(Offers(2), 0)) << player.Log();
     player.Stop();
-    const auto second = player.End(20s);
+    const auto second = player.End(apptest::kHangWait);
     ASSERT_TRUE(second.has_value()) << "the program did not end on SIGTERM";
     EXPECT_EQ(*second, 0);
 }
@@ -203,7 +203,7 @@ TEST(CampaignPlay, ChinaCampaignPlaysChinaThroughTheWindowToTheSecondBriefing)
     // The console's "GameOverMan" wins for the local force.
     from = player.LogSize();
     ASSERT_TRUE(player.Play({"key RETURN", "frames 2", "text GameOverMan", "frames 1", "key RETURN"}));
-    ASSERT_TRUE(player.Logged("ScreenSwitcher: showing AAR", from, 60s)) << player.Log().substr(from);
+    ASSERT_TRUE(player.Logged("ScreenSwitcher: showing AAR", from, apptest::kHangWait)) << player.Log().substr(from);
     const std::string report = player.Log().substr(from);
     EXPECT_NE(report.find("AAR: own flag China"), std::string::npos) << report;
     EXPECT_NE(report.find("AAR: won;"), std::string::npos) << report;
@@ -223,7 +223,7 @@ TEST(CampaignPlay, ChinaCampaignPlaysChinaThroughTheWindowToTheSecondBriefing)
     EXPECT_NE(player.Log().find("MissionBrief: Far Slope (mission " + second + ")", from), std::string::npos)
         << player.Log().substr(from);
     player.Stop();
-    const auto code = player.End(20s);
+    const auto code = player.End(apptest::kHangWait);
     ASSERT_TRUE(code.has_value()) << "the program did not end on SIGTERM";
     EXPECT_EQ(*code, 0);
 }

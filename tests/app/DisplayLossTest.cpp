@@ -85,11 +85,11 @@ TEST_F(DisplayLossTest, LostWindowEndsTheProgramWithZeroAndWritesTheOptions)
         const auto errors = mDir.Path() / "stderr.txt";
         apptest::ChildProcess child(apptest::BinaryDir() + "/brannoch", {"window"}, mData,
                                     Environment(display.Name()), errors);
-        ASSERT_TRUE(apptest::WaitForText(mData / "Debug.txt", "GameApp: start-up complete", 60s))
+        ASSERT_TRUE(apptest::WaitForText(mData / "Debug.txt", "GameApp: start-up complete", apptest::kHangWait))
             << apptest::ReadFile(errors);
 
         c.takeAway(display, mXdotool);
-        const auto code = child.Wait(60s);
+        const auto code = child.Wait(apptest::kHangWait);
         ASSERT_TRUE(code.has_value()) << "still running";
         EXPECT_EQ(*code, 0) << "signal " << child.EndingSignal() << "\n" << apptest::ReadFile(errors);
         EXPECT_TRUE(std::filesystem::exists(mData / "Brannoch.ini"));
@@ -145,15 +145,15 @@ TEST_F(DisplayLossTest, WindowDestroyedDuringStartUpEndsWithZeroAndWritesTheOpti
         apptest::ChildProcess child(apptest::BinaryDir() + "/brannoch", {"window"}, mData,
                                     Environment(display.Name()), errors);
         if (c.afterStartUp) {
-            ASSERT_TRUE(apptest::WaitForText(mData / "Debug.txt", "GameApp: start-up complete", 60s))
+            ASSERT_TRUE(apptest::WaitForText(mData / "Debug.txt", "GameApp: start-up complete", apptest::kHangWait))
                 << apptest::ReadFile(errors);
             destroyer = std::make_unique<apptest::ChildProcess>("/bin/sh", std::vector<std::string>{"-c", closer},
                                                                 mDir.Path(), Environment(display.Name()),
                                                                 mDir.Path() / "closer.txt");
         }
-        EXPECT_EQ(destroyer->Wait(60s), std::optional<int>(0)) << "the window was not found";
+        EXPECT_EQ(destroyer->Wait(apptest::kHangWait), std::optional<int>(0)) << "the window was not found";
 
-        const auto code = child.Wait(60s);
+        const auto code = child.Wait(apptest::kHangWait);
         ASSERT_TRUE(code.has_value()) << "still running";
         EXPECT_EQ(*code, 0) << "signal " << child.EndingSignal() << "\n" << apptest::ReadFile(errors);
         EXPECT_TRUE(std::filesystem::exists(mData / "Brannoch.ini"));

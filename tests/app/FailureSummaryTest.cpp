@@ -24,7 +24,7 @@ TEST(FailureSummary, AFailingTestEndsAndItsFailuresAreRepeatedWithItsName)
     const std::map<std::string, std::string> unset{
         {"GTEST_TOTAL_SHARDS", ""}, {"GTEST_SHARD_INDEX", ""}, {"GTEST_FILTER", ""}};
     apptest::ChildProcess child(program, {}, dir.Path(), unset, dir.Path() / "stderr.txt", dir.Path() / "stdout.txt");
-    const auto code = child.Wait(30s);
+    const auto code = child.Wait(apptest::kHangWait);
     ASSERT_TRUE(code.has_value()) << "the failing test program did not end";
     EXPECT_EQ(*code, 1);
     const std::string shown = apptest::ReadFile(dir.Path() / "stdout.txt");

@@ -88,6 +88,20 @@ inline fs::path WriteSampleData(const apptest::TempDir& dir)
 inline constexpr std::chrono::seconds kStartUpWait{120};
 inline constexpr std::chrono::seconds kPlanningWait{180};
 inline constexpr std::chrono::seconds kBattleLoadWait{300};
+// The bound of a wait for anything else a copy logs: only a program that
+// is gone or stuck reaches it.
+inline constexpr std::chrono::seconds kHangWait = apptest::kHangWait;
+
+// Whether the host's log, after the offset, last says of the player's
+// mission files that they are current: the status the player reported at
+// its join stands until the host picks another map, which marks the files
+// missing until the player reports again.
+inline bool FilesCurrent(const std::string& hostLog, int player, size_t from)
+{
+    const std::string line = "[NETWORKING] Player " + std::to_string(player) + " mission files: ";
+    const size_t last = hostLog.rfind(line);
+    return last != std::string::npos && last >= from && hostLog.compare(last + line.size(), 7, "current") == 0;
+}
 
 // A port of the kind given that nothing holds now on any address, below
 // the system's range for ephemeral ports (which the loopback's own
@@ -181,7 +195,7 @@ public:
     // It echoes each line as it takes it: a loaded machine takes them
     // slowly, and only a program that takes none for the whole wait (gone,
     // or stuck) fails.
-    bool Play(const std::vector<std::string>& lines, std::chrono::milliseconds stall = 20s)
+    bool Play(const std::vector<std::string>& lines, std::chrono::milliseconds stall = apptest::kHangWait)
     {
         std::vector<std::string> marked = lines;
         // A wait of its own length marks the end of these lines; only its
@@ -219,7 +233,7 @@ public:
         return at == std::string::npos ? errors : errors.substr(at);
     }
     // Waits for a line of the log written after the offset.
-    bool Logged(const std::string& text, size_t from = 0, std::chrono::milliseconds timeout = 30s) const
+    bool Logged(const std::string& text, size_t from = 0, std::chrono::milliseconds timeout = apptest::kHangWait) const
     {
         return apptest::WaitForText(mData / "Debug.txt", text, timeout, from);
     }
@@ -231,8 +245,20 @@ public:
             ++count;
         return count;
     }
+    // Waits until the host's log says the player's mission files are
+    // current (FilesCurrent) after the offset.
+    bool FilesCurrentFor(int player, size_t from, std::chrono::milliseconds timeout = apptest::kHangWait) const
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (!FilesCurrent(Log(), player, from)) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
     // Waits until the log holds the text at least count times.
-    bool LoggedTimes(const std::string& text, size_t count, std::chrono::milliseconds timeout = 30s) const
+    bool LoggedTimes(const std::string& text, size_t count, std::chrono::milliseconds timeout = apptest::kHangWait) const
     {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (Count(text) < count) {
@@ -317,29 +343,34 @@ public:
             return false;
         }
         // Refresh, the first game found, Join; again when the list was
-        // still empty (a busy host answers late).
+        // still empty (a busy host answers late). The client's report of
+        // its mission files follows its join: the mark comes before.
+        const size_t beforeJoin = mHost->LogSize();
         bool joining = false;
         for (int attempt = 0; attempt < 6 && !joining; ++attempt) {
             const size_t from = mClient->LogSize();
             mClient->Send({Click(At(browser, "Refresh")), "sleep 1500",
                            Click(FindRow(browser, "AvailableGamesList").Row(0)), "sleep 300",
                            Click(At(browser, "JoinGame"))});
-            joining = mClient->Logged("ScreenSwitcher: showing JoiningMPGame", from, 10s);
+            joining = mClient->Logged("ScreenSwitcher: showing JoiningMPGame", from, 30s);
         }
         if (!joining || !mHost->Logged("connected: " + mClient->Name())) {
             ADD_FAILURE() << "the client did not join\n" << Logs();
             return false;
         }
         const layouttable::Screen setup = fixtures::MPSetupOptionsScreen();
-        const size_t mark = mHost->LogSize();
-        mHost->Send({"sleep 500", Click(FindRow(setup, "MapBox").Row(mapRow)), "sleep 500"});
+        std::vector<std::string> picks = {"sleep 500", Click(FindRow(setup, "MapBox").Row(mapRow)), "sleep 500"};
         // Force 1 to the host's player (id 0), force 2 to the client's (id 1).
         for (int slot = 1; slot <= 2; ++slot) {
             const apptest::Box list = FindRow(setup, "PlayerAss" + std::to_string(slot) + "DD");
-            mHost->Send({Click(list.Centre()), "sleep 200", Click(list.Item(slot)), "sleep 200"});
+            for (const std::string& line : {Click(list.Centre()), std::string("sleep 200"), Click(list.Item(slot)),
+                                            std::string("sleep 200")})
+                picks.push_back(line);
         }
-        if (!mClient->Logged("ScreenSwitcher: showing MultiplayerClient") ||
-            !mHost->Logged("Player 1 mission files: current", mark, kPlanningWait)) {
+        // Played, not only sent: a map picked anew marks the files missing
+        // on the host before the wait reads its log.
+        if (!mHost->Play(picks) || !mClient->Logged("ScreenSwitcher: showing MultiplayerClient") ||
+            !mHost->FilesCurrentFor(1, beforeJoin, kPlanningWait)) {
             ADD_FAILURE() << "the client has not the map\n" << Logs();
             return false;
         }

@@ -173,11 +173,13 @@ bool ArmAndClick(Player& p, const char* key, Point at)
                          "frames 2", Click(at), "frames 2"});
 }
 
-const std::chrono::seconds kEffectWait{40};
+// Waits for an order's effect end at its line; the bound only ends the
+// wait for a copy that is gone or stuck.
+const std::chrono::seconds kEffectWait = langame::kHangWait;
 // A tank gun's reach (the bundled platoons' shortest).
 constexpr int kGunReach = 800;
 // A patrol on its way, up to some 500 units at a mine layer's pace.
-const std::chrono::seconds kLegWait{60};
+const std::chrono::seconds kLegWait = langame::kHangWait;
 
 std::string Pointer(const char* command, Point at)
 {
@@ -517,27 +519,15 @@ bool Artillery(Player& p)
     EXPECT_TRUE(seen) << Name(p) << "'s artillery on (" << point->x << ", " << point->y << ") was not seen";
     if (!seen)
         return false;
-    // The request runs 20 to 30 s, a shell every 6 s or so: it is over when
-    // neither copy has had a new shell for longer than a reload and the
-    // flight.
-    constexpr auto kQuiet = 9s;
-    constexpr auto kRequestAtMost = 45s;
-    const auto start = std::chrono::steady_clock::now();
-    auto lastChange = start;
-    size_t mine = 0;
-    size_t theirs = 0;
-    while (std::chrono::steady_clock::now() - start < kRequestAtMost) {
-        const size_t nowMine = ShellsLanded(*p.copy, own).size();
-        const size_t nowTheirs = ShellsLanded(*p.other, from).size();
-        if (nowMine != mine || nowTheirs != theirs) {
-            mine = nowMine;
-            theirs = nowTheirs;
-            lastChange = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - lastChange > kQuiet) {
-            break;
-        }
+    // The request runs 20 to 30 s, a shell every 6 s or so: it is over
+    // when both copies have heard of its end and have as many shells.
+    const std::string ended = "Platoon: " + Platoon(p, 'E') + " ends its order";
+    EXPECT_TRUE(p.copy->Logged(ended, own, kEffectWait)) << Name(p) << "'s artillery request did not end";
+    EXPECT_TRUE(p.other->Logged(ended, from, kEffectWait)) << Name(p) << "'s artillery request end was not seen";
+    const auto hang = std::chrono::steady_clock::now() + langame::kHangWait;
+    while (ShellsLanded(*p.copy, own).size() != ShellsLanded(*p.other, from).size() &&
+           std::chrono::steady_clock::now() < hang)
         std::this_thread::sleep_for(200ms);
-    }
     // Every shell lands at the same place on both copies. Where it lands
     // is the ordered point and the miss drawn for that shot, and both come
     // alike to every copy; the gun's own place (which the client has up to
@@ -635,7 +625,7 @@ bool LayBridge(Player& p)
                                   kEffectWait);
     EXPECT_TRUE(laid) << Name(p) << "'s bridge at (" << point->x << ", " << point->y << ") was not seen";
     // It spans the river the same way on both copies.
-    const auto mine = WaitForLine(*p.copy, own, BridgeLine(p, "is laid"), [](const std::smatch&) { return true; }, 5s);
+    const auto mine = WaitForLine(*p.copy, own, BridgeLine(p, "is laid"), [](const std::smatch&) { return true; }, kEffectWait);
     if (laid && mine) {
         const int turn = std::abs(std::stoi((*laid)[4]) - std::stoi((*mine)[4])) % 360;
         EXPECT_LE(std::min(turn, 360 - turn), 3) << Name(p) << "'s bridge points " << (*mine)[4] << " degrees, on "

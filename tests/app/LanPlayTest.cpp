@@ -65,8 +65,13 @@ const char* const kPassword = "sesame";
 // host's on x and on y (the rules' network tolerance), with the log's
 // rounding to a tenth.
 constexpr float kTolerance = 65.0f + 0.1f;
-// Real time for the sides to meet, see each other and lose a platoon.
-constexpr auto kFightTime = 150s;
+// Battle time for the sides to meet, see each other and lose a platoon
+// (the copies' clocks run at eight times real time: some 150 s of it on a
+// quiet machine). The fight is bounded by the battles' own clocks, which a
+// busy machine slows with its frames; the hang bound only ends a wait on a
+// copy whose clock stands.
+constexpr float kFightBattleTime = 1200.0f;
+constexpr auto kFightHang = 30min;
 
 using apptest::Click;
 using apptest::FindRow;
@@ -90,6 +95,9 @@ class Gunner
 {
 public:
     Gunner(Copy& copy, size_t battleStart) : mCopy(copy), mView(battleStart) {}
+
+    // The latest battle time the copy's log gave.
+    float BattleTime() const { return mView.Time(); }
 
     // One look at the copy's log and what the player does about it.
     void Step()
@@ -371,7 +379,7 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
             guest.Send({Click(At(browser, "Refresh")), "sleep 1000",
                         Click(FindRow(browser, "AvailableGamesList").Row(0)), "sleep 300",
                         Click(At(browser, "JoinGame"))});
-            joined = guest.Logged("ScreenSwitcher: showing JoiningMPGame", from, 10s);
+            joined = guest.Logged("ScreenSwitcher: showing JoiningMPGame", from, 30s);
         }
         ASSERT_TRUE(joined) << guest.Log();
         guest.Send({"sleep 500", Click(At(joining, "PassEntry")), "text " + password, Click(At(joining, "OkBtn"))});
@@ -391,6 +399,9 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
         // time) must be over before the right one.
         std::this_thread::sleep_for(1500ms);
     }
+    // Each guest reports its mission files as it joins, and again when the
+    // host picks another map: the mark comes before the joins.
+    const size_t beforeJoins = host.LogSize();
     for (size_t i = 1; i < machines.size(); ++i) {
         ASSERT_TRUE(machines[i]->Logged("ScreenSwitcher: showing MultiplayerSetup")) << Logs();
         browseAndJoin(*machines[i], kPassword);
@@ -399,8 +410,7 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
 
     // The host picks the map; everybody chats.
     const layouttable::Screen setup = fixtures::MPSetupOptionsScreen();
-    const size_t mapPicked = host.LogSize();
-    host.Send({"sleep 500", Click(FindRow(setup, "MapBox").Row(game.mapRow)), "sleep 500"});
+    ASSERT_TRUE(host.Play({"sleep 500", Click(FindRow(setup, "MapBox").Row(game.mapRow)), "sleep 500"})) << Logs();
     for (size_t i = 1; i < machines.size(); ++i)
         ASSERT_TRUE(machines[i]->Logged("ScreenSwitcher: showing MultiplayerClient")) << Logs();
     for (const auto& machine : machines)
@@ -408,7 +418,7 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
     for (const auto& machine : machines)
         for (const auto& sender : machines) {
             const std::string line = "Chat: " + sender->Name() + ": Hello from " + sender->Name();
-            EXPECT_TRUE(machine->Logged(line, 0, 10s)) << machine->Name() << " missed " << line;
+            EXPECT_TRUE(machine->Logged(line, 0)) << machine->Name() << " missed " << line;
         }
 
     // One player a force, by player id; no set-up time limit, so the
@@ -419,7 +429,7 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
     }
     // Continue waits, as a player would, until every guest has the map.
     for (size_t i = 1; i < machines.size(); ++i)
-        ASSERT_TRUE(host.Logged("Player " + std::to_string(i) + " mission files: current", mapPicked, langame::kPlanningWait)) << Logs();
+        ASSERT_TRUE(host.FilesCurrentFor(static_cast<int>(i), beforeJoins, langame::kPlanningWait)) << Logs();
     host.Send({Click(At(setup, "ContinueBtn"))});
     for (const auto& machine : machines) {
         ASSERT_TRUE(machine->Logged("ScreenSwitcher: showing MPGameInfo", 0, langame::kPlanningWait)) << Logs();
@@ -470,14 +480,20 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
                 return false;
         return LeadVehicleMoved(log);
     };
-    const auto fightEnd = std::chrono::steady_clock::now() + kFightTime;
+    const auto fightHang = std::chrono::steady_clock::now() + kFightHang;
     auto allFought = [&]() {
         for (const auto& machine : machines)
             if (!hasFought(*machine))
                 return false;
         return true;
     };
-    while (!allFought() && std::chrono::steady_clock::now() < fightEnd) {
+    auto fightTimeLeft = [&gunners]() {
+        for (const Gunner& gunner : gunners)
+            if (gunner.BattleTime() < kFightBattleTime)
+                return true;
+        return false;
+    };
+    while (!allFought() && fightTimeLeft() && std::chrono::steady_clock::now() < fightHang) {
         for (Gunner& gunner : gunners)
             gunner.Step();
         std::this_thread::sleep_for(100ms);
@@ -551,7 +567,7 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
     }
     // The battle ends alike on every machine left.
     for (size_t i : left)
-        ASSERT_TRUE(machines[i]->Logged("MPAAR: ", 0, 120s)) << Logs();
+        ASSERT_TRUE(machines[i]->Logged("MPAAR: ", 0)) << Logs();
     const std::string results = Results(host.Log());
     EXPECT_NE(results, "");
     for (size_t i : left)
@@ -571,5 +587,80 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
 
 INSTANTIATE_TEST_SUITE_P(Games, LanPlay, ::testing::ValuesIn(kGames),
                          [](const ::testing::TestParamInfo<Game>& info) { return std::string(info.param.name); });
+
+} // namespace lanplaytest
+
+namespace lanplaytest {
+
+// A heavy gun's shell as a copy's log has it: where it landed and by how
+// much it missed its target.
+struct ShellLanding
+{
+    int x = 0;
+    int y = 0;
+    int missX = 0;
+    int missY = 0;
+};
+
+// The heavy guns' shells in a copy's log, in the order they landed.
+std::vector<ShellLanding> ShellsLanded(const std::string& log)
+{
+    static const std::regex line(
+        R"(Projectile: a 155mm_Gun shell lands at \((-?\d+), (-?\d+)\) missing by \((-?\d+), (-?\d+)\))");
+    std::vector<ShellLanding> shells;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+        shells.push_back({std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4])});
+    return shells;
+}
+
+// Gorge Road on two copies: each side sends its first platoon down the road
+// at the other, and the self-propelled guns fire on their own at the
+// vehicles they see. Every shell misses its vehicle by the same offset on
+// both copies, drawn alike on each, and lands at the same place as near as
+// the copies' vehicles are: each copy's own place of the vehicle at the
+// impact, which the host's states keep within the network tolerance.
+TEST(LanGuns, ShellsAtVehiclesLandAlikeOnBothCopies)
+{
+    langame::TwoCopies game;
+    ASSERT_TRUE(game.Ready()) << "no sample data or no free port";
+    ASSERT_TRUE(game.EnterBattle(0));
+    const std::array<float, 2> targets[] = {{missions::kForce2PlatoonX[1], missions::kRoadY},
+                                            {missions::kForce1PlatoonsAt[1][0], missions::kRoadY}};
+    Copy* copies[] = {&game.Host(), &game.Client()};
+    for (int i = 0; i < 2; ++i) {
+        const Point target = apptest::OnSmallMap(targets[i][0], targets[i][1]);
+        ASSERT_TRUE(copies[i]->Play({Click(apptest::Letter('A')), "frames 3", Click(target, "rclick"), "frames 3"}))
+            << game.Logs();
+    }
+    // Shells on both copies; the client's lag the host's by the messages'
+    // way, so the host's are counted first.
+    constexpr size_t kShells = 3;
+    const auto hang = std::chrono::steady_clock::now() + langame::kHangWait;
+    while (std::chrono::steady_clock::now() < hang &&
+           (ShellsLanded(game.Host().Log()).size() < kShells || ShellsLanded(game.Client().Log()).size() < kShells))
+        std::this_thread::sleep_for(200ms);
+    const auto host = ShellsLanded(game.Host().Log());
+    const auto client = ShellsLanded(game.Client().Log());
+    ASSERT_GE(host.size(), kShells) << game.Logs(40);
+    ASSERT_GE(client.size(), kShells) << game.Logs(40);
+    const size_t both = std::min(host.size(), client.size());
+    size_t missed = 0;
+    for (size_t i = 0; i < both; ++i) {
+        const ShellLanding& h = host[i];
+        const ShellLanding& c = client[i];
+        const std::string text = "shell " + std::to_string(i) + " lands at (" + std::to_string(h.x) + ", " +
+                                 std::to_string(h.y) + ") missing by (" + std::to_string(h.missX) + ", " +
+                                 std::to_string(h.missY) + ") on the host, at (" + std::to_string(c.x) + ", " +
+                                 std::to_string(c.y) + ") missing by (" + std::to_string(c.missX) + ", " +
+                                 std::to_string(c.missY) + ") on the client";
+        EXPECT_EQ(h.missX, c.missX) << text;
+        EXPECT_EQ(h.missY, c.missY) << text;
+        EXPECT_LE(std::abs(h.x - c.x), kTolerance) << text;
+        EXPECT_LE(std::abs(h.y - c.y), kTolerance) << text;
+        std::printf("%s\n", text.c_str());
+        missed += h.missX != 0 || h.missY != 0 ? 1 : 0;
+    }
+    std::printf("%zu of %zu shells missed their vehicle\n", missed, both);
+}
 
 } // namespace lanplaytest

@@ -77,7 +77,7 @@ size_t EnterNextMission(ScriptedPlayer& player)
         return std::string::npos;
     next = player.LogSize();
     if (!player.Play({Click(Centre(fixtures::MissionBriefScreen(), "EnterMission"))}) ||
-        !player.Logged("Battle: first frame of", next, 60s))
+        !player.Logged("Battle: first frame of", next, apptest::kHangWait))
         return std::string::npos;
     return next;
 }
@@ -141,7 +141,7 @@ TEST(MissionPlay, FirstMissionIsWonByAPlainStrategyWithFourOfFiveSeeds)
         Record(results, "seed " + std::to_string(seed), outcome, player);
         won += outcome.won ? 1 : 0;
         player.Stop();
-        player.End(20s);
+        player.End(apptest::kHangWait);
     }
     std::printf("%s", results.str().c_str());
     EXPECT_GE(won, 4) << results.str();
@@ -187,7 +187,7 @@ void PlayTheCampaign(bool china)
             }
         }
         player.Stop();
-        player.End(20s);
+        player.End(apptest::kHangWait);
     }
     std::printf("%s", results.str().c_str());
     EXPECT_TRUE(secondWon) << results.str();

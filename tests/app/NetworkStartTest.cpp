@@ -62,18 +62,18 @@ TEST(NetworkStart, ServerAndClientMeetInTheLobby)
     }
 
     auto server = host.Start({"window", "-server"});
-    ASSERT_TRUE(apptest::WaitForText(host.mData / "Debug.txt", "GameApp: start-up complete", 20s)) << host.Log();
+    ASSERT_TRUE(apptest::WaitForText(host.mData / "Debug.txt", "GameApp: start-up complete", apptest::kHangWait)) << host.Log();
     auto client = joiner.Start({"window", "-client=127.0.0.1:" + std::to_string(join)});
 
     // Connected means the whole handshake ran: the guest's version and
     // information, its admission, and the name it sent last.
-    EXPECT_TRUE(apptest::WaitForText(host.mData / "Debug.txt", "[NETWORKING] Player 1 connected: Guest", 20s))
+    EXPECT_TRUE(apptest::WaitForText(host.mData / "Debug.txt", "[NETWORKING] Player 1 connected: Guest", apptest::kHangWait))
         << "host:\n" << host.Log() << "\njoiner:\n" << joiner.Log();
 
     client->Signal(SIGTERM);
     server->Signal(SIGTERM);
-    const auto clientCode = client->Wait(20s);
-    const auto serverCode = server->Wait(20s);
+    const auto clientCode = client->Wait(apptest::kHangWait);
+    const auto serverCode = server->Wait(apptest::kHangWait);
     ASSERT_TRUE(clientCode.has_value() && serverCode.has_value());
     EXPECT_EQ(*clientCode, 0);
     EXPECT_EQ(*serverCode, 0);

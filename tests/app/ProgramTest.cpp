@@ -43,7 +43,7 @@ protected:
     std::unique_ptr<apptest::ChildProcess> StartRunning(const std::vector<std::string>& args = {"window"})
     {
         auto child = Start(Program(), args, mData, "stderr.txt");
-        EXPECT_TRUE(apptest::WaitForText(mData / "Debug.txt", "GameApp: start-up complete", 20s))
+        EXPECT_TRUE(apptest::WaitForText(mData / "Debug.txt", "GameApp: start-up complete", apptest::kHangWait))
             << apptest::ReadFile(mDir.Path() / "stderr.txt");
         return child;
     }
@@ -77,7 +77,7 @@ TEST_F(ProgramTest, RunLogsWritesTheOptionsAndEndsWithZeroOnTerminate)
     const double idleCpu = child->RunningCpuSeconds() - cpuBefore;
     const double idleWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - idleStart).count();
     child->Signal(SIGTERM);
-    const auto code = child->Wait(20s);
+    const auto code = child->Wait(apptest::kHangWait);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0) << apptest::ReadFile(mDir.Path() / "stderr.txt");
 
@@ -111,9 +111,9 @@ TEST_F(ProgramTest, AFileSizeLimitMakesWritesFailWithoutEndingTheProgram)
     ASSERT_TRUE(std::filesystem::exists(Program())) << "brannoch is not built";
     apptest::ChildProcess child(Program(), {"window"}, mData, Environment(), mDir.Path() / "stderr.txt", {},
                                 1024 * 1024);
-    const bool started = apptest::WaitForText(mData / "Debug.txt", "GameApp: start-up complete", 20s);
+    const bool started = apptest::WaitForText(mData / "Debug.txt", "GameApp: start-up complete", apptest::kHangWait);
     child.Signal(SIGTERM);
-    const auto code = child.Wait(20s);
+    const auto code = child.Wait(apptest::kHangWait);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(child.EndingSignal(), 0) << "ended by signal " << child.EndingSignal();
     EXPECT_TRUE(started) << apptest::ReadFile(mDir.Path() / "stderr.txt");
@@ -129,7 +129,7 @@ TEST_F(ProgramTest, SecondCopyEndsAtOnceWithOneAndWritesNothing)
     mDir.MakeDir("other");
     for (const auto& folder : {mData, mDir.Path() / "other"}) {
         auto second = Start(Program(), {"window"}, folder, "second.txt");
-        const auto code = second->Wait(10s);
+        const auto code = second->Wait(apptest::kHangWait);
         ASSERT_TRUE(code.has_value());
         EXPECT_EQ(*code, 1);
         EXPECT_EQ(apptest::ReadFile(mDir.Path() / "second.txt"), "Brannoch: another copy is running already.\n");
@@ -139,7 +139,7 @@ TEST_F(ProgramTest, SecondCopyEndsAtOnceWithOneAndWritesNothing)
     EXPECT_FALSE(std::filesystem::exists(mData / "Brannoch.ini"));
 
     first->Signal(SIGTERM);
-    const auto code = first->Wait(20s);
+    const auto code = first->Wait(apptest::kHangWait);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0);
 }
@@ -152,10 +152,10 @@ TEST_F(ProgramTest, SecondCopyEndsAtOnceWithOneAndWritesNothing)
 TEST_F(ProgramTest, TerminateEndsAProgramWhoseMainLoopIsStuck)
 {
     auto child = Start(StuckProgram(), {"window"}, mData, "stderr.txt");
-    ASSERT_TRUE(apptest::WaitForText(mData / "Debug.txt", "Stuck step entered", 20s))
+    ASSERT_TRUE(apptest::WaitForText(mData / "Debug.txt", "Stuck step entered", apptest::kHangWait))
         << apptest::ReadFile(mDir.Path() / "stderr.txt");
     child->Signal(SIGTERM);
-    const auto code = child->Wait(30s);
+    const auto code = child->Wait(apptest::kHangWait);
     ASSERT_TRUE(code.has_value()) << "the program did not end on SIGTERM";
     EXPECT_EQ(child->EndingSignal(), SIGTERM);
     EXPECT_NE(apptest::ReadFile(mDir.Path() / "stderr.txt").find("did not take the termination signal"),
@@ -171,13 +171,13 @@ TEST_F(ProgramTest, SecondCopyOnTheSameFolderWithItsOwnRunTimeFolderIsRefused)
     auto environment = Environment();
     environment["XDG_RUNTIME_DIR"] = mDir.Posix("runtime2");
     apptest::ChildProcess second(Program(), {"window"}, mData, environment, mDir.Path() / "second.txt");
-    ASSERT_EQ(second.Wait(10s), std::optional<int>(1));
+    ASSERT_EQ(second.Wait(apptest::kHangWait), std::optional<int>(1));
     EXPECT_EQ(apptest::ReadFile(mDir.Path() / "second.txt"),
               "Brannoch: another copy is running already in the folder " +
                   std::filesystem::canonical(mData).string() + ".\n");
 
     first->Signal(SIGTERM);
-    ASSERT_EQ(first->Wait(20s), std::optional<int>(0));
+    ASSERT_EQ(first->Wait(apptest::kHangWait), std::optional<int>(0));
     // The first copy's log is its own: it went on where it was, without a
     // hole that a second writer would leave.
     const std::string log = apptest::ReadFile(mData / "Debug.txt");
@@ -188,10 +188,10 @@ TEST_F(ProgramTest, SecondCopyOnTheSameFolderWithItsOwnRunTimeFolderIsRefused)
     // The lock went with the first copy.
     std::filesystem::remove(mData / "Debug.txt");
     apptest::ChildProcess third(Program(), {"window"}, mData, environment, mDir.Path() / "third.txt");
-    EXPECT_TRUE(apptest::WaitForText(mData / "Debug.txt", "GameApp: start-up complete", 20s))
+    EXPECT_TRUE(apptest::WaitForText(mData / "Debug.txt", "GameApp: start-up complete", apptest::kHangWait))
         << apptest::ReadFile(mDir.Path() / "third.txt");
     third.Signal(SIGTERM);
-    EXPECT_EQ(third.Wait(20s), std::optional<int>(0));
+    EXPECT_EQ(third.Wait(apptest::kHangWait), std::optional<int>(0));
 }
 
 TEST_F(ProgramTest, NoDisplayEndsWithOneAndNamesTheDisplayAndTheHeadlessSwitch)
@@ -204,7 +204,7 @@ TEST_F(ProgramTest, NoDisplayEndsWithOneAndNamesTheDisplayAndTheHeadlessSwitch)
         environment["DISPLAY"] = "";
         environment["WAYLAND_DISPLAY"] = "";
         apptest::ChildProcess child(Program(), {"window"}, mData, environment, mDir.Path() / "nodisplay.txt");
-        ASSERT_EQ(child.Wait(10s), std::optional<int>(1));
+        ASSERT_EQ(child.Wait(apptest::kHangWait), std::optional<int>(1));
         EXPECT_EQ(apptest::ReadFile(mDir.Path() / "nodisplay.txt"),
                   "Brannoch: no display: neither DISPLAY nor WAYLAND_DISPLAY is set. Start it on a display, or set "
                   "BRANNOCH_HEADLESS=1 to run it without a window.\n");
@@ -223,9 +223,9 @@ TEST_F(ProgramTest, LogThatCannotBeOpenedIsNamedWithItsFolderAndTheReason)
     environment["BRANNOCH_LOG_ALL"] = "1";
     const auto errors = mDir.Path() / "stderr.txt";
     apptest::ChildProcess child(Program(), {"window"}, mData, environment, errors);
-    ASSERT_TRUE(apptest::WaitForText(errors, "GameApp: start-up complete", 20s)) << apptest::ReadFile(errors);
+    ASSERT_TRUE(apptest::WaitForText(errors, "GameApp: start-up complete", apptest::kHangWait)) << apptest::ReadFile(errors);
     child.Signal(SIGTERM);
-    EXPECT_EQ(child.Wait(20s), std::optional<int>(0));
+    EXPECT_EQ(child.Wait(apptest::kHangWait), std::optional<int>(0));
     const std::string line = "Unable to open the file [Debug.txt] in the folder " +
                              std::filesystem::canonical(mData).string() + ": Is a directory\n";
     EXPECT_NE(apptest::ReadFile(errors).find(line), std::string::npos) << apptest::ReadFile(errors);
@@ -235,7 +235,7 @@ TEST_F(ProgramTest, HelpListsTheStartWordsAndEndsWithZero)
 {
     apptest::ChildProcess child(Program(), {"window", "--help"}, mData, Environment(), mDir.Path() / "help.txt",
                                 mDir.Path() / "out.txt");
-    ASSERT_EQ(child.Wait(10s), std::optional<int>(0));
+    ASSERT_EQ(child.Wait(apptest::kHangWait), std::optional<int>(0));
     const std::string out = apptest::ReadFile(mDir.Path() / "out.txt");
     for (const char* word : {"window", "software", "gogogo", "-server", "-client=host:port", "qvefile=file"})
         EXPECT_NE(out.find(word), std::string::npos) << word << " in " << out;
@@ -248,7 +248,7 @@ TEST_F(ProgramTest, UnknownWordIsNamedAndTheGameStarts)
 {
     auto child = StartRunning({"window", "fullscreen"});
     child->Signal(SIGTERM);
-    ASSERT_EQ(child->Wait(20s), std::optional<int>(0));
+    ASSERT_EQ(child->Wait(apptest::kHangWait), std::optional<int>(0));
     const std::string shown = apptest::ReadFile(mDir.Path() / "stderr.txt");
     EXPECT_EQ(shown.rfind("Brannoch: unknown start word \"fullscreen\" (--help lists the words)\n", 0), 0u) << shown;
 }
@@ -266,7 +266,7 @@ TEST_F(ProgramTest, MissingDataEndsWithOneNamingTheFolderAndWhatIsMissing)
         SCOPED_TRACE(folder.string());
         std::filesystem::remove_all(folder / "text" / "font");
         auto child = Start(Program(), {"window"}, folder, "missing.txt");
-        ASSERT_EQ(child->Wait(20s), std::optional<int>(1));
+        ASSERT_EQ(child->Wait(apptest::kHangWait), std::optional<int>(1));
         const std::string shown = apptest::ReadFile(mDir.Path() / "missing.txt");
         const std::string message = "The folder " + folder.string() +
                                     " lacks what the opening needs: zemvara.rsf (layout 0), "
@@ -292,7 +292,7 @@ TEST_F(ProgramTest, UnreachableDisplayEndsWithOneAndSaysSo)
     environment["SDL_VIDEODRIVER"] = "";
     environment["DISPLAY"] = display;
     apptest::ChildProcess child(Program(), {"window"}, mData, environment, mDir.Path() / "display.txt");
-    ASSERT_EQ(child.Wait(20s), std::optional<int>(1));
+    ASSERT_EQ(child.Wait(apptest::kHangWait), std::optional<int>(1));
 
     const std::string shown = apptest::ReadFile(mDir.Path() / "display.txt");
     EXPECT_NE(shown.find("Brannoch: " + ErrorText(0)), std::string::npos) << shown;
@@ -306,7 +306,7 @@ TEST_F(ProgramTest, HandSetOptionsSurviveARun)
     std::ofstream(mData / "Brannoch.ini") << "[Brannoch]\nUseAlternateColors=1\nTreadMarks=0\nScreenWidth=800\n";
     auto child = StartRunning();
     child->Signal(SIGTERM);
-    ASSERT_EQ(child->Wait(20s), std::optional<int>(0));
+    ASSERT_EQ(child->Wait(apptest::kHangWait), std::optional<int>(0));
     const std::string ini = apptest::ReadFile(mData / "Brannoch.ini");
     EXPECT_EQ(ini.rfind("[Brannoch]\nUseAlternateColors=1\nTreadMarks=0\nScreenWidth=800\n", 0), 0u) << ini;
     EXPECT_NE(ini.find("\nInfoPort=2348\n"), std::string::npos);
@@ -315,7 +315,7 @@ TEST_F(ProgramTest, HandSetOptionsSurviveARun)
 TEST_F(ProgramTest, FailedStartUpStepShowsErrorTextZeroAndEndsWithOne)
 {
     auto child = Start(FailureProgram(), {"Clock", "window"}, mData, "failure.txt");
-    const auto code = child->Wait(20s);
+    const auto code = child->Wait(apptest::kHangWait);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 1);
     const std::string shown = apptest::ReadFile(mDir.Path() / "failure.txt");
@@ -328,7 +328,7 @@ TEST_F(ProgramTest, StartUpFailureBeforeTheTextsShowsAnEmptyBox)
 {
     std::filesystem::remove(mData / "text" / "english" / "ErrorStrings.txt");
     auto child = Start(FailureProgram(), {"RandomGenerator"}, mData, "failure.txt");
-    const auto code = child->Wait(20s);
+    const auto code = child->Wait(apptest::kHangWait);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 1);
     const std::string shown = apptest::ReadFile(mDir.Path() / "failure.txt");
@@ -344,7 +344,7 @@ TEST_F(ProgramTest, RefusedServerAddressEndsWithErrorTextTwo)
     for (const std::string& line : lines) {
         SCOPED_TRACE(line.substr(0, 30));
         auto child = Start(Program(), {"window", line}, mData, "client.txt");
-        const auto code = child->Wait(20s);
+        const auto code = child->Wait(apptest::kHangWait);
         ASSERT_TRUE(code.has_value());
         EXPECT_EQ(*code, 1);
         const std::string shown = apptest::ReadFile(mDir.Path() / "client.txt");
@@ -361,7 +361,7 @@ TEST_F(ProgramTest, QuickBattleWhoseMissionCannotLoadEndsWithOneAndSaysWhy)
     ASSERT_EQ(std::system(write.c_str()), 0);
     ASSERT_TRUE(std::filesystem::remove(mData / "terrain" / "Sample.tgf"));
     auto child = Start(Program(), {"window", "gogogo", "qvefile=ridge1.qve"}, mData, "quick.txt");
-    const auto code = child->Wait(30s);
+    const auto code = child->Wait(apptest::kHangWait);
     ASSERT_TRUE(code.has_value()) << "still running";
     EXPECT_EQ(*code, 1);
     const std::string shown = apptest::ReadFile(mDir.Path() / "quick.txt");

@@ -92,7 +92,7 @@ public:
         script.close();
         ++mMarks;
         const std::string taken = std::string("Input script: ") + kMark + "\n";
-        const auto end = std::chrono::steady_clock::now() + 20s;
+        const auto end = std::chrono::steady_clock::now() + kHangWait;
         while (true) {
             const std::string said = ReadFile(mErrors);
             for (size_t at = said.find(taken, mTakenTo); at != std::string::npos; at = said.find(taken, mTakenTo)) {
@@ -136,7 +136,7 @@ public:
     }
 
     // Waits for a line of the log written after the offset.
-    bool Logged(const std::string& text, size_t from, std::chrono::milliseconds timeout = 30s) const
+    bool Logged(const std::string& text, size_t from, std::chrono::milliseconds timeout = kHangWait) const
     {
         return WaitForText(mData / "Debug.txt", text, timeout, from);
     }

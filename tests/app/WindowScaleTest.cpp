@@ -88,7 +88,7 @@ TEST_F(WindowScaleTest, LargerWindowShowsTheWholePictureScaled)
     std::ofstream(mData / "Brannoch.ini") << "[Brannoch]\nShowIntroMovies=0\n";
     const auto errors = mDir.Path() / "stderr.txt";
     apptest::ChildProcess child(apptest::BinaryDir() + "/brannoch", {"window"}, mData, environment, errors);
-    ASSERT_TRUE(apptest::WaitForText(mData / "Debug.txt", "ScreenSwitcher: showing MainMenu", 60s))
+    ASSERT_TRUE(apptest::WaitForText(mData / "Debug.txt", "ScreenSwitcher: showing MainMenu", apptest::kHangWait))
         << apptest::ReadFile(errors);
 
     // The window at the screen's corner, then one and a half times as large.
@@ -96,8 +96,14 @@ TEST_F(WindowScaleTest, LargerWindowShowsTheWholePictureScaled)
         "DISPLAY=" + display.Name() + " timeout 60 '" + mXdotool + "' search --sync --name '^Brannoch$' ";
     ASSERT_EQ(std::system((xdotool + "windowmove --sync 0 0").c_str()), 0);
     // Before: the picture fills the window's 640x480 and nothing lies beyond it.
-    std::this_thread::sleep_for(500ms);
-    const double picture = Brightness(display.Name(), 0, 0, 640, 480);
+    // The menu is drawn within a few frames; only a stuck program never
+    // shows it.
+    double picture = 0.0;
+    for (const auto end = std::chrono::steady_clock::now() + apptest::kHangWait;
+         picture <= 0.02 && std::chrono::steady_clock::now() < end;) {
+        std::this_thread::sleep_for(250ms);
+        picture = Brightness(display.Name(), 0, 0, 640, 480);
+    }
     ASSERT_GT(picture, 0.02) << "the main menu is not shown";
     ASSERT_EQ(std::system((xdotool + "windowsize --sync 960 720").c_str()), 0);
 
@@ -105,7 +111,7 @@ TEST_F(WindowScaleTest, LargerWindowShowsTheWholePictureScaled)
     // whole as the picture was.
     double whole = -1.0;
     double added = -1.0;
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    for (const auto end = std::chrono::steady_clock::now() + apptest::kHangWait; std::chrono::steady_clock::now() < end;) {
         std::this_thread::sleep_for(250ms);
         whole = Brightness(display.Name(), 0, 0, 960, 720);
         added = Brightness(display.Name(), 640, 0, 320, 720);
@@ -116,7 +122,7 @@ TEST_F(WindowScaleTest, LargerWindowShowsTheWholePictureScaled)
     EXPECT_NEAR(whole, picture, 0.2 * picture);
 
     child.Signal(SIGTERM);
-    const auto code = child.Wait(60s);
+    const auto code = child.Wait(apptest::kHangWait);
     ASSERT_TRUE(code.has_value()) << "still running";
     EXPECT_EQ(*code, 0) << apptest::ReadFile(errors);
 }

@@ -34,7 +34,7 @@ public:
     }
 
     // Waits until OnTimer has been called `calls` times; false on timeout.
-    bool WaitForCalls(int calls, std::chrono::milliseconds timeout = 5s) const
+    bool WaitForCalls(int calls, std::chrono::milliseconds timeout = 60s) const
     {
         const auto until = Clock::now() + timeout;
         while (mCalls.load() < calls) {

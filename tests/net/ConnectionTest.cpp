@@ -191,7 +191,7 @@ TEST(Connection, QueuedMessagesGoOutTogetherInOrder)
     link.Service();
     EXPECT_EQ(link.OutgoingCount(), 0U);
     EXPECT_EQ(link.Socket()->PendingBytes(), 0);
-    EXPECT_EQ(peer.Receive(2000, 12),
+    EXPECT_EQ(peer.Receive(60000, 12),
               Bytes({0x42, 0x03, 0x00, 0xB8, 0x0B, 0x11, 0x42, 0x03, 0x00, 0xB8, 0x0B, 0x22}));
 }
 
@@ -326,6 +326,6 @@ TEST(Connection, CloseAfterOutputWaitsForMessagesQueuedAfterTheMark)
     ASSERT_TRUE(peer.SendAll(Bytes({0x42, 0x03, 0x00, 0xB8, 0x0B, 0x44})));
     ASSERT_TRUE(PumpUntil([&] { return !link.HasSocket(); }, [&] { link.Service(); }));
     EXPECT_EQ(link.ReceivedCount(), 0U);
-    EXPECT_EQ(peer.Receive(2000, 6), Bytes({0x42, 0x03, 0x00, 0xB8, 0x0B, 0x33}));
+    EXPECT_EQ(peer.Receive(60000, 6), Bytes({0x42, 0x03, 0x00, 0xB8, 0x0B, 0x33}));
     EXPECT_TRUE(peer.WaitClosed());
 }

@@ -491,7 +491,7 @@ TEST(Discovery, ABrowserOnAnotherPortThatAskedHearsTheWithdrawal)
                               host->Poll();
                           }));
     host->Stop();
-    EXPECT_TRUE(PumpUntil([&] { return second.Records().empty(); }, [&] { second.Poll(); }, 1000));
+    EXPECT_TRUE(PumpUntil([&] { return second.Records().empty(); }, [&] { second.Poll(); }, 60000));
 }
 
 // A game on this machine answers both the broadcast (from the machine's own

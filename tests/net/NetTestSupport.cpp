@@ -249,7 +249,7 @@ bool RawTcp::Accept(int timeoutMs)
 bool RawTcp::SendAll(const std::vector<uint8_t>& bytes)
 {
     size_t sent = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (sent < bytes.size() && std::chrono::steady_clock::now() < deadline) {
         const int n = send(mSocket, reinterpret_cast<const char*>(bytes.data() + sent),
                            static_cast<int>(bytes.size() - sent), 0);

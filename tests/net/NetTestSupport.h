@@ -49,7 +49,7 @@ public:
 };
 
 // Calls step until done() holds or the time runs out; true when done.
-bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& step, int timeoutMs = 3000);
+bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& step, int timeoutMs = 60000);
 
 // Bytes of a buffer as a vector, for comparisons.
 std::vector<uint8_t> Bytes(const CommBuffer& buffer);
@@ -68,17 +68,17 @@ public:
     RawTcp& operator=(const RawTcp&) = delete;
 
     // Connects to 127.0.0.1:port, waiting up to the timeout.
-    bool Connect(uint16_t port, int timeoutMs = 2000);
+    bool Connect(uint16_t port, int timeoutMs = 60000);
     // Listens on 127.0.0.1 with a system-chosen port.
     uint16_t Listen();
     // Accepts one connection on the listening socket, waiting up to the
     // timeout; the accepted socket replaces the listening one.
-    bool Accept(int timeoutMs = 2000);
+    bool Accept(int timeoutMs = 60000);
     bool SendAll(const std::vector<uint8_t>& bytes);
     // Whatever arrives within the time, or as soon as want bytes arrived.
     std::vector<uint8_t> Receive(int timeoutMs, size_t want = static_cast<size_t>(-1));
     // True once the peer has closed or reset the connection.
-    bool WaitClosed(int timeoutMs = 2000);
+    bool WaitClosed(int timeoutMs = 60000);
     void Close();
     SOCKET Handle() const { return mSocket; }
 

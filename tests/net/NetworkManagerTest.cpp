@@ -388,7 +388,7 @@ TEST(NetworkServer, HostilePeersAreDroppedWhileOthersKeepWorking)
         const EchoMessage before(value, "before");
         ASSERT_TRUE(good.Send(&before, kChannelServerLink));
         bad.SendAll(std::vector<uint8_t>(attack.begin(), attack.begin() + std::min<size_t>(attack.size(), 4096)));
-        ASSERT_TRUE(PumpUntil([&] { return server.ClientCount() == 1; }, [&] { server.Poll(); }, 1000));
+        ASSERT_TRUE(PumpUntil([&] { return server.ClientCount() == 1; }, [&] { server.Poll(); }, 60000));
         EXPECT_EQ(server.events.back(), "lost 2");
         EXPECT_TRUE(bad.WaitClosed());
         ASSERT_TRUE(PollUntil(

@@ -486,6 +486,42 @@ TEST_F(NetworkRouterTest, HostRefusesForgedMessages)
     EXPECT_FALSE(mManager.mSent.empty());
 }
 
+// A client that sends what it may not a thousand times: each sender's
+// message is in the log once as it came, then only its count now and then;
+// another message, or another sender, is told at once.
+TEST_F(NetworkRouterTest, AForgedMessageSentAThousandTimesAddsAHandfulOfLines)
+{
+    UseServer();
+    FakeUnit& foreign = MakePlatoon(300, 3);
+    struct Case
+    {
+        const char* name;
+        int8_t sender;
+        int kind;
+        MessageArg target;
+        int symbol;
+    };
+    const Case cases[] = {
+        {"an order to a foreign platoon", 1, kRouteObject, MessageArg(foreign.mId), kMsgSetTargetPoint},
+        {"set-up for another force", 1, kRouteForce, MessageArg(3), kMsgSetupReset},
+        {"set-up from another sender", 2, kRouteForce, MessageArg(2), kMsgSetupReset},
+    };
+    for (const Case& c : cases) {
+        mLog.Clear();
+        for (int i = 0; i < 1000; ++i) {
+            MessageArg a1;
+            MessageArg a2;
+            mServer->ReceiveFromNetwork(c.sender, c.kind, c.target, c.symbol, &a1, &a2);
+        }
+        EXPECT_TRUE(mManager.mSent.empty()) << c.name;
+        const std::string line = "[NETWORKING] Refused message " + std::to_string(c.symbol) + " from player " +
+                                 std::to_string(c.sender) + ": ";
+        EXPECT_EQ(mLog.Count(line), 4) << c.name << "\n" << mLog.Text();
+        EXPECT_EQ(mLog.Count("\n"), 4) << c.name << "\n" << mLog.Text();
+        EXPECT_EQ(mLog.Count(") (refused 1000 times)\n"), 1) << c.name << "\n" << mLog.Text();
+    }
+}
+
 TEST_F(NetworkRouterTest, MissingTargetIsLoggedAndDropped)
 {
     UseServer();

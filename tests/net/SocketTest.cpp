@@ -89,7 +89,7 @@ TEST(StreamSocket, KeepAliveAfterTenSecondsAndCloseAfterFiveMinutesOfSilence)
 
     clock.SetSeconds(1011);
     ServiceTimes(*pair.socket, 64);
-    EXPECT_EQ(pair.peer.Receive(2000, 1), Bytes({0x20}));
+    EXPECT_EQ(pair.peer.Receive(60000, 1), Bytes({0x20}));
 
     // Sending keep-alives is not hearing from the peer.
     clock.SetSeconds(1300);

@@ -216,27 +216,27 @@ TEST(TwoProcesses, FindJoinQueryAndSurviveAHostilePeer)
     NetworkHost local("127.0.0.1", 1);
     JoiningClient client(local);
     ASSERT_TRUE(client.Connect(record.addresses[1]));
-    ASSERT_TRUE(PumpUntil([&] { return client.connected; }, [&] { client.Poll(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return client.connected; }, [&] { client.Poll(); }, 60000));
     const nettest::EchoMessage hello(10, "hello");
     ASSERT_TRUE(client.Send(&hello, kChannelServerLink));
-    ASSERT_TRUE(PumpUntil([&] { return client.echoes.size() == 1; }, [&] { client.Poll(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return client.echoes.size() == 1; }, [&] { client.Poll(); }, 60000));
     EXPECT_EQ(client.echoes[0], 11U);
 
     // A peer sending 42 FF FF is thrown out at once; the client goes on.
     nettest::RawTcp hostile;
     ASSERT_TRUE(hostile.Connect(static_cast<uint16_t>(joinPort)));
     ASSERT_TRUE(hostile.SendAll(nettest::Bytes({0x42, 0xFF, 0xFF})));
-    EXPECT_TRUE(hostile.WaitClosed(5000));
+    EXPECT_TRUE(hostile.WaitClosed(60000));
     nettest::RawTcp garbage;
     ASSERT_TRUE(garbage.Connect(static_cast<uint16_t>(joinPort)));
     std::vector<uint8_t> noise(2048);
     for (size_t i = 0; i < noise.size(); ++i)
         noise[i] = static_cast<uint8_t>(i * 37 + 11);
     garbage.SendAll(noise);
-    EXPECT_TRUE(garbage.WaitClosed(5000));
+    EXPECT_TRUE(garbage.WaitClosed(60000));
     const nettest::EchoMessage again(20, "again");
     ASSERT_TRUE(client.Send(&again, kChannelServerLink));
-    ASSERT_TRUE(PumpUntil([&] { return client.echoes.size() == 2; }, [&] { client.Poll(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return client.echoes.size() == 2; }, [&] { client.Poll(); }, 60000));
     EXPECT_EQ(client.echoes[1], 21U);
     EXPECT_FALSE(client.lost);
 

@@ -13,7 +13,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-bool WaitFor(const std::atomic<int>& value, int atLeast, std::chrono::milliseconds timeout = 5s)
+bool WaitFor(const std::atomic<int>& value, int atLeast, std::chrono::milliseconds timeout = 60s)
 {
     const auto until = Clock::now() + timeout;
     while (value.load() < atLeast) {

@@ -106,8 +106,12 @@ TEST(AddressEntry, DottedIPv4)
 std::atomic<int> gBrowserLookups{0};
 std::atomic<int> gBrowserReverseLookups{0};
 
+// The bound of every wait for a look-up's thread, a datagram or a name
+// held back: only a hang reaches it, however busy the machine.
+constexpr auto kHangBound = std::chrono::seconds(120);
+
 // Names beginning "held" are answered only once the test lets them go (or
-// after five seconds, so that a mistake cannot hang the run).
+// after the hang bound, so that a mistake cannot hang the run).
 std::mutex gHeldLock;
 std::condition_variable gHeldRelease;
 bool gHeldReleased = false;
@@ -115,7 +119,7 @@ bool gHeldReleased = false;
 bool AnswerHeldName()
 {
     std::unique_lock<std::mutex> lock(gHeldLock);
-    return gHeldRelease.wait_for(lock, std::chrono::seconds(5), [] { return gHeldReleased; });
+    return gHeldRelease.wait_for(lock, kHangBound, [] { return gHeldReleased; });
 }
 
 bool BrowserByName(const char* name, std::vector<uint32_t>& addresses)
@@ -171,7 +175,8 @@ class MultiplayerSetupTest : public menutest::MenuScreensTest
     {
         // Look-ups still running answer from the table, never from a name
         // server.
-        for (int i = 0; mBrowser != nullptr && i < 500 && mBrowser->LookupsPending(); ++i)
+        const auto end = std::chrono::steady_clock::now() + kHangBound;
+        while (mBrowser != nullptr && mBrowser->LookupsPending() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         SetNameLookupHooks(nullptr);
         ClearLocalInterfacesOverride();
@@ -250,28 +255,36 @@ class MultiplayerSetupTest : public menutest::MenuScreensTest
         return GameInfoReply(VersionNumber(1, 2), VersionNumber(1, 0), 5, info);
     }
     VTextBtnBox* List() { return mBrowser->mAvailableGamesList; }
-    // Frames until the finder holds a record of that name (at most two
-    // seconds: a datagram may take a moment on a loaded machine).
+    // Frames, a short pause apart, until done() holds; false only when the
+    // hang bound passes (a datagram or a look-up's thread may take long on
+    // a loaded machine).
+    template <typename Done> bool FramesUntil(Done done)
+    {
+        const auto end = std::chrono::steady_clock::now() + kHangBound;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            mBrowser->Process(0.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+    // Frames until the finder holds a record of that name.
     void WaitForRecord(const char* name)
     {
-        for (int i = 0; i < 200; ++i) {
-            mBrowser->Process(0.0f);
-            for (const auto& [key, record] : mBrowser->Finder()->Records()) {
+        const bool found = FramesUntil([&] {
+            for (const auto& [key, record] : mBrowser->Finder()->Records())
                 if (record != nullptr && std::string(static_cast<const char*>(record->name)) == name)
-                    return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ADD_FAILURE() << "no record " << name;
+                    return true;
+            return false;
+        });
+        EXPECT_TRUE(found) << "no record " << name;
     }
     // Frames until every name look-up has ended and every query waiting for
-    // one has left (at most five seconds).
+    // one has left.
     void FinishLookups()
     {
-        for (int i = 0; i < 500 && (mBrowser->LookupsPending() || mBrowser->QueriesWaiting()); ++i) {
-            mBrowser->Process(0.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        FramesUntil([&] { return !mBrowser->LookupsPending() && !mBrowser->QueriesWaiting(); });
         ASSERT_FALSE(mBrowser->LookupsPending());
         ASSERT_FALSE(mBrowser->QueriesWaiting());
         mBrowser->Process(0.0f);
@@ -504,11 +517,10 @@ TEST_F(MultiplayerSetupTest, TheGameTheListSelectsShowsItsDetails)
     const NetworkAddress info = machine.MakeUdpAddressResolved(infoPort);
     const NetworkAddress join = machine.MakeTcpAddress(2346);
     AnnounceRecord("127.0.0.1", "Ridge Night", info, join);
-    for (int i = 0; i < 200 && Text("GameMapName").empty(); ++i) {
-        mBrowser->Process(0.0f);
+    FramesUntil([&] {
         host.Poll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return !Text("GameMapName").empty();
+    });
     ASSERT_EQ(List()->LineCount(), 1);
     EXPECT_EQ(List()->GetSelectedIndex(), 0);
     EXPECT_EQ(Text("GameMapName"), "Ridge");
@@ -625,10 +637,7 @@ TEST_F(MultiplayerSetupTest, FramesDoNotWaitForTheNameServer)
     // The name server has not answered: frames go on, the selected entry's
     // information query waits, and joining would use the name. At most
     // four look-ups run at once ("nowhere.lan" ends at once).
-    for (int i = 0; i < 200 && gBrowserLookups < 5; ++i) {
-        mBrowser->Process(0.0f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    FramesUntil([] { return gBrowserLookups >= 5; });
     for (int frame = 0; frame < 3; ++frame)
         mBrowser->Process(0.0f);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

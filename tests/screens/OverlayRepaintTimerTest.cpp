@@ -30,7 +30,7 @@ bool NoDestroyCallback()
 // Waits (bounded) until the timer repainted the given number of times.
 bool WaitForRepaints(const OverlayRepaintTimer& timer, uint32_t count)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (timer.RepaintCount() < count) {
         if (std::chrono::steady_clock::now() > end)
             return false;

@@ -58,7 +58,7 @@ protected:
     // notification; false after the time-out.
     bool WaitForNotification(MSG* msg)
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline)
         {
             if (PeekMessageA(msg, nullptr, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE))

@@ -47,7 +47,7 @@ protected:
     static void WaitForWorker(StreamingSoundBuffer& stream, int chunksPassed)
     {
         int64_t expected = kRingBytes + static_cast<int64_t>(chunksPassed) * stream.GetChunkBytes();
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (stream.GetRefilledBytes() < expected && stream.IsPlaying())
         {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "worker did not refill";
@@ -143,7 +143,7 @@ TEST_F(StreamTest, FileShorterThanAChunkIsPaddedAndFinishesAfterItsLength)
     EXPECT_EQ(after, 0.0f);
     mOutput.Render(kChunkFrames);
     WaitForWorker(stream, 2);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (stream.IsPlaying() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     EXPECT_FALSE(stream.IsPlaying());

@@ -33,6 +33,7 @@
 #include "tools/sample_data/TerrainSample.h"
 #include "units/Actor.h"
 #include "units/BundledBattle.h"
+#include "units/Bridgelayer.h"
 #include "units/CAS.h"
 #include "units/Unit.h"
 #include "world/ObjectManager.h"
@@ -449,6 +450,69 @@ TEST_F(BeyondTheMapTest, AStationPointRefusedOnEveryTickIsLoggedOnce)
     EXPECT_LE(lines.size(), 4u) << log.Joined();
     // The count says that it went on.
     EXPECT_EQ(log.Count(refused + " (refused 100 times)"), 1) << log.Joined();
+}
+
+} // namespace beyondthemaptest
+
+namespace beyondthemaptest {
+
+// Values a peer may send again and again, each refused: sent a thousand
+// times, each is in the log once as it came, and after that only its count
+// now and then (10, 100, 1000), not a thousand lines.
+TEST_F(BeyondTheMapTest, RefusalsSentAThousandTimesAddAHandfulOfLines)
+{
+    struct Case
+    {
+        const char* name;
+        int number;
+        bool toLayer;
+        MessageArg a1;
+        MessageArg a2;
+        const char* field;
+    };
+    MessageArg farStart;
+    farStart.SetVector2(Vector2(1e7f, 1e7f));
+    MessageArg farEnd;
+    farEnd.SetVector2(Vector2(-1e7f, 1e7f));
+    const Case cases[] = {
+        {"a scale that is not a number", kMsgSetScale, false, MessageArg(Vector3(kNaN, 1.0f, 1.0f)), MessageArg(),
+         "'s scale is not a finite number"},
+        {"a position beyond any map", kMsgSetPosition, false, MessageArg(Vector3(1e30f, 0.0f, 0.0f)), MessageArg(),
+         "'s position lies beyond any map"},
+        {"a velocity that is not a number", kMsgSetWorldVelocity, false, MessageArg(Vector3(kNaN, 0.0f, 0.0f)),
+         MessageArg(), "'s velocity is not a finite number"},
+        {"bridge ends beyond the map", kMsgLayBridgeAt, true, farStart, farEnd, "'s bridge end lies beyond any map"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Battle b(*this);
+        ASSERT_NE(b.vehicle, nullptr);
+        GameObject* to = b.vehicle;
+        if (c.toLayer) {
+            to = nullptr;
+            for (GameObject* object : b.battle.mWorld.Objects().GetAllObjects())
+                if (dynamic_cast<Bridgelayer*>(object) != nullptr)
+                    to = object;
+            ASSERT_NE(to, nullptr) << "the battle has no bridgelayer";
+        }
+        const std::string refused = "Message " + std::to_string(c.number) + ": object " + std::to_string(to->mId) + c.field;
+        CapturedLog log;
+        for (int i = 0; i < 1000; ++i) {
+            MessageArg a1 = c.a1;
+            MessageArg a2 = c.a2;
+            b.battle.mWorld.Arb().SendToObject(to, c.number, &a1, &a2);
+            if (i % 100 == 0)
+                b.battle.Play(1);
+        }
+        std::vector<std::string> lines;
+        for (const std::string& line : log.Get())
+            if (line.find(refused) != std::string::npos)
+                lines.push_back(line);
+        ASSERT_EQ(lines.size(), 4u) << log.Joined();
+        EXPECT_EQ(lines.front(), refused + "\n");
+        EXPECT_EQ(lines.back(), refused + " (refused 1000 times)\n");
+        EXPECT_EQ(FindBeyond(b.battle), "");
+    }
 }
 
 } // namespace beyondthemaptest

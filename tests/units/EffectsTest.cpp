@@ -228,8 +228,9 @@ TEST_F(EffectsTest, EffectsLeaveTheBattleChecksumAlone)
         EXPECT_EQ(WorldChecksum::OfBattle(), before) << "while it plays";
         for (int tick = 0; tick < 20; ++tick)
             mWorld.Objects().Update(0.1f);
-        if (c.goesWithItsLifetime)
+        if (c.goesWithItsLifetime) {
             EXPECT_EQ(mWorld.Objects().FindObject(id), nullptr) << "gone with its lifetime";
+        }
         EXPECT_EQ(WorldChecksum::OfBattle(), before) << "after it played";
     }
 }

@@ -21,6 +21,9 @@ namespace {
 using bundledtest::BundledBattle;
 using bundledtest::WriteBundled;
 
+// How long a fight goes on after the target's end.
+constexpr float kAfterTheEnd = 5.0f;
+
 // Per-tick samples of the duel.
 struct DuelLog
 {
@@ -77,6 +80,10 @@ protected:
             hitPoints = target.mHitPoints;
             if (log.deathTime < 0.0f && target.mDamageState == PhysicalObject::kDestroyed)
                 log.deathTime = now;
+            // Long enough after the end to show that no more shots come,
+            // while the wreck still smokes.
+            if (log.deathTime >= 0.0f && now - log.deathTime > kAfterTheEnd)
+                break;
         }
         return log;
     }
@@ -108,11 +115,19 @@ TEST_F(WeaponDuelTest, GunAimsFiresHitsAndReloads)
         GTEST_SKIP() << "the bundled tank did not bind its kit: the gun has no turret to aim";
     const float distance = (target->mPosition - shooter->mPosition).Length();
 
-    const DuelLog log = Fight(battle, *shooter, *target, 40.0f);
+    // Long enough for the hits that destroy it: at this range a still tank
+    // of this commander hits with about one shot in seven.
+    const DuelLog log = Fight(battle, *shooter, *target, 180.0f);
     ASSERT_GE(log.fireTimes.size(), 2u);
     ASSERT_FALSE(log.impactTimes.empty());
-    // The shell lands in the first tick after distance / 343 seconds.
-    const float flight = log.impactTimes[0] - log.fireTimes[0];
+    // The shell that hits lands in the first tick after distance / 343
+    // seconds: it is the last one fired before (a reload is longer than the
+    // flight), whichever shot that was.
+    float fired = log.fireTimes[0];
+    for (float time : log.fireTimes)
+        if (time < log.impactTimes[0])
+            fired = time;
+    const float flight = log.impactTimes[0] - fired;
     EXPECT_GE(flight, distance / 343.0f - 0.11f);
     EXPECT_LE(flight, distance / 343.0f + 0.21f);
     // Reloads take 3 +- 0.2 s, to the tick.

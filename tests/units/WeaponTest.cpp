@@ -748,11 +748,13 @@ struct CopyOfTheGame
     Vector3 point;
 };
 
-// A shell as the copy's gun launched it: the point and the aim error.
+// A shell as the copy's gun launched it: the point (or the vehicle) aimed
+// at and the aim error.
 struct Shell
 {
     Vector3 point;
     Vector3 error;
+    uint32_t vehicle = kNoObjectId;
 };
 
 // A shell that keeps the target point and aim error it is given; not a
@@ -766,6 +768,8 @@ public:
         if (number == kMsgSetMunitionTargetPoint && a1 != nullptr && a2 != nullptr && a1->GetVector3() != nullptr &&
             a2->GetVector3() != nullptr)
             Launched().push_back({*a1->GetVector3(), *a2->GetVector3()});
+        if (number == kMsgSetMunitionTarget && a1 != nullptr && a2 != nullptr && a2->GetVector3() != nullptr)
+            Launched().push_back({Vector3(0.0f, 0.0f, 0.0f), *a2->GetVector3(), a1->GetUnsigned()});
         return GameObject::HandleMessage(number, a1, a2);
     }
     static std::vector<Shell>& Launched()
@@ -841,6 +845,57 @@ TEST(WeaponTest, ShellsAtAPointLandAlikeOnEveryCopyOfANetworkGame)
         EXPECT_LT((hostLands - clientLands).Length(), 0.1f) << "shell " << i << ": host (" << hostLands.x << ", " << hostLands.y
                                           << "), client (" << clientLands.x << ", " << clientLands.y << ")";
     }
+}
+
+// Force 1's self-propelled gun fires two-shell salvoes at force 2's tank
+// standing the distance away, on one copy of the game with its seed.
+std::vector<Shell> ShellsAtATankOnTheCopy(uint32_t seed, float distance, int fires)
+{
+    World world;
+    auto* shellTemplate = new ShellRecorder;
+    shellTemplate->mTemplateName = "Projectile";
+    world.Objects().AddTemplate(shellTemplate);
+    ShellRecorder::Launched().clear();
+    world.mApp.mRandom->Seed(seed);
+    gStaticRandom.Seed(seed);
+    GunKit kit({"Muzzle Tip"});
+    TestVehicle& gun = world.AddVehicle(Vector3(0, 0, 0), 1, &kit.mKit);
+    gun.mCategory = 3;
+    TestVehicle& tank = world.AddVehicle(Vector3(distance, 0, 0), 2, nullptr);
+    tank.mBoundingRadius = 6.0f;
+    Weapon& weapon = world.AddWeapon(gun, fixtures::HowitzerRecord(), 0, "155mm_Gun");
+    weapon.mSalvoSize = 2;
+    for (int i = 0; i < fires; ++i) {
+        world.AdvanceClock(7.0f);
+        MessageArg target(tank.mId);
+        EXPECT_EQ(weapon.HandleMessage(kMsgFireAtObject, &target, nullptr), 1);
+    }
+    return ShellRecorder::Launched();
+}
+
+// The host's copy and the client's, each with its own seed, see the gun
+// fire the same salvoes at a tank: every shell misses it by the same
+// offset on both (or hits it on both), and some miss, some hit.
+TEST(WeaponTest, ShellsAtAVehicleMissAlikeOnEveryCopyOfANetworkGame)
+{
+    constexpr int kFires = 20;
+    const std::vector<Shell> host = ShellsAtATankOnTheCopy(1234u, 600.0f, kFires);
+    const std::vector<Shell> client = ShellsAtATankOnTheCopy(987654u, 600.0f, kFires);
+    ASSERT_EQ(host.size(), static_cast<size_t>(2 * kFires));
+    ASSERT_EQ(client.size(), host.size());
+    size_t misses = 0;
+    for (size_t i = 0; i < host.size(); ++i) {
+        EXPECT_NE(host[i].vehicle, kNoObjectId) << "shell " << i;
+        EXPECT_EQ(host[i].error, client[i].error) << "shell " << i;
+        if (host[i].error != Vector3(0.0f, 0.0f, 0.0f)) {
+            ++misses;
+            // Beside the tank, never inside it.
+            EXPECT_GT(std::hypot(host[i].error.x, host[i].error.y), 6.0f) << "shell " << i;
+        }
+    }
+    // At 600 units about half the shells of a still gun hit.
+    EXPECT_GT(misses, host.size() / 5);
+    EXPECT_LT(misses, host.size() * 4 / 5);
 }
 
 // The seen point's shells fall about it with a spread of 50 on each axis,
