@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -163,6 +164,10 @@ public:
     // (message 17), in its slot order, the unowned restored weapon of each
     // template it lists that lies at its position.
     static void RelinkAfterLoad(const std::vector<GameObject*>& restored);
+    // After the relinking: the rotator and elevator parts of the vehicle's
+    // kit that the weapon had found are found again and take the
+    // orientations the state kept.
+    void LinkAfterLoad() override;
 
     // Accuracy factor of a shot by the platoon's commander and the target.
     float AccuracyFactor(Actor& vehicle, const OrderTarget& target);
@@ -260,6 +265,23 @@ public:
     // The rotator's last turns about Z.
     PartTurnMemo mRotatorTurns;
 
+    // From the second form of the state on, after the stored fields: the
+    // desired yaw and pitch, the two on-target flags, the emittor counter
+    // and, for the rotator and then the elevator, whether the weapon had
+    // found its part in the vehicle's kit and, if so, the part's orientation.
+    struct SavedAim
+    {
+        float mYaw = 0.0f;
+        float mPitch = 0.0f;
+        bool mRotatorOnTarget = false;
+        bool mElevatorOnTarget = false;
+        int32_t mEmittorCounter = 0;
+        bool mHasPose[2] = {false, false};
+        Quat mPose[2];
+    };
+    // A loaded pose waiting for the weapon's vehicle (LinkAfterLoad).
+    std::optional<SavedAim> mSavedAim;
+
 private:
     // The rotator's yaw and the elevator's pitch, read once per update.
     struct PartAngles
@@ -270,6 +292,11 @@ private:
 
     // Takes the stored fields of a state just read.
     void CopyStoredFields(const Weapon& read);
+    // The named part of the vehicle's kit; null without one.
+    const KitModel* SavedPart(const String& name);
+    void WriteAimState(std::ostream& out);
+    // False when cut short or not numbers; the fields are taken only whole.
+    bool ReadAimState(std::istream& in);
 
     // Steps of Update.
     void UpdateFiringSound(Actor& vehicle);
