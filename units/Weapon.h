@@ -100,6 +100,9 @@ public:
     // and of the binary state (after GameObject's).
     static constexpr int kTemplateSize = 5 * 32 + 20 * 4;
     static constexpr int kStateSize = 5 * 32 + 15 * 4 + 3;
+    // Bytes the second form of the state adds without turret poses (each
+    // found part adds a 16-byte orientation).
+    static constexpr int kAimStateSize = 4 + 4 + 1 + 1 + 4 + 1 + 1;
     // Muzzle speed (units per second) of the ballistic solve.
     static constexpr float kMuzzleSpeed = 200.0f;
     // The range cap of IsInRange: 880 units, squared.

@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/renderer/KitLibrary.h"
@@ -25,6 +26,7 @@
 #include "game/JournalManager.h"
 #include "game/RulesEngine.h"
 #include "game/WorldChecksum.h"
+#include "orders/EnemySpottedAnnouncer.h"
 #include "orders/PlatoonOrderController.h"
 #include "orders/VehicleOrderController.h"
 #include "tools/missions/BundledMissions.h"
@@ -168,14 +170,18 @@ float NextLanding(BundledBattle& battle)
     return next;
 }
 
-// Each vehicle's spotting check time and each platoon's acquisition time, by
-// id. A journal written before it kept them starts both cycles afresh,
-// which makes sides in contact pick other targets: the comparisons below
-// put the saved ones back, so that they see what is in flight alone.
+// The spotting state the objects' states leave out: each vehicle's spotting
+// check time, each platoon's acquisition time, by id, and each force's
+// announced sightings. A load without them starts both cycles afresh and
+// voices the sightings again (with draws of their own), which makes sides
+// in contact pick other targets: the comparisons below put the saved ones
+// back, so that they see what was in flight alone.
 struct CycleTimes
 {
     std::map<uint32_t, float> vehicles;
     std::map<uint32_t, float> platoons;
+    std::map<int, std::map<uint32_t, uint32_t>> sightings;
+    std::map<int, float> purges;
 
     void Take(BundledBattle& battle)
     {
@@ -185,6 +191,11 @@ struct CycleTimes
         for (const Unit* platoon : battle.mWorld.All<Unit>())
             if (platoon->mOrderController != nullptr)
                 platoons[platoon->mId] = platoon->mOrderController->mLastAcquisitionTime;
+        for (int force = 0; force < RulesEngine::kForceSlots; ++force)
+            if (const Force* f = battle.mWorld.Rules().GetForce(force); f != nullptr && f->mAnnouncer != nullptr) {
+                sightings[force] = f->mAnnouncer->mSpotted;
+                purges[force] = f->mAnnouncer->mLastPurge;
+            }
     }
     void PutBack(BundledBattle& battle) const
     {
@@ -194,6 +205,11 @@ struct CycleTimes
         for (Unit* platoon : battle.mWorld.All<Unit>())
             if (const auto found = platoons.find(platoon->mId); found != platoons.end() && platoon->mOrderController)
                 platoon->mOrderController->mLastAcquisitionTime = found->second;
+        for (const auto& [force, spotted] : sightings)
+            if (Force* f = battle.mWorld.Rules().GetForce(force); f != nullptr && f->mAnnouncer != nullptr) {
+                f->mAnnouncer->mSpotted = spotted;
+                f->mAnnouncer->mLastPurge = purges.at(force);
+            }
     }
 };
 
@@ -325,6 +341,7 @@ TEST_F(InFlightSaveTest, ABattleSavedWithSomethingInFlightResumesAsTheUnsavedOne
         bombsBefore = 0;
         const FightRun unsaved = Unsaved(path, scene, ridgeFight);
         ASSERT_NE(unsaved.saveTick, 0);
+        RecordProperty(std::string("save tick of ") + scene.name, unsaved.saveTick);
         pairs = 0;
         bombsBefore = 0;
 
@@ -332,6 +349,7 @@ TEST_F(InFlightSaveTest, ABattleSavedWithSomethingInFlightResumesAsTheUnsavedOne
         uint64_t saved = 0;
         int32_t smokeKind = -1;
         uint32_t smokeId = kNoObjectId;
+        std::map<uint32_t, std::pair<int32_t, int32_t>> shellDamage; // by id: kind and strength
         CycleTimes times;
         {
             BundledBattle battle(path, new KitLibrary);
@@ -340,6 +358,8 @@ TEST_F(InFlightSaveTest, ABattleSavedWithSomethingInFlightResumesAsTheUnsavedOne
                 return;
             saved = WorldChecksum::OfJournal();
             EXPECT_EQ(WorldChecksum::OfBattle(), unsaved.sums[static_cast<size_t>(unsaved.saveTick - 1)]);
+            for (const Projectile* shell : battle.mWorld.All<Projectile>())
+                shellDamage[shell->mId] = {shell->mDamageKind, shell->mDamage};
             if (const std::vector<SmokeStack*> smoke = battle.mWorld.All<SmokeStack>(); !smoke.empty()) {
                 smokeKind = smoke[0]->mKind;
                 smokeId = smoke[0]->mId;
@@ -354,6 +374,12 @@ TEST_F(InFlightSaveTest, ABattleSavedWithSomethingInFlightResumesAsTheUnsavedOne
         EXPECT_EQ(log.Count("Journal"), 0) << log.Joined();
         times.PutBack(resumed);
 
+        // Every shell in flight keeps the damage its gun gave it.
+        for (const auto& [id, damage] : shellDamage) {
+            const auto* shell = dynamic_cast<const Projectile*>(resumed.mWorld.Objects().FindObject(id));
+            ASSERT_NE(shell, nullptr) << "shell " << id;
+            EXPECT_EQ(std::make_pair(shell->mDamageKind, shell->mDamage), damage) << "shell " << id;
+        }
         // The burning wreck burns on, with the fire and smoke of its kind.
         if (smokeId != kNoObjectId) {
             const auto* smoke = dynamic_cast<const SmokeStack*>(resumed.mWorld.Objects().FindObject(smokeId));
