@@ -285,6 +285,7 @@ private:
     // read, in id order, links up with the objects it names.
     void RegisterRestored(const RestoredObjects& restored);
     // Why the id counters read after the objects cannot be used, or empty:
-    // each in its own range and not below an id read.
-    static std::string IdCounterFault(uint32_t nextShared, uint32_t nextLocal, const RestoredObjects& restored);
+    // each must lie in its own range (a counter below an id read is raised
+    // to it, with a line).
+    static std::string IdCounterFault(uint32_t nextShared, uint32_t nextLocal);
 };

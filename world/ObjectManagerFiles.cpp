@@ -255,7 +255,7 @@ std::istream& ObjectManager::ReadJournalSections(std::istream& in, bool check)
         if (complete && (!ReadStateUInt32(in, nextShared) || !ReadStateUInt32(in, nextLocal)))
             fault = "the id counters after the objects are cut short";
         else if (complete)
-            fault = IdCounterFault(nextShared, nextLocal, restored);
+            fault = IdCounterFault(nextShared, nextLocal);
         for (GameObject* object : restored.mInOrder)
             delete object;
         if (!fault.empty())
@@ -278,28 +278,33 @@ std::istream& ObjectManager::ReadJournalSections(std::istream& in, bool check)
         loaded.insert(object->mId);
     for (uint32_t i = 0; i < count && complete; ++i)
         complete = ReadJournalObject(in, restored, false);
+    RegisterRestored(restored);
     // A record that stopped the reading has logged why.
-    if (!complete) {
-        RegisterRestored(restored);
+    if (!complete)
         return in;
-    }
     uint32_t nextShared = 0;
     uint32_t nextLocal = 0;
-    std::string fault;
     if (!ReadStateUInt32(in, nextShared) || !ReadStateUInt32(in, nextLocal))
-        fault = "the id counters after the objects are cut short";
-    else
-        fault = IdCounterFault(nextShared, nextLocal, restored);
-    if (!fault.empty()) {
-        // New objects would take the ids of restored ones: nothing read
-        // joins the world.
-        for (GameObject* object : restored.mInOrder)
-            delete object;
+        return refuse(kObjectsSection, "the id counters after the objects are cut short");
+    // A counter outside its range fails the load and is not taken.
+    if (const std::string fault = IdCounterFault(nextShared, nextLocal); !fault.empty())
         return refuse(kObjectsSection, fault);
-    }
-    RegisterRestored(restored);
     mNextSharedId = nextShared;
     mNextLocalId = nextLocal;
+    // One below an id read would give new objects (shells, bombs) the ids
+    // of restored ones: it is raised to the highest id read, as every id
+    // read raises it while a mission loads.
+    for (const auto& [id, object] : restored.mById) {
+        if ((id & kEffectIdBits) == kEffectIdBits)
+            continue;
+        uint32_t& counter = IsLocalObjectId(id) ? mNextLocalId : mNextSharedId;
+        if (id <= counter)
+            continue;
+        LogLine(std::string("Object journal: the ") + (IsLocalObjectId(id) ? "local" : "shared") + " id counter " +
+                ToText(counter) + " lies below object " + static_cast<const char*>(object->mTemplateName) + " #" +
+                ToText(id) + "; new ids follow it");
+        counter = id;
+    }
     for (const auto& [id, object] : restored.mById)
         loaded.erase(id);
     for (uint32_t id : loaded) {
@@ -418,20 +423,12 @@ void ObjectManager::RegisterRestored(const RestoredObjects& restored)
             object->LinkAfterLoad();
 }
 
-std::string ObjectManager::IdCounterFault(uint32_t nextShared, uint32_t nextLocal, const RestoredObjects& restored)
+std::string ObjectManager::IdCounterFault(uint32_t nextShared, uint32_t nextLocal)
 {
     if (IsLocalObjectId(nextShared))
         return "the shared id counter " + ToText(nextShared) + " lies outside the shared ids";
     if (!IsLocalObjectId(nextLocal) || (nextLocal & kEffectIdBits) == kEffectIdBits)
         return "the local id counter " + ToText(nextLocal) + " lies outside the local ids";
-    for (const auto& [id, object] : restored.mById) {
-        if ((id & kEffectIdBits) == kEffectIdBits)
-            continue;
-        const uint32_t counter = IsLocalObjectId(id) ? nextLocal : nextShared;
-        if (id > counter)
-            return std::string(IsLocalObjectId(id) ? "the local" : "the shared") + " id counter " + ToText(counter) +
-                   " lies below object " + static_cast<const char*>(object->mTemplateName) + " #" + ToText(id);
-    }
     return {};
 }
 

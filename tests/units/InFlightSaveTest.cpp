@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -461,9 +462,10 @@ void PutFloat(std::string& bytes, size_t at, float value)
 
 // A shell in flight and an air strike under way on gorge1, saved; then the
 // journal patched field by field: a shell's time to impact beyond any
-// flight is cut back to the longest one (and the shell lands), the id
-// counters are checked against their ranges and the ids read, a strike
-// point that is not a number is refused.
+// flight is cut back to the longest one (and the shell lands), an id
+// counter outside its range is refused and one below the ids read is raised
+// to them (new objects take ids of their own), a strike point that is not a
+// number is refused.
 TEST_F(InFlightSaveTest, APatchedJournalIsCutBackToARealFlightOrRefused)
 {
     const std::string path = Install(Gorge1());
@@ -540,13 +542,13 @@ TEST_F(InFlightSaveTest, APatchedJournalIsCutBackToARealFlightOrRefused)
          "time to impact is not a finite number", false},
         {"the shared id counter below the shared ids",
          [&](std::string& b) { PutUInt32(b, counters, highestShared - 1); },
-         "Journal section [Objects] is damaged: the shared id counter", false},
+         "Object journal: the shared id counter", true},
         {"the shared id counter among the local ids",
          [&](std::string& b) { PutUInt32(b, counters, 0x80000005u); },
          "lies outside the shared ids", false},
         {"the local id counter below the local ids",
          [&](std::string& b) { PutUInt32(b, counters + 4, highestLocal - 1); },
-         "Journal section [Objects] is damaged: the local id counter", false},
+         "Object journal: the local id counter", true},
         {"the local id counter among the effects' ids",
          [&](std::string& b) { PutUInt32(b, counters + 4, 0xC0000005u); },
          "lies outside the local ids", false},
@@ -577,6 +579,11 @@ TEST_F(InFlightSaveTest, APatchedJournalIsCutBackToARealFlightOrRefused)
         for (; ticks < 400 && resumed.mWorld.Objects().FindObject(shellId) != nullptr; ++ticks)
             resumed.Play(1);
         EXPECT_EQ(resumed.mWorld.Objects().FindObject(shellId), nullptr) << "the shell never landed";
+        // What was made after the load (shells, bombs, the strike's) took
+        // ids of its own.
+        std::set<uint32_t> ids;
+        for (const GameObject* object : resumed.mWorld.Objects().GetAllObjects())
+            EXPECT_TRUE(ids.insert(object->mId).second) << "two objects share id " << object->mId;
     }
 }
 
