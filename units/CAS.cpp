@@ -1,5 +1,6 @@
 #include "units/CAS.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
@@ -432,6 +433,11 @@ bool CAS::SaveState(std::ostream& out)
     WriteStateUInt32(out, AircraftId());
     WriteStateFlag(out, mBusy);
     WriteStateInt32(out, mCostPerLevel);
+    if (ObjectManager::CurrentStateForm() > ObjectManager::kFirstStateForm) {
+        WriteVector3(out, mStrikePoint);
+        WriteFloatBinary(out, mSteerTimer);
+        WriteStateFlag(out, mBombsLogged);
+    }
     return out.good();
 }
 
@@ -451,9 +457,36 @@ bool CAS::LoadState(std::istream& in)
     ReadStateUInt32(in, aircraft);
     ReadStateFlag(in, busy);
     ReadStateInt32(in, cost);
+    // A state of the first form keeps neither the strike point nor the
+    // steering time: the point is taken from the aircraft's course once it
+    // is found, and it is steered at once.
+    const bool full = ObjectManager::CurrentStateForm() > ObjectManager::kFirstStateForm;
+    Vector3 strikePoint(0.0f, 0.0f, 0.0f);
+    float steerTimer = 0.0f;
+    bool bombsLogged = false;
+    if (full) {
+        ReadVector3(in, strikePoint);
+        ReadFloatBinary(in, steerTimer);
+        ReadStateFlag(in, bombsLogged);
+    }
     if (in.fail()) {
         gLogStream << "CAS: short air support state\n";
         gLogStream.Flush();
+        return false;
+    }
+    const char* field = "release time";
+    const char* fault = std::isfinite(releaseTimer) ? nullptr : "is not a finite number";
+    if (fault == nullptr && full) {
+        field = "steering time";
+        fault = std::isfinite(steerTimer) ? nullptr : "is not a finite number";
+        if (fault == nullptr) {
+            field = "strike point";
+            fault = StoredPositionFault(strikePoint, WorldMapExtent());
+        }
+    }
+    if (fault != nullptr) {
+        LogLine("Saved state: air support " + std::to_string(mId) + "'s " + field + " " + fault);
+        in.setstate(std::ios::failbit);
         return false;
     }
     mUsesLeft = uses;
@@ -461,8 +494,34 @@ bool CAS::LoadState(std::istream& in)
     mTurnedForExit = turned;
     mBusy = busy;
     mCostPerLevel = cost;
-    FindAircraft(aircraft);
+    mStrikePoint = strikePoint;
+    mSteerTimer = steerTimer;
+    mBombsLogged = bombsLogged;
+    mStrikePointFromCourse = !full;
+    // The aircraft may come later in the journal than this object: it is
+    // found once every object is registered (LinkAfterLoad).
+    mAircraft = nullptr;
+    mAircraftId = aircraft;
     return true;
+}
+
+void CAS::LinkAfterLoad()
+{
+    const ObjectManager* manager = WorldObjects();
+    mAircraft = manager != nullptr && mAircraftId != kNoObjectId ? manager->FindActor(mAircraftId) : nullptr;
+    if (mAircraft == nullptr)
+        mAircraftId = kNoObjectId;
+    if (!mStrikePointFromCourse)
+        return;
+    mStrikePointFromCourse = false;
+    // Until the exit turn the aircraft's course leads to the strike point,
+    // on the ground.
+    Vector2 course;
+    if (mAircraft == nullptr || mAircraft->mController == nullptr || !mAircraft->mController->GetPosition(course))
+        return;
+    mStrikePoint = Vector3(course.x, course.y, 0.0f);
+    if (const Terrain* terrain = WorldTerrain())
+        mStrikePoint.z = terrain->GetHeight(mStrikePoint);
 }
 
 bool CAS::DumpState(std::ostream& out)

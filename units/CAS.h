@@ -25,6 +25,9 @@ public:
     // Bytes CAS adds to the template record and to the binary state.
     static constexpr int kTemplateSize = 72;
     static constexpr int kStateSize = 18;
+    // Bytes the second form of the state adds: strike point, steering
+    // time and the logged flag.
+    static constexpr int kStateFormTwoSize = 12 + 4 + 1;
     // Height of the entry point above the ground.
     static constexpr float kEntryHeight = 100.0f;
     static constexpr float kSteerInterval = 2.0f;
@@ -53,6 +56,9 @@ public:
     bool DumpState(std::ostream& out) override;
     bool LoadState(std::istream& in) override;
     bool SaveState(std::ostream& out) override;
+    // Finds the aircraft of a loaded state; a state of the first form takes
+    // the strike point from the aircraft's course.
+    void LinkAfterLoad() override;
     // Messages 70 to 73; every other number answers 0 without reaching the
     // base.
     int HandleMessage(int number, MessageArg* a1, MessageArg* a2) override;
@@ -91,8 +97,11 @@ public:
 private:
     // The id of mAircraft, by which each tick finds it again.
     uint32_t mAircraftId = kNoObjectId;
-    // The strike's first bombs are in the log (not saved).
+    // The strike's first bombs are in the log.
     bool mBombsLogged = false;
+    // A state of the first form was read: the strike point comes from the
+    // aircraft's course when it is linked.
+    bool mStrikePointFromCourse = false;
 
     int OnRequest(MessageArg* a1);
     int OnAttack(MessageArg* a1);

@@ -1,6 +1,13 @@
 #include "units/ImpactEffect.h"
 
+#include <cmath>
 #include <new>
+
+#include "core/LogStream.h"
+#include "core/MathStream.h"
+#include "core/StoredPlace.h"
+#include "world/ObjectManager.h"
+#include "world/StateFields.h"
 
 #include "units/EffectBlending.h"
 #include "units/EffectRandom.h"
@@ -37,6 +44,41 @@ void ImpactEffect::Setup(float scale, float vx, float vy, float vz)
     mSprite = WorldSprite::Make("mgimpactgroup1.tga", 5.0f * scale, 5.0f * scale, 2, 2, kShowTime, false);
     mAge = 0.0f;
     mVelocity = Vector3(vx, vy, vz);
+}
+
+bool ImpactEffect::SaveState(std::ostream& out)
+{
+    if (!SpecialFX::SaveState(out))
+        return false;
+    if (ObjectManager::CurrentStateForm() > ObjectManager::kFirstStateForm) {
+        WriteFloatBinary(out, mSpriteScale);
+        WriteVector3(out, mVelocity);
+        WriteFloatBinary(out, mAge);
+    }
+    return out.good();
+}
+
+bool ImpactEffect::LoadState(std::istream& in)
+{
+    if (!SpecialFX::LoadState(in))
+        return false;
+    if (ObjectManager::CurrentStateForm() <= ObjectManager::kFirstStateForm)
+        return true;
+    float scale = 0.0f;
+    Vector3 velocity(0.0f, 0.0f, 0.0f);
+    float age = 0.0f;
+    ReadFloatBinary(in, scale);
+    ReadVector3(in, velocity);
+    ReadFloatBinary(in, age);
+    if (in.fail() || !std::isfinite(scale) || std::fabs(scale) > kLargestScale || !std::isfinite(age) ||
+        StoredSpeedFault(velocity) != nullptr) {
+        LogLine("ImpactEffect: short or bad puff state");
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    Setup(scale, velocity.x, velocity.y, velocity.z);
+    mAge = age;
+    return true;
 }
 
 void ImpactEffect::Move(float dt)

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <memory>
+#include <ostream>
 
 #include "core/Vector3.h"
 #include "units/EffectBase.h"
@@ -23,6 +25,10 @@ public:
     GameObject* Clone() const override;
     void Move(float dt) override;
     void Draw(int32_t pass) override;
+    // After VisibleObject's state (from the second form on): the sprite's
+    // scale, the velocity and the age.
+    bool LoadState(std::istream& in) override;
+    bool SaveState(std::ostream& out) override;
 
     virtual void Setup(float scale, float vx, float vy, float vz);
 

@@ -7,7 +7,9 @@
 #include "units/Actor.h"
 #include "units/EffectBlending.h"
 #include "units/Weapon.h"
+#include "core/LogStream.h"
 #include "world/ObjectManager.h"
+#include "world/StateFields.h"
 #include "world/WorldAccess.h"
 
 MachineGunMuzzleFlash::MachineGunMuzzleFlash() : mLauncherId(kNoObjectId)
@@ -73,4 +75,28 @@ void MachineGunMuzzleFlash::Draw(int32_t pass)
     const Vector3 ahead = mPosition + f;
     mSideA->Draw(-s, ahead);
     mSideB->Draw(s, ahead);
+}
+
+bool MachineGunMuzzleFlash::SaveState(std::ostream& out)
+{
+    if (!MuzzleFlash::SaveState(out))
+        return false;
+    if (ObjectManager::CurrentStateForm() > ObjectManager::kFirstStateForm)
+        WriteStateUInt32(out, mLauncherId);
+    return out.good();
+}
+
+bool MachineGunMuzzleFlash::LoadState(std::istream& in)
+{
+    if (!MuzzleFlash::LoadState(in))
+        return false;
+    if (ObjectManager::CurrentStateForm() <= ObjectManager::kFirstStateForm)
+        return true;
+    uint32_t launcher = kNoObjectId;
+    if (!ReadStateUInt32(in, launcher)) {
+        LogLine("MachineGunMuzzleFlash: short flash state");
+        return false;
+    }
+    mLauncherId = launcher;
+    return true;
 }

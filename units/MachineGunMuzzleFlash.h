@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <memory>
+#include <ostream>
 
 #include "units/MuzzleFlash.h"
 
@@ -20,6 +22,9 @@ public:
     int HandleMessage(int number, MessageArg* a1, MessageArg* a2) override;
     void Move(float dt) override;
     void Draw(int32_t pass) override;
+    // After VisibleObject's state (from the second form on): the launcher.
+    bool LoadState(std::istream& in) override;
+    bool SaveState(std::ostream& out) override;
 
     std::unique_ptr<WorldSprite> mStar;   // "mgflash3.tga", seen along the barrel
     std::unique_ptr<WorldSprite> mSideA;  // "mgflash1.tga"

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <new>
 
+#include "core/LogStream.h"
+#include "core/MathStream.h"
 #include "core/Transform.h"
+#include "world/ObjectManager.h"
 #include "units/EffectBlending.h"
 
 namespace {
@@ -71,4 +74,29 @@ void MissileTrail::Draw(int32_t pass)
         mRotatedStar->Draw(facing, mPosition);
     }
     mEmitter->Draw(*mSmoke);
+}
+
+bool MissileTrail::SaveState(std::ostream& out)
+{
+    if (!SpecialFX::SaveState(out))
+        return false;
+    if (ObjectManager::CurrentStateForm() > ObjectManager::kFirstStateForm)
+        WriteFloatBinary(out, mAge);
+    return out.good();
+}
+
+bool MissileTrail::LoadState(std::istream& in)
+{
+    if (!SpecialFX::LoadState(in))
+        return false;
+    if (ObjectManager::CurrentStateForm() <= ObjectManager::kFirstStateForm)
+        return true;
+    float age = 0.0f;
+    if (ReadFloatBinary(in, age).fail() || !std::isfinite(age)) {
+        LogLine("MissileTrail: short or bad trail state");
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    mAge = age;
+    return true;
 }

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <memory>
+#include <ostream>
 
 #include "units/EffectBase.h"
 #include "units/ParticleEmitters.h"
@@ -26,6 +28,9 @@ public:
     GameObject* Clone() const override;
     void Move(float dt) override;
     void Draw(int32_t pass) override;
+    // After VisibleObject's state (from the second form on): the age.
+    bool LoadState(std::istream& in) override;
+    bool SaveState(std::ostream& out) override;
 
     std::unique_ptr<WorldSprite> mStar;
     std::unique_ptr<WorldSprite> mRotatedStar;

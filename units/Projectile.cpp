@@ -12,6 +12,8 @@
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
+#include "terrain/TerrainSurface.h"
+#include "units/FixedWing.h"
 #include "units/ProjectileBlast.h"
 #include "world/ObjectManager.h"
 #include "world/StateFields.h"
@@ -29,14 +31,23 @@ const Vector3* UsableOffset(const MessageArg* arg)
     return v != nullptr && StoredOffsetFault(*v) == nullptr ? v : nullptr;
 }
 
-// The longest flight a shell aimed at an object can have left: from one
-// corner of the ground where objects may stand to the other, the heights
-// included.
-float LongestFlight()
+// Nothing a shell is aimed at stands higher than an aircraft flies over the
+// highest ground.
+constexpr float kHighestTarget = TerrainSurface::kHighestGround + FixedWing::kMaxHeight;
+
+// The longest flight a shell at the position can have left when it is not
+// aimed at a point: to the farthest corner of the map, from the lowest
+// ground to the highest target. Without a map, across the farthest
+// coordinates.
+float LongestFlight(const Vector3& from)
 {
-    const float extent = std::max(static_cast<float>(WorldMapExtent()), 0.0f);
-    const float across = 3.0f * std::sqrt(2.0f) * extent + 2.0f * kFarthestCoordinate;
-    return across * Projectile::kSecondsPerUnit;
+    const float extent = static_cast<float>(WorldMapExtent());
+    if (!(extent > 0.0f))
+        return 4.0f * kFarthestCoordinate * Projectile::kSecondsPerUnit;
+    const float dx = std::max(std::fabs(from.x), std::fabs(from.x - extent));
+    const float dy = std::max(std::fabs(from.y), std::fabs(from.y - extent));
+    const float dz = std::max(std::fabs(from.z - TerrainSurface::kLowestGround), std::fabs(from.z - kHighestTarget));
+    return std::sqrt(dx * dx + dy * dy + dz * dz) * Projectile::kSecondsPerUnit;
 }
 
 } // namespace
@@ -182,6 +193,10 @@ bool Projectile::SaveState(std::ostream& out)
     WriteFloatBinary(out, mTimeToImpact);
     WriteStateUInt32(out, mLauncherId);
     WriteVector3(out, mAimError);
+    if (ObjectManager::CurrentStateForm() > ObjectManager::kFirstStateForm) {
+        WriteStateInt32(out, mDamageKind);
+        WriteStateInt32(out, mDamage);
+    }
     return !out.fail();
 }
 
@@ -195,6 +210,13 @@ bool Projectile::LoadState(std::istream& in)
     ReadFloatBinary(in, time);
     ReadStateUInt32(in, launcher);
     ReadVector3(in, aimError);
+    // A shell of the first form takes the damage of its template.
+    int32_t damageKind = mDamageKind;
+    int32_t damage = mDamage;
+    if (ObjectManager::CurrentStateForm() > ObjectManager::kFirstStateForm) {
+        ReadStateInt32(in, damageKind);
+        ReadStateInt32(in, damage);
+    }
     if (in.fail()) {
         gLogStream << "Projectile: short shell state\n";
         gLogStream.Flush();
@@ -207,6 +229,8 @@ bool Projectile::LoadState(std::istream& in)
     mTimeToImpact = time;
     mLauncherId = launcher;
     mAimError = aimError;
+    mDamageKind = damageKind;
+    mDamage = damage;
     return true;
 }
 
@@ -260,11 +284,19 @@ bool Projectile::TakeFlight(float& time, const Vector3& aimError)
         return false;
     }
     // A shell never has more of its flight left than it had when fired: a
-    // point target's distance, an object target's longest flight. One whose
-    // target was never set keeps its time, as it never lands.
-    if (mTarget.mIsPosition)
+    // point target's distance; for an object target, or a shell whose
+    // target is lost, the longest flight over the map from where it was
+    // fired. A longer time would keep it in the air for hours or for ever.
+    if (mTarget.mIsPosition) {
         time = std::min(time, (mTarget.mPoint - mPosition).Length() * kSecondsPerUnit);
-    else if (mTarget.mValid)
-        time = std::min(time, LongestFlight());
+        return true;
+    }
+    const float longest = LongestFlight(mPosition);
+    if (time > longest) {
+        LogLine("Saved state: object " + std::to_string(mId) + "'s time to impact " + std::to_string(time) +
+                " s is longer than any flight from where it was fired; it lands within " + std::to_string(longest) +
+                " s");
+        time = longest;
+    }
     return true;
 }

@@ -5,6 +5,8 @@
 #include "core/Transform.h"
 #include "terrain/Terrain.h"
 #include "units/EffectBlending.h"
+#include "world/ObjectManager.h"
+#include "world/StateFields.h"
 #include "world/WorldAccess.h"
 
 namespace {
@@ -64,6 +66,31 @@ void SmokeStack::Setup(int, int, float, int kind)
         mEmitter->SetLifetime(row.mLifetime);
         mEmitter->Activate();
     }
+}
+
+bool SmokeStack::SaveState(std::ostream& out)
+{
+    if (!SpecialFX::SaveState(out))
+        return false;
+    if (ObjectManager::CurrentStateForm() > ObjectManager::kFirstStateForm)
+        WriteStateInt32(out, mKind);
+    return out.good();
+}
+
+bool SmokeStack::LoadState(std::istream& in)
+{
+    if (!SpecialFX::LoadState(in))
+        return false;
+    if (ObjectManager::CurrentStateForm() <= ObjectManager::kFirstStateForm)
+        return true;
+    int32_t kind = mKind;
+    if (!ReadStateInt32(in, kind)) {
+        LogLine("SmokeStack: short smoke state");
+        return false;
+    }
+    if (kind != mKind || mSmoke == nullptr)
+        Setup(0, 0, 0.0f, kind);
+    return true;
 }
 
 void SmokeStack::Move(float dt)

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <memory>
+#include <ostream>
 
 #include "units/EffectBase.h"
 #include "units/ParticleEmitters.h"
@@ -27,6 +29,10 @@ public:
     GameObject* Clone() const override;
     void Move(float dt) override;
     void Draw(int32_t pass) override;
+    // After VisibleObject's state, the kind (from the second form on); a
+    // loaded kind builds the fire and smoke anew.
+    bool LoadState(std::istream& in) override;
+    bool SaveState(std::ostream& out) override;
 
     // Only the kind is used: 0 small, 2 large.
     virtual void Setup(int a, int b, float c, int kind);

@@ -12,11 +12,13 @@
 #include "core/LogStream.h"
 #include "core/MathConstants.h"
 #include "core/MathStream.h"
+#include "core/StoredPlace.h"
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "sound/ZemvaraSoundManager.h"
 #include "units/Actor.h"
+#include "world/ObjectManager.h"
 #include "world/StateFields.h"
 #include "world/TemplateFields.h"
 #include "world/WorldAccess.h"
@@ -244,7 +246,94 @@ bool Weapon::SaveState(std::ostream& out)
     WriteStateInt32(out, mKind);
     WriteStateName(out, mMuzzleFlashTemplate);
     WriteFloatBinary(out, mMuzzleFlashScale);
+    if (ObjectManager::CurrentStateForm() > ObjectManager::kFirstStateForm)
+        WriteAimState(out);
     return !out.fail();
+}
+
+namespace {
+
+void WriteQuatBinary(std::ostream& out, const Quat& q)
+{
+    for (float part : {q.x, q.y, q.z, q.w})
+        WriteFloatBinary(out, part);
+}
+
+bool ReadQuatBinary(std::istream& in, Quat& q)
+{
+    for (float* part : {&q.x, &q.y, &q.z, &q.w})
+        if (ReadFloatBinary(in, *part).fail() || !std::isfinite(*part))
+            return false;
+    return true;
+}
+
+} // namespace
+
+const KitModel* Weapon::SavedPart(const String& name)
+{
+    Actor* vehicle = GetOwner();
+    const char* text = name;
+    if (vehicle == nullptr || vehicle->mModelKit == nullptr || text == nullptr || text[0] == '\0')
+        return nullptr;
+    return vehicle->mModelKit->FindPart(name);
+}
+
+void Weapon::WriteAimState(std::ostream& out)
+{
+    WriteFloatBinary(out, mDesiredYaw);
+    WriteFloatBinary(out, mDesiredPitch);
+    WriteStateFlag(out, mRotatorOnTarget);
+    WriteStateFlag(out, mElevatorOnTarget);
+    WriteStateInt32(out, mEmittorCounter);
+    // A part is looked up on the first step that may turn it; one found
+    // already steps otherwise than one not yet looked up.
+    for (const KitModel* part : {mRotatorPart, mElevatorPart}) {
+        WriteStateFlag(out, part != nullptr);
+        if (part != nullptr)
+            WriteQuatBinary(out, part->mOrientation);
+    }
+}
+
+bool Weapon::ReadAimState(std::istream& in)
+{
+    SavedAim aim;
+    bool ok = !ReadFloatBinary(in, aim.mYaw).fail() && !ReadFloatBinary(in, aim.mPitch).fail() &&
+              std::isfinite(aim.mYaw) && std::isfinite(aim.mPitch) && ReadStateFlag(in, aim.mRotatorOnTarget) &&
+              ReadStateFlag(in, aim.mElevatorOnTarget) && ReadStateInt32(in, aim.mEmittorCounter) &&
+              aim.mEmittorCounter >= 0;
+    for (int i = 0; ok && i < 2; ++i) {
+        ok = ReadStateFlag(in, aim.mHasPose[i]);
+        if (ok && aim.mHasPose[i])
+            ok = ReadQuatBinary(in, aim.mPose[i]) && StoredOrientationFault(aim.mPose[i]) == nullptr;
+    }
+    if (!ok)
+        return false;
+    mDesiredYaw = aim.mYaw;
+    mDesiredPitch = aim.mPitch;
+    mRotatorOnTarget = aim.mRotatorOnTarget;
+    mElevatorOnTarget = aim.mElevatorOnTarget;
+    mEmittorCounter = aim.mEmittorCounter;
+    mSavedAim = aim;
+    return true;
+}
+
+void Weapon::LinkAfterLoad()
+{
+    // The turret and the gun stand as they were saved, in the vehicle's
+    // kit, which only now is the weapon's.
+    if (!mSavedAim.has_value())
+        return;
+    const SavedAim aim = *mSavedAim;
+    mSavedAim.reset();
+    const String* names[2] = {&mRotatorName, &mElevatorName};
+    KitModel** parts[2] = {&mRotatorPart, &mElevatorPart};
+    for (int i = 0; i < 2; ++i) {
+        if (!aim.mHasPose[i])
+            continue;
+        *parts[i] = const_cast<KitModel*>(SavedPart(*names[i]));
+        if (*parts[i] != nullptr)
+            (*parts[i])->mOrientation = aim.mPose[i];
+    }
 }
 
 // Reads into a copy of the fields and takes them only when the whole record
@@ -282,7 +371,18 @@ bool Weapon::LoadState(std::istream& in)
         gLogStream.Flush();
         return false;
     }
+    if (ObjectManager::CurrentStateForm() > ObjectManager::kFirstStateForm && !read.ReadAimState(in)) {
+        LogLine("Saved state: weapon " + std::to_string(mId) + "'s aim is cut short or bad");
+        in.setstate(std::ios::failbit);
+        return false;
+    }
     CopyStoredFields(read);
+    mDesiredYaw = read.mDesiredYaw;
+    mDesiredPitch = read.mDesiredPitch;
+    mRotatorOnTarget = read.mRotatorOnTarget;
+    mElevatorOnTarget = read.mElevatorOnTarget;
+    mEmittorCounter = read.mEmittorCounter;
+    mSavedAim = read.mSavedAim;
     return true;
 }
 

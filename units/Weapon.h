@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -99,6 +100,9 @@ public:
     // and of the binary state (after GameObject's).
     static constexpr int kTemplateSize = 5 * 32 + 20 * 4;
     static constexpr int kStateSize = 5 * 32 + 15 * 4 + 3;
+    // Bytes the second form of the state adds without turret poses (each
+    // found part adds a 16-byte orientation).
+    static constexpr int kAimStateSize = 4 + 4 + 1 + 1 + 4 + 1 + 1;
     // Muzzle speed (units per second) of the ballistic solve.
     static constexpr float kMuzzleSpeed = 200.0f;
     // The range cap of IsInRange: 880 units, squared.
@@ -163,6 +167,10 @@ public:
     // (message 17), in its slot order, the unowned restored weapon of each
     // template it lists that lies at its position.
     static void RelinkAfterLoad(const std::vector<GameObject*>& restored);
+    // After the relinking: the rotator and elevator parts of the vehicle's
+    // kit that the weapon had found are found again and take the
+    // orientations the state kept.
+    void LinkAfterLoad() override;
 
     // Accuracy factor of a shot by the platoon's commander and the target.
     float AccuracyFactor(Actor& vehicle, const OrderTarget& target);
@@ -263,6 +271,23 @@ public:
     // The rotator's last turns about Z.
     PartTurnMemo mRotatorTurns;
 
+    // From the second form of the state on, after the stored fields: the
+    // desired yaw and pitch, the two on-target flags, the emittor counter
+    // and, for the rotator and then the elevator, whether the weapon had
+    // found its part in the vehicle's kit and, if so, the part's orientation.
+    struct SavedAim
+    {
+        float mYaw = 0.0f;
+        float mPitch = 0.0f;
+        bool mRotatorOnTarget = false;
+        bool mElevatorOnTarget = false;
+        int32_t mEmittorCounter = 0;
+        bool mHasPose[2] = {false, false};
+        Quat mPose[2];
+    };
+    // A loaded pose waiting for the weapon's vehicle (LinkAfterLoad).
+    std::optional<SavedAim> mSavedAim;
+
 private:
     // The rotator's yaw and the elevator's pitch, read once per update.
     struct PartAngles
@@ -273,6 +298,11 @@ private:
 
     // Takes the stored fields of a state just read.
     void CopyStoredFields(const Weapon& read);
+    // The named part of the vehicle's kit; null without one.
+    const KitModel* SavedPart(const String& name);
+    void WriteAimState(std::ostream& out);
+    // False when cut short or not numbers; the fields are taken only whole.
+    bool ReadAimState(std::istream& in);
 
     // Steps of Update.
     void UpdateFiringSound(Actor& vehicle);

@@ -141,6 +141,9 @@ bool Bridge::SaveState(std::ostream& out)
     WriteFloatBinary(out, mStepTimer);
     WriteFloatBinary(out, mDeckLength);
     WriteFloatBinary(out, mTargetLength);
+    // The platoon on the deck holds it until it is over.
+    if (ObjectManager::CurrentStateForm() > ObjectManager::kFirstStateForm)
+        WriteStateInt32(out, mUserId);
     return out.good();
 }
 
@@ -183,6 +186,8 @@ bool Bridge::LoadState(std::istream& in)
     ReadFloatBinary(in, mStepTimer);
     ReadFloatBinary(in, mDeckLength);
     ReadFloatBinary(in, mTargetLength);
+    if (ObjectManager::CurrentStateForm() > ObjectManager::kFirstStateForm)
+        ReadStateInt32(in, mUserId);
     mIsRetracting = mTargetLength == 0.0f;
     mIsActive = mActive;
     return !in.fail();

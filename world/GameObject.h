@@ -82,6 +82,11 @@ public:
     // 13. Enters the object manager's id table once.
     virtual void Register();
 
+    // After a journal load has registered every object it holds: finds the
+    // objects the state names by id (an aircraft, a trail), which may have
+    // been read after this one. Nothing by default.
+    virtual void LinkAfterLoad() {}
+
     // Opens the object's resource file (the season's variant first) and
     // hands it to BindResources; BindResources(null) when it has none.
     void OpenResourceFiles();

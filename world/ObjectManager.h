@@ -173,6 +173,9 @@ public:
     bool ReadTemplates(FILE* file);
     bool ReadInstances(FILE* file);
     // The "[Number Of Objects]" and "[Objects]" sections of a journal.
+    // Between them stands "[Object Form]" with the form of the objects'
+    // states (kStateForm); a journal without it holds states of form 1,
+    // written before the states kept what was in flight.
     std::ostream& WriteJournal(std::ostream& out);
     std::istream& ReadJournal(std::istream& in);
     // Reads the same two sections as ReadJournal, each object's state into a
@@ -180,6 +183,17 @@ public:
     // stream with the same log line, and this world is left as it was. A
     // save reads its own bytes back through it before it calls them saved.
     std::istream& CheckJournal(std::istream& in);
+
+    // Forms of the objects' binary states. Form 2 adds what munitions in
+    // flight, an air strike under way, burning wrecks, impact effects and
+    // bridges in use keep beyond form 1.
+    static constexpr uint32_t kFirstStateForm = 1;
+    static constexpr uint32_t kStateForm = 2;
+    // The form the states being read or written have: kStateForm, except
+    // while a journal of an older form is read (or, for a test, written).
+    uint32_t mStateForm = kStateForm;
+    // The form of the current world's states (kStateForm without a world).
+    static uint32_t CurrentStateForm();
 
     // Members, in declaration order.
     // Jamming vehicles: 512 nulls at first; starting appends, stopping sets
@@ -267,6 +281,11 @@ private:
     // nothing of this world changes.
     bool ReadJournalObject(std::istream& in, RestoredObjects& restored, bool check);
     // Registers the restored objects oldest first, so that the list of all
-    // objects keeps the order the journal was written in.
+    // objects keeps the order the journal was written in; then every object
+    // read, in id order, links up with the objects it names.
     void RegisterRestored(const RestoredObjects& restored);
+    // Why the id counters read after the objects cannot be used, or empty:
+    // each must lie in its own range (a counter below an id read is raised
+    // to it, with a line).
+    static std::string IdCounterFault(uint32_t nextShared, uint32_t nextLocal);
 };

@@ -27,6 +27,7 @@ namespace {
 
 constexpr const char* kObjectCountSection = "[Number Of Objects]";
 constexpr const char* kObjectsSection = "[Objects]";
+constexpr const char* kStateFormSection = "[Object Form]";
 
 // The journal's names: the text and its NUL, at most 39 characters.
 void WriteJournalName(std::ostream& out, const char* name)
@@ -177,6 +178,10 @@ std::ostream& ObjectManager::WriteJournal(std::ostream& out)
 {
     WriteJournalName(out, kObjectCountSection);
     WriteStateUInt32(out, static_cast<uint32_t>(mObjects.Size()));
+    if (mStateForm > kFirstStateForm) {
+        WriteJournalName(out, kStateFormSection);
+        WriteStateUInt32(out, mStateForm);
+    }
     WriteJournalName(out, kObjectsSection);
     for (GameObject* object : mObjects.Values()) {
         WriteJournalName(out, object->mTemplateName);
@@ -211,8 +216,25 @@ std::istream& ObjectManager::ReadJournalSections(std::istream& in, bool check)
         return in;
     if (!ReadStateUInt32(in, count))
         return refuse(kObjectCountSection, "the object count is cut short");
-    if (!ReadSection(in, kObjectsSection))
+    // The form section stands before the objects from form 2 on.
+    uint32_t form = kFirstStateForm;
+    std::string name;
+    if (!ReadJournalName(in, name)) {
+        LogLine(std::string("Journal section ") + kObjectsSection + " expected: " +
+                (in.eof() ? "the file ends" : "the name is too long"));
+        in.setstate(std::ios::failbit);
         return in;
+    }
+    if (name == kStateFormSection) {
+        if (!ReadStateUInt32(in, form) || form <= kFirstStateForm || form > kStateForm)
+            return refuse(kStateFormSection, "the form is cut short or unknown");
+        if (!ReadSection(in, kObjectsSection))
+            return in;
+    } else if (name != kObjectsSection) {
+        LogLine(std::string("Journal section ") + kObjectsSection + " expected: another name stands there");
+        in.setstate(std::ios::failbit);
+        return in;
+    }
     if (!StateCountFits(in, count, kMinJournalRecord))
         return refuse(kObjectCountSection,
                       "the object count " + ToText(count) + " is larger than the rest of the journal");
@@ -223,17 +245,31 @@ std::istream& ObjectManager::ReadJournalSections(std::istream& in, bool check)
         // their readers look up or hook into is its, not this world's.
         ObjectManager scratch;
         scratch.mMapExtent = mMapExtent;
+        scratch.mStateForm = form;
         CurrentManager current(&scratch);
         for (uint32_t i = 0; i < count && complete; ++i)
             complete = ReadJournalObject(in, restored, true);
-        for (GameObject* object : restored.mInOrder)
-            delete object;
         uint32_t nextShared = 0;
         uint32_t nextLocal = 0;
+        std::string fault;
         if (complete && (!ReadStateUInt32(in, nextShared) || !ReadStateUInt32(in, nextLocal)))
-            return refuse(kObjectsSection, "the id counters after the objects are cut short");
+            fault = "the id counters after the objects are cut short";
+        else if (complete)
+            fault = IdCounterFault(nextShared, nextLocal);
+        for (GameObject* object : restored.mInOrder)
+            delete object;
+        if (!fault.empty())
+            return refuse(kObjectsSection, fault);
         return in;
     }
+    // The states read take the journal's form; later writes take this
+    // build's again.
+    struct FormScope
+    {
+        uint32_t& mForm;
+        ~FormScope() { mForm = kStateForm; }
+    } formScope{mStateForm};
+    mStateForm = form;
     // What the mission load made and the journal does not hold was gone
     // when the battle was saved. Ordered, so the deletions (and what their
     // destructors queue) come in the same order on every machine.
@@ -250,8 +286,25 @@ std::istream& ObjectManager::ReadJournalSections(std::istream& in, bool check)
     uint32_t nextLocal = 0;
     if (!ReadStateUInt32(in, nextShared) || !ReadStateUInt32(in, nextLocal))
         return refuse(kObjectsSection, "the id counters after the objects are cut short");
+    // A counter outside its range fails the load and is not taken.
+    if (const std::string fault = IdCounterFault(nextShared, nextLocal); !fault.empty())
+        return refuse(kObjectsSection, fault);
     mNextSharedId = nextShared;
     mNextLocalId = nextLocal;
+    // One below an id read would give new objects (shells, bombs) the ids
+    // of restored ones: it is raised to the highest id read, as every id
+    // read raises it while a mission loads.
+    for (const auto& [id, object] : restored.mById) {
+        if ((id & kEffectIdBits) == kEffectIdBits)
+            continue;
+        uint32_t& counter = IsLocalObjectId(id) ? mNextLocalId : mNextSharedId;
+        if (id <= counter)
+            continue;
+        LogLine(std::string("Object journal: the ") + (IsLocalObjectId(id) ? "local" : "shared") + " id counter " +
+                ToText(counter) + " lies below object " + static_cast<const char*>(object->mTemplateName) + " #" +
+                ToText(id) + "; new ids follow it");
+        counter = id;
+    }
     for (const auto& [id, object] : restored.mById)
         loaded.erase(id);
     for (uint32_t id : loaded) {
@@ -363,4 +416,24 @@ void ObjectManager::RegisterRestored(const RestoredObjects& restored)
         none2.SetNone();
         arbiter->SendToObject(object, kMsgBridgeChanged, &none1, &none2);
     }
+    // Every object of the journal is registered now, whatever its place in
+    // the file: the links by id can be made.
+    for (const auto& [id, object] : restored.mById)
+        if (FindObject(id) == object)
+            object->LinkAfterLoad();
+}
+
+std::string ObjectManager::IdCounterFault(uint32_t nextShared, uint32_t nextLocal)
+{
+    if (IsLocalObjectId(nextShared))
+        return "the shared id counter " + ToText(nextShared) + " lies outside the shared ids";
+    if (!IsLocalObjectId(nextLocal) || (nextLocal & kEffectIdBits) == kEffectIdBits)
+        return "the local id counter " + ToText(nextLocal) + " lies outside the local ids";
+    return {};
+}
+
+uint32_t ObjectManager::CurrentStateForm()
+{
+    const ObjectManager* objects = WorldObjects();
+    return objects != nullptr ? objects->mStateForm : kStateForm;
 }

@@ -80,9 +80,12 @@ public:
         mWorld.Rules().mMission.mMissionFile = "ridge1.qve";
         app.mObserver = &mCamera;
         app.mTerrain = &mTerrain;
+        // Noted as every creator of a battle's objects notes their ids: a
+        // load raises counters below the ids it reads.
         for (uint32_t id : {5u, 9u}) {
             RecordingObject& object = mWorld.AddObject(id);
             object.mTemplateName = "Tank";
+            mWorld.Objects().NoteId(id);
         }
         // The globals' kinds come from the mission's script.
         mWorld.Arb().mScriptVM.mGlobals = {ScriptValue::Int(0), ScriptValue::Float(0.0f), ScriptValue::Text("")};

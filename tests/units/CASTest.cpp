@@ -330,11 +330,12 @@ TEST(CASTest, OtherMessagesAreIgnored)
 
 // ---- stored forms ----
 
-TEST(CASTest, BinaryStateAddsEighteenBytesAndRoundTrips)
+TEST(CASTest, BinaryStateAddsEighteenBytesThenTheStrikeAndRoundTrips)
 {
     StrikeWorld w;
     ASSERT_EQ(w.Request(Vector3(2000.0f, 3000.0f, 3.0f)), 1);
     w.cas->mReleaseTimer = 0.5f;
+    w.cas->mSteerTimer = 1.5f;
     w.cas->mTurnedForExit = true;
     w.cas->mCostPerLevel = 7;
     std::ostringstream out;
@@ -343,19 +344,24 @@ TEST(CASTest, BinaryStateAddsEighteenBytesAndRoundTrips)
     std::ostringstream base;
     plain.SaveState(base);
     const std::string bytes = out.str();
-    ASSERT_EQ(bytes.size(), base.str().size() + CAS::kStateSize);
+    ASSERT_EQ(bytes.size(), base.str().size() + CAS::kStateSize + CAS::kStateFormTwoSize);
     const uint32_t id = w.cas->mAircraft->mId;
     std::string expected("\x01\x00\x00\x00\x00\x00\x00\x3F\x01", 9);
     for (int shift = 0; shift < 32; shift += 8)
         expected.push_back(static_cast<char>((id >> shift) & 0xFF));
     expected += std::string("\x01\x07\x00\x00\x00", 5);
-    EXPECT_EQ(bytes.substr(bytes.size() - CAS::kStateSize), expected);
+    EXPECT_EQ(bytes.substr(base.str().size(), CAS::kStateSize), expected);
 
+    // The aircraft is found once every object of a journal is registered.
     CAS& restored = w.Add<CAS>(Vector3(0, 0, 0));
     std::istringstream in(bytes);
     ASSERT_TRUE(restored.LoadState(in));
+    EXPECT_EQ(restored.mAircraft, nullptr);
+    restored.LinkAfterLoad();
     EXPECT_EQ(restored.mUsesLeft, 1);
     EXPECT_EQ(restored.mReleaseTimer, 0.5f);
+    EXPECT_EQ(restored.mSteerTimer, 1.5f);
+    EXPECT_EQ(restored.mStrikePoint, w.cas->mStrikePoint);
     EXPECT_TRUE(restored.mTurnedForExit);
     EXPECT_TRUE(restored.mBusy);
     EXPECT_EQ(restored.mAircraft, w.cas->mAircraft);
@@ -388,7 +394,7 @@ TEST(CASTest, ShortBinaryStateFailsAndChangesNothing)
     std::ostringstream out;
     ASSERT_TRUE(w.cas->SaveState(out));
     const std::string bytes = out.str();
-    for (size_t cut = 1; cut <= CAS::kStateSize; ++cut) {
+    for (size_t cut = 1; cut <= CAS::kStateSize + CAS::kStateFormTwoSize; ++cut) {
         CAS restored;
         restored.mUsesLeft = 5;
         std::istringstream in(bytes.substr(0, bytes.size() - cut));

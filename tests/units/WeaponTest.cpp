@@ -119,7 +119,9 @@ TEST(WeaponTest, StatesRoundTripTheTemplateFieldsOnly)
     ASSERT_TRUE(original.SaveState(binary));
     std::stringstream base;
     ASSERT_TRUE(original.GameObject::SaveState(base));
-    EXPECT_EQ(binary.str().size(), base.str().size() + Weapon::kStateSize);
+    // The aim follows the stored fields; a weapon that has found no part of
+    // a kit keeps no turret pose.
+    EXPECT_EQ(binary.str().size(), base.str().size() + Weapon::kStateSize + Weapon::kAimStateSize);
     std::stringstream text;
     ASSERT_TRUE(original.DumpState(text));
 

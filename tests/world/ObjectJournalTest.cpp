@@ -68,6 +68,15 @@ std::string Sections(uint32_t count, const std::string& records, const char* fir
     return bytes;
 }
 
+// The bytes with the two id counters at their end replaced.
+std::string WithCounters(std::string bytes, uint32_t shared, uint32_t local)
+{
+    bytes.resize(bytes.size() - 8);
+    AppendUInt32(bytes, shared);
+    AppendUInt32(bytes, local);
+    return bytes;
+}
+
 class ObjectJournalTest : public ::testing::Test
 {
 protected:
@@ -100,9 +109,10 @@ TEST_F(ObjectJournalTest, AJournalWrittenAfterADeletionReadsBackAndWritesTheSame
     objects.Update(0.0f);
     const std::string written = Journal(objects);
 
-    // The stored form: both section names with their NULs, then the newest
-    // object first.
+    // The stored form: the section names with their NULs, the states' form
+    // before the objects, then the newest object first.
     const std::string head = std::string("[Number Of Objects]\0", 20) + std::string("\x02\0\0\0", 4) +
+                             std::string("[Object Form]\0", 14) + std::string("\x02\0\0\0", 4) +
                              std::string("[Objects]\0", 10) + std::string("Marker\0", 7) +
                              std::string("\x02\0\0\0\x03\0\0\0\xF1\xF1\xF1\xF1", 12);
     EXPECT_EQ(written.substr(0, head.size()), head);
@@ -203,6 +213,12 @@ TEST_F(ObjectJournalTest, DamagedJournalsStopWithOneLineAndKeepWhatCameBefore)
          "Journal section [Number Of Objects] is damaged: the object count is cut short"},
         {"counters cut short", Sections(1, good).substr(0, Sections(1, good).size() - 2), 1, false,
          "Journal section [Objects] is damaged: the id counters after the objects are cut short"},
+        {"shared counter among the local ids", WithCounters(Sections(1, good), 0x80000001u, 0x80000100u), 1, false,
+         "Journal section [Objects] is damaged: the shared id counter 2147483649 lies outside the shared ids"},
+        {"local counter among the effects' ids", WithCounters(Sections(1, good), 100, 0xC0000001u), 1, false,
+         "Journal section [Objects] is damaged: the local id counter 3221225473 lies outside the local ids"},
+        {"states of an unknown form", Sections(1, good).insert(24, std::string("[Object Form]\0\x09\0\0\0", 18)), 0,
+         false, "Journal section [Object Form] is damaged: the form is cut short or unknown"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,6 +233,45 @@ TEST_F(ObjectJournalTest, DamagedJournalsStopWithOneLineAndKeepWhatCameBefore)
         EXPECT_NE(mLog.Get()[0].find(c.line), std::string::npos) << mLog.Get()[0];
         // The counters are read only after every object.
         EXPECT_NE(world.Objects().mNextSharedId, 100u);
+    }
+}
+
+// A counter below an id the journal holds would give the next new object
+// (a shell, a bomb) the id of a restored one: it is raised to that id, with
+// a line, and the battle goes on from there.
+TEST_F(ObjectJournalTest, ACounterBelowTheIdsReadIsRaisedToThem)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool local;
+        uint32_t next; // the next id of the kind
+        const char* line;
+    };
+    const Case cases[] = {
+        {"shared", WithCounters(Sections(1, Record("Marker", 40, 1, 40)), 2, 0x80000100u), false, 41,
+         "Object journal: the shared id counter 2 lies below object Marker #40; new ids follow it"},
+        {"local", WithCounters(Sections(1, Record("Marker", 0x80000200u, 1, 0x80000200u)), 100, 0x80000100u), true,
+         0x80000201u, "Object journal: the local id counter 2147483904 lies below object Marker #2147484160"},
+        {"none", Sections(1, Record("Marker", 40, 1, 40)), false, 101, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gametest::World world;
+        AddTemplates(world.Objects());
+        mLog.Clear();
+        std::istringstream in(c.bytes);
+        world.Objects().ReadJournal(in);
+        EXPECT_TRUE(in.good());
+        EXPECT_EQ(world.Objects().GetAllObjects().size(), 1u);
+        EXPECT_EQ(world.Objects().NextObjectId(c.local), c.next);
+        if (c.line == nullptr) {
+            EXPECT_TRUE(mLog.Get().empty()) << mLog.Joined();
+            continue;
+        }
+        ASSERT_EQ(mLog.Get().size(), 1u) << mLog.Joined();
+        EXPECT_NE(mLog.Get()[0].find(c.line), std::string::npos) << mLog.Get()[0];
     }
 }
 
