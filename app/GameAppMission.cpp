@@ -286,6 +286,9 @@ void GameApp::PreloadBattleMaterials()
         Gibs::PreloadModels(*mKitLibrary);
     for (const char* name : kPreloadModelMaterials)
         gRenderer.GetMaterial(name, true);
+    // The rest of the bursts' pictures (the list above has only the first
+    // style's flash and ring): a bomb's burst read them in its frame.
+    Gibs::PreloadTextures();
 }
 
 bool GameApp::CreateWorld(const char* missionFile)

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -85,6 +86,15 @@ inline void GameFrame()
     DrainMessages();
 }
 
+// Fixes the seed of the battles the game is about to start, unless the
+// caller has set BRANNOCH_BATTLE_SEED; the seed that holds. Call it before
+// the game starts its mission.
+inline std::string FixBattleSeed(const char* seed)
+{
+    ::setenv("BRANNOCH_BATTLE_SEED", seed, 0);
+    return std::getenv("BRANNOCH_BATTLE_SEED");
+}
+
 class HeadlessGame
 {
 public:
@@ -157,6 +167,26 @@ public:
         if (gGameApp->mState == state)
             return true;
         mProblem = std::string(what) + " (see Debug.txt in " + mFolder.string() + ")";
+        return false;
+    }
+
+    // Whether the game's log names seed as its last battle's seed; a
+    // problem saying so when it does not.
+    bool CheckBattleSeed(const std::string& seed)
+    {
+        std::ifstream log(mFolder / "Debug.txt", std::ios::binary);
+        const std::string mark = "GameApp: battle seed ";
+        std::string line;
+        std::string last;
+        while (std::getline(log, line))
+            if (const auto at = line.find(mark); at != std::string::npos)
+                last = line.substr(at + mark.size());
+        while (!last.empty() && (last.back() == '\r' || last.back() == ' '))
+            last.pop_back();
+        if (last == seed)
+            return true;
+        mProblem = "the battle's seed is " + (last.empty() ? std::string("not in the log") : last) +
+                   ", not " + seed + " (see Debug.txt in " + mFolder.string() + ")";
         return false;
     }
 

@@ -6,6 +6,12 @@
 //   the default device and on the software rasteriser (target: half a
 //   60 Hz frame, 8.3 ms, on the default device);
 // - the world's tick alone (objects, then the arbiter), without the view.
+// The battle is the one seed 2024 gives (BRANNOCH_BATTLE_SEED set by the
+// caller chooses another); the bench fails when the game's log names
+// another seed. Besides the mean, the whole frame's counters give the worst
+// frame and the 99th percentile of the frames while a burst (the debris of
+// a bomb or shell) is alive, and how many of those frames took more than
+// half a 60 Hz frame.
 // Counters: the vehicles lost in the 60 s, the live effects (special
 // effects and tread marks) and their particles at the start, at their peak
 // and at the end of the 60 s, and the effects still live after a further
@@ -16,9 +22,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/Display.h"
 #include "app/GameApp.h"
@@ -30,6 +39,7 @@
 #include "game/MessageArg.h"
 #include "game/RulesEngine.h"
 #include "sound/ZemvaraSoundManager.h"
+#include "units/Gibs.h"
 #include "units/MissileTrail.h"
 #include "units/SmokeStack.h"
 #include "units/TreadMark.h"
@@ -55,6 +65,8 @@ struct EffectCount
     // a standing tank still adds to), and the tread marks.
     int unlimited = 0;
     int marks = 0;
+    // Bursts: the debris of a bomb or shell.
+    int bursts = 0;
 };
 
 EffectCount CountEffects()
@@ -67,6 +79,7 @@ EffectCount CountEffects()
         if ((object->mFlags & kFlagSpecialFX) == 0 && dynamic_cast<TreadMark*>(object) == nullptr)
             continue;
         ++count.objects;
+        count.bursts += dynamic_cast<Gibs*>(object) != nullptr ? 1 : 0;
         count.unlimited += object->mLifetime <= 0.0f ? 1 : 0;
         count.marks += dynamic_cast<TreadMark*>(object) != nullptr ? 1 : 0;
         if (const auto* stack = dynamic_cast<SmokeStack*>(object); stack != nullptr && stack->mEmitter != nullptr)
@@ -81,11 +94,13 @@ class EffectsBattle
 {
 public:
     explicit EffectsBattle(bool software)
-        : mGame("brannoch-effects-battle",
+        : mSeed(bench::FixBattleSeed(kBattleSeed)),
+          mGame("brannoch-effects-battle",
                 std::string("window ") + (software ? "software " : "") + "qvefile=ridge2.qve gogogo")
     {
-        setenv("BRANNOCH_BATTLE_SEED", kBattleSeed, 0);
-        if (!mGame.mProblem.empty() || !mGame.PlayUntil(kStateBattle, kLoadFrameLimit, "ridge2 did not reach the battle"))
+        if (!mGame.mProblem.empty() ||
+            !mGame.PlayUntil(kStateBattle, kLoadFrameLimit, "ridge2 did not reach the battle") ||
+            !mGame.CheckBattleSeed(mSeed))
             return;
         bench::GameFrame();
         const Force* own = WorldRules()->GetForce(1);
@@ -124,11 +139,32 @@ public:
         return mGame.mProblem.empty();
     }
 
-    void Note()
+    // After each timed frame; milliseconds the frame took, or a negative
+    // number when the frame was not timed on its own.
+    void Note(double frameMs = -1.0)
     {
         const EffectCount now = CountEffects();
         mPeak.objects = std::max(mPeak.objects, now.objects);
         mPeak.particles = std::max(mPeak.particles, now.particles);
+        if (frameMs >= 0.0 && now.bursts > 0)
+            mBurstFrames.push_back(frameMs);
+    }
+
+    // The frames while a burst was alive: how many, the worst, the 99th
+    // percentile (nearest rank) and those over the target.
+    void ReportBurstFrames(benchmark::State& state, double targetMs)
+    {
+        std::vector<double> frames = mBurstFrames;
+        std::sort(frames.begin(), frames.end());
+        const auto count = static_cast<double>(frames.size());
+        state.counters["burst_frames"] = count;
+        if (frames.empty())
+            return;
+        const auto rank = static_cast<size_t>(std::ceil(0.99 * count));
+        state.counters["burst_p99_ms"] = frames[std::max<size_t>(rank, 1) - 1];
+        state.counters["burst_worst_ms"] = frames.back();
+        state.counters["burst_over_target"] = static_cast<double>(
+            frames.end() - std::upper_bound(frames.begin(), frames.end(), targetMs));
     }
 
     void Report(benchmark::State& state, const std::function<void()>& step)
@@ -150,7 +186,10 @@ public:
     }
 
 private:
+    // Before the game, which reads it when its mission starts.
+    std::string mSeed;
     bench::HeadlessGame mGame;
+    std::vector<double> mBurstFrames;
     EffectCount mStart;
     EffectCount mPeak;
     int mLiveAtStart = 0;
@@ -163,15 +202,18 @@ void BM_EffectsBattleFrame(benchmark::State& state)
     if (!battle.Ready(state))
         return;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         bench::GameFrame();
+        const auto end = std::chrono::steady_clock::now();
         state.PauseTiming();
-        battle.Note();
+        battle.Note(std::chrono::duration<double, std::milli>(end - start).count());
         state.ResumeTiming();
     }
     // A kept folder shows what the last frame drew.
     if (std::getenv("BRANNOCH_BENCH_KEEP") != nullptr)
         gGameApp->mDisplay->SaveScreenshot();
     state.counters["target_ms"] = 0.5 * kFrameMs;
+    battle.ReportBurstFrames(state, 0.5 * kFrameMs);
     battle.Report(state, [] { bench::GameFrame(); });
 }
 BENCHMARK(BM_EffectsBattleFrame)->ArgName("software")->Arg(0)->Arg(1)->Iterations(kTimedFrames)->Unit(benchmark::kMillisecond);

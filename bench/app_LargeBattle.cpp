@@ -1,7 +1,8 @@
 // The largest battle on the bundled sample map (5 x 5 quadrants), played
 // by the whole game headless: two forces of 16 platoons of five tanks, each
 // platoon ordered by the mission's script to attack its opposite number,
-// from the same battle seed on every run.
+// from the same battle seed on every run (the bench fails when the game's
+// log names another).
 // Measured:
 // - the mission load, from the start message ("Enter Mission") to the end
 //   of the first battle frame (target: under 2 s);
@@ -175,7 +176,7 @@ public:
             return;
         // One battle on every run, so that two builds are timed on the same
         // fight; BRANNOCH_BATTLE_SEED set by the caller chooses another.
-        setenv("BRANNOCH_BATTLE_SEED", kBattleSeed, 0);
+        const std::string seed = bench::FixBattleSeed(kBattleSeed);
         WorldArbiter()->SetSessionMode(kSessionSinglePlayer, false);
         const auto start = std::chrono::steady_clock::now();
         gGameApp->mStartMissionRequested = true;
@@ -186,6 +187,8 @@ public:
         }
         bench::GameFrame();
         mLoadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!mGame.CheckBattleSeed(seed))
+            return;
         for (int force = 1; force <= 2; ++force) {
             const Force* f = WorldRules()->GetForce(force);
             if (f == nullptr || f->GetPlatoonCount() != kPlatoonsPerForce ||

@@ -6,6 +6,7 @@
 #include "app/GameApp.h"
 #include "common/renderer/KitLibrary.h"
 #include "common/renderer/ModelKit.h"
+#include "common/renderer/Renderer.h"
 #include "core/LogStream.h"
 #include "terrain/Terrain.h"
 #include "units/EffectBlending.h"
@@ -85,6 +86,16 @@ void Gibs::PreloadModels(KitLibrary& library)
     for (const char* name : kDebrisKits)
         library.GetModelKit(name);
     library.GetModelKit(kSphereKit);
+}
+
+void Gibs::PreloadTextures()
+{
+    for (const char* name : kScorchTextures)
+        gRenderer.GetMaterial(name, true);
+    for (int style = 0; style <= kMaxStyle; ++style) {
+        gRenderer.GetMaterial(kFlashTextures[style], true);
+        gRenderer.GetMaterial(kRingTextures[style], true);
+    }
 }
 
 void Gibs::SetupScorch()

@@ -62,6 +62,9 @@ public:
 
     // Loads the twelve debris kits and the sphere kit into the library.
     static void PreloadModels(KitLibrary& library);
+    // Loads the textures of every style's flash and ring and of every scorch
+    // mark, so that no burst reads a picture in the battle.
+    static void PreloadTextures();
     // The debris kit names, "Models\\Structures\\Debris\\biggib1.kit" ...
     static const char* const kDebrisKits[kDebrisKitCount];
     static const char* const kSphereKit;

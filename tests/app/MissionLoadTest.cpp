@@ -18,6 +18,10 @@
 #include "app/TextPanel.h"
 #include "common/renderer/Camera.h"
 #include "common/renderer/KitLibrary.h"
+#include "common/renderer/Material.h"
+#include "common/renderer/MaterialLibrary.h"
+#include "common/renderer/Renderer.h"
+#include "common/renderer/Texture.h"
 #include "core/Clock.h"
 #include "core/PathManager.h"
 #include "core/ResourceFileList.h"
@@ -45,6 +49,8 @@
 #include "tools/missions/BundledMissions.h"
 #include "tools/sample_data/SampleData.h"
 #include "ui/VComponent.h"
+#include "units/Gibs.h"
+#include "units/ProjectileBlast.h"
 #include "world/ObjectManager.h"
 #include "world/Observer.h"
 #include "world/WorldAccess.h"
@@ -358,6 +364,45 @@ TEST_F(MissionLoadTest, TheLoadSeriesStartsTheBattleOfTheMissionFile)
     // A battle frame: the terrain looks from the camera object.
     EXPECT_TRUE(mBattle.UpdateBattle(0.02f));
     EXPECT_EQ(mBattle.mTerrain->mPosition, mBattle.mObserver->mPosition);
+}
+
+// A burst's pictures and kits are read while the battle loads: no bomb's or
+// shell's burst of any style makes a material (a picture read from disk in
+// that frame) or a kit in the battle.
+TEST_F(MissionLoadTest, TheBattlesBurstsReadNothingFromDisk)
+{
+    ASSERT_TRUE(mDisplayStarted);
+    ASSERT_TRUE(sampledata::WriteEffects(mDir.Path()));
+    WriteMission();
+    CapturedLog log;
+    ASSERT_TRUE(mBattle.StartMission()) << log.Joined();
+    ASSERT_EQ(mBattle.mState, kStateBattle);
+    const MaterialLibrary* library = gRenderer.mMaterialLibrary;
+    ASSERT_NE(library, nullptr);
+    ASSERT_NE(mBattle.mKitLibrary, nullptr);
+    const int32_t materials = library->mMaterials.mCount;
+    const size_t kits = mBattle.mKitLibrary->mKits.size();
+
+    // Every style (bombs burst in the last, shells in the third); the
+    // scorch mark is a pick of five.
+    for (int style = 0; style < 4; ++style)
+        for (int burst = 0; burst < 10; ++burst)
+            SpawnMunitionDebris(Vector3(1000.0f + 10.0f * burst, 1000.0f, 0.0f), Quat(), 5.0f, style);
+    int bursts = 0;
+    for (GameObject* object : mBattle.mObjectManager->GetAllObjects())
+        bursts += dynamic_cast<Gibs*>(object) != nullptr ? 1 : 0;
+    EXPECT_EQ(bursts, 40);
+    mBattle.UpdateBattle(0.02f);
+
+    EXPECT_EQ(library->mMaterials.mCount, materials);
+    EXPECT_EQ(mBattle.mKitLibrary->mKits.size(), kits);
+    // The pictures were found, not stood in for.
+    for (const char* name : {"explodeflash4.tga", "explodering4.tga", "scorchmark5.tga"}) {
+        const Material* material = gRenderer.GetMaterial(name, true);
+        ASSERT_NE(material, nullptr) << name;
+        ASSERT_NE(material->mTexture, nullptr) << name;
+        EXPECT_NE(std::string(material->mTexture->mFileName), "Color_255_0_0") << name;
+    }
 }
 
 // The battle hears its mission's surroundings: the sound manager takes the
