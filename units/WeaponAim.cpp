@@ -2,10 +2,12 @@
 // the rotator and elevator steps and the ballistic solve.
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "common/renderer/KitModel.h"
 #include "common/renderer/ModelKit.h"
 #include "core/Angles.h"
+#include "core/LogStream.h"
 #include "core/MathConstants.h"
 #include "core/RandomGenerator.h"
 #include "game/GameEvents.h"
@@ -167,12 +169,18 @@ void Weapon::FindNamedPart(Actor& vehicle, const String& name, KitModel*& part)
         ShowMissingPart(vehicle, name);
 }
 
-void Weapon::ShowMissingPart(const Actor& vehicle, const String& name)
+void Weapon::ShowMissingPart(Actor& vehicle, const String& name) const
 {
     char line[160];
     std::snprintf(line, sizeof line, "Missing %s for %s %d %d", NameText(name), NameText(vehicle.mTemplateName),
                   vehicle.mLevelOfDetail, vehicle.mDamageState);
     ShowPanelLine(line);
+    // The panel line comes on every update or shot; the log keeps one.
+    if (!vehicle.mMissingPartsLogged.insert(NameText(name)).second)
+        return;
+    LogLine(std::string("Weapon: ") + NameText(mTemplateName) + " of vehicle " + std::to_string(vehicle.mId) + " (" +
+            NameText(vehicle.mTemplateName) + ") finds no part \"" + NameText(name) + "\" in its kit (variant " +
+            std::to_string(vehicle.mLevelOfDetail) + ", damage " + std::to_string(vehicle.mDamageState) + ")");
 }
 
 const char* Weapon::NameText(const String& name)

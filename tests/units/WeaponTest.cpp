@@ -46,6 +46,8 @@ TEST(WeaponTest, TemplateReadsTwentyFiveFields)
     fixtures::WeaponRecord record = fixtures::MissileLauncherRecord();
     record.emittor = "Left_Tube";
     record.rotator = "''";
+    record.elevator = "Barrel";
+    record.fixedRotator = 0;
     record.firingSound = "wf_ml_1.wav";
     record.muzzleFlash = "''";
     const std::vector<uint8_t> bytes = WeaponBytes(record);
@@ -629,6 +631,32 @@ TEST(WeaponTest, MachineGunSalvoZeroStillHitsSoundsAndReloads)
     const char digit = sound[sound.size() - 5];
     EXPECT_TRUE(digit >= '1' && digit <= '3') << sound;
     EXPECT_GE(weapon.mLastFireTime, 4.8f);
+}
+
+// A weapon whose emittor the kit lacks fires nothing; the log names the
+// vehicle and the part once, however often it tries, and once more for
+// another vehicle.
+TEST(WeaponTest, AMissingEmittorIsLoggedOncePerVehicleAndPart)
+{
+    weapontest::World world;
+    world.AddFireTemplates();
+    GunKit kit({"Muzzle Tip"});
+    TestVehicle& first = world.AddVehicle(Vector3(0, 0, 0), 1, &kit.mKit);
+    TestVehicle& second = world.AddVehicle(Vector3(0, 40, 0), 1, &kit.mKit);
+    auto& enemy = world.Add<physicaltest::FakeActor>(Vector3(200, 0, 0));
+    Weapon& firstGun = world.AddWeapon(first, fixtures::MachineGunRecord());
+    Weapon& secondGun = world.AddWeapon(second, fixtures::MachineGunRecord());
+    CapturedLog log;
+    MessageArg target(enemy.mId);
+    for (int shot = 0; shot < 3; ++shot) {
+        firstGun.HandleMessage(kMsgFireAtObject, &target, nullptr);
+        secondGun.HandleMessage(kMsgFireAtObject, &target, nullptr);
+    }
+    EXPECT_TRUE(world.SentTo("MachineGunMuzzleFlash").empty());
+    EXPECT_TRUE(enemy.mNumbers.empty());
+    EXPECT_EQ(log.Count("finds no part \"Gun Tip\""), 2) << log.Joined();
+    for (const TestVehicle* vehicle : {&first, &second})
+        EXPECT_EQ(log.Count("of vehicle " + std::to_string(vehicle->mId) + " "), 1) << log.Joined();
 }
 
 TEST(WeaponTest, NoShotAtAGoneTargetOrWithoutKit)

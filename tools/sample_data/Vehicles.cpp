@@ -132,6 +132,8 @@ Design TankDesign()
         {"Barrel", "Turret", {1.5f, 0, 0.45f}, {1.9f, 0, 0}, {1.9f, 0.15f, 0.15f}, 2},
         {"Muzzle Tip", "Barrel", {3.8f, 0, 0}, {0.1f, 0, 0}, {0.1f, 0.2f, 0.2f}, 2},
     };
+    // The machine gun beside the main gun, turning and rising with it.
+    d.points.push_back({"Barrel", "Gun Tip", {1.2f, 0.45f, 0.0f}});
     AddDirtPoints(d, "Hull", 4.4f, 2.0f);
     return d;
 }
@@ -150,7 +152,11 @@ Design RadarScoutDesign()
         {"Back Right Wheel", "Body", {-2.4f, -1.5f, 0.6f}, {0, 0, 0}, {0.6f, 0.25f, 0.6f}, 1},
         {"Mast", "Body", {-1.0f, 0, 2.3f}, {0, 0, 0.6f}, {0.12f, 0.12f, 0.6f}, 2},
         {"Radar Dish", "Mast", {0, 0, 1.3f}, {0, 0, 0}, {0.15f, 1.1f, 0.55f}, 2},
+        // A machine gun on a ring mount on the cab's roof.
+        {"Gun Mount", "Cab", {0, 0, 0.8f}, {0, 0, 0.15f}, {0.3f, 0.3f, 0.15f}, 2},
+        {"Gun", "Gun Mount", {0.2f, 0, 0.3f}, {0.6f, 0, 0}, {0.6f, 0.06f, 0.06f}, 2},
     };
+    d.points.push_back({"Gun", "Gun Tip", {1.2f, 0, 0}});
     AddDirtPoints(d, "Body", 2.4f, 1.5f);
     return d;
 }
@@ -165,7 +171,11 @@ Design HelicopterDesign()
         {"Main Rotor Blade", "Fuselage", {0, 0, 2.8f}, {0, 0, 0}, {5.5f, 0.25f, 0.05f}, 1},
         {"Tail Rotor Blade", "Tail Boom", {-2.0f, 0.35f, 0.2f}, {0, 0, 0}, {0.9f, 0.05f, 0.15f}, 1},
         {"Skids", "Fuselage", {0, 0, 0.1f}, {0, 0, 0}, {2.0f, 1.1f, 0.1f}, 1},
+        // Stub wings carrying a missile rail each, fired left then right.
+        {"Stub Wings", "Fuselage", {0.3f, 0, 1.2f}, {0, 0, 0}, {0.5f, 2.2f, 0.08f}, 1},
     };
+    d.points.push_back({"Stub Wings", "Launcher", {0.6f, 2.0f, -0.2f}});
+    d.points.push_back({"Stub Wings", "Launcher1", {0.6f, -2.0f, -0.2f}});
     d.rotaryWing = true;
     return d;
 }
@@ -446,13 +456,14 @@ struct BundledVehicle
 const BundledVehicle kBundledVehicles[] = {
     {"Tank", fixtures::VehicleKind::kTracked, "tank.rsc", 10.0f, 0x1, {"TankGun", "MachineGun", "", ""}, 0, 1},
     {"BridgeTank", fixtures::VehicleKind::kBridgelayer, "bridgelayer.rsc", 8.0f, 0x0, {"''", "", "", ""}, 4, 1},
-    {"RadarScout", fixtures::VehicleKind::kWheeled, "radarscout.rsc", 15.0f, 0x14, {"MachineGun", "", "", ""}, 1, 1},
+    {"RadarScout", fixtures::VehicleKind::kWheeled, "radarscout.rsc", 15.0f, 0x14, {"ScoutMachineGun", "", "", ""}, 1,
+     1},
     {"Helicopter", fixtures::VehicleKind::kRotaryWing, "helicopter.rsc", 20.0f, 0x0, {"MissileLauncher", "", "", ""},
      2, 1},
     {"Aeroplane", fixtures::VehicleKind::kFixedWing, "aeroplane.rsc", 70.0f, 0x0, {"''", "", "", ""}, 3, 1},
     {"CNTank", fixtures::VehicleKind::kTracked, "tank.rsc", 10.0f, 0x1, {"TankGun", "MachineGun", "", ""}, 0, 2},
     {"CNBridgeTank", fixtures::VehicleKind::kBridgelayer, "bridgelayer.rsc", 8.0f, 0x0, {"''", "", "", ""}, 4, 2},
-    {"CNRadarScout", fixtures::VehicleKind::kWheeled, "radarscout.rsc", 15.0f, 0x14, {"MachineGun", "", "", ""}, 1,
+    {"CNRadarScout", fixtures::VehicleKind::kWheeled, "radarscout.rsc", 15.0f, 0x14, {"ScoutMachineGun", "", "", ""}, 1,
      2},
     {"CNHelicopter", fixtures::VehicleKind::kRotaryWing, "helicopter.rsc", 20.0f, 0x0,
      {"MissileLauncher", "", "", ""}, 2, 2},
@@ -467,6 +478,8 @@ const BundledVehicle kSupportVehicles[] = {
     {"CNSapper", fixtures::VehicleKind::kTracked, "tank.rsc", 8.0f, 0x8, {"MachineGun", "", "", ""}, 0, 2},
     {"CNSPGun", fixtures::VehicleKind::kTracked, "tank.rsc", 8.0f, 0x40, {"155mm_Gun", "", "", ""}, 0, 2},
 };
+
+constexpr int32_t kHullArmour = 25;
 
 } // namespace
 
@@ -498,6 +511,10 @@ int WriteVehicleTemplates(fixtures::MissionWriter& w, bool withSupport)
         t.object.gameName = v.templateName;
         t.visible.resourceName = v.resource;
         t.physical.hitPoints = 600;
+        // Armoured hulls shrug off machine-gun rounds (20 a round, at most
+        // 25 with a hit's spread), not shells, missiles or mines.
+        if (v.kind == fixtures::VehicleKind::kTracked || v.kind == fixtures::VehicleKind::kBridgelayer)
+            t.physical.armour.fill(kHullArmour);
         t.actor.weapons = v.weapons;
         t.actor.maxSpeed = v.maxSpeed;
         t.actor.abilities = v.abilities;
