@@ -2,8 +2,8 @@
 // its firing, turning and elevating parts in every damage variant of that
 // vehicle's kit, as the sample-data writer draws the kits; and in a bundled
 // battle (with those kits, on flat ground) a radar scout's machine gun hits
-// its target and a helicopter's missiles fly with their trails and burst
-// by theirs.
+// its target and a helicopter's missiles fly with their trails, burst by
+// theirs and wreck them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -194,50 +194,64 @@ TEST_F(BundledWeaponsRunTest, AScoutsMachineGunHitsItsTarget)
     EXPECT_EQ(log.Count(bundledweapons::kMissingPartLine), 0) << log.Joined();
 }
 
-// A United States helicopter ordered to attack China's tank: its missiles
-// fly from its rails, each with its trail, and burst by the tank, inside
-// their blast's reach. (Against a tank on flat ground they burst some 35
-// units short, where the blast's strength has fallen below the hull's
-// armour: the damage is not asked for here.)
+// A United States helicopter ordered to attack China's tank, and one
+// ordered to attack China's helicopter: its missiles fly from its rails,
+// each with its trail, and burst by the target, inside their blast's
+// reach; and their damage lands: the target is wrecked. The world steps in
+// frames of a 60 Hz display, as the battle's frame runs it.
 TEST_F(BundledWeaponsRunTest, AHelicoptersMissilesFlyWithTheirTrailsAndBurstByTheTarget)
 {
-    CapturedLog log;
-    BundledBattle battle(WriteBundled(mFolder, missions::kBundledMissions[0]), new KitLibrary);
-    ASSERT_TRUE(battle.mLoaded);
-    ASSERT_TRUE(battle.UseMap(mFolder.Path(), BundledBattle::FlatMap()));
-    Actor* helicopter = Join(battle, "Helicopter", 1, bundledweapons::kOwnSlot, bundledweapons::kOwnAt);
-    Actor* target = Join(battle, "CNTank", 2, bundledweapons::kEnemySlot,
-                         bundledweapons::kOwnAt + Vector3(500.0f, 0.0f, 0.0f));
-    ASSERT_TRUE(helicopter != nullptr && target != nullptr);
-    const Weapon* launcher = helicopter->mWeapons[0];
-    ASSERT_NE(launcher, nullptr);
-    ASSERT_EQ(launcher->mKind, kWeaponMissile);
-    battle.Play(1);
-    Attack(battle, *helicopter, *target);
-
-    // Each missile's last place in flight, and whether its trail followed.
-    std::map<uint32_t, Vector3> lastSeen;
-    std::set<uint32_t> trailed;
-    for (int tick = 0; tick < 300; ++tick) {
+    for (const char* targetTemplate : {"CNTank", "CNHelicopter"}) {
+        SCOPED_TRACE(targetTemplate);
+        CapturedLog log;
+        BundledBattle battle(WriteBundled(mFolder, missions::kBundledMissions[0]), new KitLibrary);
+        ASSERT_TRUE(battle.mLoaded);
+        ASSERT_TRUE(battle.UseMap(mFolder.Path(), BundledBattle::FlatMap()));
+        Actor* helicopter = Join(battle, "Helicopter", 1, bundledweapons::kOwnSlot, bundledweapons::kOwnAt);
+        Actor* target = Join(battle, targetTemplate, 2, bundledweapons::kEnemySlot,
+                             bundledweapons::kOwnAt + Vector3(500.0f, 0.0f, 0.0f));
+        ASSERT_TRUE(helicopter != nullptr && target != nullptr);
+        const Weapon* launcher = helicopter->mWeapons[0];
+        ASSERT_NE(launcher, nullptr);
+        ASSERT_EQ(launcher->mKind, kWeaponMissile);
         battle.Play(1);
-        for (const Missile* missile : battle.mWorld.All<Missile>()) {
-            if (missile->mLauncherId != launcher->mId)
-                continue;
-            lastSeen[missile->mId] = missile->mPosition;
-            if (dynamic_cast<const MissileTrail*>(battle.mWorld.Objects().FindObject(missile->mTrailId)))
-                trailed.insert(missile->mId);
+        Attack(battle, *helicopter, *target);
+
+        // Each missile's last place in flight, and whether its trail
+        // followed; 30 s of frames, or until the target is a wreck.
+        std::map<uint32_t, Vector3> lastSeen;
+        std::set<uint32_t> trailed;
+        constexpr float kFrame = 1.0f / 60.0f;
+        for (int frame = 0; frame < 30 * 60 && target->mDamageState != PhysicalObject::kDestroyed; ++frame) {
+            battle.mWorld.AdvanceClock(kFrame);
+            battle.mWorld.Objects().Update(kFrame);
+            battle.mWorld.Arb().Update(kFrame);
+            for (const Missile* missile : battle.mWorld.All<Missile>()) {
+                if (missile->mLauncherId != launcher->mId)
+                    continue;
+                lastSeen[missile->mId] = missile->mPosition;
+                if (dynamic_cast<const MissileTrail*>(battle.mWorld.Objects().FindObject(missile->mTrailId)))
+                    trailed.insert(missile->mId);
+            }
         }
+        ASSERT_GE(lastSeen.size(), 2u) << "a salvo is two missiles";
+        EXPECT_EQ(trailed.size(), lastSeen.size()) << "a missile without its trail";
+        // By a tank every missile bursts (on the ground short of it, or at
+        // its hull); one that misses a helicopter flies on and falls far
+        // beyond it.
+        const bool groundTarget = (target->mFlags & kFlagRotaryWing) == 0;
+        int burst = 0;
+        for (const auto& [id, at] : lastSeen) {
+            if (battle.mWorld.Objects().FindObject(id) != nullptr)
+                continue;
+            ++burst;
+            const Vector3 d = at - target->mPosition;
+            if (groundTarget)
+                EXPECT_LT(std::sqrt(d.x * d.x + d.y * d.y), Bomb::kBlastRadius) << "missile " << id;
+        }
+        EXPECT_GE(burst, 1);
+        EXPECT_EQ(target->mDamageState, PhysicalObject::kDestroyed)
+            << target->mHitPoints << " hit points left after " << lastSeen.size() << " missiles";
+        EXPECT_EQ(log.Count(bundledweapons::kMissingPartLine), 0) << log.Joined();
     }
-    ASSERT_GE(lastSeen.size(), 2u) << "a salvo is two missiles";
-    EXPECT_EQ(trailed.size(), lastSeen.size()) << "a missile without its trail";
-    int burst = 0;
-    for (const auto& [id, at] : lastSeen) {
-        if (battle.mWorld.Objects().FindObject(id) != nullptr)
-            continue;
-        ++burst;
-        const Vector3 d = at - target->mPosition;
-        EXPECT_LT(std::sqrt(d.x * d.x + d.y * d.y), Bomb::kBlastRadius) << "missile " << id;
-    }
-    EXPECT_GE(burst, 2);
-    EXPECT_EQ(log.Count(bundledweapons::kMissingPartLine), 0) << log.Joined();
 }

@@ -26,6 +26,7 @@ struct DuelLog
 {
     std::vector<float> fireTimes;
     std::vector<float> impactTimes; // hit points first lower after a fire
+    std::vector<float> impactFireTimes; // the fire before each impact
     float deathTime = -1.0f;
 };
 
@@ -72,6 +73,7 @@ protected:
             }
             if (awaitingImpact && target.mHitPoints < hitPoints) {
                 log.impactTimes.push_back(now);
+                log.impactFireTimes.push_back(log.fireTimes.back());
                 awaitingImpact = false;
             }
             hitPoints = target.mHitPoints;
@@ -111,8 +113,10 @@ TEST_F(WeaponDuelTest, GunAimsFiresHitsAndReloads)
     const DuelLog log = Fight(battle, *shooter, *target, 40.0f);
     ASSERT_GE(log.fireTimes.size(), 2u);
     ASSERT_FALSE(log.impactTimes.empty());
-    // The shell lands in the first tick after distance / 343 seconds.
-    const float flight = log.impactTimes[0] - log.fireTimes[0];
+    // The shell lands in the first tick after distance / 343 seconds. (A
+    // shell that misses does not scratch the hull's armour: the first drop
+    // in hit points is the first shell that hit.)
+    const float flight = log.impactTimes[0] - log.impactFireTimes[0];
     EXPECT_GE(flight, distance / 343.0f - 0.11f);
     EXPECT_LE(flight, distance / 343.0f + 0.21f);
     // Reloads take 3 +- 0.2 s, to the tick.

@@ -479,7 +479,13 @@ const BundledVehicle kSupportVehicles[] = {
     {"CNSPGun", fixtures::VehicleKind::kTracked, "tank.rsc", 8.0f, 0x40, {"155mm_Gun", "", "", ""}, 0, 2},
 };
 
-constexpr int32_t kHullArmour = 25;
+// Armour, the same in every hit sector. A tank's hull (and the
+// bridgelayer's, the same hull) stops every machine-gun round (7 to 12 a
+// round) and takes a shell (300 to 500 on the hull) with little loss; a
+// scout's thin plates take off a third of a round. Helicopters and
+// aeroplanes have none.
+constexpr int32_t kHullArmour = 12;
+constexpr int32_t kScoutArmour = 4;
 
 } // namespace
 
@@ -511,10 +517,10 @@ int WriteVehicleTemplates(fixtures::MissionWriter& w, bool withSupport)
         t.object.gameName = v.templateName;
         t.visible.resourceName = v.resource;
         t.physical.hitPoints = 600;
-        // Armoured hulls shrug off machine-gun rounds (20 a round, at most
-        // 25 with a hit's spread), not shells, missiles or mines.
         if (v.kind == fixtures::VehicleKind::kTracked || v.kind == fixtures::VehicleKind::kBridgelayer)
             t.physical.armour.fill(kHullArmour);
+        else if (v.kind == fixtures::VehicleKind::kWheeled)
+            t.physical.armour.fill(kScoutArmour);
         t.actor.weapons = v.weapons;
         t.actor.maxSpeed = v.maxSpeed;
         t.actor.abilities = v.abilities;
