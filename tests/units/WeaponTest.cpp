@@ -70,7 +70,7 @@ TEST(WeaponTest, TemplateReadsTwentyFiveFields)
     EXPECT_EQ(weapon->mSalvoSize, 2);
     EXPECT_FLOAT_EQ(weapon->mReloadTime, 8.0f);
     EXPECT_FALSE(weapon->mFixedRotator);
-    EXPECT_EQ(weapon->mDamage, 900);
+    EXPECT_EQ(weapon->mDamage, record.damage);
     // The sound keeps its underscores; the flash keeps "''".
     EXPECT_EQ(std::string(weapon->mFiringSound), "wf_ml_1.wav");
     EXPECT_EQ(std::string(weapon->mMuzzleFlashTemplate), "''");
