@@ -26,6 +26,7 @@
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "game/RulesEngine.h"
+#include "game/Sides.h"
 #include "terrain/Polygon.h"
 #include "terrain/Terrain.h"
 #include "units/Actor.h"
@@ -377,6 +378,65 @@ TEST(EffectsPictureTest, SnowingMissionsGroundIsSnowWhereSummerGroundIsGrass)
             EXPECT_LT(light, 0.05);
         }
     }
+}
+
+// The mean colour of the pixels the object draws: the frame with it
+// against the same frame without it; pixels is how many there were.
+ViewColour MeanColourDrawnBy(GameObject& object, int& pixels)
+{
+    gRenderer.RenderFrame();
+    const ViewPicture with = GrabView();
+    object.mActive = false;
+    gRenderer.RenderFrame();
+    const ViewPicture without = GrabView();
+    object.mActive = true;
+    pixels = 0;
+    long r = 0, g = 0, b = 0;
+    for (size_t i = 0; i < with.pixels.size() && with.pixels.size() == without.pixels.size(); ++i)
+        if (Differs(with.pixels[i], without.pixels[i])) {
+            ++pixels;
+            r += with.pixels[i].r;
+            g += with.pixels[i].g;
+            b += with.pixels[i].b;
+        }
+    if (pixels == 0)
+        return {0, 0, 0};
+    return {static_cast<int>(r / pixels), static_cast<int>(g / pixels), static_cast<int>(b / pixels)};
+}
+
+// Each side's tanks wear their own look: in the first mission, each seen
+// from the same offset in the same light, the United States' tank is olive
+// (more green than blue) and China's grey-blue (more blue than green), so
+// friend and foe differ without their markers.
+TEST(EffectsPictureTest, EachSidesTanksWearTheirOwnColours)
+{
+    PictureGame game("ridge1", false);
+    ASSERT_EQ(game.mProblem, "");
+    game.Frames(10);
+    ViewColour seen[2] = {};
+    for (int force : {1, 2}) {
+        SCOPED_TRACE(force);
+        const Unit* platoon = WorldRules()->GetForce(force)->GetPlatoon(0);
+        ASSERT_NE(platoon, nullptr);
+        Actor* tank = platoon->GetVehicle(0);
+        ASSERT_NE(tank, nullptr);
+        EXPECT_EQ(tank->mSide, force == 1 ? kSideUS : kSideChina);
+        const Vector3 middle = tank->mPosition + Vector3(0.0f, 0.0f, 2.0f);
+        game.LookAt(middle + Vector3(-14.0f, -14.0f, 8.0f), middle);
+        // A frame brings in the ground the camera now looks at.
+        game.Frame();
+        int pixels = 0;
+        const ViewColour mean = MeanColourDrawnBy(*tank, pixels);
+        ASSERT_GT(pixels, 2000) << "the tank fills little of the view";
+        seen[force - 1] = mean;
+        if (force == 1) {
+            EXPECT_GT(mean.g, mean.b + 15) << mean.r << " " << mean.g << " " << mean.b;
+        } else {
+            EXPECT_GT(mean.b, mean.g + 5) << mean.r << " " << mean.g << " " << mean.b;
+        }
+    }
+    EXPECT_GT(std::abs(seen[0].b - seen[1].b) + std::abs(seen[0].g - seen[1].g) + std::abs(seen[0].r - seen[1].r),
+              40);
 }
 
 } // namespace effectspicturetest

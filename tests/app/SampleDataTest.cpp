@@ -815,9 +815,9 @@ TEST_F(SampleDataTest, VehicleKitTexturesLoadThroughTheDisplaysFolders)
         EXPECT_NE(kits.GetModelKit(name.c_str()), nullptr) << name;
         ++read;
     }
-    // Five kinds, each with its three damage levels and the forces page's
-    // two side kits.
-    EXPECT_EQ(read, 5 * (3 + 2));
+    // Five kinds in each side's look (China's bridgelayer its own), each
+    // with its three damage levels and the forces page's two side kits.
+    EXPECT_EQ(read, 2 * 5 * (3 + 2));
     int textured = 0;
     for (const auto& entry : gRenderer.mMaterialLibrary->mMaterials) {
         const Material* material = entry.mValue;
@@ -873,8 +873,9 @@ TEST_F(SampleDataTest, EveryVehicleFillsTheForcesPagesTurningView)
         const char* list;
         bool rotaryWing;
     };
-    const Case cases[] = {{"tank.rsc", false},        {"radarscout.rsc", false}, {"helicopter.rsc", true},
-                          {"aeroplane.rsc", false},   {"bridgelayer.rsc", false}};
+    const Case cases[] = {{"tank.rsc", false},         {"radarscout.rsc", false},   {"helicopter.rsc", true},
+                          {"aeroplane.rsc", false},    {"bridgelayer.rsc", false},  {"cntank.rsc", false},
+                          {"cnradarscout.rsc", false}, {"cnhelicopter.rsc", true},  {"cnaeroplane.rsc", false}};
     apptest::CurrentFolderGuard inData(Data());
     ASSERT_TRUE(StartDisplay());
     KitLibrary kits;
@@ -1055,6 +1056,54 @@ TEST_F(SampleDataTest, MapPicturesShowThePartOfTheWorldTheMapsMap)
                 // The water's blue, in either byte order; land is green or brown.
                 const bool water = (first >= 130 && last <= 80) || (last >= 130 && first <= 80);
                 EXPECT_EQ(water, place.water) << first << " " << last;
+            }
+        }
+}
+
+// The snowing missions' map pictures (the briefing's and small map's
+// detailed one and the strategic map's) lie under snow, as their battle
+// does: where the summer missions' pictures are green, theirs are light and
+// grey-white, in both campaigns.
+TEST_F(SampleDataTest, SnowingMissionsMapPicturesAreSnowWhereSummersAreGreen)
+{
+    struct Share
+    {
+        double green = 0.0;
+        double snow = 0.0;
+    };
+    // Each pixel's channels in BMP order (blue, green, red): green and
+    // snow are told apart the same way in either order.
+    const auto shares = [](const BitmapImage& image) {
+        Share share;
+        const size_t count = image.mPixels.size() / 3;
+        for (size_t i = 0; i < count; ++i) {
+            const int b = image.mPixels[3 * i], g = image.mPixels[3 * i + 1], r = image.mPixels[3 * i + 2];
+            const int low = std::min({r, g, b}), high = std::max({r, g, b});
+            share.green += g >= r + 12 && g >= b + 12 ? 1.0 : 0.0;
+            share.snow += low >= 110 && high - low <= 40 && g <= b + 8 ? 1.0 : 0.0;
+        }
+        share.green /= static_cast<double>(std::max<size_t>(count, 1));
+        share.snow /= static_cast<double>(std::max<size_t>(count, 1));
+        return share;
+    };
+    struct Case
+    {
+        const char* mission;
+        bool winter;
+    };
+    const Case cases[] = {{"ridge1", false}, {"ridge2cn", false}, {"ridge3", true}, {"ridge3cn", true}};
+    for (const Case& c : cases)
+        for (const char* kind : {"hires", "strat"}) {
+            SCOPED_TRACE(std::string(c.mission) + kind);
+            BitmapImage image;
+            ASSERT_TRUE(ReadBmp(Data() / "scenarios" / (std::string(c.mission) + kind + ".bmp"), image));
+            const Share share = shares(image);
+            if (c.winter) {
+                EXPECT_GT(share.snow, 0.6);
+                EXPECT_LT(share.green, 0.01);
+            } else {
+                EXPECT_GT(share.green, 0.5);
+                EXPECT_LT(share.snow, 0.05);
             }
         }
 }

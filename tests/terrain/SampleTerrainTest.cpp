@@ -15,8 +15,11 @@
 
 #include "common/renderer/BitmapImage.h"
 #include "common/renderer/MaterialFileReader.h"
+#include "fixtures/LogCapture.h"
 #include "fixtures/QuadrantWriter.h"
 #include "fixtures/TempFolder.h"
+#include "platform/win32/FileSystem.h"
+#include "terrain/TerrainAtlas.h"
 #include "terrain/PathFinder.h"
 #include "terrain/QuadrantFile.h"
 #include "terrain/TerrainSurface.h"
@@ -150,7 +153,7 @@ TEST_F(SampleTerrainTest, TilesSitInTheirQuadrantOverWater)
 TEST_F(SampleTerrainTest, ContainmentAreas)
 {
     ContainmentInfo& land = mFile.GetLandContainment();
-    ASSERT_EQ(land.GetAreaCount(), 3);
+    ASSERT_EQ(land.GetAreaCount(), 5);
     ASSERT_EQ(land.mOuterAreas.mCount, 1);
     struct Case
     {
@@ -244,7 +247,8 @@ TEST_F(SampleTerrainTest, PathsGoAroundTheCompoundAndCrossTheRiverAtTheFord)
     Polygon path;
     ASSERT_TRUE(paths.FindPath(courtyard, north, path, false, 1));
     EXPECT_GT(path.mLength, 2.0f * 400.0f) << "leaves by the gate in the south";
-    const Polygon& walls = mFile.GetLandContainment().GetArea(3);
+    const Polygon& walls = mFile.GetLandContainment().GetArea(2);
+    ASSERT_GT(walls.GetCornerCount(), 4);
     for (int32_t i = 0; i + 1 < path.mPoints.mCount; ++i)
         EXPECT_FALSE(walls.CrossesBoundary(path.mPoints.mData[i], path.mPoints.mData[i + 1])) << i;
 
@@ -258,6 +262,126 @@ TEST_F(SampleTerrainTest, PathsGoAroundTheCompoundAndCrossTheRiverAtTheFord)
     Polygon flying;
     EXPECT_TRUE(paths.FindPath(Vector2(2800.0f, 2600.0f), Vector2(3800.0f, 2600.0f), flying, true, 1));
     paths.SetRecords(nullptr, nullptr);
+}
+
+namespace {
+
+Polygon Outline(const std::vector<std::pair<float, float>>& points)
+{
+    Polygon polygon;
+    for (const auto& [x, y] : points)
+        polygon.mPoints.At(polygon.mPoints.mCount) = Vector2(x, y);
+    polygon.UpdateDerived();
+    return polygon;
+}
+
+bool PathCrosses(const Polygon& path, const Polygon& outline)
+{
+    for (int32_t i = 0; i + 1 < path.mPoints.mCount; ++i)
+        if (outline.CrossesBoundary(path.mPoints.mData[i], path.mPoints.mData[i + 1]))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The lake's bay and the lake have overlapping obstacle areas, and the
+// rocky knob's area reaches over the river beyond the land area: at battle
+// start the bay is merged into the lake's outline and the knob cut out of
+// the land area, with no overlap left. Paths then go round the lake and bay
+// as one obstacle (no gap where the two outlines met) and round the knob.
+TEST_F(SampleTerrainTest, OverlappingAreasAreMergedAndPathsGoRoundThem)
+{
+    ContainmentInfo& land = mFile.GetLandContainment();
+    const SampleOutlines outlines = SampleAreaOutlines();
+    const Polygon lake = Outline(outlines.lake), bay = Outline(outlines.bay), knob = Outline(outlines.knob);
+    PathFinder paths;
+    paths.SetRecords(&mFile.GetAirContainment(), &land);
+    paths.SetMapSize(kSampleExtent, kSampleExtent);
+    {
+        CapturedLog log;
+        paths.PreparePathfinding(nullptr);
+        EXPECT_FALSE(log.Contains("Could not compute legal")) << log.Joined();
+        EXPECT_FALSE(log.Contains("ran past its limit")) << log.Joined();
+    }
+    // The outer land, the lake with its bay, the compound.
+    ASSERT_EQ(land.GetAreaCount(), 3);
+    ASSERT_EQ(land.mOuterAreas.mCount, 1);
+    int32_t area = -1;
+    int32_t inLake = -1, inBay = -1;
+    ASSERT_TRUE(land.FindAreaContaining({1600.0f, 3600.0f}, area));
+    ASSERT_TRUE(land.FindInnerAreaAt({1600.0f, 3600.0f}, area, inLake));
+    ASSERT_TRUE(land.FindInnerAreaAt({kSampleBayX + 100.0f, kSampleBayY + 60.0f}, area, inBay));
+    EXPECT_EQ(inBay, inLake);
+    // The knob's middle and its river side are no land; west of it is.
+    EXPECT_FALSE(land.FindAreaContaining({3060.0f, 600.0f}, area));
+    EXPECT_FALSE(land.FindAreaContaining({3110.0f, 640.0f}, area));
+    EXPECT_TRUE(land.FindAreaContaining({2950.0f, 600.0f}, area));
+
+    struct Case
+    {
+        const char* name;
+        Vector2 from, to;
+        const Polygon* obstacles[2];
+    };
+    const Case cases[] = {
+        {"between the lake and its bay", {2100.0f, 3650.0f}, {1750.0f, 4050.0f}, {&lake, &bay}},
+        {"past the knob", {3000.0f, 450.0f}, {3000.0f, 750.0f}, {&knob, nullptr}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The straight way runs through the obstacle.
+        Polygon straight;
+        straight.mPoints.At(0) = c.from;
+        straight.mPoints.At(1) = c.to;
+        straight.UpdateDerived();
+        EXPECT_TRUE(PathCrosses(straight, *c.obstacles[0]) ||
+                    (c.obstacles[1] != nullptr && PathCrosses(straight, *c.obstacles[1])));
+        Polygon path;
+        ASSERT_TRUE(paths.FindPath(c.from, c.to, path, false, 1));
+        EXPECT_GT(path.mPoints.mCount, 2);
+        std::string corners;
+        for (int32_t i = 0; i < path.mPoints.mCount; ++i)
+            corners += " (" + std::to_string(path.mPoints.mData[i].x) + ", " +
+                       std::to_string(path.mPoints.mData[i].y) + ")";
+        for (const Polygon* obstacle : c.obstacles)
+            if (obstacle != nullptr)
+                EXPECT_FALSE(PathCrosses(path, *obstacle)) << corners;
+    }
+    paths.SetRecords(nullptr, nullptr);
+}
+
+// The snowing missions' map ships only packed: the game's own decoder
+// unpacks it into the program's folder, and the ground it gives is the
+// plain map's, byte for byte.
+TEST(SampleTerrainFileTest, PackedWinterMapUnpacksToTheSameGround)
+{
+    if (ToolData().empty())
+        GTEST_SKIP() << "make_sample_data is not built";
+    const fs::path folder = ToolData() / kSampleTerrainFolder;
+    ASSERT_FALSE(fs::exists(folder / kSampleWinterTerrainName));
+    ASSERT_TRUE(fs::exists(folder / kSampleWinterPackedName));
+    EXPECT_LT(fs::file_size(folder / kSampleWinterPackedName), fs::file_size(folder / kSampleTerrainName));
+    const auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    TerrainAtlas atlas;
+    std::string unpacked;
+    ASSERT_TRUE(atlas.LocateQuadrantFile(ToWindowsPath((folder / kSampleWinterTerrainName).string()).c_str(), unpacked));
+    const std::vector<uint8_t> plain = read(folder / kSampleTerrainName);
+    ASSERT_FALSE(plain.empty());
+    EXPECT_TRUE(read(ResolvePath(unpacked)) == plain);
+    atlas.DeleteUnpackedFile();
+
+    TerrainAtlas plainAtlas, packedAtlas;
+    ASSERT_EQ(plainAtlas.Open(ToWindowsPath((folder / kSampleTerrainName).string()).c_str(), nullptr, 0), 0);
+    ASSERT_EQ(packedAtlas.Open(ToWindowsPath((folder / kSampleWinterTerrainName).string()).c_str(), nullptr, 0), 0);
+    for (float y = 8.0f; y < kSampleExtent; y += 301.0f)
+        for (float x = 8.0f; x < kSampleExtent; x += 257.0f)
+            ASSERT_EQ(packedAtlas.GetQuadrantFile()->GetHeight(Vector3(x, y, 0.0f)),
+                      plainAtlas.GetQuadrantFile()->GetHeight(Vector3(x, y, 0.0f)))
+                << x << " " << y;
 }
 
 // Every cell whose corners differ finds a transition texture: no cell

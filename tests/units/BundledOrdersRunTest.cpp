@@ -563,6 +563,51 @@ TEST_F(BundledOrdersRunTest, ABridgeTakenUpCarriesAndRoutesNothingUntilItIsLaidA
 }
 
 
+// The sample map's lake and its bay are two obstacle areas that overlap;
+// the mission load merges them into one. Force 1's second platoon, sent
+// from its start to the far side of the lake (straight through the water),
+// is routed round the lake and the bay as one obstacle, and none of its
+// vehicles ever drives into either.
+TEST_F(BundledOrdersRunTest, PlatoonSentPastTheLakeDrivesRoundTheLakeAndItsBay)
+{
+    MappedBattle battle(mRidge1, mFolder, sampledata::SampleQuadrantWriter());
+    ASSERT_TRUE(battle.Ready());
+    battle.mWorld.mTerrain.PreparePathfinding();
+    const sampledata::SampleOutlines outlines = sampledata::SampleAreaOutlines();
+    Polygon water[2];
+    for (int i = 0; i < 2; ++i) {
+        for (const auto& [x, y] : i == 0 ? outlines.lake : outlines.bay)
+            water[i].mPoints.At(water[i].mPoints.mCount) = Vector2(x, y);
+        water[i].UpdateDerived();
+    }
+    Unit* platoon = battle.Platoon(1, 1);
+    battle.Play(1);
+    const Vector3 goal(1750.0f, 4150.0f, 0.0f);
+    ASSERT_TRUE(water[0].CrossesBoundary(Flat(platoon->mPosition), Flat(goal)));
+    SendMove(battle, *platoon, goal);
+    SendMove(battle, *platoon, goal);
+    ASSERT_EQ(platoon->mOrderController->GetFrontOrderType(), kOrderMove);
+    Polygon path;
+    ASSERT_TRUE(platoon->mOrderController->GetFrontOrderRoute(path));
+    ASSERT_GT(path.mPoints.mCount, 2);
+    for (int32_t i = 0; i + 1 < path.mPoints.mCount; ++i)
+        for (const Polygon& area : water)
+            EXPECT_FALSE(area.CrossesBoundary(path.mPoints.mData[i], path.mPoints.mData[i + 1])) << "leg " << i;
+    int seconds = 0;
+    for (; seconds < 400 && platoon->mOrderController->GetOrderCount() > 0; ++seconds) {
+        battle.Play(10);
+        for (int slot = 0; slot < Unit::kVehicleSlots; ++slot) {
+            const Actor* vehicle = platoon->GetVehicle(slot);
+            for (const Polygon& area : water) {
+                ASSERT_FALSE(vehicle != nullptr && area.Contains(Flat(vehicle->mPosition)))
+                    << "vehicle " << slot << " in the water at " << seconds << " s";
+            }
+        }
+    }
+    EXPECT_EQ(platoon->mOrderController->GetOrderCount(), 0) << "still moving after " << seconds << " s";
+    EXPECT_LT((Flat(platoon->mPosition) - Flat(goal)).Length(), 60.0f);
+}
+
 // Ridge1's bridgelayer lays its bridge over the river's narrow stretch. Once
 // the deck is out, the bridge as drawn reaches from its start on the near
 // bank to its end on the far one in one piece, with its far end no more than

@@ -11,14 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "common/renderer/KitLibrary.h"
+#include "common/renderer/KitModel.h"
 #include "common/renderer/ModelKit.h"
 #include "fixtures/QuadrantWriter.h"
 #include "fixtures/TempFolder.h"
 #include "game/Force.h"
 #include "game/GameMessages.h"
 #include "game/RulesEngine.h"
+#include "game/Sides.h"
 #include "terrain/TerrainAtlas.h"
 #include "tools/missions/BundledMissions.h"
+#include "tools/sample_data/SampleData.h"
 #include "tools/sample_data/TerrainSample.h"
 #include "units/Bomb.h"
 #include "units/BundledBattle.h"
@@ -156,8 +160,9 @@ struct LayerKit
     ModelKit mKit;
 };
 
-// Message 78 lays a "WolverineBridge" (the bundled layer is no MTU-72); the
-// animation ends after five seconds with the vehicle's bridge parts hidden.
+// Message 78 lays a "WolverineBridge" (the United States' layer is no
+// MTU-72); the animation ends after five seconds with the vehicle's bridge
+// parts hidden.
 TEST_F(BundledVehiclesRunTest, BridgelayerLaysAWolverineBridge)
 {
     BundledBattle battle(Ridge1());
@@ -185,6 +190,84 @@ TEST_F(BundledVehiclesRunTest, BridgelayerLaysAWolverineBridge)
     ASSERT_EQ(laid.size(), 1u);
     EXPECT_EQ(laid[0]->mForce, 1);
     layer->mModelKit = nullptr;
+}
+
+// Every bridgelayer the bundled missions place is its side's own: China's
+// the "MTU-72" (by its game name, which picks the bridge it lays), the
+// United States' the "BridgeTank"; China has one in its own campaign and on
+// the two players' map.
+TEST_F(BundledVehiclesRunTest, EverySidesBridgelayerIsItsOwn)
+{
+    std::vector<missions::BundledMission> all(std::begin(missions::kBundledMissions),
+                                              std::end(missions::kBundledMissions));
+    all.insert(all.end(), std::begin(missions::kChinaCampaignMissions), std::end(missions::kChinaCampaignMissions));
+    all.push_back(missions::kFourForceMission);
+    int ofChina = 0;
+    int ofUS = 0;
+    for (const missions::BundledMission& mission : all) {
+        SCOPED_TRACE(mission.mName);
+        BundledBattle battle(WriteBundled(mFolder, mission));
+        ASSERT_TRUE(battle.mLoaded);
+        for (const Bridgelayer* layer : battle.mWorld.All<Bridgelayer>()) {
+            const bool china = layer->mSide == kSideChina;
+            EXPECT_EQ(layer->mGameName, String(china ? "MTU-72" : "BridgeTank"));
+            EXPECT_EQ(std::string(layer->mResourceName), china ? "mtu72.rsc" : "bridgelayer.rsc");
+            (china ? ofChina : ofUS) += 1;
+        }
+    }
+    EXPECT_GE(ofChina, 3);
+    EXPECT_GE(ofUS, 3);
+}
+
+// China's bridgelayer in its first mission, with its bundled kit: laying
+// unfolds the two end spans over the hull (half a turn each), pushes the
+// span out 150 and lowers it 25, and leaves an "MTU72Bridge" of China's
+// force across the gap, the carried span hidden.
+TEST_F(BundledVehiclesRunTest, ChinasBridgelayerLaysTheMtu72Bridge)
+{
+    ASSERT_TRUE(sampledata::WriteVehicles(mFolder.Path()));
+    CurrentFolderGuard inFolder(mFolder.Path());
+    BundledBattle battle(WriteBundled(mFolder, missions::kChinaCampaignMissions[0]), new KitLibrary);
+    ASSERT_TRUE(battle.mLoaded);
+    Unit* layers = battle.mWorld.Rules().GetForce(1)->GetPlatoon(missions::kBridgelayerSlot);
+    ASSERT_NE(layers, nullptr);
+    auto* layer = dynamic_cast<Bridgelayer*>(layers->GetVehicle(0));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->mSide, kSideChina);
+    ASSERT_NE(layer->mModelKit, nullptr) << "the MTU-72's kit did not bind";
+    KitModel* parts[4] = {};
+    const char* names[4] = {"Bridge1", "Bridge2 Back", "Bridge2 Front", "Jack"};
+    for (int i = 0; i < 4; ++i) {
+        parts[i] = layer->mModelKit->FindPart(String(names[i]));
+        ASSERT_NE(parts[i], nullptr) << names[i];
+    }
+    KitModel* span = parts[0];
+    const Vector3 spanAt = span->mOffset;
+    const Vector2 start(layer->mPosition.x, layer->mPosition.y);
+    MessageArg from;
+    from.SetVector2(start);
+    MessageArg to;
+    to.SetVector2(start + Vector2(130.0f, 0.0f));
+    layer->HandleMessage(kMsgLayBridgeAt, &from, &to);
+    ASSERT_TRUE(layer->mBridgeAnimating);
+
+    battle.Play(13);
+    // Each end span has swung about half a turn: its length axis reversed.
+    for (KitModel* end : {parts[1], parts[2]}) {
+        const Vector3 along = end->mOrientation.Rotate(Vector3(1.0f, 0.0f, 0.0f));
+        EXPECT_LT(along.x, -0.95f);
+    }
+    battle.Play(40);
+    EXPECT_FALSE(layer->mBridgeAnimating);
+    EXPECT_TRUE(layer->mBridgeLaid);
+    // Within one tick's move of the phase's distance.
+    EXPECT_NEAR(span->mOffset.x - spanAt.x, 150.0f, 8.6f);
+    EXPECT_NEAR(span->mOffset.z - spanAt.z, -25.0f, 2.0f);
+    EXPECT_FALSE(span->mVisible);
+    const std::vector<Bridge*> laid = battle.MadeFrom<Bridge>("MTU72Bridge");
+    ASSERT_EQ(laid.size(), 1u);
+    EXPECT_EQ(laid[0]->mForce, 1);
+    EXPECT_TRUE(battle.MadeFrom<Bridge>("WolverineBridge").empty());
 }
 
 // Driven ahead, the bundled aeroplane flies at 200, 50 to 100 above the

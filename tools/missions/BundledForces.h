@@ -112,12 +112,16 @@ inline std::vector<uint8_t> BundledTemplates(bool withSupport = false)
     return w.Data();
 }
 
+// China's bridgelayer, which lays its own bridge.
+inline constexpr const char* kChinaBridgelayerTemplate = "MTU-72";
+
 // The template of a vehicle kind for a side: China's are named with "CN"
-// before the kind, the United States' without.
+// before the kind (its bridgelayer is the "MTU-72"), the United States'
+// without.
 inline const char* VehicleForSide(const char* vehicle, int32_t side)
 {
     static constexpr std::array<std::array<const char*, 2>, 7> kPairs{{{"Tank", "CNTank"},
-                                                                      {"BridgeTank", "CNBridgeTank"},
+                                                                      {"BridgeTank", kChinaBridgelayerTemplate},
                                                                       {"RadarScout", "CNRadarScout"},
                                                                       {"Helicopter", "CNHelicopter"},
                                                                       {"Aeroplane", "CNAeroplane"},
@@ -268,16 +272,15 @@ inline void AppendBridgelayers(fixtures::MissionWriter& body, int32_t& count, ui
 // instances written, and each takes the next id (the close air support, the
 // key path and the key point have the fixed ids the scripts name). A force
 // takes its platoons newest first: what is written before the road's
-// platoons comes after them in the force's list. With force 1 of China's
-// side, force 1's vehicles are China's and force 2's the United States'.
+// platoons comes after them in the force's list. Each force drives its own
+// side's vehicles: with force 1 of China's side, force 1's vehicles are
+// China's and force 2's the United States', and the other way round.
 inline void AppendBundledForces(fixtures::MissionWriter& body, int32_t& count, uint32_t& nextId,
                                 MissionForces forces = MissionForces::kRoad, int32_t force1Side = kSideUS)
 {
-    // The United States missions keep their templates as they are.
-    const auto kind = [force1Side](const char* vehicle, int32_t force) {
-        if (force1Side == kSideUS)
-            return vehicle;
-        return VehicleForSide(vehicle, force == 1 ? force1Side : kSideUS);
+    const int32_t force2Side = force1Side == kSideChina ? kSideUS : kSideChina;
+    const auto kind = [force1Side, force2Side](const char* vehicle, int32_t force) {
+        return VehicleForSide(vehicle, force == 1 ? force1Side : force2Side);
     };
     if (forces == MissionForces::kLarge) {
         AppendPlatoon(body, count, nextId, kReinforcementsAt[0], kReinforcementsAt[1], 45.0f, 1,

@@ -82,7 +82,7 @@ inline bool ReadMissionSource(const std::filesystem::path& sourceRoot, const Bun
 inline fixtures::ElevationLayerRecord SampleElevationLayer(bool winter = false)
 {
     fixtures::ElevationLayerRecord layer;
-    layer.terrainName = sampledata::kSampleTerrainName;
+    layer.terrainName = winter ? sampledata::kSampleWinterTerrainName : sampledata::kSampleTerrainName;
     layer.first = sampledata::kSampleCells;
     layer.second = sampledata::kSampleCells;
     for (const sampledata::SampleGroundMaterial& material :

@@ -1,6 +1,6 @@
 // The index files of the bundled missions and the four-force map, with
 // their briefing and strategic pictures: a contour map of the sample
-// terrain's shapes with the mission's name. The texts of the campaigns (scenario lists, briefings, commanders)
+// terrain's shapes, under snow for a snowing mission. The texts of the campaigns (scenario lists, briefings, commanders)
 // are plain files in data/ and are not written here.
 #include <algorithm>
 #include <cmath>
@@ -9,6 +9,7 @@
 
 #include "fixtures/MissionIndexWriter.h"
 #include "tools/missions/BundledForces.h"
+#include "tools/missions/BundledMissions.h"
 #include "tools/missions/MissionStamps.h"
 #include "tools/sample_data/TerrainSample.h"
 #include "tools/sample_data/Canvas.h"
@@ -55,12 +56,14 @@ constexpr double kWorldSize = kMapCells * 16.0;
 constexpr double kMapBorder = 1024.0;
 constexpr double kMappedSize = kWorldSize - 2.0 * kMapBorder;
 
+bool IsWinter(const BundledIndex& index);
+
 fixtures::MissionIndexRecord IndexRecord(const BundledIndex& index)
 {
     fixtures::MissionIndexRecord record;
     record.missionFile = std::string(index.base) + ".qve";
     record.dateStamp = index.stamp;
-    record.terrainFile = "Sample.tgf";
+    record.terrainFile = IsWinter(index) ? kSampleWinterTerrainName : kSampleTerrainName;
     record.nameKey = index.nameKey;
     record.descriptionKey = index.descriptionKey;
     record.mapWidth = kMapCells;
@@ -101,17 +104,41 @@ double Height(double x, double y)
     return 120.0 + ridge + river + lake + rolling;
 }
 
+// The mission of the index snows: its pictures show the ground under snow.
+bool IsWinter(const BundledIndex& index)
+{
+    for (const missions::BundledMission& mission : missions::kBundledMissions)
+        if (std::string(mission.mName) == index.base)
+            return mission.mSnow;
+    for (const missions::BundledMission& mission : missions::kChinaCampaignMissions)
+        if (std::string(mission.mName) == index.base)
+            return mission.mSnow;
+    return false;
+}
+
+// The map's colours: summer's green lowland and tan heights, or the same
+// ground under snow, the water iced grey-blue.
+struct MapColours
+{
+    Rgb low, high, water, shallows, line, wall, track;
+};
+constexpr MapColours kSummerMap{{70, 104, 62},   {176, 160, 118}, {56, 92, 150}, {96, 136, 176},
+                                {60, 48, 36},    {40, 36, 34},    {150, 120, 80}};
+constexpr MapColours kWinterMap{{232, 236, 242}, {176, 182, 192}, {64, 96, 140},  {130, 160, 190},
+                                {112, 120, 136}, {70, 70, 76},    {150, 140, 128}};
+
 // A shaded contour map of the terrain's mapped part, north up. No title: the
 // map panel, the strategic map and the briefing draw their markers over all of it.
 Canvas DrawMap(const BundledIndex& index, int size)
 {
     Canvas canvas(size, size);
     const double step = 20.0;   // units between contour lines
-    const Rgb low{70, 104, 62};
-    const Rgb high{176, 160, 118};
-    const Rgb water{56, 92, 150};
-    const Rgb shallows{96, 136, 176};
-    const Rgb line{60, 48, 36};
+    const MapColours& colours = IsWinter(index) ? kWinterMap : kSummerMap;
+    const Rgb low = colours.low;
+    const Rgb high = colours.high;
+    const Rgb water = colours.water;
+    const Rgb shallows = colours.shallows;
+    const Rgb line = colours.line;
     const double lx = std::cos(index.sunAngle);
     const double ly = std::sin(index.sunAngle);
     // Pixel centres to world points.
@@ -124,7 +151,8 @@ Canvas DrawMap(const BundledIndex& index, int size)
             const double wx = worldX(px);
             const double wy = worldY(py);
             const bool inRiver = wx > 3200 && wx < 3350;
-            const bool inLake = std::hypot(wx - 1600, wy - 3600) < 330;
+            const bool inLake = std::hypot(wx - 1600, wy - 3600) < 330 ||
+                                std::hypot(wx - kSampleBayX, wy - kSampleBayY) < 140;
             if (inRiver || inLake) {
                 const bool ford = inRiver && wy > sampledata::kSampleFordSouth && wy < sampledata::kSampleFordNorth;
                 canvas.Set(px, py, ford ? shallows : water);
@@ -142,12 +170,12 @@ Canvas DrawMap(const BundledIndex& index, int size)
     }
     // The walled compound and the dirt track, as the sample map has them.
     const auto toPixel = [&](double world) { return static_cast<int>((world - kMapBorder) * size / kMappedSize); };
-    const Rgb wall{40, 36, 34};
+    const Rgb wall = colours.wall;
     const int cx0 = toPixel(1900), cx1 = toPixel(2300), cy0 = size - toPixel(1250), cy1 = size - toPixel(900);
     canvas.Line(cx0, cy0, cx1, cy0, wall);
     canvas.Line(cx0, cy0, cx0, cy1, wall);
     canvas.Line(cx1, cy0, cx1, cy1, wall);
-    const Rgb track{150, 120, 80};
+    const Rgb track = colours.track;
     canvas.Line(toPixel(300), size - toPixel(2200), toPixel(3000), size - toPixel(2200), track);
     return canvas;
 }

@@ -267,11 +267,15 @@ struct VehicleDescription
 {
     const char* templateName;
     const char* text;
+    // China's own vehicle of the kind: its template name, its words.
+    const char* chinaName = nullptr;
+    const char* chinaText = nullptr;
 };
 
 constexpr VehicleDescription kVehicleDescriptions[] = {
     {"Tank", "Main battle tank. Heavy armour and a long gun; slow across broken ground, decisive in the open."},
-    {"BridgeTank", "Bridgelayer on a tank hull. Lays and recovers a span across rivers and ditches; unarmed."},
+    {"BridgeTank", "Bridgelayer on a tank hull. Lays and recovers a span across rivers and ditches; unarmed.",
+     "MTU-72", "Scissors bridgelayer. Unfolds its span over the bow to cross rivers and ditches; unarmed."},
     {"RadarScout", "Wheeled scout with a mast radar. Fast and lightly armed; sees far and warns of the enemy early."},
     {"Helicopter", "Attack helicopter with guided missiles. Flies over every obstacle; keep it away from air defence."},
     {"Aeroplane", "Ground-attack aircraft, called in for strikes. It arrives, attacks and leaves the field."},
@@ -317,13 +321,18 @@ bool WriteFrontEndPictures(const std::filesystem::path& root)
     ok = WriteCvbPicture(shell / "LoadMission-Multi.CVB", DrawLoadingBackground("Loading", {110, 110, 80}, -1)) && ok;
 
     // The same words for either side's template of a kind (China's carry
-    // "CN" before the kind).
+    // "CN" before the kind), unless China has its own vehicle of the kind.
     const std::filesystem::path descriptions = root / "text" / "english" / "VehicleDesc";
-    for (const VehicleDescription& d : kVehicleDescriptions)
-        for (const std::string& name : {std::string(d.templateName), "CN" + std::string(d.templateName)})
-            ok = WriteText(descriptions / (name + ".txt"),
-                           "// Shown on the force configuration page.\n\"" + std::string(d.text) + "\"\n") &&
-                 ok;
+    const auto describe = [&descriptions](const std::string& name, const char* text) {
+        return WriteText(descriptions / (name + ".txt"),
+                         "// Shown on the force configuration page.\n\"" + std::string(text) + "\"\n");
+    };
+    for (const VehicleDescription& d : kVehicleDescriptions) {
+        ok = describe(d.templateName, d.text) && ok;
+        ok = (d.chinaName != nullptr ? describe(d.chinaName, d.chinaText)
+                                     : describe("CN" + std::string(d.templateName), d.text)) &&
+             ok;
+    }
 
     // Spoken briefings: the United States officer lower, China's higher.
     const std::filesystem::path speech = root / "Sounds" / "english";

@@ -45,6 +45,26 @@ constexpr double kLakeY = 3600.0;
 constexpr double kLakeFlat = 150.0;    // the bed is flat out to here
 constexpr double kLakeRim = 460.0;     // and rises to the land by here
 constexpr double kLakeAreaRadius = 350.0;
+// The lake's bay to the north-east: its own basin and its own obstacle
+// area, which overlaps the lake's, so the two are merged into one outline
+// when a battle starts.
+constexpr double kBayX = kSampleBayX;
+constexpr double kBayY = kSampleBayY;
+constexpr double kBayFlat = 60.0;
+constexpr double kBayRim = 200.0;
+constexpr double kBayAreaRadius = 150.0;
+// Turned so that where the two outlines cross lies well away from either's
+// corners: the path graph's corners, pulled out from the merged outline,
+// then stay clear of both basins.
+constexpr double kBayTurn = kPiValue / 8.0;
+// A rocky knob on the river's west bank, far south of the placed bridge:
+// its obstacle area reaches out over the river, across the land area's
+// edge, so the land area loses the knob's outline when a battle starts.
+constexpr double kKnobX = 3060.0;
+constexpr double kKnobY = 600.0;
+constexpr double kKnobHeight = 45.0;
+constexpr double kKnobRadius = 55.0;
+constexpr double kKnobWest = 2990.0, kKnobEast = 3170.0, kKnobSouth = 530.0, kKnobNorth = 670.0;
 
 constexpr double kTrackY = 2200.0;
 constexpr double kTrackHalfWidth = 40.0;
@@ -109,6 +129,8 @@ double HeightAt(double x, double y)
         const double d2 = ((x - hill.x) * (x - hill.x) + (y - hill.y) * (y - hill.y)) / (hill.radius * hill.radius);
         h += hill.height * std::exp(-d2);
     }
+    h += kKnobHeight * std::exp(-((x - kKnobX) * (x - kKnobX) + (y - kKnobY) * (y - kKnobY)) /
+                                (kKnobRadius * kKnobRadius));
     // Ridge: distance to the segment, the crest rising and falling along it.
     const double sx = kRidgeX1 - kRidgeX0, sy = kRidgeY1 - kRidgeY0;
     const double along = std::clamp(((x - kRidgeX0) * sx + (y - kRidgeY0) * sy) / (sx * sx + sy * sy), 0.0, 1.0);
@@ -136,6 +158,9 @@ double HeightAt(double x, double y)
     const double lake = std::hypot(x - kLakeX, y - kLakeY);
     if (lake < kLakeRim)
         h = kLakeBedByte + (h - kLakeBedByte) * Smooth((lake - kLakeFlat) / (kLakeRim - kLakeFlat));
+    const double bay = std::hypot(x - kBayX, y - kBayY);
+    if (bay < kBayRim)
+        h = kLakeBedByte + (h - kLakeBedByte) * Smooth((bay - kBayFlat) / (kBayRim - kBayFlat));
     const double river = std::abs(x - RiverX(y));
     if (river < kRiverBedHalfWidth + kRiverBankWidth) {
         const double fordMiddle = 0.5 * (kFordSouth + kFordNorth);
@@ -319,12 +344,23 @@ SampleOutlines SampleAreaOutlines()
                                  static_cast<float>(kLakeY + kLakeAreaRadius * std::sin(a))});
     }
     outlines.lake = Closed(outlines.lake);
+    // The bay: twelve corners, counter-clockwise; the ones facing the lake
+    // lie inside the lake's outline.
+    for (int i = 0; i < 12; ++i) {
+        const double a = kBayTurn + 2.0 * kPiValue * i / 12.0;
+        outlines.bay.push_back({static_cast<float>(kBayX + kBayAreaRadius * std::cos(a)),
+                                static_cast<float>(kBayY + kBayAreaRadius * std::sin(a))});
+    }
+    outlines.bay = Closed(outlines.bay);
     // The compound's walls as one concave outline, the gate open to the south.
     const auto p = [](double x, double y) { return std::pair<float, float>{static_cast<float>(x), static_cast<float>(y)}; };
     outlines.compound = Closed({p(kWallWest, kWallSouth), p(kGateWest, kWallSouth), p(kGateWest, kYardSouth),
                                 p(kYardWest, kYardSouth), p(kYardWest, kYardNorth), p(kYardEast, kYardNorth),
                                 p(kYardEast, kYardSouth), p(kGateEast, kYardSouth), p(kGateEast, kWallSouth),
                                 p(kWallEast, kWallSouth), p(kWallEast, kWallNorth), p(kWallWest, kWallNorth)});
+    // The knob, its east side over the river beyond the land area's edge.
+    outlines.knob = Closed({p(kKnobWest, kKnobSouth), p(kKnobEast, kKnobSouth), p(kKnobEast, kKnobNorth),
+                            p(kKnobWest, kKnobNorth)});
     return outlines;
 }
 
@@ -348,6 +384,8 @@ fixtures::QuadrantWriter SampleQuadrantWriter()
     writer.land.areas.push_back(Area(outlines.land, 2, {1, 2}));
     writer.land.areas.push_back(Area(outlines.lake, 0));
     writer.land.areas.push_back(Area(outlines.compound, 0));
+    writer.land.areas.push_back(Area(outlines.bay, 0));
+    writer.land.areas.push_back(Area(outlines.knob, 0));
     writer.land.outer = {0};
 
     // Water tiles over every 32-unit square with a corner below the water

@@ -8,8 +8,12 @@
 //    where the bed rises to just under the water and the land area crosses
 //    from bank to bank;
 //  - in the west: hills, a flat dirt track running east to west, a lake
-//    below the water level, and a walled compound open to the south (a
-//    concave obstacle);
+//    below the water level with a bay whose obstacle area overlaps the
+//    lake's (the two are merged at a battle's start), and a walled
+//    compound open to the south (a concave obstacle);
+//  - on the river's west bank far south, a rocky knob whose obstacle area
+//    reaches over the river, across the land area's edge (the land area
+//    loses its outline at a battle's start);
 //  - in the east: a rocky ridge running north-east and a few hills.
 // Heights are drawn by code from a few shapes; the ground types (grass,
 // rock, dirt) follow heights and slopes, with rock never next to dirt, so
@@ -31,6 +35,10 @@ namespace sampledata {
 // folder.
 inline constexpr const char* kSampleTerrainName = "Sample.tgf";
 inline constexpr const char* kSampleTerrainFolder = "terrain";
+// The snowing missions' map: the same ground under its own name, shipped
+// only packed (its ".tgz" twin), which the game unpacks when it loads.
+inline constexpr const char* kSampleWinterTerrainName = "SampleWinter.tgf";
+inline constexpr const char* kSampleWinterPackedName = "SampleWinter.tgz";
 inline constexpr int32_t kSampleQuadrants = 5;
 // Map size in 16-unit cells, both elevation-layer sizes.
 inline constexpr int32_t kSampleCells = 64 * kSampleQuadrants;
@@ -99,18 +107,25 @@ struct SampleOutlines
     std::vector<std::pair<float, float>> land;      // the outer land area, both banks joined at the ford
     std::vector<std::pair<float, float>> lake;      // obstacle west of the river
     std::vector<std::pair<float, float>> compound;  // walled compound, concave, west of the river
+    std::vector<std::pair<float, float>> bay;       // the lake's bay, overlapping the lake's outline
+    std::vector<std::pair<float, float>> knob;      // the rocky knob, partly outside the land area
 };
+// The bay's middle (world units).
+inline constexpr float kSampleBayX = 1920.0f;
+inline constexpr float kSampleBayY = 3840.0f;
 // The ford's extent along the river (world y).
 inline constexpr float kSampleFordSouth = 4650.0f;
 inline constexpr float kSampleFordNorth = 4800.0f;
 SampleOutlines SampleAreaOutlines();
 
 // The whole quadrant file: heights, water level, air record (the map),
-// land record (the outer area, the lake and the compound), water
+// land record (the outer area, the lake, the compound, the bay and the
+// knob), water
 // tiles under every square that reaches below the water level.
 fixtures::QuadrantWriter SampleQuadrantWriter();
 
-// Writes data/terrain/Sample.tgf, data/terrain.cxp and the textures
+// Writes data/terrain/Sample.tgf, its packed twin of the winter name
+// (data/terrain/SampleWinter.tgz), data/terrain.cxp and the textures
 // (data/Bitmaps/*.bmp).
 bool WriteTerrain(const std::filesystem::path& root);
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fixtures/HuffmanWriter.h"
 #include "fixtures/QuadrantWriter.h"
 #include "tools/sample_data/Canvas.h"
 #include "tools/sample_data/SampleData.h"
@@ -232,7 +233,9 @@ bool WriteTerrain(const std::filesystem::path& root)
         cxp += MaterialBlock(water, 2);
     }
     ok = WriteText(root / "terrain.cxp", cxp) && ok;
-    ok = WriteFile(root / kSampleTerrainFolder / kSampleTerrainName, SampleQuadrantWriter().Bytes()) && ok;
+    const std::vector<uint8_t> map = SampleQuadrantWriter().Bytes();
+    ok = WriteFile(root / kSampleTerrainFolder / kSampleTerrainName, map) && ok;
+    ok = WriteFile(root / kSampleTerrainFolder / kSampleWinterPackedName, HuffmanWriter::Encode(map)) && ok;
     return ok;
 }
 

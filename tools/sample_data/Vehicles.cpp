@@ -1,7 +1,10 @@
-// The vehicles' data: five kits drawn here as boxes with the named parts the
+// The vehicles' data: kits drawn here as boxes with the named parts the
 // vehicle kinds animate (a tank, a wheeled radar scout, a helicopter, an
-// aeroplane and a bridgelayer), each in three damage variants with its model
-// list and, grown for the forces page's turning view, once for each side;
+// aeroplane and a bridgelayer), once in each side's look (the United
+// States' olive, China's grey-blue, each with its own markings; China's
+// bridgelayer is its own scissors-bridge "MTU-72"), each in three damage
+// variants with its model list and, grown for the forces page's turning
+// view, once for each side;
 // the two laid bridges; the fortification and camouflage-net pieces;
 // the side icons of both sides; the animated tread textures and their
 // damaged twins; the engine sounds of the tracked, wheeled and helicopter
@@ -51,7 +54,7 @@ struct Point
 
 struct Design
 {
-    const char* file; // base name of the kit files and the model list
+    std::string file; // base name of the kit files and the model list
     std::vector<Colour> palette;
     // Material that shows the tread texture, -1 for none.
     int treadMaterial = -1;
@@ -59,6 +62,12 @@ struct Design
     std::vector<Point> points;
     // The forces page draws rotary-wing models at half the others' scale.
     bool rotaryWing = false;
+    // The side's marking plates, one on each side of the piece: a plate of
+    // the half sizes given stands out along y from the pivot (the other's
+    // pivot mirrored in y).
+    const char* markedPiece = nullptr;
+    Vec markingPivot{};
+    Vec markingHalf{};
 };
 
 // Intact, damaged (scorched) and destroyed (burnt out).
@@ -115,7 +124,33 @@ void AddDirtPoints(Design& design, const char* piece, float hx, float hy)
     design.points.push_back({piece, "Reverse Dirt Point Back Right", {-hx, -hy, 0.0f}});
 }
 
+// The design grown by a factor about its origin: pivots, boxes, points
+// and markings.
+Design Scaled(Design design, float factor)
+{
+    for (Piece& piece : design.pieces)
+        for (int k = 0; k < 3; ++k) {
+            piece.pivot[k] *= factor;
+            piece.centre[k] *= factor;
+            piece.half[k] *= factor;
+        }
+    for (Point& point : design.points)
+        for (float& value : point.position)
+            value *= factor;
+    for (int k = 0; k < 3; ++k) {
+        design.markingPivot[k] *= factor;
+        design.markingHalf[k] *= factor;
+    }
+    return design;
+}
+
 const Colour kOlive{92, 104, 58};
+// China's vehicles: a grey-blue scheme, so that friend and foe differ at a
+// glance where the United States' are olive.
+const Colour kChinaGreyBlue{104, 118, 134};
+// The side markings: the United States' white, China's red.
+const Colour kUSMarking{226, 226, 214};
+const Colour kChinaMarking{178, 40, 32};
 const Colour kTrack{52, 50, 46};
 const Colour kSteel{110, 112, 108};
 const Colour kSand{176, 156, 104};
@@ -135,12 +170,15 @@ Design TankDesign()
     // The machine gun beside the main gun, turning and rising with it.
     d.points.push_back({"Barrel", "Gun Tip", {1.2f, 0.45f, 0.0f}});
     AddDirtPoints(d, "Hull", 4.4f, 2.0f);
+    d.markedPiece = "Turret";
+    d.markingPivot = {0.0f, 1.4f, 0.45f};
+    d.markingHalf = {0.5f, 0.03f, 0.3f};
     return d;
 }
 
 Design RadarScoutDesign()
 {
-    Design d{"radarscout", {kSand, kTrack, kSteel, kGlass}, -1, {}, {}};
+    Design d{"radarscout", {kOlive, kTrack, kSteel, kGlass}, -1, {}, {}};
     d.pieces = {
         {"Body", "*", {0, 0, 0}, {0, 0, 1.6f}, {3.5f, 1.3f, 0.7f}, 0},
         {"Cab", "Body", {2.0f, 0, 2.3f}, {0, 0, 0.4f}, {1.0f, 1.2f, 0.4f}, 3},
@@ -158,6 +196,9 @@ Design RadarScoutDesign()
     };
     d.points.push_back({"Gun", "Gun Tip", {1.2f, 0, 0}});
     AddDirtPoints(d, "Body", 2.4f, 1.5f);
+    d.markedPiece = "Body";
+    d.markingPivot = {0.6f, 1.3f, 1.6f};
+    d.markingHalf = {0.6f, 0.03f, 0.4f};
     return d;
 }
 
@@ -177,12 +218,15 @@ Design HelicopterDesign()
     d.points.push_back({"Stub Wings", "Launcher", {0.6f, 2.0f, -0.2f}});
     d.points.push_back({"Stub Wings", "Launcher1", {0.6f, -2.0f, -0.2f}});
     d.rotaryWing = true;
+    d.markedPiece = "Fuselage";
+    d.markingPivot = {-0.6f, 1.0f, 1.7f};
+    d.markingHalf = {0.6f, 0.03f, 0.45f};
     return d;
 }
 
 Design AeroplaneDesign()
 {
-    Design d{"aeroplane", {{120, 124, 128}, kSteel, kGlass}, -1, {}, {}};
+    Design d{"aeroplane", {{112, 120, 100}, kSteel, kGlass}, -1, {}, {}};
     d.pieces = {
         {"Fuselage", "*", {0, 0, 0}, {0, 0, 1.5f}, {5.5f, 0.8f, 0.8f}, 0},
         {"Wings", "Fuselage", {0.5f, 0, 1.4f}, {0, 0, 0}, {1.6f, 6.0f, 0.15f}, 0},
@@ -190,6 +234,10 @@ Design AeroplaneDesign()
         {"Fin", "Fuselage", {-4.8f, 0, 2.6f}, {0, 0, 0}, {0.8f, 0.1f, 1.0f}, 1},
         {"Canopy", "Fuselage", {3.2f, 0, 2.3f}, {0, 0, 0}, {1.0f, 0.5f, 0.3f}, 2},
     };
+    // On the wings' upper face, where the strike is seen from above.
+    d.markedPiece = "Wings";
+    d.markingPivot = {0.0f, 4.0f, 0.15f};
+    d.markingHalf = {0.6f, 0.6f, 0.03f};
     return d;
 }
 
@@ -209,7 +257,65 @@ Design BridgelayerDesign()
         {"Bridge2", "Bridge1", {0, 0, 0.3f}, {4.0f, 0, 0}, {4.0f, 1.9f, 0.15f}, 3},
     };
     AddDirtPoints(d, "Hull", 4.4f, 2.0f);
+    d.markedPiece = "Hull";
+    d.markingPivot = {1.5f, 1.8f, 1.6f};
+    d.markingHalf = {0.6f, 0.03f, 0.25f};
     return d;
+}
+
+// China's scissors bridgelayer, the "MTU-72": the middle span rides on the
+// hull with the two end spans folded over it, the front one on top; each
+// end span swings half a turn about its hinge to lie flat beside the
+// middle, then the whole span is pushed out 150 and lowered 25, and the
+// jack at the bow props the hull. The animation's distances are the kit's
+// own units, so the kit is modelled at ten times the others' size and its
+// template scale is a tenth of theirs.
+constexpr float kMtu72KitScale = 10.0f;
+
+Design Mtu72Design()
+{
+    Design d{"mtu72", {kChinaGreyBlue, kTrack, kSteel, {120, 128, 112}}, 1, {}, {}};
+    d.pieces = {
+        {"Hull", "*", {0, 0, 0}, {0, 0, 1.3f}, {4.5f, 1.8f, 0.6f}, 0},
+        {"Left Track", "Hull", {0, 2.0f, 0}, {0, 0, 0.7f}, {4.6f, 0.5f, 0.7f}, 1},
+        {"Right Track", "Hull", {0, -2.0f, 0}, {0, 0, 0.7f}, {4.6f, 0.5f, 0.7f}, 1},
+        {"Jack", "Hull", {3.8f, 0, 1.2f}, {0.5f, 0, -0.3f}, {0.5f, 0.6f, 0.2f}, 2},
+        {"Bridge1", "Hull", {0, 0, 1.95f}, {0, 0, 0.15f}, {3.0f, 1.9f, 0.15f}, 3},
+        // Hinged at the middle span's rear end and folded forward over it.
+        {"Bridge2 Back", "Bridge1", {-3.0f, 0, 0.3f}, {3.0f, 0, 0.15f}, {3.0f, 1.9f, 0.15f}, 3},
+        // Hinged at its front end and folded back over the rear span.
+        {"Bridge2 Front", "Bridge1", {3.0f, 0, 0.45f}, {-3.0f, 0, 0.3f}, {3.0f, 1.9f, 0.15f}, 3},
+    };
+    AddDirtPoints(d, "Hull", 4.4f, 2.0f);
+    d.markedPiece = "Hull";
+    d.markingPivot = {1.5f, 1.8f, 1.6f};
+    d.markingHalf = {0.6f, 0.03f, 0.25f};
+    return Scaled(d, kMtu72KitScale);
+}
+
+// The design with its side's marking plates on both flanks of the marked
+// piece, flush inside the design's bounds.
+Design Marked(Design design, const Colour& marking)
+{
+    if (design.markedPiece == nullptr)
+        return design;
+    const int material = static_cast<int>(design.palette.size());
+    design.palette.push_back(marking);
+    const Vec half = design.markingHalf;
+    const Vec left = design.markingPivot;
+    const Vec right{left[0], -left[1], left[2]};
+    design.pieces.push_back({"Marking Left", design.markedPiece, left, {0, half[1], 0}, half, material});
+    design.pieces.push_back({"Marking Right", design.markedPiece, right, {0, -half[1], 0}, half, material});
+    return design;
+}
+
+// China's twin of a United States design: its own kit files ("cn" before
+// the name), the grey-blue body and red markings.
+Design ChinaDesign(Design design)
+{
+    design.file = "cn" + design.file;
+    design.palette[0] = kChinaGreyBlue;
+    return Marked(design, kChinaMarking);
 }
 
 // The world's kits carry a side variant in their names ("tank_fw1.kit"):
@@ -255,21 +361,6 @@ float GroundReach(const Design& design)
             reach = std::max(reach, std::fabs(at[k] + piece.centre[k]) + piece.half[k]);
     }
     return reach;
-}
-
-// The design grown by a factor about its origin: pivots, boxes and points.
-Design Scaled(Design design, float factor)
-{
-    for (Piece& piece : design.pieces)
-        for (int k = 0; k < 3; ++k) {
-            piece.pivot[k] *= factor;
-            piece.centre[k] *= factor;
-            piece.half[k] *= factor;
-        }
-    for (Point& point : design.points)
-        for (float& value : point.position)
-            value *= factor;
-    return design;
 }
 
 // The forces page draws every kit at one fixed scale (ForceConfig): its
@@ -448,10 +539,13 @@ struct BundledVehicle
     std::array<std::string, 4> weapons;
     int iconKind;
     int32_t side; // 1 United States, 2 China
+    // The template's scale, for a kit modelled at another size.
+    float scale = 1.0f;
 };
 
 // One template per kind and side, China's named with "CN" before the
-// kind. The aeroplane's top speed keeps its speed limit (3 x 70) above its
+// kind but for its bridgelayer, the "MTU-72", which lays its own bridge;
+// each side's vehicles wear their own look. The aeroplane's top speed keeps its speed limit (3 x 70) above its
 // flight speed of 200.
 const BundledVehicle kBundledVehicles[] = {
     {"Tank", fixtures::VehicleKind::kTracked, "tank.rsc", 10.0f, 0x1, {"TankGun", "MachineGun", "", ""}, 0, 1},
@@ -461,13 +555,14 @@ const BundledVehicle kBundledVehicles[] = {
     {"Helicopter", fixtures::VehicleKind::kRotaryWing, "helicopter.rsc", 20.0f, 0x0, {"MissileLauncher", "", "", ""},
      2, 1},
     {"Aeroplane", fixtures::VehicleKind::kFixedWing, "aeroplane.rsc", 70.0f, 0x0, {"''", "", "", ""}, 3, 1},
-    {"CNTank", fixtures::VehicleKind::kTracked, "tank.rsc", 10.0f, 0x1, {"TankGun", "MachineGun", "", ""}, 0, 2},
-    {"CNBridgeTank", fixtures::VehicleKind::kBridgelayer, "bridgelayer.rsc", 8.0f, 0x0, {"''", "", "", ""}, 4, 2},
-    {"CNRadarScout", fixtures::VehicleKind::kWheeled, "radarscout.rsc", 15.0f, 0x14, {"ScoutMachineGun", "", "", ""}, 1,
-     2},
-    {"CNHelicopter", fixtures::VehicleKind::kRotaryWing, "helicopter.rsc", 20.0f, 0x0,
+    {"CNTank", fixtures::VehicleKind::kTracked, "cntank.rsc", 10.0f, 0x1, {"TankGun", "MachineGun", "", ""}, 0, 2},
+    {"MTU-72", fixtures::VehicleKind::kBridgelayer, "mtu72.rsc", 8.0f, 0x0, {"''", "", "", ""}, 4, 2,
+     1.0f / kMtu72KitScale},
+    {"CNRadarScout", fixtures::VehicleKind::kWheeled, "cnradarscout.rsc", 15.0f, 0x14, {"ScoutMachineGun", "", "", ""},
+     1, 2},
+    {"CNHelicopter", fixtures::VehicleKind::kRotaryWing, "cnhelicopter.rsc", 20.0f, 0x0,
      {"MissileLauncher", "", "", ""}, 2, 2},
-    {"CNAeroplane", fixtures::VehicleKind::kFixedWing, "aeroplane.rsc", 70.0f, 0x0, {"''", "", "", ""}, 3, 2},
+    {"CNAeroplane", fixtures::VehicleKind::kFixedWing, "cnaeroplane.rsc", 70.0f, 0x0, {"''", "", "", ""}, 3, 2},
 };
 
 // The two players' map's support: the mine layer (Engineers) and the
@@ -475,8 +570,8 @@ const BundledVehicle kBundledVehicles[] = {
 const BundledVehicle kSupportVehicles[] = {
     {"Sapper", fixtures::VehicleKind::kTracked, "tank.rsc", 8.0f, 0x8, {"MachineGun", "", "", ""}, 0, 1},
     {"SPGun", fixtures::VehicleKind::kTracked, "tank.rsc", 8.0f, 0x40, {"155mm_Gun", "", "", ""}, 0, 1},
-    {"CNSapper", fixtures::VehicleKind::kTracked, "tank.rsc", 8.0f, 0x8, {"MachineGun", "", "", ""}, 0, 2},
-    {"CNSPGun", fixtures::VehicleKind::kTracked, "tank.rsc", 8.0f, 0x40, {"155mm_Gun", "", "", ""}, 0, 2},
+    {"CNSapper", fixtures::VehicleKind::kTracked, "cntank.rsc", 8.0f, 0x8, {"MachineGun", "", "", ""}, 0, 2},
+    {"CNSPGun", fixtures::VehicleKind::kTracked, "cntank.rsc", 8.0f, 0x40, {"155mm_Gun", "", "", ""}, 0, 2},
 };
 
 // Armour, the same in every hit sector. A tank's hull (and the
@@ -515,6 +610,7 @@ int WriteVehicleTemplates(fixtures::MissionWriter& w, bool withSupport)
         t.templateName = v.templateName;
         t.kind = v.kind;
         t.object.gameName = v.templateName;
+        t.object.scale = v.scale;
         t.visible.resourceName = v.resource;
         t.physical.hitPoints = 600;
         if (v.kind == fixtures::VehicleKind::kTracked || v.kind == fixtures::VehicleKind::kBridgelayer)
@@ -550,9 +646,12 @@ int WriteVehicleTemplates(fixtures::MissionWriter& w, bool withSupport)
 bool WriteVehicles(const std::filesystem::path& root)
 {
     bool ok = true;
-    for (const Design& design : {TankDesign(), RadarScoutDesign(), HelicopterDesign(), AeroplaneDesign(),
-                                 BridgelayerDesign()})
-        ok = WriteDesign(root, design) && ok;
+    for (const Design& design : {TankDesign(), RadarScoutDesign(), HelicopterDesign(), AeroplaneDesign()}) {
+        ok = WriteDesign(root, Marked(design, kUSMarking)) && ok;
+        ok = WriteDesign(root, ChinaDesign(design)) && ok;
+    }
+    ok = WriteDesign(root, Marked(BridgelayerDesign(), kUSMarking)) && ok;
+    ok = WriteDesign(root, Marked(Mtu72Design(), kChinaMarking)) && ok;
 
     const std::filesystem::path models = root / "Models";
     ok = WriteFile(models / "Bridges" / "wolverinebridge.kit", fixtures::BuildKit(BridgeKit(kSteel))) && ok;
