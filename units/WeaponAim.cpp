@@ -237,6 +237,15 @@ void Weapon::StepRotator(Actor& vehicle, float dt, float current)
         result = current;
     } else if (mayMove) {
         float delta = WrapOnce(mDesiredYaw - current);
+        // When the short way runs into a limit (limits of -180 and 180
+        // degrees meet behind the turret) the turret turns the long way
+        // round inside its limits; pressed against the limit it would stay
+        // there for as long as its target lies across it.
+        if (current + delta > mRotatorMax || current + delta < mRotatorMin) {
+            const float other = delta > 0.0f ? delta - kTwoPi : delta + kTwoPi;
+            if (current + other >= mRotatorMin && current + other <= mRotatorMax)
+                delta = other;
+        }
         RandomGenerator* random = WorldRandom();
         // Two draws: the turn rate differs a little each way and each tick.
         const float left = (random != nullptr ? random->Spread(0.8f, 0.2f) : 0.8f) * mRotatorRate * dt;
@@ -254,7 +263,8 @@ void Weapon::StepRotator(Actor& vehicle, float dt, float current)
         result = turned;
     }
     const float tolerance = IsMissileKind(mKind) ? kMissileRotatorTolerance : kAimTolerance;
-    mRotatorOnTarget = std::fabs(result - mDesiredYaw) < tolerance;
+    // Both bearings lie in [-pi, pi]: one each side of the back is on target too.
+    mRotatorOnTarget = std::fabs(WrapOnce(result - mDesiredYaw)) < tolerance;
 }
 
 void Weapon::StepElevator(Actor& vehicle, float dt, float current)

@@ -305,6 +305,57 @@ TEST(WeaponTest, TurretTurnsAtItsRateAndReportsOnTarget)
     EXPECT_TRUE(weapon.mElevatorOnTarget);
 }
 
+// A turret whose limits meet behind it (-180 and 180 degrees), standing
+// at one limit with its target across the back, turns the long way round
+// inside its limits until it is on target, as does a turret with a narrower
+// arc whose short way is blocked by a limit; the coaxial machine gun on it
+// is on target with it, also just across the back.
+TEST(WeaponTest, TurretWithItsTargetAcrossALimitTurnsTheLongWayRound)
+{
+    struct Case
+    {
+        const char* name;
+        float minDegrees;
+        float maxDegrees;
+        float startYaw;  // radians, relative to the hull
+        Vector3 enemyAt; // the vehicle stands at the origin facing +x
+    };
+    const Case cases[] = {
+        {"at the 180 limit, target at -50 degrees", -180.0f, 180.0f, kPi - 0.001f, Vector3(300.0f, -360.0f, 0.0f)},
+        {"at the -180 limit, target at 120 degrees", -180.0f, 180.0f, -kPi + 0.001f, Vector3(-250.0f, 430.0f, 0.0f)},
+        {"at the 170 limit of a narrower arc, target at -100 degrees", -170.0f, 170.0f, 170.0f * kPi / 180.0f,
+         Vector3(-80.0f, -460.0f, 0.0f)},
+        {"near the back, target just across it", -180.0f, 180.0f, 3.0f, Vector3(-470.0f, -5.0f, 0.0f)},
+    };
+    for (const Case& c : cases) {
+        weapontest::World world;
+        GunKit kit({"Muzzle Tip", "Gun Tip"});
+        TestVehicle& vehicle = world.AddVehicle(Vector3(0, 0, 0), 1, &kit.mKit);
+        TestVehicle& enemy = world.AddVehicle(c.enemyAt, 2, nullptr);
+        fixtures::WeaponRecord record = fixtures::TankGunRecord();
+        record.rotatorMinDegrees = c.minDegrees;
+        record.rotatorMaxDegrees = c.maxDegrees;
+        Weapon& main = world.AddWeapon(vehicle, record, 0);
+        Weapon& coaxial = world.AddWeapon(vehicle, fixtures::MachineGunRecord(), 1);
+        kit.mTurret->mOrientation = Quat(Vector3::kZAxis, c.startYaw);
+        vehicle.SetTargetObject(enemy.mId);
+        const float bearing = std::atan2(c.enemyAt.y, c.enemyAt.x);
+        // A whole turn at the slowest rate (0.6 x 45 degrees a second)
+        // takes under 14 s.
+        for (int i = 0; i < 140 && !main.mRotatorOnTarget; ++i) {
+            main.Update(0.1f);
+            coaxial.Update(0.1f);
+            const float yaw = main.GetPartHeading();
+            EXPECT_GE(yaw, c.minDegrees * kPi / 180.0f - 1e-4f) << c.name;
+            EXPECT_LE(yaw, c.maxDegrees * kPi / 180.0f + 1e-4f) << c.name;
+        }
+        EXPECT_TRUE(main.mRotatorOnTarget) << c.name << ": the turret stays at " << main.GetPartHeading();
+        EXPECT_NEAR(std::remainder(main.GetPartHeading() - bearing, 2.0f * kPi), 0.0f, 0.1f) << c.name;
+        coaxial.Update(0.1f);
+        EXPECT_TRUE(coaxial.mRotatorOnTarget) << c.name;
+    }
+}
+
 // The update reads the rotator's and the elevator's angles once; its aim
 // must be exactly the solve that reads them itself, for separate parts and
 // for one part serving as both, with parts not kept at unit length.
