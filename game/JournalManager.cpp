@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <map>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -33,6 +34,7 @@
 #include "game/ScenarioFileName.h"
 #include "game/ScriptVM.h"
 #include "game/WorldChecksum.h"
+#include "orders/EnemySpottedAnnouncer.h"
 #include "orders/MoveOrder.h"
 #include "orders/PlatoonOrderController.h"
 #include "orders/VehicleOrderController.h"
@@ -176,6 +178,7 @@ bool JournalManager::Write(std::ostream& out)
     WriteGenerators(out);
     WriteWeaponFire(out);
     WriteMoveBlends(out);
+    WriteAnnounced(out);
     return out.good();
 }
 
@@ -341,8 +344,8 @@ bool JournalManager::ReadWeaponFire(std::istream& in, bool apply)
         in.clear(in.rdstate() & ~std::ios::eofbit);
         return true;
     }
-    // No weapon had fired: the draws come next.
-    if (NextSectionIs(in, kMoveBlendSection))
+    // No weapon had fired: the draws or the sightings come next.
+    if (NextSectionIs(in, kMoveBlendSection) || NextSectionIs(in, kAnnouncedSection))
         return true;
     if (!ReadSectionName(in, kWeaponFireSection))
         return false;
@@ -403,6 +406,9 @@ bool JournalManager::ReadMoveBlends(std::istream& in, bool apply)
         in.clear(in.rdstate() & ~std::ios::eofbit);
         return true;
     }
+    // Nobody drawn: the sightings come next.
+    if (NextSectionIs(in, kAnnouncedSection))
+        return true;
     if (!ReadSectionName(in, kMoveBlendSection))
         return false;
     struct Drawn
@@ -437,6 +443,77 @@ bool JournalManager::ReadMoveBlends(std::istream& in, bool apply)
             continue;
         for (int slot = 0; slot < MoveOrder::kSlots; ++slot)
             order->mBlend[slot] = std::clamp(move.mBlend[slot], 0.0f, 1.0f);
+    }
+    return true;
+}
+
+void JournalManager::WriteAnnounced(std::ostream& out)
+{
+    const RulesEngine* rules = gGameApp->mRulesEngine;
+    std::vector<std::pair<uint32_t, const EnemySpottedAnnouncer*>> announcers;
+    for (int slot = 0; rules != nullptr && slot < RulesEngine::kForceSlots; ++slot) {
+        const Force* force = rules->GetForce(slot);
+        if (force != nullptr && force->mAnnouncer != nullptr)
+            announcers.emplace_back(static_cast<uint32_t>(slot), force->mAnnouncer.get());
+    }
+    if (announcers.empty())
+        return;
+    WriteSectionName(out, kAnnouncedSection);
+    WriteStateUInt32(out, static_cast<uint32_t>(announcers.size()));
+    for (const auto& [slot, announcer] : announcers) {
+        WriteStateUInt32(out, slot);
+        WriteFloatBinary(out, announcer->mLastPurge);
+        WriteStateUInt32(out, static_cast<uint32_t>(announcer->mSpotted.size()));
+        for (const auto& [id, slots] : announcer->mSpotted) {
+            WriteStateUInt32(out, id);
+            WriteStateUInt32(out, slots);
+        }
+    }
+}
+
+bool JournalManager::ReadAnnounced(std::istream& in, bool apply)
+{
+    if (in.peek() == std::char_traits<char>::eof()) {
+        in.clear(in.rdstate() & ~std::ios::eofbit);
+        return true;
+    }
+    if (!ReadSectionName(in, kAnnouncedSection))
+        return false;
+    struct Announced
+    {
+        uint32_t mSlot = 0;
+        float mLastPurge = 0.0f;
+        std::map<uint32_t, uint32_t> mSpotted;
+    };
+    uint32_t count = 0;
+    if (!ReadStateCount(in, count, kAnnouncedForceBytes) || count > RulesEngine::kForceSlots)
+        return SectionDamaged(in, kAnnouncedSection, "the forces' count is missing or too large");
+    std::vector<Announced> forces(count);
+    for (Announced& force : forces) {
+        uint32_t entries = 0;
+        if (!ReadStateUInt32(in, force.mSlot) || force.mSlot >= RulesEngine::kForceSlots ||
+            ReadFloatBinary(in, force.mLastPurge).fail() || !std::isfinite(force.mLastPurge) ||
+            force.mLastPurge < 0.0f)
+            return SectionDamaged(in, kAnnouncedSection, "a force's slot or purge time is cut short or bad");
+        if (!ReadStateCount(in, entries, kIdAndValueBytes))
+            return SectionDamaged(in, kAnnouncedSection, "a force's sightings' count is missing or too large");
+        for (uint32_t i = 0; i < entries; ++i) {
+            uint32_t id = 0;
+            uint32_t slots = 0;
+            if (!ReadStateUInt32(in, id) || !ReadStateUInt32(in, slots))
+                return SectionDamaged(in, kAnnouncedSection, "a sighting is cut short");
+            force.mSpotted[id] = slots;
+        }
+    }
+    RulesEngine* rules = WorldRules();
+    if (!apply || rules == nullptr)
+        return true;
+    for (Announced& read : forces) {
+        Force* force = rules->GetForce(static_cast<int>(read.mSlot));
+        if (force == nullptr || force->mAnnouncer == nullptr)
+            continue;
+        force->mAnnouncer->mSpotted = std::move(read.mSpotted);
+        force->mAnnouncer->mLastPurge = read.mLastPurge;
     }
     return true;
 }
@@ -534,7 +611,7 @@ bool JournalManager::Read(std::istream& in)
     bool generatorsKept = false;
     if (!ReadGenerators(in, generators, generatorsKept))
         return false;
-    if (!ReadWeaponFire(in, true) || !ReadMoveBlends(in, true))
+    if (!ReadWeaponFire(in, true) || !ReadMoveBlends(in, true) || !ReadAnnounced(in, true))
         return false;
     // The generators start from what the journal restored, not from the
     // seed of the load: a resumed battle plays on alike whichever program
@@ -620,7 +697,8 @@ bool JournalManager::ReadBack(std::istream& in)
         return false;
     GeneratorStates generators;
     bool generatorsKept = false;
-    return ReadGenerators(in, generators, generatorsKept) && ReadWeaponFire(in, false) && ReadMoveBlends(in, false);
+    return ReadGenerators(in, generators, generatorsKept) && ReadWeaponFire(in, false) && ReadMoveBlends(in, false) &&
+           ReadAnnounced(in, false);
 }
 
 bool JournalManager::Save(const char* fileName, std::string* failure)

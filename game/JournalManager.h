@@ -48,6 +48,14 @@ public:
     // draw at 0.
     static constexpr const char* kMoveBlendSection = "[MoveBlend]";
     static constexpr int64_t kMoveBlendBytes = 8 + 4 * 5;
+    // Last, each force's sightings announced so far: its slot, the game time
+    // of its last purge and, per enemy it knows, the id and the slots of the
+    // platoons that report it. A shot or a sighting of an enemy the force
+    // does not yet know is announced (a draw for the voice) and shared with
+    // its other platoons. A journal without it (written before the
+    // sightings were kept) starts every force knowing nobody.
+    static constexpr const char* kAnnouncedSection = "[Announced]";
+    static constexpr int64_t kAnnouncedForceBytes = 4 + 4 + 4;
     // Longest section name read back.
     static constexpr int kMaxSectionName = 39;
     // Largest journal file read.
@@ -116,6 +124,10 @@ private:
     static bool ReadWeaponFire(std::istream& in, bool apply);
     static void WriteMoveBlends(std::ostream& out);
     static bool ReadMoveBlends(std::istream& in, bool apply);
+    static void WriteAnnounced(std::ostream& out);
+    // False (logged) when the section is there but damaged; the sightings
+    // are taken only when all were read, and only with apply.
+    static bool ReadAnnounced(std::istream& in, bool apply);
     // Reads a journal as Read does, section by section with the same
     // readers, into stand-ins that are thrown away (a script machine, rules,
     // a camera, a terrain, copies of the objects): false, with the readers'

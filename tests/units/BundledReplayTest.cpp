@@ -24,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <iomanip>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@
 #include "game/RulesEngine.h"
 #include "game/ScriptValue.h"
 #include "game/WorldChecksum.h"
+#include "orders/EnemySpottedAnnouncer.h"
 #include "orders/PlatoonOrderController.h"
 #include "sound/SoundRandom.h"
 #include "tools/missions/BundledMissions.h"
@@ -44,6 +46,7 @@
 #include "units/Actor.h"
 #include "units/BundledBattle.h"
 #include "units/Unit.h"
+#include "units/Weapon.h"
 
 namespace bundledreplaytest {
 
@@ -351,6 +354,59 @@ TEST_F(BundledReplayTest, AJournalSavedHalfWayLoadsIntoAFreshWorldThatPlaysOnToT
     EXPECT_EQ(log.Count("Journal"), 0) << log.Joined();
 }
 
+// Ridge1 saved in the thick of the fight, with the machine guns firing:
+// each force's announced sightings (the enemies it knows, the platoons that
+// report them, its last purge) load back as they were saved. Lost, every
+// enemy fired on or seen next would be announced again, drawing its voice
+// from the game's generators, and shared with the force's other platoons
+// only once reported again, so the resumed fight would not be the saved one.
+TEST_F(BundledReplayTest, AJournalSavedInTheFightKeepsWhatEachForceHasAnnounced)
+{
+    constexpr int kInTheFight = 1050;
+    const std::string path = bundledtest::WriteInstalled(mFolder, Ridge1());
+    const std::string journal = mFolder.Win("fight.jnl");
+    using Sightings = std::map<uint32_t, uint32_t>;
+    std::vector<std::pair<Sightings, float>> saved;
+    uint32_t machineGunFire = 0;
+    {
+        BundledBattle battle(path, new KitLibrary);
+        ASSERT_TRUE(battle.mLoaded);
+        battle.UseInstallFolder(mFolder.Win());
+        ASSERT_TRUE(battle.mWorld.Rules().SelectMission((std::string(Ridge1().mName) + ".qve").c_str()));
+        ASSERT_TRUE(battle.StartTheFight(mFolder.Path()));
+        battle.Play(kInTheFight - 1);
+        for (int force : {1, 2}) {
+            const Force* side = battle.mWorld.Rules().GetForce(force);
+            ASSERT_NE(side, nullptr);
+            ASSERT_NE(side->mAnnouncer, nullptr);
+            saved.emplace_back(side->mAnnouncer->mSpotted, side->mAnnouncer->mLastPurge);
+            for (Unit* platoon : battle.PlacedPlatoons(force))
+                for (int slot = 0; slot < Unit::kVehicleSlots; ++slot)
+                    if (const Actor* vehicle = platoon->GetVehicle(slot))
+                        for (const Weapon* weapon : vehicle->mWeapons)
+                            if (weapon != nullptr && weapon->mKind == kWeaponMachineGun)
+                                machineGunFire += weapon->mFireCount;
+        }
+        JournalManager manager;
+        ASSERT_TRUE(manager.Save(journal.c_str()));
+    }
+    ASSERT_GT(machineGunFire, 0u) << "no machine gun had fired by the save";
+    for (const auto& [sightings, purge] : saved)
+        ASSERT_FALSE(sightings.empty()) << "a force had announced nobody by the save";
+
+    CapturedLog log;
+    BundledBattle resumed(path, mFolder.Win(), journal, new KitLibrary);
+    ASSERT_TRUE(resumed.mLoaded) << log.Joined();
+    EXPECT_EQ(log.Count("Journal"), 0) << log.Joined();
+    for (size_t i = 0; i < saved.size(); ++i) {
+        const int force = static_cast<int>(i) + 1;
+        const Force* side = resumed.mWorld.Rules().GetForce(force);
+        ASSERT_NE(side, nullptr);
+        EXPECT_EQ(side->mAnnouncer->mSpotted, saved[i].first) << "force " << force;
+        EXPECT_EQ(side->mAnnouncer->mLastPurge, saved[i].second) << "force " << force;
+    }
+}
+
 // The journal program saves the fight half-way and resumes it in a second
 // process, which plays it to its end; the same journal resumed here, from
 // another battle seed, ends on the same tick with the same world: a resumed
@@ -485,9 +541,10 @@ TEST_F(BundledReplayTest, AShellingSavedBetweenTwoShotsResumesWithTheSameLanding
 }
 
 // A journal of the form written before the guns' fire counts were kept
-// (nothing after the generators), or before the moves' draws toward the
-// column were kept, still loads as the saved battle and its gun goes on
-// shelling; a damaged count or draw section is refused and named.
+// (nothing after the generators), before the moves' draws toward the
+// column were kept, or before the forces' sightings were kept, still loads
+// as the saved battle and its gun goes on shelling; a damaged count, draw
+// or sightings section is refused and named.
 TEST_F(BundledReplayTest, AShellingJournalOfTheOlderFormLoadsAndADamagedOneIsRefused)
 {
     const std::string path = bundledtest::WriteInstalled(mFolder, Gorge1());
@@ -499,11 +556,23 @@ TEST_F(BundledReplayTest, AShellingJournalOfTheOlderFormLoadsAndADamagedOneIsRef
     ASSERT_NE(counts, std::string::npos) << "the journal keeps no fire count";
     const size_t draws = saved.find(std::string(JournalManager::kMoveBlendSection) + '\0', counts);
     ASSERT_NE(draws, std::string::npos) << "the journal keeps no move's draw";
-    std::string notANumber = saved;
-    notANumber.replace(saved.size() - 4, 4, std::string("\x00\x00\xc0\x7f", 4));
+    const std::string announcedName = std::string(JournalManager::kAnnouncedSection) + '\0';
+    const size_t announced = saved.find(announcedName, draws);
+    ASSERT_NE(announced, std::string::npos) << "the journal keeps no force's sightings";
+    // The file as it was written before the sightings were kept.
+    const std::string withDraws = saved.substr(0, announced);
+    std::string notANumber = withDraws;
+    notANumber.replace(withDraws.size() - 4, 4, std::string("\x00\x00\xc0\x7f", 4));
     std::string tooMany = saved;
     for (size_t i = 0; i < 4; ++i)
         tooMany.at(counts + section.size() + i) = i == 3 ? '\x10' : '\0';
+    // The sightings: the forces' count, then the first force's slot and
+    // purge time.
+    const size_t forces = announced + announcedName.size();
+    std::string tooManyForces = saved;
+    tooManyForces.replace(forces, 4, std::string("\x06\x00\x00\x00", 4));
+    std::string purgeNotATime = saved;
+    purgeNotATime.replace(forces + 8, 4, std::string("\x00\x00\xc0\x7f", 4));
 
     struct Case
     {
@@ -514,11 +583,18 @@ TEST_F(BundledReplayTest, AShellingJournalOfTheOlderFormLoadsAndADamagedOneIsRef
     const Case cases[] = {
         {"the older form", saved.substr(0, counts), nullptr},
         {"the form without the draws", saved.substr(0, draws), nullptr},
-        {"the draws without the fire counts", saved.substr(0, counts) + saved.substr(draws), nullptr},
+        {"the draws without the fire counts", withDraws.substr(0, counts) + withDraws.substr(draws), nullptr},
+        {"the form without the sightings", withDraws, nullptr},
+        {"the sightings without the draws", saved.substr(0, draws) + saved.substr(announced), nullptr},
+        {"the sightings alone after the generators", saved.substr(0, counts) + saved.substr(announced), nullptr},
         {"the last count cut short", saved.substr(0, draws - 2),
          "Journal section [WeaponFire] is damaged: the weapons' count is missing or too large"},
-        {"the last draw cut short", saved.substr(0, saved.size() - 2),
+        {"the last draw cut short", withDraws.substr(0, withDraws.size() - 2),
          "Journal section [MoveBlend] is damaged: the moves' count is missing or too large"},
+        {"more forces than a battle has", tooManyForces,
+         "Journal section [Announced] is damaged: the forces' count is missing or too large"},
+        {"a purge time that is not a time", purgeNotATime,
+         "Journal section [Announced] is damaged: a force's slot or purge time is cut short or bad"},
         {"a draw that is not a number", notANumber,
          "Journal section [MoveBlend] is damaged: a move's draws are cut short or not numbers"},
         {"more counts than the file holds", tooMany,
