@@ -11,6 +11,8 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <set>
+#include <string>
 
 #include "core/String.h"
 #include "core/Vector3.h"
@@ -238,6 +240,10 @@ public:
     Vector3 mHullFront{0.0f, 0.0f, 0.0f};
     float mHullRadius = 1.0f;
     KitModel* mRadarDishPart = nullptr; // the kit's
+    // Kit parts this vehicle's weapons asked for and missed: each is logged
+    // once (the text panel shows every miss). Not stored; a copy starts
+    // without any.
+    std::set<std::string> mMissingPartsLogged;
 
 protected:
     // "Vehicle: <id> of <platoon> attacks <target> after <time> s".

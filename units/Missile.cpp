@@ -138,6 +138,13 @@ bool Missile::IsInsideBox(const PhysicalObject& object, const Vector3& point)
            local.z >= object.mBoxMin.z * s.z && local.z <= object.mBoxMax.z * s.z;
 }
 
+Vector3 Missile::BoxMiddle(const PhysicalObject& object)
+{
+    const Vector3 middle = 0.5f * (object.mBoxMin + object.mBoxMax);
+    const Vector3& s = object.mScale;
+    return object.mPosition + object.mOrientation.Rotate(Vector3(middle.x * s.x, middle.y * s.y, middle.z * s.z));
+}
+
 void Missile::ApplyControls(const Vector3& gravity)
 {
     mTorque = Vector3(0.0f, 0.0f, 0.0f);
@@ -160,6 +167,11 @@ void Missile::ApplyControls(const Vector3& gravity)
     }
     Vector3 aim = mTarget.GetPosition() + mAimError;
     if (target != nullptr) {
+        // A vehicle's position is the foot of its kit (on the ground, or
+        // under a helicopter's belly): a missile steered there passes under
+        // the box its fuse looks for, or meets the ground short of it. It
+        // steers at the box's middle.
+        aim += BoxMiddle(*target) - target->mPosition;
         // Lead a moving target by the time to cover the distance at 300.
         const float lead = (mPosition - target->mPosition).Length() * kLeadTimePerUnit;
         aim += lead * target->GetWorldVelocity();

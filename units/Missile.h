@@ -43,6 +43,9 @@ public:
     Vector3 SteerTowards(const Vector3& d, const Vector3& gravity);
     // Whether the point lies in the object's box, scaled, bounds included.
     static bool IsInsideBox(const PhysicalObject& object, const Vector3& point);
+    // The middle of the object's box in the world: what the missile steers
+    // at, so that its path runs through the box the fuse looks for.
+    static Vector3 BoxMiddle(const PhysicalObject& object);
 
     // The trail, looked up by its id each tick (the trail may go first).
     GameObject* mTrail; // not owned

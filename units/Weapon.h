@@ -332,8 +332,9 @@ private:
     KitModel* FindSlavedPart(Actor& vehicle, bool rotator);
     // Finds a named part once; reports a missing one on the text panel.
     void FindNamedPart(Actor& vehicle, const String& name, KitModel*& part);
-    // "Missing <name> for <template> <variant> <damage>" on the text panel.
-    static void ShowMissingPart(const Actor& vehicle, const String& name);
+    // "Missing <name> for <template> <variant> <damage>" on the text panel,
+    // and the first time for this vehicle and part a log line.
+    void ShowMissingPart(Actor& vehicle, const String& name) const;
 
 
     // Steps of Fire.

@@ -2,10 +2,12 @@
 // the rotator and elevator steps and the ballistic solve.
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "common/renderer/KitModel.h"
 #include "common/renderer/ModelKit.h"
 #include "core/Angles.h"
+#include "core/LogStream.h"
 #include "core/MathConstants.h"
 #include "core/RandomGenerator.h"
 #include "game/GameEvents.h"
@@ -167,12 +169,18 @@ void Weapon::FindNamedPart(Actor& vehicle, const String& name, KitModel*& part)
         ShowMissingPart(vehicle, name);
 }
 
-void Weapon::ShowMissingPart(const Actor& vehicle, const String& name)
+void Weapon::ShowMissingPart(Actor& vehicle, const String& name) const
 {
     char line[160];
     std::snprintf(line, sizeof line, "Missing %s for %s %d %d", NameText(name), NameText(vehicle.mTemplateName),
                   vehicle.mLevelOfDetail, vehicle.mDamageState);
     ShowPanelLine(line);
+    // The panel line comes on every update or shot; the log keeps one.
+    if (!vehicle.mMissingPartsLogged.insert(NameText(name)).second)
+        return;
+    LogLine(std::string("Weapon: ") + NameText(mTemplateName) + " of vehicle " + std::to_string(vehicle.mId) + " (" +
+            NameText(vehicle.mTemplateName) + ") finds no part \"" + NameText(name) + "\" in its kit (variant " +
+            std::to_string(vehicle.mLevelOfDetail) + ", damage " + std::to_string(vehicle.mDamageState) + ")");
 }
 
 const char* Weapon::NameText(const String& name)
@@ -229,6 +237,15 @@ void Weapon::StepRotator(Actor& vehicle, float dt, float current)
         result = current;
     } else if (mayMove) {
         float delta = WrapOnce(mDesiredYaw - current);
+        // When the short way runs into a limit (limits of -180 and 180
+        // degrees meet behind the turret) the turret turns the long way
+        // round inside its limits; pressed against the limit it would stay
+        // there for as long as its target lies across it.
+        if (current + delta > mRotatorMax || current + delta < mRotatorMin) {
+            const float other = delta > 0.0f ? delta - kTwoPi : delta + kTwoPi;
+            if (current + other >= mRotatorMin && current + other <= mRotatorMax)
+                delta = other;
+        }
         RandomGenerator* random = WorldRandom();
         // Two draws: the turn rate differs a little each way and each tick.
         const float left = (random != nullptr ? random->Spread(0.8f, 0.2f) : 0.8f) * mRotatorRate * dt;
@@ -246,7 +263,8 @@ void Weapon::StepRotator(Actor& vehicle, float dt, float current)
         result = turned;
     }
     const float tolerance = IsMissileKind(mKind) ? kMissileRotatorTolerance : kAimTolerance;
-    mRotatorOnTarget = std::fabs(result - mDesiredYaw) < tolerance;
+    // Both bearings lie in [-pi, pi]: one each side of the back is on target too.
+    mRotatorOnTarget = std::fabs(WrapOnce(result - mDesiredYaw)) < tolerance;
 }
 
 void Weapon::StepElevator(Actor& vehicle, float dt, float current)

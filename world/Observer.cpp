@@ -18,6 +18,7 @@
 #include "game/MessageArg.h"
 #include "terrain/Polygon.h"
 #include "terrain/Terrain.h"
+#include "terrain/TerrainSurface.h"
 #include "units/Actor.h"
 #include "units/Snow.h"
 #include "units/Unit.h"
@@ -624,7 +625,32 @@ float Observer::GroundOrWater(const Vector3& point)
     const Terrain* terrain = WorldTerrain();
     if (terrain == nullptr)
         return 0.0f;
-    return std::fmax(terrain->GetHeight(point), terrain->GetWaterLevel());
+    const float ground = std::fmax(terrain->GetHeight(point), DrawnGroundHeight(*terrain, point));
+    return std::fmax(ground, terrain->GetWaterLevel());
+}
+
+// The heights split each 32-unit square by its south-west to north-east
+// diagonal, the drawn cells by the other one: where the square is not flat
+// (a wall, a rock face) the drawn ground lies up to half the rise above the
+// heights' ground, and a camera kept above only the latter looks out of the
+// rock. The corners are shared by both.
+float Observer::DrawnGroundHeight(const Terrain& terrain, const Vector3& point)
+{
+    constexpr float cell = TerrainSurface::kCellSize;
+    const float x0 = std::floor(point.x / cell) * cell;
+    const float y0 = std::floor(point.y / cell) * cell;
+    const float fx = (point.x - x0) / cell;
+    const float fy = (point.y - y0) / cell;
+    const auto corner = [&](float dx, float dy) {
+        return terrain.GetHeight(Vector3(x0 + dx * cell, y0 + dy * cell, 0.0f));
+    };
+    const float southWest = corner(0.0f, 0.0f);
+    const float southEast = corner(1.0f, 0.0f);
+    const float northWest = corner(0.0f, 1.0f);
+    const float northEast = corner(1.0f, 1.0f);
+    if (fx + fy <= 1.0f)
+        return southWest + fx * (southEast - southWest) + fy * (northWest - southWest);
+    return northEast + (1.0f - fx) * (northWest - northEast) + (1.0f - fy) * (southEast - northEast);
 }
 
 void Observer::ClampToLimits(Vector3& point) const

@@ -19,6 +19,7 @@
 #include "world/PhysicalObject.h"
 
 class Sprite2D;
+class Terrain;
 class Structure;
 class Unit;
 
@@ -198,6 +199,9 @@ private:
     // The front move order's route in red ("Neon").
     void DrawRoute(Unit& unit);
     void UpdateFreeFlight(float dt);
-    // The greater of the ground height and the water level.
+    // The greater of the ground height (as the heights give it and as the
+    // terrain draws it) and the water level.
     static float GroundOrWater(const Vector3& point);
+    // The ground the terrain draws at the point's (x, y).
+    static float DrawnGroundHeight(const Terrain& terrain, const Vector3& point);
 };

@@ -206,12 +206,12 @@ TEST_F(BundledCampaignRunTest, TheLastMissionsReinforcementsArriveOnTheirTimer)
 
     Unit* reinforcements = battle.mWorld.Rules().GetForce(1)->GetPlatoon(missions::kReinforcementSlot);
     ASSERT_NE(reinforcements, nullptr);
-    ASSERT_EQ(reinforcements->CountLiveVehicles(), missions::kReinforcementTanks);
+    ASSERT_EQ(reinforcements->CountLiveVehicles(), missions::kReinforcementVehicles);
     const std::vector<Objective*>& objectives = battle.mWorld.Rules().mForceObjectives[1];
     battle.Play(1);
     ASSERT_EQ(objectives.size(), 2u);
     EXPECT_FALSE(reinforcements->mActive);
-    for (int slot = 0; slot < missions::kReinforcementTanks; ++slot)
+    for (int slot = 0; slot < missions::kReinforcementVehicles; ++slot)
         EXPECT_FALSE(reinforcements->GetVehicle(slot)->mActive) << slot;
 
     const std::vector<CAS*> support = battle.mWorld.All<CAS>();
@@ -228,7 +228,7 @@ TEST_F(BundledCampaignRunTest, TheLastMissionsReinforcementsArriveOnTheirTimer)
     const float before = (Vector2(reinforcements->mPosition.x, reinforcements->mPosition.y) - goal).Length();
     battle.Play(200); // the platoon forms up before it drives
     EXPECT_TRUE(reinforcements->mActive);
-    for (int slot = 0; slot < missions::kReinforcementTanks; ++slot)
+    for (int slot = 0; slot < missions::kReinforcementVehicles; ++slot)
         EXPECT_TRUE(reinforcements->GetVehicle(slot)->mActive) << slot;
     EXPECT_EQ(reinforcements->GetCurrentOrderType(), kOrderMoveToLocation);
     EXPECT_LT((Vector2(reinforcements->mPosition.x, reinforcements->mPosition.y) - goal).Length(), before - 10.0f);

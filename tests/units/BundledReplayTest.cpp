@@ -24,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <iomanip>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@
 #include "game/RulesEngine.h"
 #include "game/ScriptValue.h"
 #include "game/WorldChecksum.h"
+#include "orders/EnemySpottedAnnouncer.h"
 #include "orders/PlatoonOrderController.h"
 #include "sound/SoundRandom.h"
 #include "tools/missions/BundledMissions.h"
@@ -44,6 +46,7 @@
 #include "units/Actor.h"
 #include "units/BundledBattle.h"
 #include "units/Unit.h"
+#include "units/Weapon.h"
 
 namespace bundledreplaytest {
 
@@ -348,6 +351,59 @@ TEST_F(BundledReplayTest, AJournalSavedHalfWayLoadsIntoAFreshWorldThatPlaysOnToT
     EXPECT_EQ(resumed.Result(), result) << "after " << ticks << " ticks";
     EXPECT_EQ(kSaveAfter + ticks, endTick) << "the tick the resumed fight was decided on";
     EXPECT_EQ(log.Count("Journal"), 0) << log.Joined();
+}
+
+// Ridge1 saved in the thick of the fight, with the machine guns firing:
+// each force's announced sightings (the enemies it knows, the platoons that
+// report them, its last purge) load back as they were saved. Lost, every
+// enemy fired on or seen next would be announced again, drawing its voice
+// from the game's generators, and shared with the force's other platoons
+// only once reported again, so the resumed fight would not be the saved one.
+TEST_F(BundledReplayTest, AJournalSavedInTheFightKeepsWhatEachForceHasAnnounced)
+{
+    constexpr int kInTheFight = 1050;
+    const std::string path = bundledtest::WriteInstalled(mFolder, Ridge1());
+    const std::string journal = mFolder.Win("fight.jnl");
+    using Sightings = std::map<uint32_t, uint32_t>;
+    std::vector<std::pair<Sightings, float>> saved;
+    uint32_t machineGunFire = 0;
+    {
+        BundledBattle battle(path, new KitLibrary);
+        ASSERT_TRUE(battle.mLoaded);
+        battle.UseInstallFolder(mFolder.Win());
+        ASSERT_TRUE(battle.mWorld.Rules().SelectMission((std::string(Ridge1().mName) + ".qve").c_str()));
+        ASSERT_TRUE(battle.StartTheFight(mFolder.Path()));
+        battle.Play(kInTheFight - 1);
+        for (int force : {1, 2}) {
+            const Force* side = battle.mWorld.Rules().GetForce(force);
+            ASSERT_NE(side, nullptr);
+            ASSERT_NE(side->mAnnouncer, nullptr);
+            saved.emplace_back(side->mAnnouncer->mSpotted, side->mAnnouncer->mLastPurge);
+            for (Unit* platoon : battle.PlacedPlatoons(force))
+                for (int slot = 0; slot < Unit::kVehicleSlots; ++slot)
+                    if (const Actor* vehicle = platoon->GetVehicle(slot))
+                        for (const Weapon* weapon : vehicle->mWeapons)
+                            if (weapon != nullptr && weapon->mKind == kWeaponMachineGun)
+                                machineGunFire += weapon->mFireCount;
+        }
+        JournalManager manager;
+        ASSERT_TRUE(manager.Save(journal.c_str()));
+    }
+    ASSERT_GT(machineGunFire, 0u) << "no machine gun had fired by the save";
+    for (const auto& [sightings, purge] : saved)
+        ASSERT_FALSE(sightings.empty()) << "a force had announced nobody by the save";
+
+    CapturedLog log;
+    BundledBattle resumed(path, mFolder.Win(), journal, new KitLibrary);
+    ASSERT_TRUE(resumed.mLoaded) << log.Joined();
+    EXPECT_EQ(log.Count("Journal"), 0) << log.Joined();
+    for (size_t i = 0; i < saved.size(); ++i) {
+        const int force = static_cast<int>(i) + 1;
+        const Force* side = resumed.mWorld.Rules().GetForce(force);
+        ASSERT_NE(side, nullptr);
+        EXPECT_EQ(side->mAnnouncer->mSpotted, saved[i].first) << "force " << force;
+        EXPECT_EQ(side->mAnnouncer->mLastPurge, saved[i].second) << "force " << force;
+    }
 }
 
 // The journal program saves the fight half-way and resumes it in a second

@@ -29,6 +29,7 @@ struct DuelLog
 {
     std::vector<float> fireTimes;
     std::vector<float> impactTimes; // hit points first lower after a fire
+    std::vector<float> impactFireTimes; // the fire before each impact
     float deathTime = -1.0f;
 };
 
@@ -75,6 +76,7 @@ protected:
             }
             if (awaitingImpact && target.mHitPoints < hitPoints) {
                 log.impactTimes.push_back(now);
+                log.impactFireTimes.push_back(log.fireTimes.back());
                 awaitingImpact = false;
             }
             hitPoints = target.mHitPoints;
@@ -120,14 +122,10 @@ TEST_F(WeaponDuelTest, GunAimsFiresHitsAndReloads)
     const DuelLog log = Fight(battle, *shooter, *target, 180.0f);
     ASSERT_GE(log.fireTimes.size(), 2u);
     ASSERT_FALSE(log.impactTimes.empty());
-    // The shell that hits lands in the first tick after distance / 343
-    // seconds: it is the last one fired before (a reload is longer than the
-    // flight), whichever shot that was.
-    float fired = log.fireTimes[0];
-    for (float time : log.fireTimes)
-        if (time < log.impactTimes[0])
-            fired = time;
-    const float flight = log.impactTimes[0] - fired;
+    // The shell lands in the first tick after distance / 343 seconds. (A
+    // shell that misses does not scratch the hull's armour: the first drop
+    // in hit points is the first shell that hit.)
+    const float flight = log.impactTimes[0] - log.impactFireTimes[0];
     EXPECT_GE(flight, distance / 343.0f - 0.11f);
     EXPECT_LE(flight, distance / 343.0f + 0.21f);
     // Reloads take 3 +- 0.2 s, to the tick.

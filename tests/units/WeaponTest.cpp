@@ -46,6 +46,8 @@ TEST(WeaponTest, TemplateReadsTwentyFiveFields)
     fixtures::WeaponRecord record = fixtures::MissileLauncherRecord();
     record.emittor = "Left_Tube";
     record.rotator = "''";
+    record.elevator = "Barrel";
+    record.fixedRotator = 0;
     record.firingSound = "wf_ml_1.wav";
     record.muzzleFlash = "''";
     const std::vector<uint8_t> bytes = WeaponBytes(record);
@@ -68,7 +70,7 @@ TEST(WeaponTest, TemplateReadsTwentyFiveFields)
     EXPECT_EQ(weapon->mSalvoSize, 2);
     EXPECT_FLOAT_EQ(weapon->mReloadTime, 8.0f);
     EXPECT_FALSE(weapon->mFixedRotator);
-    EXPECT_EQ(weapon->mDamage, 900);
+    EXPECT_EQ(weapon->mDamage, record.damage);
     // The sound keeps its underscores; the flash keeps "''".
     EXPECT_EQ(std::string(weapon->mFiringSound), "wf_ml_1.wav");
     EXPECT_EQ(std::string(weapon->mMuzzleFlashTemplate), "''");
@@ -303,6 +305,57 @@ TEST(WeaponTest, TurretTurnsAtItsRateAndReportsOnTarget)
     EXPECT_NEAR(weapon.GetPartHeading(), kHalfPi, 0.1f);
     EXPECT_TRUE(weapon.mRotatorOnTarget);
     EXPECT_TRUE(weapon.mElevatorOnTarget);
+}
+
+// A turret whose limits meet behind it (-180 and 180 degrees), standing
+// at one limit with its target across the back, turns the long way round
+// inside its limits until it is on target, as does a turret with a narrower
+// arc whose short way is blocked by a limit; the coaxial machine gun on it
+// is on target with it, also just across the back.
+TEST(WeaponTest, TurretWithItsTargetAcrossALimitTurnsTheLongWayRound)
+{
+    struct Case
+    {
+        const char* name;
+        float minDegrees;
+        float maxDegrees;
+        float startYaw;  // radians, relative to the hull
+        Vector3 enemyAt; // the vehicle stands at the origin facing +x
+    };
+    const Case cases[] = {
+        {"at the 180 limit, target at -50 degrees", -180.0f, 180.0f, kPi - 0.001f, Vector3(300.0f, -360.0f, 0.0f)},
+        {"at the -180 limit, target at 120 degrees", -180.0f, 180.0f, -kPi + 0.001f, Vector3(-250.0f, 430.0f, 0.0f)},
+        {"at the 170 limit of a narrower arc, target at -100 degrees", -170.0f, 170.0f, 170.0f * kPi / 180.0f,
+         Vector3(-80.0f, -460.0f, 0.0f)},
+        {"near the back, target just across it", -180.0f, 180.0f, 3.0f, Vector3(-470.0f, -5.0f, 0.0f)},
+    };
+    for (const Case& c : cases) {
+        weapontest::World world;
+        GunKit kit({"Muzzle Tip", "Gun Tip"});
+        TestVehicle& vehicle = world.AddVehicle(Vector3(0, 0, 0), 1, &kit.mKit);
+        TestVehicle& enemy = world.AddVehicle(c.enemyAt, 2, nullptr);
+        fixtures::WeaponRecord record = fixtures::TankGunRecord();
+        record.rotatorMinDegrees = c.minDegrees;
+        record.rotatorMaxDegrees = c.maxDegrees;
+        Weapon& main = world.AddWeapon(vehicle, record, 0);
+        Weapon& coaxial = world.AddWeapon(vehicle, fixtures::MachineGunRecord(), 1);
+        kit.mTurret->mOrientation = Quat(Vector3::kZAxis, c.startYaw);
+        vehicle.SetTargetObject(enemy.mId);
+        const float bearing = std::atan2(c.enemyAt.y, c.enemyAt.x);
+        // A whole turn at the slowest rate (0.6 x 45 degrees a second)
+        // takes under 14 s.
+        for (int i = 0; i < 140 && !main.mRotatorOnTarget; ++i) {
+            main.Update(0.1f);
+            coaxial.Update(0.1f);
+            const float yaw = main.GetPartHeading();
+            EXPECT_GE(yaw, c.minDegrees * kPi / 180.0f - 1e-4f) << c.name;
+            EXPECT_LE(yaw, c.maxDegrees * kPi / 180.0f + 1e-4f) << c.name;
+        }
+        EXPECT_TRUE(main.mRotatorOnTarget) << c.name << ": the turret stays at " << main.GetPartHeading();
+        EXPECT_NEAR(std::remainder(main.GetPartHeading() - bearing, 2.0f * kPi), 0.0f, 0.1f) << c.name;
+        coaxial.Update(0.1f);
+        EXPECT_TRUE(coaxial.mRotatorOnTarget) << c.name;
+    }
 }
 
 // The update reads the rotator's and the elevator's angles once; its aim
@@ -631,6 +684,32 @@ TEST(WeaponTest, MachineGunSalvoZeroStillHitsSoundsAndReloads)
     const char digit = sound[sound.size() - 5];
     EXPECT_TRUE(digit >= '1' && digit <= '3') << sound;
     EXPECT_GE(weapon.mLastFireTime, 4.8f);
+}
+
+// A weapon whose emittor the kit lacks fires nothing; the log names the
+// vehicle and the part once, however often it tries, and once more for
+// another vehicle.
+TEST(WeaponTest, AMissingEmittorIsLoggedOncePerVehicleAndPart)
+{
+    weapontest::World world;
+    world.AddFireTemplates();
+    GunKit kit({"Muzzle Tip"});
+    TestVehicle& first = world.AddVehicle(Vector3(0, 0, 0), 1, &kit.mKit);
+    TestVehicle& second = world.AddVehicle(Vector3(0, 40, 0), 1, &kit.mKit);
+    auto& enemy = world.Add<physicaltest::FakeActor>(Vector3(200, 0, 0));
+    Weapon& firstGun = world.AddWeapon(first, fixtures::MachineGunRecord());
+    Weapon& secondGun = world.AddWeapon(second, fixtures::MachineGunRecord());
+    CapturedLog log;
+    MessageArg target(enemy.mId);
+    for (int shot = 0; shot < 3; ++shot) {
+        firstGun.HandleMessage(kMsgFireAtObject, &target, nullptr);
+        secondGun.HandleMessage(kMsgFireAtObject, &target, nullptr);
+    }
+    EXPECT_TRUE(world.SentTo("MachineGunMuzzleFlash").empty());
+    EXPECT_TRUE(enemy.mNumbers.empty());
+    EXPECT_EQ(log.Count("finds no part \"Gun Tip\""), 2) << log.Joined();
+    for (const TestVehicle* vehicle : {&first, &second})
+        EXPECT_EQ(log.Count("of vehicle " + std::to_string(vehicle->mId) + " "), 1) << log.Joined();
 }
 
 TEST(WeaponTest, NoShotAtAGoneTargetOrWithoutKit)

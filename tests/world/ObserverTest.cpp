@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "common/renderer/Camera.h"
@@ -115,6 +117,61 @@ TEST_F(ObserverTest, NewCameraFollowsFromBehindAndAboveLookingDown)
     EXPECT_NEAR(Heading(mCamera.mOrientation), heading, 1e-5f);
     EXPECT_NEAR(Elevation(mCamera.mForward), -kPi / 9.0f, 1e-5f);
     EXPECT_NEAR(mCamera.mHeading, heading, 1e-5f);
+}
+
+namespace {
+
+// The ground of a 32-unit square whose north-west corner at (1920, 3008)
+// is a rock 100 high, the rest level: as the heights give it (each square
+// split by its south-west to north-east diagonal) or as the terrain draws
+// it (split by the other diagonal).
+float SpikedGround(float x, float y, bool drawn)
+{
+    constexpr float kCell = 32.0f;
+    const float x0 = std::floor(x / kCell) * kCell;
+    const float y0 = std::floor(y / kCell) * kCell;
+    const float fx = (x - x0) / kCell;
+    const float fy = (y - y0) / kCell;
+    const auto corner = [&](float dx, float dy) {
+        return x0 + dx * kCell == 1920.0f && y0 + dy * kCell == 3008.0f ? 100.0f : 0.0f;
+    };
+    const float sw = corner(0, 0);
+    const float se = corner(1, 0);
+    const float nw = corner(0, 1);
+    const float ne = corner(1, 1);
+    if (!drawn)
+        return fx > fy ? sw + fx * (se - sw) + fy * (ne - se) : sw + fy * (nw - sw) + fx * (ne - nw);
+    if (fx + fy <= 1.0f)
+        return sw + fx * (se - sw) + fy * (nw - sw);
+    return ne + (1.0f - fx) * (nw - ne) + (1.0f - fy) * (se - ne);
+}
+
+} // namespace
+
+// A platoon on level ground, its follow camera's place (75 behind, 30 up)
+// by the rock, where the ground rises above 30: wherever the camera goes,
+// it stays its least height above the ground under it, as the heights give
+// it and as the terrain draws it.
+TEST_F(ObserverTest, TheFollowCameraStaysAboveTheGroundUnderIt)
+{
+    mWorld.mTerrain.mHeight = [](float x, float y) { return SpikedGround(x, y, false); };
+    const Vector2 wanted[] = {{1925.0f, 2992.0f}, {1935.0f, 3000.0f}, {1930.0f, 3000.0f}, {1925.0f, 3010.0f},
+                              {1910.0f, 3000.0f}, {1915.0f, 3020.0f}, {1930.0f, 3015.0f}, {1921.0f, 3006.0f}};
+    for (const Vector2& eye : wanted) {
+        SCOPED_TRACE(std::to_string(eye.x) + ", " + std::to_string(eye.y));
+        gametest::FakeUnit& platoon = AddPlatoon(Vector3(eye.x + 75.0f, eye.y, 0.0f), {kFlagTracked});
+        ASSERT_FLOAT_EQ(mWorld.mTerrain.GetHeight(platoon.mPosition), 0.0f);
+        ASSERT_GT(std::max(SpikedGround(eye.x, eye.y, false), SpikedGround(eye.x, eye.y, true)), 30.0f);
+        mCamera.mFollowOffset = Vector3(-75.0f, 0.0f, 30.0f);
+        Follow(platoon);
+        for (int tick = 0; tick < 3; ++tick) {
+            mCamera.Update(kTick);
+            const Vector3 at = mCamera.mPosition;
+            for (bool drawn : {false, true})
+                EXPECT_GE(at.z, SpikedGround(at.x, at.y, drawn) + 5.0f - 1e-3f)
+                    << (drawn ? "drawn" : "heights") << " ground at " << at.x << ", " << at.y;
+        }
+    }
 }
 
 // k = 2 with a helicopter in a slot (destroyed or not), 1 with live ground

@@ -249,8 +249,9 @@ inline constexpr int32_t kBridgelayerSlot = 2;
 
 // The last mission adds, on force 1's side, a third tank platoon (slot 2),
 // the bridgelayer (slot 3, behind the start: the enemy's patrol passes the
-// bridge site) and a reinforcement platoon in the south-west (slot 4),
-// which the script hides at the start and brings in on its timer; on force
+// bridge site) and a reinforcement platoon of helicopters in the
+// south-west (slot 4), which the script hides at the start and brings in
+// on its timer; on force
 // 2's side, two platoons in reserve on the west bank, one by the bridge
 // (slot 2) and one by the narrow stretch (slot 3), two tanks each, and a
 // platoon of radar scouts north of them (slot 4); the script sends its
@@ -260,7 +261,10 @@ inline constexpr std::array<float, 2> kThirdPlatoonAt{1150.0f, 2450.0f};
 inline constexpr std::array<float, 2> kLastBridgelayersAt{1150.0f, 1900.0f};
 inline constexpr std::array<float, 2> kReinforcementsAt{1400.0f, 1300.0f};
 inline constexpr int32_t kReinforcementSlot = 4;
-inline constexpr int kReinforcementTanks = 4;
+// The reinforcements are a helicopter platoon: the one the single-player
+// battles give a player.
+inline constexpr const char* kReinforcementTemplate = "Helicopter";
+inline constexpr int kReinforcementVehicles = 3;
 inline constexpr std::array<std::array<float, 2>, 2> kReservePlatoonsAt{{{2950.0f, 1900.0f}, {2850.0f, 3000.0f}}};
 inline constexpr std::array<float, 2> kScoutsAt{2650.0f, 3600.0f};
 inline constexpr const char* kScoutTemplate = "RadarScout";
@@ -357,7 +361,7 @@ inline void AppendBundledForces(fixtures::MissionWriter& body, int32_t& count, u
     };
     if (forces == MissionForces::kLarge) {
         AppendPlatoon(body, count, nextId, kReinforcementsAt[0], kReinforcementsAt[1], 45.0f, 1,
-                      kind(kTankTemplate, 1), kReinforcementTanks);
+                      kind(kReinforcementTemplate, 1), kReinforcementVehicles);
         AppendBridgelayers(body, count, nextId, kind(kBridgelayerTemplate, 1), kLastBridgelayersAt);
         AppendTankPlatoon(body, count, nextId, kThirdPlatoonAt[0], kThirdPlatoonAt[1], 0.0f, 1, kind(kTankTemplate, 1));
         AppendPlatoon(body, count, nextId, kScoutsAt[0], kScoutsAt[1], 180.0f, 2, kind(kScoutTemplate, 2),

@@ -62,7 +62,7 @@ std::string VehicleMaterials();
 // ("WolverineBridge", "MTU72Bridge"); returns how many were written.
 int WriteVehicleTemplates(fixtures::MissionWriter& w, bool withSupport = false);
 // The weapon templates the vehicles name ("TankGun", "MissileLauncher",
-// "MachineGun", "155mm_Gun") and the munitions' ("Projectile", "Missile",
+// "MachineGun", "ScoutMachineGun", "155mm_Gun") and the munitions' ("Projectile", "Missile",
 // "Bomb"); returns how many were written.
 int WriteWeaponTemplates(fixtures::MissionWriter& w);
 // The weapons' firing sounds.

@@ -168,6 +168,8 @@ Design TankDesign()
         {"Barrel", "Turret", {1.5f, 0, 0.45f}, {1.9f, 0, 0}, {1.9f, 0.15f, 0.15f}, 2},
         {"Muzzle Tip", "Barrel", {3.8f, 0, 0}, {0.1f, 0, 0}, {0.1f, 0.2f, 0.2f}, 2},
     };
+    // The machine gun beside the main gun, turning and rising with it.
+    d.points.push_back({"Barrel", "Gun Tip", {1.2f, 0.45f, 0.0f}});
     AddDirtPoints(d, "Hull", 4.4f, 2.0f);
     d.markedPiece = "Turret";
     d.markingPivot = {0.0f, 1.4f, 0.45f};
@@ -189,7 +191,11 @@ Design RadarScoutDesign()
         {"Back Right Wheel", "Body", {-2.4f, -1.5f, 0.6f}, {0, 0, 0}, {0.6f, 0.25f, 0.6f}, 1},
         {"Mast", "Body", {-1.0f, 0, 2.3f}, {0, 0, 0.6f}, {0.12f, 0.12f, 0.6f}, 2},
         {"Radar Dish", "Mast", {0, 0, 1.3f}, {0, 0, 0}, {0.15f, 1.1f, 0.55f}, 2},
+        // A machine gun on a ring mount on the cab's roof.
+        {"Gun Mount", "Cab", {0, 0, 0.8f}, {0, 0, 0.15f}, {0.3f, 0.3f, 0.15f}, 2},
+        {"Gun", "Gun Mount", {0.2f, 0, 0.3f}, {0.6f, 0, 0}, {0.6f, 0.06f, 0.06f}, 2},
     };
+    d.points.push_back({"Gun", "Gun Tip", {1.2f, 0, 0}});
     AddDirtPoints(d, "Body", 2.4f, 1.5f);
     d.markedPiece = "Body";
     d.markingPivot = {0.6f, 1.3f, 1.6f};
@@ -207,7 +213,11 @@ Design HelicopterDesign()
         {"Main Rotor Blade", "Fuselage", {0, 0, 2.8f}, {0, 0, 0}, {5.5f, 0.25f, 0.05f}, 1},
         {"Tail Rotor Blade", "Tail Boom", {-2.0f, 0.35f, 0.2f}, {0, 0, 0}, {0.9f, 0.05f, 0.15f}, 1},
         {"Skids", "Fuselage", {0, 0, 0.1f}, {0, 0, 0}, {2.0f, 1.1f, 0.1f}, 1},
+        // Stub wings carrying a missile rail each, fired left then right.
+        {"Stub Wings", "Fuselage", {0.3f, 0, 1.2f}, {0, 0, 0}, {0.5f, 2.2f, 0.08f}, 1},
     };
+    d.points.push_back({"Stub Wings", "Launcher", {0.6f, 2.0f, -0.2f}});
+    d.points.push_back({"Stub Wings", "Launcher1", {0.6f, -2.0f, -0.2f}});
     d.rotaryWing = true;
     d.markedPiece = "Fuselage";
     d.markingPivot = {-0.6f, 1.0f, 1.7f};
@@ -541,14 +551,15 @@ struct BundledVehicle
 const BundledVehicle kBundledVehicles[] = {
     {"Tank", fixtures::VehicleKind::kTracked, "tank.rsc", 10.0f, 0x1, {"TankGun", "MachineGun", "", ""}, 0, 1},
     {"BridgeTank", fixtures::VehicleKind::kBridgelayer, "bridgelayer.rsc", 8.0f, 0x0, {"''", "", "", ""}, 4, 1},
-    {"RadarScout", fixtures::VehicleKind::kWheeled, "radarscout.rsc", 15.0f, 0x14, {"MachineGun", "", "", ""}, 1, 1},
+    {"RadarScout", fixtures::VehicleKind::kWheeled, "radarscout.rsc", 15.0f, 0x14, {"ScoutMachineGun", "", "", ""}, 1,
+     1},
     {"Helicopter", fixtures::VehicleKind::kRotaryWing, "helicopter.rsc", 20.0f, 0x0, {"MissileLauncher", "", "", ""},
      2, 1},
     {"Aeroplane", fixtures::VehicleKind::kFixedWing, "aeroplane.rsc", 70.0f, 0x0, {"''", "", "", ""}, 3, 1},
     {"CNTank", fixtures::VehicleKind::kTracked, "cntank.rsc", 10.0f, 0x1, {"TankGun", "MachineGun", "", ""}, 0, 2},
     {"MTU-72", fixtures::VehicleKind::kBridgelayer, "mtu72.rsc", 8.0f, 0x0, {"''", "", "", ""}, 4, 2,
      1.0f / kMtu72KitScale},
-    {"CNRadarScout", fixtures::VehicleKind::kWheeled, "cnradarscout.rsc", 15.0f, 0x14, {"MachineGun", "", "", ""},
+    {"CNRadarScout", fixtures::VehicleKind::kWheeled, "cnradarscout.rsc", 15.0f, 0x14, {"ScoutMachineGun", "", "", ""},
      1, 2},
     {"CNHelicopter", fixtures::VehicleKind::kRotaryWing, "cnhelicopter.rsc", 20.0f, 0x0,
      {"MissileLauncher", "", "", ""}, 2, 2},
@@ -576,10 +587,22 @@ uint32_t VehicleMotionFlags(fixtures::VehicleKind kind)
     return flies ? body | kMotionGroundCheck : body;
 }
 
-// A plate of 1 in every sector: a collision strikes with 1 (at most 1.25 by
-// the damage spread, cut to 1), so bumps leave no mark, while a weapon's blow
-// loses a single point.
-constexpr std::array<int32_t, 6> kVehicleArmour{1, 1, 1, 1, 1, 1};
+// Armour, the same in every hit sector. A tank's hull (and the
+// bridgelayer's, the same hull) stops every machine-gun round (7 to 12 a
+// round) and takes a shell (300 to 500 on the hull) with little loss; a
+// scout's thin plates take off a third of a round. Aircraft have a plate of
+// 1: a collision strikes with 1 (at most 1.25 by the damage spread, cut to
+// 1), so a bump leaves no mark, while a weapon's blow loses a single point.
+constexpr int32_t kHullArmour = 12;
+constexpr int32_t kScoutArmour = 4;
+constexpr int32_t kBumpArmour = 1;
+
+int32_t VehicleArmour(fixtures::VehicleKind kind)
+{
+    if (kind == fixtures::VehicleKind::kTracked || kind == fixtures::VehicleKind::kBridgelayer)
+        return kHullArmour;
+    return kind == fixtures::VehicleKind::kWheeled ? kScoutArmour : kBumpArmour;
+}
 
 } // namespace
 
@@ -613,7 +636,7 @@ int WriteVehicleTemplates(fixtures::MissionWriter& w, bool withSupport)
         t.visible.resourceName = v.resource;
         t.physical.hitPoints = 600;
         t.physical.motionFlags = VehicleMotionFlags(v.kind);
-        t.physical.armour = kVehicleArmour;
+        t.physical.armour.fill(VehicleArmour(v.kind));
         t.actor.weapons = v.weapons;
         t.actor.maxSpeed = v.maxSpeed;
         t.actor.abilities = v.abilities;

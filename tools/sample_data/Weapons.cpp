@@ -59,6 +59,7 @@ int WriteWeaponTemplates(fixtures::MissionWriter& w)
         {"TankGun", fixtures::TankGunRecord()},
         {"MissileLauncher", fixtures::MissileLauncherRecord()},
         {"MachineGun", fixtures::MachineGunRecord()},
+        {"ScoutMachineGun", fixtures::ScoutMachineGunRecord()},
         {"155mm_Gun", fixtures::HowitzerRecord()},
     };
     int count = 0;
