@@ -222,7 +222,12 @@ TEST_F(BundledWeaponsRunTest, AHelicoptersMissilesFlyWithTheirTrailsAndBurstByTh
         std::map<uint32_t, Vector3> lastSeen;
         std::set<uint32_t> trailed;
         constexpr float kFrame = 1.0f / 60.0f;
-        for (int frame = 0; frame < 30 * 60 && target->mDamageState != PhysicalObject::kDestroyed; ++frame) {
+        // A second's frames more once the target is a wreck: the missile
+        // that wrecked it is taken away after the frame it burst in.
+        int after = 60;
+        for (int frame = 0; frame < 30 * 60 && after > 0; ++frame) {
+            if (target->mDamageState == PhysicalObject::kDestroyed)
+                --after;
             battle.mWorld.AdvanceClock(kFrame);
             battle.mWorld.Objects().Update(kFrame);
             battle.mWorld.Arb().Update(kFrame);
