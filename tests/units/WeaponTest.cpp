@@ -13,11 +13,13 @@
 
 #include "core/Angles.h"
 #include "core/MathConstants.h"
+#include "core/RandomGenerator.h"
 #include "fixtures/FloatBits.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/WeaponRecords.h"
 #include "units/WeaponTestWorld.h"
 #include "world/ObjectClassRegistry.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -767,6 +769,7 @@ TEST(WeaponTest, AGunSavedHalfTurnedTurnsOnAsTheUnsavedOne)
     std::string saved;
     Quat turret;
     Quat barrel;
+    RandomGenerator::State draws;
     std::vector<Pose> unsaved;
     {
         Armed battle(true);
@@ -778,6 +781,10 @@ TEST(WeaponTest, AGunSavedHalfTurnedTurnsOnAsTheUnsavedOne)
         saved = out.str();
         turret = battle.kit.mTurret->mOrientation;
         barrel = battle.kit.mBarrel->mOrientation;
+        // The turn rate draws on from where the saved battle's journal
+        // leaves the game's sequence.
+        ASSERT_NE(WorldRandom(), nullptr);
+        draws = WorldRandom()->GetState();
         for (int tick = 0; tick < 30; ++tick)
             unsaved.push_back(battle.Step());
         ASSERT_TRUE(unsaved.back().onTarget);
@@ -787,6 +794,7 @@ TEST(WeaponTest, AGunSavedHalfTurnedTurnsOnAsTheUnsavedOne)
         std::istringstream in(saved);
         ASSERT_TRUE(resumed.weapon->LoadState(in));
         resumed.weapon->LinkAfterLoad();
+        ASSERT_TRUE(WorldRandom()->SetState(draws));
         EXPECT_EQ(resumed.weapon->mRotatorPart, resumed.kit.mTurret);
         EXPECT_EQ(resumed.weapon->mElevatorPart, resumed.kit.mBarrel);
         EXPECT_TRUE(SameBits(resumed.kit.mTurret->mOrientation, turret));
