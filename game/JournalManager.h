@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/Quat.h"
 #include "core/RandomGenerator.h"
 
 class JournalManager
