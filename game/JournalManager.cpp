@@ -23,8 +23,6 @@
 #include "core/RandomGenerator.h"
 #include "core/SimpleRandom.h"
 #include "core/String.h"
-#include "common/renderer/KitModel.h"
-#include "common/renderer/ModelKit.h"
 #include "game/Arbiter.h"
 #include "game/Campaign.h"
 #include "game/Force.h"
@@ -180,7 +178,6 @@ bool JournalManager::Write(std::ostream& out)
     WriteWeaponFire(out);
     WriteMoveBlends(out);
     WriteSightings(out);
-    WriteWeaponAims(out);
     return out.good();
 }
 
@@ -552,118 +549,6 @@ void JournalManager::ApplySightings(const Sightings& sightings)
     }
 }
 
-namespace {
-
-constexpr uint32_t kAimRotatorPart = 1;
-constexpr uint32_t kAimElevatorPart = 2;
-constexpr uint32_t kAimRotatorOnTarget = 4;
-constexpr uint32_t kAimElevatorOnTarget = 8;
-// The id, the flags, the two angles and the counter.
-constexpr int64_t kWeaponAimBytes = 4 * 5;
-
-// The weapon's part of the name on its vehicle's kit, or null.
-KitModel* AimPart(Weapon& weapon, const String& name)
-{
-    Actor* vehicle = weapon.GetOwner();
-    if (vehicle == nullptr || vehicle->mModelKit == nullptr || name.Length() == 0)
-        return nullptr;
-    return vehicle->mModelKit->FindPart(name);
-}
-
-} // namespace
-
-void JournalManager::WriteWeaponAims(std::ostream& out)
-{
-    std::vector<Weapon*> weapons;
-    for (GameObject* object : gGameApp->mObjectManager->GetAllObjects())
-        if (auto* weapon = dynamic_cast<Weapon*>(object))
-            weapons.push_back(weapon);
-    WriteSectionName(out, kWeaponAimSection);
-    WriteStateUInt32(out, static_cast<uint32_t>(weapons.size()));
-    for (Weapon* weapon : weapons) {
-        // Only the parts the weapon has bound: the others stand as its kit
-        // was made, and a weapon reads no angle of a part it has not bound.
-        const KitModel* rotator = weapon->mRotatorPart;
-        const KitModel* elevator = weapon->mElevatorPart;
-        const uint32_t flags = (rotator != nullptr ? kAimRotatorPart : 0) | (elevator != nullptr ? kAimElevatorPart : 0) |
-                               (weapon->mRotatorOnTarget ? kAimRotatorOnTarget : 0) |
-                               (weapon->mElevatorOnTarget ? kAimElevatorOnTarget : 0);
-        WriteStateUInt32(out, weapon->mId);
-        WriteStateUInt32(out, flags);
-        if (rotator != nullptr)
-            WriteQuat(out, rotator->mOrientation);
-        if (elevator != nullptr)
-            WriteQuat(out, elevator->mOrientation);
-        WriteFloatBinary(out, weapon->mDesiredYaw);
-        WriteFloatBinary(out, weapon->mDesiredPitch);
-        WriteStateInt32(out, weapon->mEmittorCounter);
-    }
-}
-
-bool JournalManager::ReadWeaponAims(std::istream& in, std::vector<WeaponAim>& aims, bool& found)
-{
-    found = false;
-    if (in.peek() == std::char_traits<char>::eof()) {
-        in.clear(in.rdstate() & ~std::ios::eofbit);
-        return true;
-    }
-    if (!ReadSectionName(in, kWeaponAimSection))
-        return false;
-    uint32_t count = 0;
-    if (!ReadStateCount(in, count, kWeaponAimBytes))
-        return SectionDamaged(in, kWeaponAimSection, "the weapons' count is missing or too large");
-    std::vector<WeaponAim> read(count);
-    const auto usable = [](const Quat& q) {
-        return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
-    };
-    for (WeaponAim& aim : read) {
-        bool ok = ReadStateUInt32(in, aim.mId) && ReadStateUInt32(in, aim.mFlags) && aim.mFlags <= 15;
-        if (ok && (aim.mFlags & kAimRotatorPart) != 0)
-            ok = !ReadQuat(in, aim.mRotator).fail() && usable(aim.mRotator);
-        if (ok && (aim.mFlags & kAimElevatorPart) != 0)
-            ok = !ReadQuat(in, aim.mElevator).fail() && usable(aim.mElevator);
-        ok = ok && !ReadFloatBinary(in, aim.mDesiredYaw).fail() && std::isfinite(aim.mDesiredYaw);
-        ok = ok && !ReadFloatBinary(in, aim.mDesiredPitch).fail() && std::isfinite(aim.mDesiredPitch);
-        ok = ok && ReadStateInt32(in, aim.mEmittorCounter);
-        if (!ok)
-            return SectionDamaged(in, kWeaponAimSection, "a weapon's aim is cut short or not numbers");
-    }
-    aims = std::move(read);
-    found = true;
-    return true;
-}
-
-void JournalManager::ApplyWeaponAims(const std::vector<WeaponAim>& aims)
-{
-    ObjectManager* objects = WorldObjects();
-    if (objects == nullptr)
-        return;
-    for (const WeaponAim& aim : aims) {
-        auto* weapon = dynamic_cast<Weapon*>(objects->FindObject(aim.mId));
-        if (weapon == nullptr)
-            continue;
-        // Bound again, as the saved weapon had them, and only onto the parts
-        // the weapon's vehicle has: the loaded state drops the bindings, and
-        // a weapon that found its parts only in its next update would read
-        // the turret's angle as straight ahead in that update.
-        if ((aim.mFlags & kAimRotatorPart) != 0)
-            if (KitModel* rotator = AimPart(*weapon, weapon->mRotatorName)) {
-                rotator->mOrientation = aim.mRotator;
-                weapon->mRotatorPart = rotator;
-            }
-        if ((aim.mFlags & kAimElevatorPart) != 0)
-            if (KitModel* elevator = AimPart(*weapon, weapon->mElevatorName)) {
-                elevator->mOrientation = aim.mElevator;
-                weapon->mElevatorPart = elevator;
-            }
-        weapon->mRotatorOnTarget = (aim.mFlags & kAimRotatorOnTarget) != 0;
-        weapon->mElevatorOnTarget = (aim.mFlags & kAimElevatorOnTarget) != 0;
-        weapon->mDesiredYaw = aim.mDesiredYaw;
-        weapon->mDesiredPitch = aim.mDesiredPitch;
-        weapon->mEmittorCounter = aim.mEmittorCounter;
-    }
-}
-
 bool JournalManager::Read(std::istream& in)
 {
     GameApp* app = gGameApp;
@@ -763,10 +648,6 @@ bool JournalManager::Read(std::istream& in)
     bool sightingsKept = false;
     if (!ReadSightings(in, sightings, sightingsKept))
         return false;
-    std::vector<WeaponAim> aims;
-    bool aimsKept = false;
-    if (!ReadWeaponAims(in, aims, aimsKept))
-        return false;
     // The generators start from what the journal restored, not from the
     // seed of the load: a resumed battle plays on alike whichever program
     // loads it.
@@ -790,8 +671,6 @@ bool JournalManager::Read(std::istream& in)
     // as the saved one would have.
     if (sightingsKept)
         ApplySightings(sightings);
-    if (aimsKept)
-        ApplyWeaponAims(aims);
     // The start sets the clock to 0; the loaded battle goes on from the
     // saved time, which the report, the scripts, the spotting holds and the
     // reloads read.
@@ -861,11 +740,8 @@ bool JournalManager::ReadBack(std::istream& in)
     bool generatorsKept = false;
     Sightings sightings;
     bool sightingsKept = false;
-    std::vector<WeaponAim> aims;
-    bool aimsKept = false;
     return ReadGenerators(in, generators, generatorsKept) && ReadWeaponFire(in, false) &&
-           ReadMoveBlends(in, false) && ReadSightings(in, sightings, sightingsKept) &&
-           ReadWeaponAims(in, aims, aimsKept);
+           ReadMoveBlends(in, false) && ReadSightings(in, sightings, sightingsKept);
 }
 
 bool JournalManager::Save(const char* fileName, std::string* failure)

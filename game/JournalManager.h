@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/Quat.h"
 #include "core/RandomGenerator.h"
 
 class JournalManager
@@ -41,7 +40,7 @@ public:
     // point draw their miss. A journal without it (nothing fired, or
     // written before the counts were kept) leaves every count at 0.
     static constexpr const char* kWeaponFireSection = "[WeaponFire]";
-    // Last, only when a platoon's move has drawn a vehicle's station point
+    // Then, only when a platoon's move has drawn a vehicle's station point
     // from its formation spot toward the column: per such move its
     // platoon's id, its place in the platoon's queue and the draw of each
     // of its five slots, which the next ticks go on from. A journal without
@@ -61,15 +60,6 @@ public:
     // journal without it (written before they were kept) runs the cycles
     // at once, with empty announcers.
     static constexpr const char* kSightingsSection = "[Sightings]";
-    // Last, each weapon's aim as its updates left it, which its record does
-    // not hold: the weapon's id, flags (1 its rotator part bound, 2 its
-    // elevator part bound, 4 the rotator on target, 8 the elevator on
-    // target), the orientations of the parts bound, the wanted yaw and
-    // pitch and the emittor counter. A loaded turret points where the saved
-    // one did, and the next shot leaves the muzzle it would have left. A
-    // journal without it (written before it was kept) has every turret
-    // straight ahead.
-    static constexpr const char* kWeaponAimSection = "[WeaponAim]";
     // Longest section name read back.
     static constexpr int kMaxSectionName = 39;
     // Largest journal file read.
@@ -157,20 +147,6 @@ private:
     // whether it was there.
     static bool ReadSightings(std::istream& in, Sightings& sightings, bool& found);
     static void ApplySightings(const Sightings& sightings);
-    // One weapon's record of the aim section.
-    struct WeaponAim
-    {
-        uint32_t mId = 0;
-        uint32_t mFlags = 0;
-        Quat mRotator;
-        Quat mElevator;
-        float mDesiredYaw = 0.0f;
-        float mDesiredPitch = 0.0f;
-        int32_t mEmittorCounter = 0;
-    };
-    static void WriteWeaponAims(std::ostream& out);
-    static bool ReadWeaponAims(std::istream& in, std::vector<WeaponAim>& aims, bool& found);
-    static void ApplyWeaponAims(const std::vector<WeaponAim>& aims);
     // Reads a journal as Read does, section by section with the same
     // readers, into stand-ins that are thrown away (a script machine, rules,
     // a camera, a terrain, copies of the objects): false, with the readers'

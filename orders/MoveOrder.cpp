@@ -155,8 +155,9 @@ float MoveOrder::LastSegmentHeading() const
 
 // ---- stored body ----
 
-// After a read: the blend and path flag start afresh and the platoon is
-// looked up again; a stored id that names no platoon cannot be carried out.
+// After a read: the blend and path flag start afresh (a binary state of the
+// second form puts its path flag back after) and the platoon is looked up
+// again; a stored id that names no platoon cannot be carried out.
 void MoveOrder::Restart()
 {
     std::fill(std::begin(mBlend), std::end(mBlend), 0.0f);
@@ -178,6 +179,10 @@ bool MoveOrder::WriteBinary(std::ostream& out)
     WritePolygonBinary(out, mPath);
     WriteStateInt32(out, mPathIndex);
     WriteFloatBinary(out, mFinalHeading);
+    // A kind that places its vehicles without a move's update (a follow, a
+    // bridge or mine work) goes on from the flag its last placing left.
+    if (ObjectManager::CurrentStateForm() > ObjectManager::kFirstStateForm)
+        WriteStateFlag(out, mOnPath);
     return true;
 }
 
@@ -199,7 +204,11 @@ bool MoveOrder::ReadBinary(std::istream& in)
     if (!ReadStateInt32(in, mWaypoint) || ReadPolygonBinary(in, mPath, false).fail() ||
         !ReadStateInt32(in, mPathIndex) || ReadFloatBinary(in, mFinalHeading).fail())
         return false;
+    bool onPath = true;
+    if (ObjectManager::CurrentStateForm() > ObjectManager::kFirstStateForm && !ReadStateFlag(in, onPath))
+        return false;
     Restart();
+    mOnPath = onPath;
     return true;
 }
 

@@ -91,7 +91,8 @@ class MoveOrder : public Order
     // journal keeps them apart from the body (its move-blend section), so
     // that a resumed move places its vehicles as the saved one would.
     float mBlend[kSlots] = {};
-    // Cleared when the reference position is 50 or more from the path.
+    // Cleared when the reference position is 50 or more from the path. Kept
+    // at the end of the binary body in states of the second form.
     bool mOnPath = true;
 
   protected:

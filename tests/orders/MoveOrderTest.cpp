@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include "orders/MoveOrder.h"
 #include "orders/OrdersTestWorld.h"
 #include "orders/PatrolOrder.h"
 #include "world/Bridge.h"
+#include "world/ObjectManager.h"
 
 namespace {
 
@@ -308,6 +311,64 @@ TEST_F(MoveOrderTest, RunsRepeatAndASavedQueueCarriesOnAlike)
         EXPECT_EQ(reloaded.mPosition.y, first.mPosition.y) << text;
         EXPECT_EQ(reloaded.mHeading, first.mHeading) << text;
     }
+}
+
+// A column placed by a kind that places its vehicles without the move's
+// update (a follow, bridge or mine work): the platoon was pushed off the
+// path and is back on it, which the path flag still says it left. Saved and
+// read back (binary, in the form given) before the next placing; gives the
+// station points of that placing and the flag as read.
+struct ColumnPlacing
+{
+    std::vector<Vector2> mStations;
+    bool mOnPath;
+};
+
+ColumnPlacing PlaceColumnAfterAStrayStep(bool reload, uint32_t form)
+{
+    orderstest::World world;
+    world.Objects().mStateForm = form;
+    OrdersPlatoon& platoon = world.AddPlatoon(Vector2(100, 500), 1, 3, 10.0f, kFlagTracked, 2);
+    OrderQueue queue;
+    queue.PushBack(std::make_unique<MoveOrder>(platoon.mId, Vector3(900, 500, 0)));
+    for (int tick = 0; tick < 30; ++tick)
+        queue.Front()->Update(0.1f);
+    auto* order = static_cast<MoveOrder*>(queue.Front());
+    const Vector3 onPath = platoon.mPosition;
+    platoon.mPosition.y += 2.0f * MoveOrder::kOnPathDistance;
+    order->UpdateVehicleTargets(false);
+    EXPECT_FALSE(order->mOnPath) << "the stray step did not leave the path";
+    platoon.mPosition = onPath;
+    if (reload) {
+        std::stringstream stored;
+        WriteOrderQueueBinary(stored, queue);
+        queue.DeleteAll();
+        ReadOrderQueueBinary(stored, queue);
+        EXPECT_FALSE(stored.fail());
+        order = static_cast<MoveOrder*>(queue.Front());
+    }
+    world.mRouter->mSent.clear();
+    order->UpdateVehicleTargets(false);
+    ColumnPlacing placing{{}, order->mOnPath};
+    for (const orderstest::Sent& sent : world.mRouter->mSent)
+        if (sent.mNumber == kMsgReportPosition && sent.mA1.GetVector2() != nullptr)
+            placing.mStations.push_back(*sent.mA1.GetVector2());
+    return placing;
+}
+
+TEST_F(MoveOrderTest, ASavedColumnKeepsWhetherItLeftItsPath)
+{
+    const ColumnPlacing unsaved = PlaceColumnAfterAStrayStep(false, ObjectManager::kStateForm);
+    ASSERT_FALSE(unsaved.mStations.empty());
+    const ColumnPlacing resumed = PlaceColumnAfterAStrayStep(true, ObjectManager::kStateForm);
+    EXPECT_FALSE(resumed.mOnPath);
+    ASSERT_EQ(resumed.mStations.size(), unsaved.mStations.size());
+    for (size_t i = 0; i < unsaved.mStations.size(); ++i) {
+        EXPECT_EQ(resumed.mStations[i].x, unsaved.mStations[i].x) << i;
+        EXPECT_EQ(resumed.mStations[i].y, unsaved.mStations[i].y) << i;
+    }
+    // A state of the first form has no flag: the order starts on its path.
+    EXPECT_TRUE(PlaceColumnAfterAStrayStep(true, ObjectManager::kFirstStateForm).mOnPath);
 }
 
 TEST_F(MoveOrderTest, APlatoonWithNoLiveVehicleCompletes)

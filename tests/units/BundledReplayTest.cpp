@@ -541,9 +541,9 @@ TEST_F(BundledReplayTest, AShellingSavedBetweenTwoShotsResumesWithTheSameLanding
 
 // A journal of the form written before the guns' fire counts were kept
 // (nothing after the generators), before the moves' draws toward the
-// column were kept, or before the sighting times and the weapons' aim were
-// kept, still loads as the saved battle and its gun goes on shelling; a
-// damaged count, draw, sighting or aim section is refused and named.
+// column were kept, or before the sighting times were kept, still loads as
+// the saved battle and its gun goes on shelling; a damaged count, draw or
+// sighting section is refused and named.
 TEST_F(BundledReplayTest, AShellingJournalOfTheOlderFormLoadsAndADamagedOneIsRefused)
 {
     const std::string path = bundledtest::WriteInstalled(mFolder, Gorge1());
@@ -588,8 +588,8 @@ TEST_F(BundledReplayTest, AShellingJournalOfTheOlderFormLoadsAndADamagedOneIsRef
          "Journal section [MoveBlend] is damaged: the moves' count is missing or too large"},
         {"a check time that is not a time", checkNotATime,
          "Journal section [Sightings] is damaged: a time is cut short or not a time"},
-        {"the last weapon's aim cut short", saved.substr(0, saved.size() - 2),
-         "Journal section [WeaponAim] is damaged: a weapon's aim is cut short or not numbers"},
+        {"the last announcer cut short", saved.substr(0, saved.size() - 2),
+         "Journal section [Sightings] is damaged: an announcer is cut short or bad"},
         {"a draw that is not a number", notANumber,
          "Journal section [MoveBlend] is damaged: a move's draws are cut short or not numbers"},
         {"more counts than the file holds", tooMany,

@@ -13,11 +13,13 @@
 
 #include "core/Angles.h"
 #include "core/MathConstants.h"
+#include "core/RandomGenerator.h"
 #include "fixtures/FloatBits.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/WeaponRecords.h"
 #include "units/WeaponTestWorld.h"
 #include "world/ObjectClassRegistry.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -810,6 +812,87 @@ TEST(WeaponTest, RestoredWeaponsReturnToTheirVehiclesInSlotOrder)
     EXPECT_EQ(tankGun.mOwnerId, tank.mId);
     EXPECT_EQ(scout.mWeapons[0], &scoutGun);
     EXPECT_EQ(stray.mOwnerId, kNoObjectId);
+}
+
+// A gun saved with its turret half turned comes back bound to the turret and
+// the barrel of its vehicle's kit as they stood, and turns on step for step
+// as the unsaved gun; on a vehicle without a kit nothing is bound.
+TEST(WeaponTest, AGunSavedHalfTurnedTurnsOnAsTheUnsavedOne)
+{
+    struct Pose
+    {
+        uint32_t heading;
+        uint32_t pitch;
+        bool onTarget;
+    };
+    struct Armed
+    {
+        weapontest::World world;
+        GunKit kit{{"Muzzle Tip"}};
+        TestVehicle* vehicle = nullptr;
+        Weapon* weapon = nullptr;
+        explicit Armed(bool withKit)
+        {
+            vehicle = &world.AddVehicle(Vector3(0, 0, 0), 1, withKit ? &kit.mKit : nullptr);
+            TestVehicle& enemy = world.AddVehicle(Vector3(0, 500, 20), 2, nullptr);
+            weapon = &world.AddWeapon(*vehicle, fixtures::TankGunRecord());
+            vehicle->SetTargetObject(enemy.mId);
+        }
+        Pose Step()
+        {
+            weapon->Update(0.1f);
+            return {FloatBits(weapon->GetPartHeading()), FloatBits(weapon->GetPartPitch()),
+                    weapon->mRotatorOnTarget && weapon->mElevatorOnTarget};
+        }
+    };
+    std::string saved;
+    Quat turret;
+    Quat barrel;
+    RandomGenerator::State draws;
+    std::vector<Pose> unsaved;
+    {
+        Armed battle(true);
+        for (int tick = 0; tick < 3; ++tick)
+            battle.Step();
+        ASSERT_FALSE(battle.weapon->mRotatorOnTarget) << "the turret is not half turned";
+        std::ostringstream out;
+        ASSERT_TRUE(battle.weapon->SaveState(out));
+        saved = out.str();
+        turret = battle.kit.mTurret->mOrientation;
+        barrel = battle.kit.mBarrel->mOrientation;
+        // The turn rate draws on from where the saved battle's journal
+        // leaves the game's sequence.
+        ASSERT_NE(WorldRandom(), nullptr);
+        draws = WorldRandom()->GetState();
+        for (int tick = 0; tick < 30; ++tick)
+            unsaved.push_back(battle.Step());
+        ASSERT_TRUE(unsaved.back().onTarget);
+    }
+    {
+        Armed resumed(true);
+        std::istringstream in(saved);
+        ASSERT_TRUE(resumed.weapon->LoadState(in));
+        resumed.weapon->LinkAfterLoad();
+        ASSERT_TRUE(WorldRandom()->SetState(draws));
+        EXPECT_EQ(resumed.weapon->mRotatorPart, resumed.kit.mTurret);
+        EXPECT_EQ(resumed.weapon->mElevatorPart, resumed.kit.mBarrel);
+        EXPECT_TRUE(SameBits(resumed.kit.mTurret->mOrientation, turret));
+        EXPECT_TRUE(SameBits(resumed.kit.mBarrel->mOrientation, barrel));
+        for (size_t tick = 0; tick < unsaved.size(); ++tick) {
+            const Pose pose = resumed.Step();
+            EXPECT_EQ(pose.heading, unsaved[tick].heading) << tick;
+            EXPECT_EQ(pose.pitch, unsaved[tick].pitch) << tick;
+            EXPECT_EQ(pose.onTarget, unsaved[tick].onTarget) << tick;
+        }
+    }
+    {
+        Armed bare(false);
+        std::istringstream in(saved);
+        ASSERT_TRUE(bare.weapon->LoadState(in));
+        bare.weapon->LinkAfterLoad();
+        EXPECT_EQ(bare.weapon->mRotatorPart, nullptr);
+        EXPECT_EQ(bare.weapon->mElevatorPart, nullptr);
+    }
 }
 
 } // namespace
