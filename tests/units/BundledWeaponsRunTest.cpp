@@ -31,10 +31,10 @@
 #include "units/Weapon.h"
 #include "world/ObjectManager.h"
 
-namespace bundledweapons {
-
 using bundledtest::BundledBattle;
 using bundledtest::WriteBundled;
+
+namespace bundledweapons {
 
 // The log line of a weapon that misses a part of its vehicle's kit.
 constexpr const char* kMissingPartLine = "finds no part";
