@@ -349,6 +349,17 @@ public:
         return placed;
     }
 
+    // The force's platoon whose first vehicle is the self-propelled gun.
+    Unit* GunPlatoon(int force)
+    {
+        for (Unit* platoon : PlacedPlatoons(force)) {
+            const Actor* vehicle = platoon->GetVehicle(0);
+            if (vehicle != nullptr && vehicle->mTemplateName == String(missions::kGunTemplate))
+                return platoon;
+        }
+        return nullptr;
+    }
+
     // The objects of the class made from the named template.
     template <typename T>
     std::vector<T*> MadeFrom(const char* templateName)

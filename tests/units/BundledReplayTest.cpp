@@ -447,17 +447,6 @@ const missions::BundledMission& Gorge1()
     return missions::kBundledMissions[3];
 }
 
-// Force 1's platoon of the self-propelled gun.
-Unit* ShellingGunPlatoon(BundledBattle& battle)
-{
-    for (Unit* platoon : battle.PlacedPlatoons(1)) {
-        const Actor* vehicle = platoon->GetVehicle(0);
-        if (vehicle != nullptr && vehicle->mTemplateName == String(missions::kGunTemplate))
-            return platoon;
-    }
-    return nullptr;
-}
-
 // The mission selected from the folder's installation, as a saved battle
 // has it, a flat map under the battle, one tick, then the gun's order to
 // shell the point kShellingReach east of it.
@@ -468,7 +457,7 @@ bool StartTheShelling(BundledBattle& battle, const TempFolder& folder)
         !battle.UseMap(folder.Path(), BundledBattle::FlatMap()))
         return false;
     battle.Play(1);
-    Unit* guns = ShellingGunPlatoon(battle);
+    Unit* guns = battle.GunPlatoon(1);
     if (guns == nullptr)
         return false;
     MessageArg point(Vector3(guns->mPosition.x + kShellingReach, guns->mPosition.y, 0.0f));

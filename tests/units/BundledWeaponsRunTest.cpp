@@ -251,8 +251,9 @@ TEST_F(BundledWeaponsRunTest, AHelicoptersMissilesFlyWithTheirTrailsAndBurstByTh
                 continue;
             ++burst;
             const Vector3 d = at - target->mPosition;
-            if (groundTarget)
+            if (groundTarget) {
                 EXPECT_LT(std::sqrt(d.x * d.x + d.y * d.y), Bomb::kBlastRadius) << "missile " << id;
+            }
         }
         EXPECT_GE(burst, 1);
         EXPECT_EQ(target->mDamageState, PhysicalObject::kDestroyed)

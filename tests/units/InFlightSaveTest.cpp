@@ -87,17 +87,6 @@ bool SelectFrom(BundledBattle& battle, const TempFolder& folder, const missions:
     return battle.mWorld.Rules().SelectMission((std::string(mission.mName) + ".qve").c_str());
 }
 
-// Force 1's gun platoon of gorge1.
-Unit* GunPlatoon(BundledBattle& battle)
-{
-    for (Unit* platoon : battle.PlacedPlatoons(1)) {
-        const Actor* vehicle = platoon->GetVehicle(0);
-        if (vehicle != nullptr && vehicle->mTemplateName == String(missions::kGunTemplate))
-            return platoon;
-    }
-    return nullptr;
-}
-
 // A battle to save: its mission, how it starts (false when it cannot), and
 // the tick to save at, found from the unsaved fight's ticks (0 while not
 // yet; `tick` counts from the start).
@@ -125,7 +114,7 @@ bool StartTheGorgeShelling(BundledBattle& battle, const TempFolder& folder)
     if (!SelectFrom(battle, folder, Gorge1()) || !battle.UseMap(folder.Path(), BundledBattle::FlatMap()))
         return false;
     battle.Play(1);
-    Unit* guns = GunPlatoon(battle);
+    Unit* guns = battle.GunPlatoon(1);
     Unit* enemy = Platoon(battle, 2, 0);
     const Actor* vehicle = enemy != nullptr ? enemy->GetVehicle(0) : nullptr;
     if (guns == nullptr || vehicle == nullptr)

@@ -105,20 +105,9 @@ bool Strike(BundledBattle& battle, int force, const Vector3& point)
     return Send(battle, Support(battle, force), kMsgRequestCAS, MessageArg(point));
 }
 
-// Force 1's platoon of the self-propelled gun.
-Unit* GunPlatoon(BundledBattle& battle)
-{
-    for (Unit* platoon : battle.PlacedPlatoons(1)) {
-        const Actor* vehicle = platoon->GetVehicle(0);
-        if (vehicle != nullptr && vehicle->mTemplateName == String(missions::kGunTemplate))
-            return platoon;
-    }
-    return nullptr;
-}
-
 bool Shell(BundledBattle& battle)
 {
-    Unit* guns = GunPlatoon(battle);
+    Unit* guns = battle.GunPlatoon(1);
     return guns != nullptr && Send(battle, guns, kMsgRequestArtillery,
                                    MessageArg(Vector3(guns->mPosition.x + 450.0f, guns->mPosition.y, 0.0f)));
 }
