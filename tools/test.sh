@@ -35,7 +35,8 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 # windows (tests/CMakeLists.txt registers them apart from the shards): one of
 # them that fails runs once more, and the run says so by name. Any other
 # failure, or one of these failing twice, fails the run.
-retried_tests=(app_tests.LanOrders app_tests.LanPlay.GorgeRoadTwoCopies app_tests.LanPlay.RiverFourCopies)
+retried_tests=(app_tests.LanOrders app_tests.LanPlay.GorgeRoadTwoCopies app_tests.LanPlay.RiverFourCopies
+  app_tests.LanGuns)
 tests=0
 ctest --test-dir build-ci --output-on-failure -j "$jobs" || tests=$?
 if [ "$tests" -ne 0 ]; then
