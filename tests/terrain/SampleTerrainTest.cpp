@@ -344,9 +344,11 @@ TEST_F(SampleTerrainTest, OverlappingAreasAreMergedAndPathsGoRoundThem)
         for (int32_t i = 0; i < path.mPoints.mCount; ++i)
             corners += " (" + std::to_string(path.mPoints.mData[i].x) + ", " +
                        std::to_string(path.mPoints.mData[i].y) + ")";
-        for (const Polygon* obstacle : c.obstacles)
-            if (obstacle != nullptr)
+        for (const Polygon* obstacle : c.obstacles) {
+            if (obstacle != nullptr) {
                 EXPECT_FALSE(PathCrosses(path, *obstacle)) << corners;
+            }
+        }
     }
     paths.SetRecords(nullptr, nullptr);
 }
