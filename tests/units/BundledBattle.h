@@ -23,6 +23,7 @@
 #include "game/Force.h"
 #include "game/GameMessages.h"
 #include "game/JournalManager.h"
+#include "game/MessageArg.h"
 #include "game/Router.h"
 #include "game/RulesEngine.h"
 #include "orders/VehicleOrderController.h"
@@ -377,5 +378,16 @@ public:
     supporttest::World mWorld;
     bool mLoaded = false;
 };
+
+// Drives the vehicle with a constant drive vector, as its controller would
+// when its station lies that way.
+inline void DriveVehicle(Actor& vehicle, float x, float y)
+{
+    MessageArg ax;
+    ax.SetFloat(x);
+    MessageArg ay;
+    ay.SetFloat(y);
+    vehicle.HandleMessage(kMsgSetDriveGoal, &ax, &ay);
+}
 
 } // namespace bundledtest

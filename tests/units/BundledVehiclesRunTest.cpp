@@ -65,14 +65,6 @@ protected:
         object.HandleMessage(number, &a1, &a2);
     }
 
-    static void Drive(Actor& vehicle, float x, float y)
-    {
-        MessageArg ax;
-        ax.SetFloat(x);
-        MessageArg ay;
-        ay.SetFloat(y);
-        vehicle.HandleMessage(kMsgSetDriveGoal, &ax, &ay);
-    }
 
     TempFolder mFolder{"brannoch-vehicles-"};
 };
@@ -106,13 +98,13 @@ TEST_F(BundledVehiclesRunTest, TankReportsMotionStatesAndSpeedLimitsByGround)
         Tracked* tank = Place<Tracked>(battle, missions::kTankTemplate, 0, c.at);
         ASSERT_NE(tank, nullptr);
         std::vector<int32_t> states;
-        Drive(*tank, 1.0f, 0.0f);
+        bundledtest::DriveVehicle(*tank, 1.0f, 0.0f);
         for (int tick = 0; tick < 5; ++tick) {
             battle.Play(1);
             states.push_back(tank->mMotionState);
         }
         EXPECT_FLOAT_EQ(tank->mSpeedLimit, c.limit);
-        Drive(*tank, 0.0f, 0.0f);
+        bundledtest::DriveVehicle(*tank, 0.0f, 0.0f);
         for (int tick = 0; tick < 4; ++tick) {
             battle.Play(1);
             states.push_back(tank->mMotionState);
@@ -278,7 +270,7 @@ TEST_F(BundledVehiclesRunTest, AeroplaneFliesAtItsSpeedInsideItsBand)
     ASSERT_TRUE(battle.mLoaded);
     FixedWing* plane = Place<FixedWing>(battle, missions::kAircraftTemplate, 1, Vector3(300.0f, 3000.0f, 80.0f));
     ASSERT_NE(plane, nullptr);
-    Drive(*plane, 1.0f, 0.0f);
+    bundledtest::DriveVehicle(*plane, 1.0f, 0.0f);
     for (int tick = 0; tick < 300; ++tick) {
         battle.Play(1);
         const float ground = battle.mWorld.mTerrain.GetSurfaceHeight(plane->mPosition);
@@ -380,7 +372,7 @@ TEST_F(BundledVehiclesRunTest, MovingEnemyInTheMinefieldIsHitFourChecksInFive)
     // Driving, held at the field's centre and kept alive so that every
     // check counts.
     tank->mHitPoints = tank->mMaxHitPoints = 100000000;
-    Drive(*tank, 0.0f, 1.0f);
+    bundledtest::DriveVehicle(*tank, 0.0f, 1.0f);
 
     int checks = 0;
     std::set<uint32_t> shells;

@@ -148,6 +148,20 @@ protected:
 
     static const missions::BundledMission& Gorge() { return missions::kBundledMissions[3]; }
 
+    // The four-force mission's file, assembled from its bundled source.
+    ::testing::AssertionResult WriteRiverCrossing()
+    {
+        std::string source;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!missions::ReadMissionSource(BRANNOCH_SOURCE_DIR, missions::kFourForceMission, source))
+            return ::testing::AssertionFailure() << "no source for the four-force mission";
+        if (!missions::BuildFourForceMissionFile(missions::kFourForceMission, source, bytes, error))
+            return ::testing::AssertionFailure() << error;
+        mFolder.Write("river4.qve", std::string(bytes.begin(), bytes.end()));
+        return ::testing::AssertionSuccess();
+    }
+
     TempFolder mFolder{"brannoch-moments-"};
     CurrentFolderGuard mInFolder{mFolder.Path()};
 };
@@ -473,12 +487,7 @@ TEST_F(ScriptedMomentsRunTest, LastCrossingsScoutsJamThenUseTheirRadar)
 // vehicles each bank has.
 TEST_F(ScriptedMomentsRunTest, RiverCrossingTellsTheTimeLimitAndTheHalfwayCount)
 {
-    std::string source;
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(missions::ReadMissionSource(BRANNOCH_SOURCE_DIR, missions::kFourForceMission, source));
-    ASSERT_TRUE(missions::BuildFourForceMissionFile(missions::kFourForceMission, source, bytes, error)) << error;
-    mFolder.Write("river4.qve", std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(WriteRiverCrossing());
     BundledBattle battle(mFolder.Posix("river4.qve"));
     ASSERT_TRUE(battle.mLoaded);
     RulesEngine& rules = battle.mWorld.Rules();
@@ -501,12 +510,7 @@ TEST_F(ScriptedMomentsRunTest, RiverCrossingTellsTheTimeLimitAndTheHalfwayCount)
 // Alone, River Crossing has no time limit and says none.
 TEST_F(ScriptedMomentsRunTest, RiverCrossingAloneHasNoTimeLimit)
 {
-    std::string source;
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(missions::ReadMissionSource(BRANNOCH_SOURCE_DIR, missions::kFourForceMission, source));
-    ASSERT_TRUE(missions::BuildFourForceMissionFile(missions::kFourForceMission, source, bytes, error)) << error;
-    mFolder.Write("river4.qve", std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(WriteRiverCrossing());
     BundledBattle battle(mFolder.Posix("river4.qve"));
     ASSERT_TRUE(battle.mLoaded);
     battle.mWorld.Rules().mTimeLimit = 600;

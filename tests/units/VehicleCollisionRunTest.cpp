@@ -73,16 +73,6 @@ protected:
         return vehicle;
     }
 
-    // Drives the vehicle with a constant drive vector, as its controller
-    // would when its station lies that way.
-    static void Drive(Actor& vehicle, float x, float y)
-    {
-        MessageArg ax;
-        ax.SetFloat(x);
-        MessageArg ay;
-        ay.SetFloat(y);
-        vehicle.HandleMessage(kMsgSetDriveGoal, &ax, &ay);
-    }
 
     // The half length of the vehicle's box along its own x axis.
     static float HalfLength(const PhysicalObject& object)
@@ -126,8 +116,8 @@ TEST_F(VehicleCollisionRunTest, TwoVehiclesDrivenIntoEachOtherStopOrPart)
         ASSERT_NE(west, nullptr);
         ASSERT_NE(east, nullptr);
         battle->Play(1);
-        Drive(*west, 30.0f, 0.0f);
-        Drive(*east, -30.0f, 0.0f);
+        bundledtest::DriveVehicle(*west, 30.0f, 0.0f);
+        bundledtest::DriveVehicle(*east, -30.0f, 0.0f);
         const float sideBySide = HalfWidth(*west) + HalfWidth(*east);
         bool met = false;
         for (int tick = 0; tick < 200; ++tick) {
@@ -170,7 +160,7 @@ TEST_F(VehicleCollisionRunTest, AVehicleDrivenAtAHouseStopsAtIt)
 
     Actor* tank = Place(*battle, missions::kTankTemplate, Vector3(houseAt.x, wall - 90.0f, 0.0f), 0.5f * kPi);
     ASSERT_NE(tank, nullptr);
-    Drive(*tank, 0.0f, 30.0f);
+    bundledtest::DriveVehicle(*tank, 0.0f, 30.0f);
     float nearest = 1.0e9f;
     for (int tick = 0; tick < 150; ++tick) {
         battle->Play(1);
@@ -328,7 +318,7 @@ TEST_F(VehicleCollisionRunTest, AShotDownAeroplaneEndsWhereItComesDown)
     auto battle = Ridge1();
     Actor* plane = Place(*battle, "Aeroplane", Vector3(1500.0f, 4000.0f, 80.0f), 0.0f);
     ASSERT_NE(plane, nullptr);
-    Drive(*plane, 200.0f, 0.0f);
+    bundledtest::DriveVehicle(*plane, 200.0f, 0.0f);
     battle->Play(20);
     ASSERT_TRUE(plane->mActive);
     ASSERT_TRUE(plane->mAirborne);
