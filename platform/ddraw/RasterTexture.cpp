@@ -95,9 +95,29 @@ bool RasterTexture::DescribeChannels(const DDPIXELFORMAT& format, RasterChannels
     return true;
 }
 
+const uint32_t* RasterTexture::FindDecodeTable(const RasterChannels& channels)
+{
+    auto same = [&](const RasterChannels& other) {
+        return other.bytes == channels.bytes && std::equal(other.shift, other.shift + 4, channels.shift) &&
+               std::equal(other.width, other.width + 4, channels.width) &&
+               std::equal(other.mask, other.mask + 4, channels.mask);
+    };
+    for (DecodeTable& table : mDecodeTables)
+        if (!table.values.empty() && same(table.channels))
+            return table.values.data();
+    DecodeTable& table = mDecodeTables[mNextDecodeTable];
+    mNextDecodeTable = (mNextDecodeTable + 1) % kDecodeTables;
+    table.channels = channels;
+    table.values.resize(65536);
+    for (uint32_t raw = 0; raw < 65536; ++raw)
+        table.values[raw] = DecodeChannels(channels, raw);
+    return table.values.data();
+}
+
 void RasterTexture::Clear()
 {
     mKind = Kind::kNone;
+    mDecode16 = nullptr;
     mLevelCount = 0;
     mHasAlpha = false;
     mHasKey = false;
@@ -140,6 +160,8 @@ bool RasterTexture::Bind(MemorySurface* surface, bool withMipLevels)
                            mChannels.mask[2] == 0x07E0 && mChannels.mask[3] == 0x001F;
         kind = is565 ? Kind::kRgb565 : Kind::kChannels;
         mHasAlpha = mChannels.width[0] != 0;
+        if (kind == Kind::kChannels && bytes == 2)
+            mDecode16 = FindDecodeTable(mChannels);
     }
 
     // The levels: the surface, then each next level of its chain.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "platform/ddraw/RasterTypes.h"
 
@@ -78,7 +79,7 @@ public:
         switch (mKind) {
         case Kind::kRgb565: return Decode565(raw);
         case Kind::kPalette8: return mPalette[raw & 0xFF];
-        default: return DecodeChannels(mChannels, raw);
+        default: return mDecode16 != nullptr ? mDecode16[raw & 0xFFFF] : DecodeChannels(mChannels, raw);
         }
     }
 
@@ -102,6 +103,16 @@ public:
     static const uint8_t kExpand6[64];
 
 private:
+    // A 16-bit format with channel masks decodes through a table of all its
+    // values, made once per format (the last few formats are kept).
+    struct DecodeTable
+    {
+        RasterChannels channels;
+        std::vector<uint32_t> values;
+    };
+    static constexpr int kDecodeTables = 4;
+    const uint32_t* FindDecodeTable(const RasterChannels& channels);
+
     Kind mKind = Kind::kNone;
     int mBytes = 0;
     int mLevelCount = 0;
@@ -111,6 +122,9 @@ private:
     uint32_t mKeyLow = 0;
     uint32_t mKeyHigh = 0;
     RasterChannels mChannels;
+    const uint32_t* mDecode16 = nullptr;   // null: decode value by value
+    DecodeTable mDecodeTables[kDecodeTables];
+    int mNextDecodeTable = 0;
     // Palette of the bound 8-bit texture, and the entries it was made from
     // so that an unchanged palette is not converted again.
     uint32_t mPalette[256] = {};

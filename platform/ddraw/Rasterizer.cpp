@@ -64,7 +64,7 @@ float ClampFloat(float value, float lo, float hi)
     return value < hi ? value : hi;
 }
 
-int Wrap(int i, int mask, int size)
+[[gnu::always_inline]] inline int Wrap(int i, int mask, int size)
 {
     if (mask >= 0)
         return i & mask;
@@ -138,7 +138,7 @@ template <typename T>
     *step = static_cast<T>(d);
 }
 
-uint32_t Load(const uint8_t* p, int bytes)
+[[gnu::always_inline]] inline uint32_t Load(const uint8_t* p, int bytes)
 {
     switch (bytes) {
     case 2: {
@@ -156,7 +156,7 @@ uint32_t Load(const uint8_t* p, int bytes)
     }
 }
 
-void Store(uint8_t* p, int bytes, uint32_t value)
+[[gnu::always_inline]] inline void Store(uint8_t* p, int bytes, uint32_t value)
 {
     switch (bytes) {
     case 2: {
@@ -309,7 +309,7 @@ int32_t BlendFactor(uint8_t factor, int32_t sourceChannel, int32_t sourceAlpha, 
 }
 
 // (source x f + dest x g) / 255, rounded and saturated.
-inline int32_t BlendChannel(int32_t source, int32_t f, int32_t dest, int32_t g)
+[[gnu::always_inline]] inline int32_t BlendChannel(int32_t source, int32_t f, int32_t dest, int32_t g)
 {
     const int32_t sum = source * f + dest * g + 128;
     return std::min<int32_t>(255, (sum + (sum >> 8)) >> 8);
@@ -1124,14 +1124,14 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
     // x, y and the pitch are below 2^15 (checked when the loop is chosen).
     const __m128i texelScale =
         _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(texelPitch) << 16 | (kPalette ? 1u : 2u)));
-    auto offsets = [texelScale](__m128i xLow, __m128i xHigh, __m128i yLow, __m128i yHigh, int32_t* out) {
+    auto offsets = [texelScale](__m128i xLow, __m128i xHigh, __m128i yLow, __m128i yHigh, int32_t* out) __attribute__((always_inline)) {
         _mm_store_si128(reinterpret_cast<__m128i*>(out),
                         _mm_madd_epi16(_mm_or_si128(xLow, _mm_slli_epi32(yLow, 16)), texelScale));
         _mm_store_si128(reinterpret_cast<__m128i*>(out + 4),
                         _mm_madd_epi16(_mm_or_si128(xHigh, _mm_slli_epi32(yHigh, 16)), texelScale));
     };
     // Eight 5-6-5 texels at these offsets in 16-bit lanes.
-    auto gather565 = [texels](const int32_t* at) {
+    auto gather565 = [texels](const int32_t* at) __attribute__((always_inline)) {
         __m128i t = _mm_cvtsi32_si128(Load16(texels + at[0]));
         t = _mm_insert_epi16(t, Load16(texels + at[1]), 1);
         t = _mm_insert_epi16(t, Load16(texels + at[2]), 2);
@@ -1143,9 +1143,9 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
     };
     // The eight 5-6-5 texels at these offsets plus shift (left) and their
     // right-hand neighbours (right), each pair read as one 32-bit word.
-    auto pairs565 = [texels](const int32_t* at, std::ptrdiff_t shift, __m128i& left, __m128i& right) {
+    auto pairs565 = [texels](const int32_t* at, std::ptrdiff_t shift, __m128i& left, __m128i& right) __attribute__((always_inline)) {
         const uint8_t* const base = texels + shift;
-        auto pair = [base, at](int k) {
+        auto pair = [base, at](int k) __attribute__((always_inline)) {
             uint32_t v;
             std::memcpy(&v, base + at[k], 4);
             return _mm_cvtsi32_si128(static_cast<int>(v));
@@ -1248,7 +1248,7 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
                     const __m128i fuHigh = _mm_and_si128(_mm_srai_epi32(luHigh, 3), low5);
                     const __m128i fvLow = _mm_and_si128(_mm_srai_epi32(lvLow, 3), low5);
                     const __m128i fvHigh = _mm_and_si128(_mm_srai_epi32(lvHigh, 3), low5);
-                    auto allCorners = [&] {
+                    auto allCorners = [&]() __attribute__((always_inline)) {
                         offsets(xaLow, xaHigh, yaLow, yaHigh, at00);
                         offsets(xbLow, xbHigh, yaLow, yaHigh, at10);
                         offsets(xaLow, xaHigh, ybLow, ybHigh, at01);
@@ -1289,7 +1289,7 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
                 }
                 if constexpr (kPalette) {
                     // The filtered texel of lane k as A8R8G8B8.
-                    auto sample = [=, &at00, &at10, &at01, &at11, &weightU, &weightV](int k) -> uint32_t {
+                    auto sample = [=, &at00, &at10, &at01, &at11, &weightU, &weightV](int k) __attribute__((always_inline)) -> uint32_t {
                         if constexpr (kLinear) {
                             const uint32_t c00 = palette[texels[at00[k]]], c10 = palette[texels[at10[k]]];
                             const uint32_t c01 = palette[texels[at01[k]]], c11 = palette[texels[at11[k]]];
@@ -1299,7 +1299,7 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
                             // channel's sums stay below 2^13 and apart, so the
                             // shifts and masks give each channel's own
                             // (a (32 - f) + b f) >> 5.
-                            auto mix = [=](uint32_t mask) {
+                            auto mix = [=](uint32_t mask) __attribute__((always_inline)) {
                                 const uint32_t top = (((c00 & mask) * (32 - wu) + (c10 & mask) * wu) >> 5) & mask;
                                 const uint32_t bottom = (((c01 & mask) * (32 - wu) + (c11 & mask) * wu) >> 5) & mask;
                                 return ((top * (32 - wv) + bottom * wv) >> 5) & mask;
@@ -1329,10 +1329,10 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
                         // (a (32 - f) + b f) >> 5, across then down.
                         // (a (32 - f) + b f) >> 5 is a + ((b - a) f >> 5)
                         // with an arithmetic shift: 32 a adds whole steps.
-                        auto lerp = [](__m128i a, __m128i b, __m128i f) {
+                        auto lerp = [](__m128i a, __m128i b, __m128i f) __attribute__((always_inline)) {
                             return _mm_add_epi16(a, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(b, a), f), 5));
                         };
-                        auto channel = [&](auto part) {
+                        auto channel = [&](auto part) __attribute__((always_inline)) {
                             const __m128i top = lerp(part(c00), part(c10), fu);
                             const __m128i bottom = lerp(part(c01), part(c11), fu);
                             return lerp(top, bottom, fv);
@@ -1414,7 +1414,7 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
     context.written = _mm_add_epi32(context.written, _mm_madd_epi16(passed, _mm_set1_epi16(1)));
 #else
     // A texel as A8R8G8B8 (palettised) or as its 5-6-5 value.
-    auto texel = [texels, texelPitch, palette](int x, int y) -> uint32_t {
+    auto texel = [texels, texelPitch, palette](int x, int y) __attribute__((always_inline)) -> uint32_t {
         const uint8_t* row = texels + static_cast<std::ptrdiff_t>(y) * texelPitch;
         if constexpr (kPalette)
             return palette[row[x]];
@@ -1424,7 +1424,7 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
     int32_t us[kChunk], vs[kChunk];
     // The filtered texel of pixel i of the chunk: its 5-6-5 value, or
     // A8R8G8B8 for palettised textures.
-    auto sample = [&texel, &us, &vs, maskU, maskV](int i) -> uint32_t {
+    auto sample = [&texel, &us, &vs, maskU, maskV](int i) __attribute__((always_inline)) -> uint32_t {
         if constexpr (kLinear) {
             const int32_t lu = us[i] - 128, lv = vs[i] - 128;
             const int xa = (lu >> 8) & maskU, xb = ((lu >> 8) + 1) & maskU;
@@ -1432,7 +1432,7 @@ template <int kDepth, int kTexture, bool kFogged, bool kPalette>
             const uint32_t fu = static_cast<uint32_t>(lu >> 3) & 31, fv = static_cast<uint32_t>(lv >> 3) & 31;
             const uint32_t c00 = texel(xa, ya), c10 = texel(xb, ya), c01 = texel(xa, yb), c11 = texel(xb, yb);
             if constexpr (kPalette) {
-                auto mix = [=](uint32_t mask) {
+                auto mix = [=](uint32_t mask) __attribute__((always_inline)) {
                     const uint32_t top = (((c00 & mask) * (32 - fu) + (c10 & mask) * fu) >> 5) & mask;
                     const uint32_t bottom = (((c01 & mask) * (32 - fu) + (c11 & mask) * fu) >> 5) & mask;
                     return ((top * (32 - fv) + bottom * fv) >> 5) & mask;
@@ -1514,7 +1514,7 @@ int Rasterizer::TestDepth(int x, int y, int count, int64_t z, int64_t dz, uint8_
     const uint8_t* row = mTarget.depth + static_cast<std::ptrdiff_t>(y) * mTarget.depthPitch +
                          static_cast<std::ptrdiff_t>(x) * bytes;
     int alive = 0;
-    auto run = [&](auto test) {
+    auto run = [&](auto test) __attribute__((always_inline)) {
         for (int i = 0; i < count; ++i) {
             const uint32_t stored = Load(row + i * bytes, bytes);
             live[i] = test(depth[i], stored) ? 1 : 0;
@@ -1732,6 +1732,25 @@ void Rasterizer::WritePixels(int x, int y, int count, const uint8_t* live, const
     } else if (sourceFactor == D3DBLEND_BOTHINVSRCALPHA) {
         sourceFactor = D3DBLEND_INVSRCALPHA;
         destFactor = D3DBLEND_SRCALPHA;
+    }
+    if (blend && mTarget.rgb565 && sourceFactor == D3DBLEND_SRCALPHA && destFactor == D3DBLEND_INVSRCALPHA) {
+        // The effects' blend, source alpha over what lies below, without the
+        // general factor lookups; the same pixels.
+        for (int i = 0; i < count; ++i) {
+            if (!live[i])
+                continue;
+            uint8_t* p = row + i * 2;
+            const uint32_t dest = RasterTexture::Decode565(Load16(p));
+            const int32_t keep = 255 - a[i];
+            const int32_t outR = BlendChannel(r[i], a[i], static_cast<int32_t>((dest >> 16) & 0xFF), keep);
+            const int32_t outG = BlendChannel(g[i], a[i], static_cast<int32_t>((dest >> 8) & 0xFF), keep);
+            const int32_t outB = BlendChannel(b[i], a[i], static_cast<int32_t>(dest & 0xFF), keep);
+            Store16(p, static_cast<uint16_t>((outR >> 3) << 11 | (outG >> 2) << 5 | (outB >> 3)));
+            if (depthRow != nullptr)
+                Store(depthRow + i * mTarget.depthBytes, mTarget.depthBytes, depth[i]);
+            ++mPixelsWritten;
+        }
+        return;
     }
     for (int i = 0; i < count; ++i) {
         if (!live[i])

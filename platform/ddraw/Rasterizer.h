@@ -11,7 +11,8 @@
 // 16-bit depth, 5-6-5 or palettised texture, modulate or decal, fog, no
 // blending) has fused span loops, eight pixels at a time with SSE2;
 // everything else goes through the general stages, which give the same
-// pixels for the same state. Nothing is written outside the
+// pixels for the same state (16-bit textures with channel masks decode
+// through a table, and source-alpha blending onto 5-6-5 has its own loop). Nothing is written outside the
 // target's clip rectangle, and every value that turns into an address is
 // bounded first.
 #pragma once

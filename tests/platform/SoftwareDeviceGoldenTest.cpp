@@ -4,7 +4,9 @@
 // vertices are the same on every machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cmath>
 #include <vector>
 
@@ -194,6 +196,51 @@ TEST_F(DeviceGoldenTest, ScreenSpaceSpritesBlendedAndKeyed)
                                           Tl(6, 46, Argb(255, 0, 0, 120))}),
               D3D_OK);
     ExpectGolden("device_sprites");
+}
+
+// What the battle's effects draw: filtered 4-4-4-4 and 1-5-5-5 textures,
+// modulated, fogged and blended by their alpha over a depth-tested scene
+// on a 5-6-5 target, with depth writes off.
+TEST_F(DeviceGoldenTest, FilteredEffectTexturesBlendedOverTheGround)
+{
+    CreateTargetAndDevice(48, 48, PixelFormat::Rgb565(), 16);
+    ClearTo(70, 90, 60);
+    State(D3DRENDERSTATE_ZENABLE, TRUE);
+    State(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
+    // A slope in front of the left half: the effects pass behind it there.
+    ASSERT_EQ(DrawTl(D3DPT_TRIANGLELIST, {Tl(0, 0, Argb(255, 120, 100, 60), 0.3f), Tl(22, 0, Argb(255, 90, 80, 40), 0.7f),
+                                          Tl(0, 48, Argb(255, 60, 50, 30), 0.3f)}),
+              D3D_OK);
+    State(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
+    State(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    State(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    State(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    State(D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_LINEAR);
+    State(D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_LINEAR);
+    State(D3DRENDERSTATE_FOGENABLE, TRUE);
+    State(D3DRENDERSTATE_FOGCOLOR, Argb(255, 200, 200, 220));
+    // A ring whose alpha falls off from its middle line, in 4-4-4-4.
+    State(D3DRENDERSTATE_TEXTUREHANDLE, MakeTexture(16, 16, PixelFormat::Argb4444(), [](int x, int y, int) {
+              const int dx = 2 * x - 15, dy = 2 * y - 15, d = dx * dx + dy * dy;
+              const int alpha = std::max(0, 15 - std::abs(d - 120) / 8);
+              return static_cast<uint32_t>(alpha << 12 | (15 - x / 2) << 8 | (8 + y / 2) << 4 | 3);
+          }));
+    State(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATE);
+    const D3DCOLOR glow = Argb(255, 255, 220, 160);
+    ASSERT_EQ(DrawTl(D3DPT_TRIANGLEFAN,
+                     {Tl(3, 5, glow, 0.5f, 0, 0, 1, Argb(255, 0, 0, 0)), Tl(41, 3, glow, 0.5f, 1, 0, 1, Argb(200, 0, 0, 0)),
+                      Tl(45, 40, glow, 0.5f, 1, 1, 1, Argb(120, 0, 0, 0)), Tl(6, 44, glow, 0.5f, 0, 1, 1, Argb(255, 0, 0, 0))}),
+              D3D_OK);
+    // A flash in 1-5-5-5 stretched over a thin quad, its alpha scaled by the
+    // vertices'.
+    State(D3DRENDERSTATE_TEXTUREHANDLE, MakeTexture(8, 4, PixelFormat::Argb1555(), [](int x, int y, int) {
+              return static_cast<uint32_t>(((x + y) % 3 != 0 ? 0x8000 : 0) | (31 - 3 * x) << 10 | (4 * y) << 5 | 7 * y);
+          }));
+    State(D3DRENDERSTATE_TEXTUREMAPBLEND, D3DTBLEND_MODULATEALPHA);
+    ASSERT_EQ(DrawTl(D3DPT_TRIANGLESTRIP, {Tl(2, 20, Argb(200, 255, 255, 255), 0.4f, 0, 0), Tl(46, 18, Argb(90, 255, 255, 255), 0.4f, 1, 0),
+                                           Tl(2, 30, Argb(160, 255, 255, 255), 0.4f, 0, 1), Tl(46, 31, Argb(40, 255, 255, 255), 0.4f, 1, 1)}),
+              D3D_OK);
+    ExpectGolden("device_effects");
 }
 
 TEST_F(DeviceGoldenTest, WireframeLinesPointsAndFlatShading)
