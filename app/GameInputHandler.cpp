@@ -8,6 +8,7 @@
 #include "app/Display.h"
 #include "app/GameApp.h"
 #include "app/Options.h"
+#include "app/RenderCallbacks.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Viewport.h"
 #include "core/Clock.h"
@@ -506,7 +507,7 @@ void GameInputHandler::Poll()
     mMouseX = static_cast<float>(pointer.x);
     mMouseY = static_cast<float>(pointer.y);
     // Over the interface the cursor drops the hover and order kinds.
-    if (gGameApp != nullptr && (pointer.x > gGameApp->GetViewWidth() || pointer.y > gGameApp->GetViewHeight()))
+    if (gGameApp != nullptr && IsOverBattleInterface(pointer.x, pointer.y))
         UpdateCursor();
     TrackShift(GetAsyncKeyState(VK_SHIFT) < 0);
     if (BoxIsOpen())
@@ -532,7 +533,10 @@ void GameInputHandler::PickInView(bool rightPress)
         mHoverObjectId = kNoObjectId;
         mUnderPointerId = kNoObjectId;
         Vector3 direction(0.0f, 0.0f, 0.0f);
-        if (GetPointerRay(direction)) {
+        if (!GetPointerRay(direction)) {
+            // Beside the view nothing is hovered.
+            UpdateCursor();
+        } else {
             float objectDistanceSquared = 0.0f;
             PickObjectAlong(direction, rightPress, objectDistanceSquared);
             const bool hit = mUnderPointerId != kNoObjectId;
@@ -567,8 +571,11 @@ bool GameInputHandler::GetPointerRay(Vector3& direction) const
     const Viewport* viewport = gRenderer.mCurrentViewport;
     if (viewport == nullptr)
         return false;
-    if (mMouseX - static_cast<float>(viewport->mData.dwX) >= static_cast<float>(viewport->mData.dwWidth) ||
-        mMouseY - static_cast<float>(viewport->mData.dwY) >= static_cast<float>(viewport->mData.dwHeight))
+    // A reduced view has a border on every side; no ray starts there.
+    const float x = mMouseX - static_cast<float>(viewport->mData.dwX);
+    const float y = mMouseY - static_cast<float>(viewport->mData.dwY);
+    if (x < 0.0f || y < 0.0f || x >= static_cast<float>(viewport->mData.dwWidth) ||
+        y >= static_cast<float>(viewport->mData.dwHeight))
         return false;
     const float point[2] = {mMouseX, mMouseY};
     direction = gRenderer.ScreenToWorldDirection(*viewport, point);

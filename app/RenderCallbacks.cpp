@@ -346,6 +346,12 @@ ViewRect BattleViewArea()
     return area;
 }
 
+bool IsOverBattleInterface(int x, int y)
+{
+    const ViewRect area = BattleViewArea();
+    return x >= area.width || y >= area.height;
+}
+
 ViewRect ScaledViewRect(int areaWidth, int areaHeight, int screenSize)
 {
     const int size = std::clamp(screenSize, 0, kFullScreenSize);

@@ -59,6 +59,10 @@ struct ViewRect
 // size less the panel's width and the height of its platoon panel (never
 // negative; empty without a display).
 ViewRect BattleViewArea();
+// True when the point lies right of or below that area: over the control
+// panel or the platoon panel. A reduced view's black border is not part of
+// the interface.
+bool IsOverBattleInterface(int x, int y);
 // The view centred in an area of areaWidth x areaHeight pixels, scaled by
 // 1 - (10 - screenSize) x 0.05 (screenSize clamped to 0..10, negative areas
 // count as empty); any odd spare pixel goes to the width or height.

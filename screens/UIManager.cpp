@@ -5,6 +5,7 @@
 #include "app/GameApp.h"
 #include "app/GameInputHandler.h"
 #include "app/Options.h"
+#include "app/RenderCallbacks.h"
 #include "core/Parser.h"
 #include "core/PathName.h"
 #include "platform/win32/FileSystem.h"
@@ -207,8 +208,9 @@ void UIManager::FilterBattlePress(int x, int y)
         return;
     if (gGameApp->mControlPanel != nullptr)
         gGameApp->mControlPanel->CloseDropDownsOutside(x, y);
-    // A press outside the 3D view disarms the armed command.
-    if (x >= gGameApp->GetViewWidth() || y >= gGameApp->GetViewHeight()) {
+    // A press on the interface disarms the armed command; one on a reduced
+    // view's border leaves it to the battle input, like the sky.
+    if (IsOverBattleInterface(x, y)) {
         if (auto* input = dynamic_cast<GameInputHandler*>(gGameApp->mInputHandler))
             input->SetPendingCommand(GameInputHandler::kActionNone, true);
     }

@@ -60,7 +60,8 @@ public:
 
 private:
     // In battle: a press closes the panel's drop-down lists elsewhere and,
-    // outside the 3D view, disarms the armed command.
+    // on the interface beside or below the battle view, disarms the armed
+    // command.
     void FilterBattlePress(int x, int y);
     void SetPopupMessage(const String& text, int mode);
 

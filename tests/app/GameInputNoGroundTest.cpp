@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "app/GameInputTestWorld.h"
-#include "fixtures/QuadrantWriter.h"
-#include "screens/StrategicView.h"
 
 namespace gameinputnogroundtest {
 
@@ -41,16 +39,7 @@ class GameInputNoGroundTest : public ::testing::Test
         mOwn.mForce = World::kLocal;
         mWorld.SelectLocal(mOwn);
         ScriptKeyState(VK_SHIFT, false);
-        fixtures::QuadrantWriter writer(8, 8);
-        writer.tiles.assign(64, {});
-        writer.Write(mFolder.Path() / "map.tgf");
-        EXPECT_EQ(mWorld.mRiver.Load(mFolder.Win("map.tgf").c_str(), nullptr, 0, 0), 0);
-        mView.BuildMesh();
-        mWorld.Rules().mFogOfWar = false;
-        mWorld.mApp.mStrategicView = &mView;
-        mView.Update(0.0f, false);
     }
-    ~GameInputNoGroundTest() override { mWorld.mApp.mStrategicView = nullptr; }
 
     GameInputHandler& Handler() { return mWorld.mHandler; }
 
@@ -113,14 +102,14 @@ class GameInputNoGroundTest : public ::testing::Test
         return false;
     }
 
-    static constexpr POINT kMargin{2, 2};
-    static constexpr POINT kMapRest{320, 240};
-    static constexpr POINT kMapGround{280, 260};
+    static constexpr POINT kMargin = inputtest::FlatMap::kMargin;
+    static constexpr POINT kMapRest = inputtest::FlatMap::kRest;
+    static constexpr POINT kMapGround = inputtest::FlatMap::kGround;
 
     World mWorld;
     VersatilePlatoon& mOwn;
-    TempFolder mFolder;
-    StrategicView mView;
+    inputtest::FlatMap mMap{mWorld};
+    StrategicView& mView = mMap.mView;
 };
 
 TEST_F(GameInputNoGroundTest, APointOrderGoesOnlyWhereTheClickFindsGround)

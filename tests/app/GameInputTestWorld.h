@@ -5,6 +5,8 @@
 // ray and ground hit are set by the test instead of a renderer and a map.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -12,10 +14,12 @@
 #include "app/Display.h"
 #include "app/GameInputHandler.h"
 #include "app/Options.h"
+#include "fixtures/QuadrantWriter.h"
 #include "fixtures/TempFolder.h"
 #include "orders/OrdersTestWorld.h"
 #include "platform/win32/Window.h"
 #include "screens/ControlPanel.h"
+#include "screens/StrategicView.h"
 #include "screens/UIManager.h"
 #include "world/PickIndex.h"
 
@@ -28,6 +32,8 @@ class TestHandler : public GameInputHandler
     float Now() const override { return mSeconds; }
     bool GetPointerRay(Vector3& direction) const override
     {
+        if (mRendererRay)
+            return GameInputHandler::GetPointerRay(direction);
         direction = mRay;
         return mInView;
     }
@@ -42,6 +48,8 @@ class TestHandler : public GameInputHandler
     float mSeconds = 100.0f;
     Vector3 mRay{1.0f, 0.0f, 0.0f};
     bool mInView = true;
+    // The ray is the renderer's through the current viewport instead.
+    bool mRendererRay = false;
     bool mGroundHit = false;
     Vector3 mGroundPoint{0.0f, 0.0f, 0.0f};
 };
@@ -129,6 +137,34 @@ class World : public orderstest::World
     Options mOptions{String(mInstall.Posix().c_str())};
     CountingPanel mPanel;
     TestHandler mHandler;
+};
+
+// The strategic map of a flat 8 x 8 quadrant terrain, the application's
+// while it lives, seen without fog of war on the 640 x 480 display.
+class FlatMap
+{
+  public:
+    explicit FlatMap(World& world) : mWorld(world)
+    {
+        fixtures::QuadrantWriter writer(8, 8);
+        writer.tiles.assign(64, {});
+        writer.Write(mFolder.Path() / "map.tgf");
+        EXPECT_EQ(world.mRiver.Load(mFolder.Win("map.tgf").c_str(), nullptr, 0, 0), 0);
+        mView.BuildMesh();
+        world.Rules().mFogOfWar = false;
+        world.mApp.mStrategicView = &mView;
+        mView.Update(0.0f, false);
+    }
+    ~FlatMap() { mWorld.mApp.mStrategicView = nullptr; }
+
+    // Beside the map's picture (its dark margin), and two points on it.
+    static constexpr POINT kMargin{2, 2};
+    static constexpr POINT kRest{320, 240};
+    static constexpr POINT kGround{280, 260};
+
+    World& mWorld;
+    TempFolder mFolder;
+    StrategicView mView;
 };
 
 } // namespace inputtest

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/RenderCallbacks.h"
 #include "app/TextPanel.h"
 #include "common/renderer/Renderer.h"
 #include "common/renderer/Surface.h"
@@ -232,7 +233,9 @@ TEST(ControlPanelTest, UiFilterInBattleDisarmsOutsideTheView)
 {
     World w;
     w.AddSelected(300);
-    const int viewWidth = w.mBattle.mWorld.mApp.GetViewWidth();
+    // The panel starts where the battle view's area ends.
+    const int viewWidth = BattleViewArea().width;
+    ASSERT_GT(viewWidth, 0);
     struct Case
     {
         const char* name;
@@ -241,7 +244,7 @@ TEST(ControlPanelTest, UiFilterInBattleDisarmsOutsideTheView)
     };
     const Case cases[] = {
         {"inside the view", viewWidth - 1, false},
-        {"at the view's width", viewWidth, true},
+        {"on the panel's first column", viewWidth, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
