@@ -2,6 +2,7 @@
 // the responder, and the handshake messages it sends.
 #include "app/GameApp.h"
 #include "app/Options.h"
+#include "core/LogStream.h"
 #include "game/MessageArg.h"
 #include "game/RulesEngine.h"
 #include "net/ConnectionMessages.h"
@@ -65,10 +66,19 @@ void ServerSession::StartAnnouncing()
     const NetworkAddress join = host.MakeTcpAddress(OptionPort(&Options::mJoinPort, 2346));
     const NetworkAddress aux = host.AuxTcpAddress();
     const NetworkAddress broadcast = host.MakeBroadcastAddress(OptionPort(&Options::mAnnouncePort, 2347));
-    const NetworkAddress announce = host.MakeUdpAddress(OptionPort(&Options::mAnnouncePort, 2347));
+    const uint16_t announcePort = OptionPort(&Options::mAnnouncePort, 2347);
+    const NetworkAddress announce = host.MakeUdpAddress(announcePort);
     const Options* options = CurrentOptions();
     mAnnouncer = std::make_unique<SessionAnnouncer>(kGameKind, options != nullptr ? options->mGameName : String(),
                                                     info, join, aux, broadcast, announce);
+    // A browser open on this machine may hold the port: the game is then
+    // found only through the address book.
+    if (mAnnouncer->IsOpen())
+        gLogStream << "[NETWORKING] Announcing the game on port " << announcePort << "\n";
+    else
+        gLogStream << "[NETWORKING] The game is not announced: port " << announcePort
+                   << " is in use on this machine\n";
+    gLogStream.Flush();
     mResponder = std::make_unique<InfoResponder>(info, [this](uint32_t stamp) { return MakeInfoReply(stamp); });
 }
 

@@ -91,6 +91,9 @@ inline constexpr std::chrono::seconds kBattleLoadWait{300};
 // The bound of a wait for anything else a copy logs: only a program that
 // is gone or stuck reaches it.
 inline constexpr std::chrono::seconds kHangWait = apptest::kHangWait;
+// The host's line once its game is announced: a browser started before it
+// would hold the announcing port.
+inline constexpr const char* kAnnouncing = "[NETWORKING] Announcing the game on port ";
 
 // Whether the host's log, after the offset, last says of the player's
 // mission files that they are current: the status the player reported at
@@ -330,14 +333,15 @@ public:
             }
         const layouttable::Screen menu = fixtures::MainMenuScreen();
         const layouttable::Screen browser = fixtures::MultiplayerSetupScreen();
-        // The host's game is open before the client's browser starts: the
-        // browser's listening port is the port the host announces on.
+        // The host announces before the client's browser starts: the
+        // browser's listening port is the port the host announces on, and
+        // a busy host opens its game some frames after its set-up screen.
         mHost->Send({Click(At(menu, "MultiPlayer"))});
         if (mHost->Logged("ScreenSwitcher: showing MultiplayerSetup"))
             mHost->Send({"frames 2", Click(At(browser, "CreateGame"))});
-        if (mHost->Logged("ScreenSwitcher: showing MPSetupOptions"))
+        if (mHost->Logged(kAnnouncing))
             mClient->Send({Click(At(menu, "MultiPlayer"))});
-        if (!mHost->Logged("ScreenSwitcher: showing MPSetupOptions") ||
+        if (!mHost->Logged(kAnnouncing) ||
             !mClient->Logged("ScreenSwitcher: showing MultiplayerSetup")) {
             ADD_FAILURE() << "no browser or set-up\n" << Logs();
             return false;

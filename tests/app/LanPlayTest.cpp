@@ -255,6 +255,12 @@ struct Game
     // stranger sends garbage to the join port during the battle.
     bool mishaps;
     Ending ending;
+    // A force whose first platoon sets off only once another force's has
+    // come level with it on the way to the fight (the host's log shows the
+    // leader at or below the world y given), so that the two arrive
+    // together: {waiting force, leader}, {0, 0} for none.
+    std::array<int, 2> waitsFor{0, 0};
+    float levelY = 0.0f;
 };
 
 // Where the sides meet on the four-force map: on the west bank, out of gun
@@ -283,7 +289,11 @@ const Game kGames[] = {
      {{1, {85, 225}}, {3, {85, 125}}},
      {kWestBankMeeting, kWestBankMeeting, kWestBankMeeting, kWestBankMeeting},
      true,
-     Ending::kClientLeaves},
+     Ending::kClientLeaves,
+     // Force 2 starts on force 4's road, some 900 units further on: alone
+     // it could win the fight before force 4 is in sight of it.
+     {2, 4},
+     2450.0f},
 };
 
 // A game is named by its row in a test's name and messages.
@@ -366,6 +376,9 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
     ASSERT_TRUE(host.Logged("ScreenSwitcher: showing MultiplayerSetup")) << Logs();
     host.Send({"frames 2", Click(At(browser, "CreateGame"))});
     ASSERT_TRUE(host.Logged("ScreenSwitcher: showing MPSetupOptions")) << Logs();
+    // The others' browsers start once the host announces (they would hold
+    // its port).
+    ASSERT_TRUE(host.Logged(langame::kAnnouncing)) << Logs();
     for (size_t i = 1; i < machines.size(); ++i)
         machines[i]->Send({Click(At(menu, "MultiPlayer"))});
     const layouttable::Screen joining = fixtures::JoiningMPGameScreen();
@@ -468,9 +481,30 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
     std::vector<Gunner> gunners;
     for (size_t i = 0; i < machines.size(); ++i) {
         ASSERT_TRUE(machines[i]->Logged("Battle: first frame of", 0, langame::kBattleLoadWait)) << Logs();
+        gunners.emplace_back(*machines[i], machines[i]->Log().find("Battle: first frame of"));
+    }
+    auto sendFirstPlatoon = [&](size_t i) {
         const Point target = OnSmallMap(game.targets[i][0], game.targets[i][1]);
         machines[i]->Send({Click(Letter('A')), "frames 3", Click(target, "rclick"), "frames 3"});
-        gunners.emplace_back(*machines[i], machines[i]->Log().find("Battle: first frame of"));
+    };
+    for (size_t i = 0; i < machines.size(); ++i)
+        if (static_cast<int>(i) + 1 != game.waitsFor[0])
+            sendFirstPlatoon(i);
+    if (game.waitsFor[0] != 0) {
+        const std::regex leader("Platoon: force " + std::to_string(game.waitsFor[1]) +
+                                R"('s platoon A at \((-?\d+), (-?\d+)\))");
+        auto level = [&]() {
+            const std::string log = host.Log();
+            for (auto it = std::sregex_iterator(log.begin(), log.end(), leader); it != std::sregex_iterator(); ++it)
+                if (std::stof((*it)[2]) <= game.levelY)
+                    return true;
+            return false;
+        };
+        const auto levelHang = std::chrono::steady_clock::now() + langame::kHangWait;
+        while (!level() && std::chrono::steady_clock::now() < levelHang)
+            std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(level()) << "force " << game.waitsFor[1] << "'s platoon never came level\n" << Logs();
+        sendFirstPlatoon(static_cast<size_t>(game.waitsFor[0] - 1));
     }
     const std::vector<std::string> fought = {"View: enemy vehicle ", " is lost after "};
     auto hasFought = [&fought](const Copy& machine) {
@@ -481,9 +515,10 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
         return LeadVehicleMoved(log);
     };
     const auto fightHang = std::chrono::steady_clock::now() + kFightHang;
+    // A battle that is over (its report shows) brings nothing more.
     auto allFought = [&]() {
         for (const auto& machine : machines)
-            if (!hasFought(*machine))
+            if (!hasFought(*machine) && machine->Log().find("MPAAR: ") == std::string::npos)
                 return false;
         return true;
     };
@@ -500,9 +535,12 @@ TEST_P(LanPlay, TheSidesMeetAndEveryCopyEndsTheBattleAlike)
     }
     for (const auto& machine : machines) {
         const std::string log = machine->Log();
-        EXPECT_TRUE(LeadVehicleMoved(log)) << machine->Name() << ": the lead vehicle never moved\n" << Logs();
+        const char* over = log.find("MPAAR: ") != std::string::npos ? " (its battle is over)" : "";
+        EXPECT_TRUE(LeadVehicleMoved(log)) << machine->Name() << ": the lead vehicle never moved" << over << "\n"
+                                           << Logs();
         for (const std::string& line : fought)
-            EXPECT_NE(log.find(line), std::string::npos) << machine->Name() << " has no \"" << line << "\"\n" << Logs();
+            EXPECT_NE(log.find(line), std::string::npos)
+                << machine->Name() << " has no \"" << line << "\"" << over << "\n" << Logs();
     }
     ASSERT_FALSE(HasFailure());
     std::set<size_t> clients;
