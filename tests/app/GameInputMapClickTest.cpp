@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/GameInputTestWorld.h"
-#include "fixtures/QuadrantWriter.h"
 #include "screens/StrategicView.h"
 
 namespace gameinputmapclicktest {
@@ -32,17 +31,9 @@ class GameInputMapClickTest : public ::testing::Test
     {
         mWorld.SelectLocal(mOwn);
         ScriptKeyState(VK_SHIFT, false);
-        fixtures::QuadrantWriter writer(8, 8);
-        writer.tiles.assign(64, {});
-        writer.Write(mFolder.Path() / "map.tgf");
-        EXPECT_EQ(mWorld.mRiver.Load(mFolder.Win("map.tgf").c_str(), nullptr, 0, 0), 0);
-        mView.BuildMesh();
-        mWorld.Rules().mFogOfWar = false;
-        mWorld.mApp.mStrategicView = &mView;
         mWorld.mApp.mViewMode = 1;
         mView.Update(0.0f, false);
     }
-    ~GameInputMapClickTest() override { mWorld.mApp.mStrategicView = nullptr; }
 
     GameInputHandler& Handler() { return mWorld.mHandler; }
 
@@ -63,8 +54,8 @@ class GameInputMapClickTest : public ::testing::Test
     World mWorld;
     orderstest::OrdersPlatoon& mOwn;
     orderstest::OrdersPlatoon& mEnemy;
-    TempFolder mFolder;
-    StrategicView mView;
+    inputtest::FlatMap mMap{mWorld};
+    StrategicView& mView = mMap.mView;
 };
 
 TEST_F(GameInputMapClickTest, APointOrderClickedOnAMarkerGoesToTheGroundUnderIt)
