@@ -10,7 +10,7 @@ class MessageArg;
 
 inline constexpr int kMessageCount = 126;
 
-// Numbers 8, 11, 26, 28 and 29 are neither sent nor handled.
+// Numbers 11, 26, 28 and 29 are neither sent nor handled.
 inline constexpr int kMsgSetPosition = 0;
 inline constexpr int kMsgUpdatePosition = 1;
 inline constexpr int kMsgSetOrientation = 2;
@@ -19,6 +19,13 @@ inline constexpr int kMsgSetBodyVelocity = 4;
 inline constexpr int kMsgSetWorldSpin = 5;
 inline constexpr int kMsgSetScale = 6;
 inline constexpr int kMsgSetHeading = 7;
+// The host's aim error of one shot, which every other copy's shell takes
+// in place of its own. To a weapon: argument 1 unsigned, the weapon's fire
+// count in the bits above the low 8 and the salvo member in them; argument
+// 2 the aim error (Vector3). From the weapon to its munition: argument 2
+// alone. Only the host sends it; no client sends it, and the host takes it
+// from none.
+inline constexpr int kMsgShotAim = 8;
 inline constexpr int kMsgDamage = 9;
 inline constexpr int kMsgHit = 10;
 inline constexpr int kMsgWorldLoaded = 12;

@@ -112,6 +112,13 @@ void Missile::FollowWithTrail()
 int Missile::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
 {
     const int result = Bomb::HandleMessage(number, a1, a2);
+    if (number == kMsgShotAim) {
+        // The host's aim of this shot.
+        const Vector3* error = a2 != nullptr ? a2->GetVector3() : nullptr;
+        if (error != nullptr && StoredOffsetFault(*error) == nullptr)
+            mAimError = *error;
+        return result + 1;
+    }
     if (number != kMsgSetMunitionTarget && number != kMsgSetMunitionTargetPoint)
         return result;
     mAirTarget = 0;

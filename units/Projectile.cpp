@@ -114,6 +114,12 @@ int Projectile::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
     case kMsgTargetLost:
         mTarget = OrderTarget(kNoObjectId);
         break;
+    case kMsgShotAim:
+        // The host's aim of this shot; the flight stays as it was.
+        if (const Vector3* error = UsableOffset(a2))
+            mAimError = *error;
+        own = 1;
+        break;
     default:
         break;
     }
@@ -170,8 +176,8 @@ void Projectile::MakeImpactEffect(const Vector3& point)
         // machine's copy of the target.
         gLogStream << "Projectile: a " << static_cast<const char*>(launcher->mGameName) << " shell lands at ("
                    << static_cast<int>(point.x) << ", " << static_cast<int>(point.y) << ") missing by ("
-                   << std::lround(mAimError.x) << ", " << std::lround(mAimError.y) << ") after " << WorldTime()
-                   << " s\n";
+                   << std::lround(mAimError.x) << ", " << std::lround(mAimError.y) << ") after "
+                   << WorldTime() << " s (shell " << mId << " of gun " << mLauncherId << ")\n";
         gLogStream.Flush();
         SpawnMunitionDebris(point, mOrientation, kDebrisLifetime, kShellDebrisStyle);
         return;

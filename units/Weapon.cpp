@@ -485,11 +485,14 @@ void Weapon::CopyStoredFields(const Weapon& read)
 
 int Weapon::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
 {
+    if (number == kMsgShotAim)
+        return OnShotAim(a1, a2);
     if (number != kMsgFireAtObject && number != kMsgFireAtTarget)
         return GameObject::HandleMessage(number, a1, a2);
     if (!mAttached || GetOwner() == nullptr)
         return 0;
     ++mFireCount;
+    mSalvoIds.clear();
     return number == kMsgFireAtObject ? OnFireAtObject(a1) : OnFireAtTarget();
 }
 

@@ -255,6 +255,9 @@ public:
     // messages reach them, on every copy alike, so the count is the same
     // everywhere.
     uint32_t mFireCount = 0;
+    // The munitions of the last fire, by salvo member (kNoObjectId where a
+    // member made none): the host's aim of each reaches them here.
+    std::vector<uint32_t> mSalvoIds;
     // The vehicle carrying the weapon, resolved from mOwnerId on first use.
     Actor* mOwner;
     uint32_t mOwnerId;
@@ -347,6 +350,12 @@ private:
     bool HasLiveTarget(Actor& vehicle);
     void PlayFiringSound(Actor& vehicle, const Vector3& p);
 
+    // The shot key of message 8: the fire count above the low bits, the
+    // salvo member in them.
+    static constexpr int kShotMemberBits = 8;
+    static constexpr int kShotMemberMask = (1 << kShotMemberBits) - 1;
+    static uint32_t ShotKey(uint32_t fireCount, int member);
+    int OnShotAim(MessageArg* a1, MessageArg* a2);
     int OnFireAtObject(MessageArg* a1);
     int OnFireAtTarget();
 };

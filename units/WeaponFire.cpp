@@ -41,6 +41,13 @@ constexpr int32_t kAirDefenceCategory = 7;
 constexpr int32_t kHelicopterCategory = 4;
 constexpr uint32_t kAircraftFlags = kFlagRotaryWing | kFlagFixedWing;
 
+// The host of a network game: its shots are the ones every copy shows.
+bool HostsNetworkGame()
+{
+    const RulesEngine* rules = WorldRules();
+    return rules != nullptr && rules->mSessionMode == kSessionNetworked && rules->mIsServer;
+}
+
 void MarkIfNetworked(Arbiter& arbiter, GameObject* object)
 {
     if (!IsLocalObjectId(object->mId))
@@ -173,6 +180,11 @@ void Weapon::SpawnMunition(Actor& vehicle, int member, const Vector3& p, const Q
     GameObject* munition = arbiter->CreateObjectFromTemplate(gun ? "Projectile" : "Missile", 0, nullptr);
     if (munition == nullptr)
         return;
+    if (member >= 0 && member <= kShotMemberMask) {
+        if (mSalvoIds.size() <= static_cast<size_t>(member))
+            mSalvoIds.resize(static_cast<size_t>(member) + 1, kNoObjectId);
+        mSalvoIds[static_cast<size_t>(member)] = munition->mId;
+    }
     MessageArg launcher(mId);
     arbiter->SendToObject(munition, kMsgSetLauncher, &launcher, nullptr);
     MessageArg position(spawn);
@@ -197,6 +209,41 @@ void Weapon::SpawnMunition(Actor& vehicle, int member, const Vector3& p, const Q
     MessageArg strength(static_cast<uint32_t>(mDamage));
     arbiter->SendToObject(munition, kMsgSetDamage, &kind, &strength);
     MarkIfNetworked(*arbiter, munition);
+    // The other copies drew their aim from their own places of the two
+    // vehicles, which the network keeps only near the host's: a shot near
+    // the edge of a hit may have gone the other way there. The host's aim
+    // holds on every copy.
+    if (HostsNetworkGame() && member >= 0 && member <= kShotMemberMask) {
+        MessageArg shot(ShotKey(mFireCount, member));
+        arbiter->SendToObject(this, kMsgShotAim, &shot, &aimError);
+    }
+}
+
+uint32_t Weapon::ShotKey(uint32_t fireCount, int member)
+{
+    return (fireCount << kShotMemberBits) | (static_cast<uint32_t>(member) & kShotMemberMask);
+}
+
+int Weapon::OnShotAim(MessageArg* a1, MessageArg* a2)
+{
+    const Vector3* aim = a2 != nullptr ? a2->GetVector3() : nullptr;
+    if (a1 == nullptr || aim == nullptr)
+        return 0;
+    const uint32_t key = a1->GetUnsigned();
+    const size_t member = key & kShotMemberMask;
+    // The aim of a shot this copy did not fire, or of one before its last
+    // fire, changes nothing.
+    if (key != ShotKey(mFireCount, static_cast<int>(member)) || member >= mSalvoIds.size())
+        return 0;
+    ObjectManager* objects = WorldObjects();
+    // A shell that has landed is gone.
+    GameObject* munition = objects != nullptr ? objects->FindObject(mSalvoIds[member]) : nullptr;
+    if (munition == nullptr)
+        return 0;
+    MessageArg none;
+    MessageArg error(*aim);
+    munition->HandleMessage(kMsgShotAim, &none, &error);
+    return 1;
 }
 
 void Weapon::SendMachineGunHit(Actor& vehicle)

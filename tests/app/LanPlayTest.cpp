@@ -630,33 +630,55 @@ INSTANTIATE_TEST_SUITE_P(Games, LanPlay, ::testing::ValuesIn(kGames),
 
 namespace lanplaytest {
 
-// A heavy gun's shell as a copy's log has it: where it landed and by how
-// much it missed its target.
+// A heavy gun's shell as a copy's log has it: where and when it landed and
+// by how much it missed its target.
 struct ShellLanding
 {
     int x = 0;
     int y = 0;
     int missX = 0;
     int missY = 0;
+    float time = 0.0f;
 };
 
-// The heavy guns' shells in a copy's log, in the order they landed.
-std::vector<ShellLanding> ShellsLanded(const std::string& log)
+// A shell as both copies know it: its gun's id and how many of that gun's
+// shells landed before it. (A shell's own id is local to each copy.)
+using ShellKey = std::pair<uint32_t, size_t>;
+
+// The heavy guns' shells in a copy's log.
+std::map<ShellKey, ShellLanding> ShellsLanded(const std::string& log)
 {
-    static const std::regex line(
-        R"(Projectile: a 155mm_Gun shell lands at \((-?\d+), (-?\d+)\) missing by \((-?\d+), (-?\d+)\))");
-    std::vector<ShellLanding> shells;
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
-        shells.push_back({std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4])});
+    static const std::regex line(R"(Projectile: a 155mm_Gun shell lands at \((-?\d+), (-?\d+)\) missing by )"
+                                 R"(\((-?\d+), (-?\d+)\) after ([0-9.e+-]+) s \(shell \d+ of gun (\d+)\))");
+    std::map<ShellKey, ShellLanding> shells;
+    std::map<uint32_t, size_t> perGun;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it) {
+        const auto gun = static_cast<uint32_t>(std::stoul((*it)[6]));
+        shells[{gun, perGun[gun]++}] = {std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]),
+                                        std::stoi((*it)[4]), std::stof((*it)[5])};
+    }
     return shells;
+}
+
+// The shells that landed on both copies.
+size_t LandedOnBoth(const std::map<ShellKey, ShellLanding>& a, const std::map<ShellKey, ShellLanding>& b)
+{
+    size_t both = 0;
+    for (const auto& [key, shell] : a)
+        both += b.count(key);
+    return both;
 }
 
 // Gorge Road on two copies: each side sends its first platoon down the road
 // at the other, and the self-propelled guns fire on their own at the
-// vehicles they see. Every shell misses its vehicle by the same offset on
-// both copies, drawn alike on each, and lands at the same place as near as
-// the copies' vehicles are: each copy's own place of the vehicle at the
-// impact, which the host's states keep within the network tolerance.
+// vehicles they see. Every shell that lands on one copy lands on the other
+// and misses its vehicle by the same offset on both: the host's (each copy
+// draws its own from its own places of the two vehicles, and takes the
+// host's as it comes). It lands at the same place as near as the copies'
+// vehicles are: each copy's own place of the vehicle at the impact. A
+// state from the host puts a client's vehicle back on the host's place
+// once it strays beyond the network tolerance, and between two states it
+// drives on its own: the places lie within twice the tolerance.
 TEST(LanGuns, ShellsAtVehiclesLandAlikeOnBothCopies)
 {
     langame::TwoCopies game;
@@ -670,35 +692,53 @@ TEST(LanGuns, ShellsAtVehiclesLandAlikeOnBothCopies)
         ASSERT_TRUE(copies[i]->Play({Click(apptest::Letter('A')), "frames 3", Click(target, "rclick"), "frames 3"}))
             << game.Logs();
     }
-    // Shells on both copies; the client's lag the host's by the messages'
-    // way, so the host's are counted first.
+    // Shells on both copies. A shell lands on the copy whose gun fired it
+    // first, and on the other as late as the messages' way.
     constexpr size_t kShells = 3;
     const auto hang = std::chrono::steady_clock::now() + langame::kHangWait;
     while (std::chrono::steady_clock::now() < hang &&
-           (ShellsLanded(game.Host().Log()).size() < kShells || ShellsLanded(game.Client().Log()).size() < kShells))
+           LandedOnBoth(ShellsLanded(game.Host().Log()), ShellsLanded(game.Client().Log())) < kShells)
         std::this_thread::sleep_for(200ms);
-    const auto host = ShellsLanded(game.Host().Log());
-    const auto client = ShellsLanded(game.Client().Log());
-    ASSERT_GE(host.size(), kShells) << game.Logs(40);
-    ASSERT_GE(client.size(), kShells) << game.Logs(40);
-    const size_t both = std::min(host.size(), client.size());
+    // Every shell either copy has landed by now lands on the other too.
+    std::map<ShellKey, ShellLanding> host = ShellsLanded(game.Host().Log());
+    std::map<ShellKey, ShellLanding> client = ShellsLanded(game.Client().Log());
+    std::set<ShellKey> fired;
+    for (const auto* copy : {&host, &client})
+        for (const auto& [key, shell] : *copy)
+            fired.insert(key);
+    const auto landedOnBoth = [&] {
+        for (const ShellKey& key : fired)
+            if (host.count(key) == 0 || client.count(key) == 0)
+                return false;
+        return true;
+    };
+    while (std::chrono::steady_clock::now() < hang && !landedOnBoth()) {
+        std::this_thread::sleep_for(200ms);
+        host = ShellsLanded(game.Host().Log());
+        client = ShellsLanded(game.Client().Log());
+    }
+    ASSERT_GE(fired.size(), kShells) << game.Logs(40);
     size_t missed = 0;
-    for (size_t i = 0; i < both; ++i) {
-        const ShellLanding& h = host[i];
-        const ShellLanding& c = client[i];
-        const std::string text = "shell " + std::to_string(i) + " lands at (" + std::to_string(h.x) + ", " +
-                                 std::to_string(h.y) + ") missing by (" + std::to_string(h.missX) + ", " +
-                                 std::to_string(h.missY) + ") on the host, at (" + std::to_string(c.x) + ", " +
-                                 std::to_string(c.y) + ") missing by (" + std::to_string(c.missX) + ", " +
-                                 std::to_string(c.missY) + ") on the client";
+    for (const auto& [gun, shot] : fired) {
+        ASSERT_TRUE(host.count({gun, shot}) != 0 && client.count({gun, shot}) != 0)
+            << "gun " << gun << "'s shell " << shot << " landed on one copy only\n"
+            << game.Logs(40);
+        const ShellLanding& h = host[{gun, shot}];
+        const ShellLanding& c = client[{gun, shot}];
+        const std::string text =
+            "gun " + std::to_string(gun) + "'s shell " + std::to_string(shot) + " lands at (" +
+            std::to_string(h.x) + ", " + std::to_string(h.y) + ") missing by (" + std::to_string(h.missX) +
+            ", " + std::to_string(h.missY) + ") after " + std::to_string(h.time) + " s on the host, at (" +
+            std::to_string(c.x) + ", " + std::to_string(c.y) + ") missing by (" + std::to_string(c.missX) +
+            ", " + std::to_string(c.missY) + ") after " + std::to_string(c.time) + " s on the client";
         EXPECT_EQ(h.missX, c.missX) << text;
         EXPECT_EQ(h.missY, c.missY) << text;
-        EXPECT_LE(std::abs(h.x - c.x), kTolerance) << text;
-        EXPECT_LE(std::abs(h.y - c.y), kTolerance) << text;
+        EXPECT_LE(std::abs(h.x - c.x), 2.0f * kTolerance) << text;
+        EXPECT_LE(std::abs(h.y - c.y), 2.0f * kTolerance) << text;
         std::printf("%s\n", text.c_str());
         missed += h.missX != 0 || h.missY != 0 ? 1 : 0;
     }
-    std::printf("%zu of %zu shells missed their vehicle\n", missed, both);
+    std::printf("%zu of %zu shells missed their vehicle\n", missed, fired.size());
 }
 
 } // namespace lanplaytest

@@ -79,6 +79,45 @@ TEST(ProjectileTest, ImpactAfterTheFlightTimeAtThreeHundredFortyThree)
     EXPECT_EQ(*world.SentTo("Explosion")[0]->mA1.GetVector3(), Vector3(343, 0, 0));
 }
 
+// The host's aim of a shot (message 8) replaces the shell's own and leaves
+// its flight as it was; a vector that is not a usable offset changes
+// nothing.
+TEST(ProjectileTest, TheHostsAimReplacesTheShellsOwn)
+{
+    const float nan = std::nanf("");
+    struct Case
+    {
+        const char* name;
+        Vector3 sent;
+        Vector3 expected;
+    };
+    const Case cases[] = {
+        {"a miss", Vector3(-31.0f, -18.0f, 0.0f), Vector3(-31.0f, -18.0f, 0.0f)},
+        {"a true shot", Vector3(0.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 0.0f)},
+        {"not a number", Vector3(nan, 0.0f, 0.0f), Vector3(12.0f, 5.0f, 0.0f)},
+        {"beyond every map", Vector3(1e30f, 0.0f, 0.0f), Vector3(12.0f, 5.0f, 0.0f)},
+    };
+    for (const Case& c : cases) {
+        World world;
+        auto& target = world.Add<FakeActor>(Vector3(343, 0, 0));
+        Missile& missile = world.Add<Missile>(Vector3(0, 0, 0));
+        Projectile& shell = world.Add<Projectile>(Vector3(0, 0, 0));
+        MessageArg victim(target.mId);
+        MessageArg own(Vector3(12.0f, 5.0f, 0.0f));
+        shell.HandleMessage(kMsgSetMunitionTarget, &victim, &own);
+        missile.HandleMessage(kMsgSetMunitionTarget, &victim, &own);
+        const float flight = shell.mTimeToImpact;
+        MessageArg none;
+        MessageArg aim(c.sent);
+        EXPECT_EQ(shell.HandleMessage(kMsgShotAim, &none, &aim), 1) << c.name;
+        EXPECT_EQ(missile.HandleMessage(kMsgShotAim, &none, &aim), 1) << c.name;
+        EXPECT_EQ(shell.mAimError, c.expected) << c.name;
+        EXPECT_EQ(missile.mAimError, c.expected) << c.name;
+        EXPECT_EQ(shell.mTimeToImpact, flight) << c.name;
+        EXPECT_EQ(shell.mTarget.mObjectId, target.mId) << c.name;
+    }
+}
+
 TEST(ProjectileTest, ExactlyZeroDoesNotLandTheNextUpdateDoes)
 {
     World world;

@@ -17,6 +17,8 @@
 #include "fixtures/FloatBits.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/WeaponRecords.h"
+#include "game/Router.h"
+#include "game/RulesEngine.h"
 #include "units/WeaponTestWorld.h"
 #include "world/ObjectClassRegistry.h"
 #include "world/WorldAccess.h"
@@ -929,11 +931,20 @@ public:
     GameObject* Clone() const override { return new ShellRecorder(*this); }
     int HandleMessage(int number, MessageArg* a1, MessageArg* a2) override
     {
-        if (number == kMsgSetMunitionTargetPoint && a1 != nullptr && a2 != nullptr && a1->GetVector3() != nullptr &&
-            a2->GetVector3() != nullptr)
+        if (number == kMsgSetMunitionTargetPoint && a1 != nullptr && a2 != nullptr &&
+            a1->GetVector3() != nullptr && a2->GetVector3() != nullptr) {
+            mShell = Launched().size();
             Launched().push_back({*a1->GetVector3(), *a2->GetVector3()});
-        if (number == kMsgSetMunitionTarget && a1 != nullptr && a2 != nullptr && a2->GetVector3() != nullptr)
+        }
+        if (number == kMsgSetMunitionTarget && a1 != nullptr && a2 != nullptr &&
+            a2->GetVector3() != nullptr) {
+            mShell = Launched().size();
             Launched().push_back({Vector3(0.0f, 0.0f, 0.0f), *a2->GetVector3(), a1->GetUnsigned()});
+        }
+        // The host's aim of the shot.
+        if (number == kMsgShotAim && a2 != nullptr && a2->GetVector3() != nullptr &&
+            mShell < Launched().size())
+            Launched()[mShell].error = *a2->GetVector3();
         return GameObject::HandleMessage(number, a1, a2);
     }
     static std::vector<Shell>& Launched()
@@ -941,6 +952,9 @@ public:
         static std::vector<Shell> shells;
         return shells;
     }
+
+  private:
+    size_t mShell = SIZE_MAX;
 };
 
 // Force 1's self-propelled gun at the origin, in a platoon of its own,
@@ -1011,11 +1025,55 @@ TEST(WeaponTest, ShellsAtAPointLandAlikeOnEveryCopyOfANetworkGame)
     }
 }
 
+// The aim of a shot as the host sends it with message 8.
+struct ShotAim
+{
+    uint32_t key = 0;
+    Vector3 error;
+};
+
+// A router of the host's machine: keeps the aims it would send the other
+// copies and delivers every message here.
+class HostAimRouter : public Router
+{
+  public:
+    bool Route(int kind, MessageArg* target, int number, MessageArg* a1, MessageArg* a2) override
+    {
+        if (number == kMsgShotAim && a1 != nullptr && a2 != nullptr && a2->GetVector3() != nullptr)
+            mAims.push_back({a1->GetUnsigned(), *a2->GetVector3()});
+        return Router::Route(kind, target, number, a1, a2);
+    }
+    std::vector<ShotAim> mAims;
+};
+
+// How a copy of the game takes part in a network game.
+enum class Role {
+    kAlone,
+    // Sends the aims of its shots.
+    kHost,
+    // Takes the host's aims of each fire right after that fire, as the
+    // host's messages arrive; with a lag of one fire they come after the
+    // next one.
+    kClient,
+    kLateClient,
+};
+
 // Force 1's self-propelled gun fires two-shell salvoes at force 2's tank
-// standing the distance away, on one copy of the game with its seed.
-std::vector<Shell> ShellsAtATankOnTheCopy(uint32_t seed, float distance, int fires)
+// standing the distance away, on one copy of the game with its seed. The
+// host's aims go to, or come from, aims.
+std::vector<Shell> ShellsAtATankOnTheCopy(uint32_t seed, float distance, int fires, Role role = Role::kAlone,
+                                          std::vector<ShotAim>* aims = nullptr)
 {
     World world;
+    HostAimRouter* router = nullptr;
+    if (role != Role::kAlone) {
+        world.Rules().mSessionMode = kSessionNetworked;
+        world.Rules().mIsServer = role == Role::kHost;
+    }
+    if (role == Role::kHost) {
+        delete world.Arb().mRouter;
+        world.Arb().mRouter = router = new HostAimRouter;
+    }
     auto* shellTemplate = new ShellRecorder;
     shellTemplate->mTemplateName = "Projectile";
     world.Objects().AddTemplate(shellTemplate);
@@ -1027,13 +1085,29 @@ std::vector<Shell> ShellsAtATankOnTheCopy(uint32_t seed, float distance, int fir
     gun.mCategory = 3;
     TestVehicle& tank = world.AddVehicle(Vector3(distance, 0, 0), 2, nullptr);
     tank.mBoundingRadius = 6.0f;
-    Weapon& weapon = world.AddWeapon(gun, fixtures::HowitzerRecord(), 0, "155mm_Gun");
+    Weapon& weapon = world.AddWeapon(gun, fixtures::HowitzerRecord(), 0, "155mm_Gun", role != Role::kAlone);
     weapon.mSalvoSize = 2;
+    // The host's aims of one fire, given to this copy's weapon.
+    const auto takeAims = [&](uint32_t fire) {
+        for (const ShotAim& aim : *aims) {
+            if (aim.key >> 8 != fire)
+                continue;
+            MessageArg key(aim.key);
+            MessageArg error(aim.error);
+            weapon.HandleMessage(kMsgShotAim, &key, &error);
+        }
+    };
     for (int i = 0; i < fires; ++i) {
         world.AdvanceClock(7.0f);
         MessageArg target(tank.mId);
         EXPECT_EQ(weapon.HandleMessage(kMsgFireAtObject, &target, nullptr), 1);
+        if (role == Role::kClient)
+            takeAims(weapon.mFireCount);
+        if (role == Role::kLateClient && weapon.mFireCount > 1)
+            takeAims(weapon.mFireCount - 1);
     }
+    if (router != nullptr)
+        *aims = router->mAims;
     return ShellRecorder::Launched();
 }
 
@@ -1060,6 +1134,40 @@ TEST(WeaponTest, ShellsAtAVehicleMissAlikeOnEveryCopyOfANetworkGame)
     // At 600 units about half the shells of a still gun hit.
     EXPECT_GT(misses, host.size() / 5);
     EXPECT_LT(misses, host.size() * 4 / 5);
+}
+
+// In a network game the client's copy of the tank stands a little nearer
+// the gun than the host's (within the network's tolerance), so a shot near
+// the edge of a hit hits on one copy and misses on the other. The host
+// sends the aim of every shot it fires, and the client's shells take it:
+// every shell lands alike on both. An aim that comes after the next fire
+// changes nothing.
+TEST(WeaponTest, TheHostsAimOfEveryShotHoldsOnTheClient)
+{
+    constexpr int kFires = 40;
+    constexpr size_t kShells = 2 * kFires;
+    std::vector<ShotAim> aims;
+    const std::vector<Shell> host = ShellsAtATankOnTheCopy(1234u, 600.0f, kFires, Role::kHost, &aims);
+    ASSERT_EQ(host.size(), kShells);
+    ASSERT_EQ(aims.size(), kShells);
+    // The client's copy before any of the host's aims arrive.
+    std::vector<ShotAim> none;
+    const std::vector<Shell> alone = ShellsAtATankOnTheCopy(987654u, 555.0f, kFires, Role::kClient, &none);
+    const std::vector<Shell> client = ShellsAtATankOnTheCopy(987654u, 555.0f, kFires, Role::kClient, &aims);
+    const std::vector<Shell> late = ShellsAtATankOnTheCopy(987654u, 555.0f, kFires, Role::kLateClient, &aims);
+    ASSERT_EQ(alone.size(), kShells);
+    ASSERT_EQ(client.size(), kShells);
+    ASSERT_EQ(late.size(), kShells);
+    size_t differ = 0;
+    for (size_t i = 0; i < kShells; ++i) {
+        EXPECT_EQ(aims[i].key, ((i / 2 + 1) << 8) | (i % 2)) << "shell " << i;
+        EXPECT_EQ(aims[i].error, host[i].error) << "shell " << i;
+        EXPECT_EQ(client[i].error, host[i].error) << "shell " << i;
+        EXPECT_EQ(late[i].error, alone[i].error) << "shell " << i;
+        differ += alone[i].error != host[i].error ? 1 : 0;
+    }
+    // Without the host's aims some shots go the other way.
+    EXPECT_GT(differ, 0u);
 }
 
 // The seen point's shells fall about it with a spread of 50 on each axis,

@@ -78,7 +78,7 @@ public:
     // A weapon read from the record, registered and adopted by the vehicle
     // in the slot.
     Weapon& AddWeapon(TestVehicle& vehicle, const fixtures::WeaponRecord& record, int slot = 0,
-                      const std::string& gameName = "")
+                      const std::string& gameName = "", bool sharedId = false)
     {
         fixtures::MissionWriter writer;
         fixtures::GameObjectRecord g;
@@ -90,7 +90,8 @@ public:
         const bool read = weapon->ReadTemplate(file);
         std::fclose(file);
         EXPECT_TRUE(read);
-        weapon->mId = Objects().NextObjectId(true);
+        // A vehicle's weapon in a network game has an id every copy shares.
+        weapon->mId = Objects().NextObjectId(!sharedId);
         weapon->mPosition = vehicle.mPosition;
         Objects().RegisterObject(weapon);
         weapon->mAttached = true;
