@@ -326,8 +326,12 @@ bool FaceTowards(Player& p, char letter, At point, float* remaining = nullptr)
     float lastTurn = 0.0f; // frames held, signed as the left key
     // A frame turns the camera by the battle time it steps, which a slow
     // machine makes long: the turns then land roughly, and it takes more
-    // of them, within a wider angle.
+    // of them, within a wider angle. A busy copy holds the battle clocks of
+    // the others back, so that a frame may also step almost no time: a turn
+    // that shows nothing is held twice as long the next time.
     constexpr float kCloseEnough = 0.45f;
+    constexpr float kLeastPerFrame = 0.002f;
+    constexpr float kMostFrames = 240.0f;
     for (int attempt = 0; attempt < 40; ++attempt) {
         const auto grounds = GroundUnder(p, std::vector<Point>{{kViewColumn, 170}, {kViewColumn, 130}});
         const auto& near = grounds[0];
@@ -341,8 +345,10 @@ bool FaceTowards(Player& p, char letter, At point, float* remaining = nullptr)
         if (lastTurn != 0.0f) {
             const float turned = Wrap(facing - before);
             if (std::fabs(turned) > 0.02f) {
-                perFrame = std::clamp(std::fabs(turned) / std::fabs(lastTurn), 0.02f, 1.0f);
+                perFrame = std::clamp(std::fabs(turned) / std::fabs(lastTurn), kLeastPerFrame, 1.0f);
                 leftTurn = turned * lastTurn > 0.0f ? 1.0f : -1.0f;
+            } else {
+                perFrame = std::max(kLeastPerFrame, 0.5f * perFrame);
             }
         }
         const float error = Wrap(Bearing(*near, point) - facing);
@@ -352,7 +358,7 @@ bool FaceTowards(Player& p, char letter, At point, float* remaining = nullptr)
                 *remaining = error;
             return true;
         }
-        const float frames = std::max(1.0f, std::round(std::fabs(error) / perFrame));
+        const float frames = std::clamp(std::round(std::fabs(error) / perFrame), 1.0f, kMostFrames);
         const bool left = error * leftTurn > 0.0f;
         before = facing;
         lastTurn = left ? frames : -frames;
