@@ -15,6 +15,7 @@
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
+#include "units/ProjectileBlast.h"
 #include "world/ObjectManager.h"
 #include "world/StateFields.h"
 #include "world/WorldAccess.h"
@@ -114,8 +115,7 @@ int Missile::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
     const int result = Bomb::HandleMessage(number, a1, a2);
     if (number == kMsgShotAim) {
         // The host's aim of this shot.
-        const Vector3* error = a2 != nullptr ? a2->GetVector3() : nullptr;
-        if (error != nullptr && StoredOffsetFault(*error) == nullptr)
+        if (const Vector3* error = UsableAimError(a2))
             mAimError = *error;
         return result + 1;
     }
@@ -129,10 +129,8 @@ int Missile::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
     }
     const Vector3 d = mPosition - mTarget.GetPosition();
     mLaunchRange = d.Dot(d) * 0.25f;
-    const Vector3* error = a2 != nullptr ? a2->GetVector3() : nullptr;
-    mAimError = error != nullptr && StoredOffsetFault(*error) == nullptr
-                    ? *error
-                    : Vector3(0.0f, 0.0f, 0.0f);
+    const Vector3* error = UsableAimError(a2);
+    mAimError = error != nullptr ? *error : Vector3(0.0f, 0.0f, 0.0f);
     return result;
 }
 

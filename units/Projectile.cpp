@@ -24,13 +24,6 @@ namespace {
 // The debris style of a heavy shell's impact.
 constexpr int kShellDebrisStyle = 2;
 
-// An argument's offset when it holds one the shared checks take.
-const Vector3* UsableOffset(const MessageArg* arg)
-{
-    const Vector3* v = arg != nullptr ? arg->GetVector3() : nullptr;
-    return v != nullptr && StoredOffsetFault(*v) == nullptr ? v : nullptr;
-}
-
 // Nothing a shell is aimed at stands higher than an aircraft flies over the
 // highest ground.
 constexpr float kHighestTarget = TerrainSurface::kHighestGround + FixedWing::kMaxHeight;
@@ -116,7 +109,7 @@ int Projectile::HandleMessage(int number, MessageArg* a1, MessageArg* a2)
         break;
     case kMsgShotAim:
         // The host's aim of this shot; the flight stays as it was.
-        if (const Vector3* error = UsableOffset(a2))
+        if (const Vector3* error = UsableAimError(a2))
             mAimError = *error;
         own = 1;
         break;
@@ -131,7 +124,7 @@ void Projectile::SetTarget(const OrderTarget& target, MessageArg* aimError)
     mTarget = target;
     const Vector3 d = mTarget.GetPosition() - mPosition;
     mTimeToImpact = d.Length() * kSecondsPerUnit;
-    const Vector3* error = UsableOffset(aimError);
+    const Vector3* error = UsableAimError(aimError);
     mAimError = error != nullptr ? *error : Vector3(0.0f, 0.0f, 0.0f);
 }
 

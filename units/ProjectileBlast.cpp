@@ -1,6 +1,7 @@
 #include "units/ProjectileBlast.h"
 
 #include "core/DynamicArray.h"
+#include "core/StoredPlace.h"
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
@@ -10,6 +11,12 @@
 #include "world/ObjectManager.h"
 #include "world/PhysicalObject.h"
 #include "world/WorldAccess.h"
+
+const Vector3* UsableAimError(const MessageArg* arg)
+{
+    const Vector3* v = arg != nullptr ? arg->GetVector3() : nullptr;
+    return v != nullptr && StoredOffsetFault(*v) == nullptr ? v : nullptr;
+}
 
 void SpawnMunitionDebris(const Vector3& point, const Quat& orientation, float lifetime, int style)
 {

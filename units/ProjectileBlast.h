@@ -1,5 +1,6 @@
-// What the munitions leave when they burst: debris and the blast's hits.
-// Shared by shells, bombs and missiles.
+// What the munitions take with their target and leave when they burst:
+// the aim error, debris and the blast's hits. Shared by shells, bombs and
+// missiles.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,11 @@
 #include "core/Vector3.h"
 
 class GameObject;
+class MessageArg;
+
+// The aim error an argument holds, when it is an offset the stored-place
+// checks take (finite, within any map); null otherwise.
+const Vector3* UsableAimError(const MessageArg* arg);
 
 // A "Gibs" at the point with the orientation, living for lifetime seconds,
 // launched in the style with no pieces: a flash, a ring, a fireball and a

@@ -226,8 +226,9 @@ uint32_t Weapon::ShotKey(uint32_t fireCount, int member)
 
 int Weapon::OnShotAim(MessageArg* a1, MessageArg* a2)
 {
+    // The host's own shells hold its aim already.
     const Vector3* aim = a2 != nullptr ? a2->GetVector3() : nullptr;
-    if (a1 == nullptr || aim == nullptr)
+    if (HostsNetworkGame() || a1 == nullptr || aim == nullptr)
         return 0;
     const uint32_t key = a1->GetUnsigned();
     const size_t member = key & kShotMemberMask;

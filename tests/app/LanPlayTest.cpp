@@ -706,13 +706,13 @@ TEST(LanGuns, ShellsAtVehiclesLandAlikeOnBothCopies)
     for (const auto* copy : {&host, &client})
         for (const auto& [key, shell] : *copy)
             fired.insert(key);
-    const auto landedOnBoth = [&] {
+    const auto everyShellOnBoth = [&] {
         for (const ShellKey& key : fired)
             if (host.count(key) == 0 || client.count(key) == 0)
                 return false;
         return true;
     };
-    while (std::chrono::steady_clock::now() < hang && !landedOnBoth()) {
+    while (std::chrono::steady_clock::now() < hang && !everyShellOnBoth()) {
         std::this_thread::sleep_for(200ms);
         host = ShellsLanded(game.Host().Log());
         client = ShellsLanded(game.Client().Log());
