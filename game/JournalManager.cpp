@@ -487,7 +487,7 @@ void JournalManager::WriteSightings(std::ostream& out)
     }
 }
 
-bool JournalManager::ReadSightings(std::istream& in, Sightings& sightings, bool& found)
+bool JournalManager::ReadSightings(std::istream& in, float gameTime, Sightings& sightings, bool& found)
 {
     found = false;
     if (in.peek() == std::char_traits<char>::eof()) {
@@ -496,15 +496,27 @@ bool JournalManager::ReadSightings(std::istream& in, Sightings& sightings, bool&
     }
     if (!ReadSectionName(in, kSightingsSection))
         return false;
+    // The cycles' times run on the battle's clock: none lies before its
+    // start, nor further ahead of it than a vehicle's first check can (the
+    // last acquisitions and sweeps lie behind it). A time outside would
+    // hold a cycle back for as long as the battle goes on.
+    const float latest = gameTime + VehicleOrderController::kFirstCheckSpread;
+    const auto held = [latest](float time) { return time >= 0.0f && time <= latest; };
     Sightings read;
     for (auto* list : {&read.mChecks, &read.mAcquisitions}) {
         uint32_t count = 0;
         if (!ReadStateCount(in, count, kIdAndValueBytes))
             return SectionDamaged(in, kSightingsSection, "a count of times is missing or too large");
         list->resize(count);
-        for (auto& [id, time] : *list)
+        for (auto& [id, time] : *list) {
             if (!ReadStateUInt32(in, id) || ReadFloatBinary(in, time).fail() || !std::isfinite(time))
                 return SectionDamaged(in, kSightingsSection, "a time is cut short or not a time");
+            if (!held(time))
+                return SectionDamaged(in, kSightingsSection,
+                                      list == &read.mChecks
+                                          ? "a vehicle's check time lies outside the battle's time"
+                                          : "a platoon's acquisition time lies outside the battle's time");
+        }
     }
     // An announcer is at least its slot, its time and its count.
     uint32_t count = 0;
@@ -518,6 +530,8 @@ bool JournalManager::ReadSightings(std::istream& in, Sightings& sightings, bool&
             ReadFloatBinary(in, announcer.mLastPurge).fail() || !std::isfinite(announcer.mLastPurge) ||
             !ReadStateCount(in, entries, kIdAndValueBytes))
             return SectionDamaged(in, kSightingsSection, "an announcer is cut short or bad");
+        if (!held(announcer.mLastPurge))
+            return SectionDamaged(in, kSightingsSection, "an announcer's sweep time lies outside the battle's time");
         announcer.mSpotted.resize(entries);
         for (auto& [id, slots] : announcer.mSpotted)
             if (!ReadStateUInt32(in, id) || !ReadStateUInt32(in, slots))
@@ -646,7 +660,7 @@ bool JournalManager::Read(std::istream& in)
         return false;
     Sightings sightings;
     bool sightingsKept = false;
-    if (!ReadSightings(in, sightings, sightingsKept))
+    if (!ReadSightings(in, gameTime, sightings, sightingsKept))
         return false;
     // The generators start from what the journal restored, not from the
     // seed of the load: a resumed battle plays on alike whichever program
@@ -741,7 +755,7 @@ bool JournalManager::ReadBack(std::istream& in)
     Sightings sightings;
     bool sightingsKept = false;
     return ReadGenerators(in, generators, generatorsKept) && ReadWeaponFire(in, false) &&
-           ReadMoveBlends(in, false) && ReadSightings(in, sightings, sightingsKept);
+           ReadMoveBlends(in, false) && ReadSightings(in, gameTime, sightings, sightingsKept);
 }
 
 bool JournalManager::Save(const char* fileName, std::string* failure)

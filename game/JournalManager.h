@@ -143,9 +143,11 @@ private:
         std::vector<Announcer> mAnnouncers;
     };
     static void WriteSightings(std::ostream& out);
-    // False (logged) when the section is there but damaged; found tells
-    // whether it was there.
-    static bool ReadSightings(std::istream& in, Sightings& sightings, bool& found);
+    // False (logged) when the section is there but damaged, or when a time
+    // lies where no battle saved at gameTime holds one (before its start,
+    // or further ahead of its clock than a spotting check ever is); found
+    // tells whether it was there.
+    static bool ReadSightings(std::istream& in, float gameTime, Sightings& sightings, bool& found);
     static void ApplySightings(const Sightings& sightings);
     // Reads a journal as Read does, section by section with the same
     // readers, into stand-ins that are thrown away (a script machine, rules,

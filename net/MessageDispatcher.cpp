@@ -33,6 +33,11 @@ void MessageDispatcher::UnregisterDecoder(uint16_t type)
     mDecoders.erase(type);
 }
 
+bool MessageDispatcher::AdmitsPacket(int8_t, uint16_t)
+{
+    return true;
+}
+
 MessageDecoder MessageDispatcher::FindDecoder(uint16_t type) const
 {
     auto it = mDecoders.find(type);
@@ -58,7 +63,7 @@ std::unique_ptr<NetworkMessage> MessageDispatcher::Decode(ReceivedPacket& packet
         return nullptr;
     }
     const MessageDecoder decoder = FindDecoder(type);
-    if (decoder == nullptr)
+    if (decoder == nullptr || !AdmitsPacket(packet.Channel(), type))
         return nullptr;
     std::unique_ptr<NetworkMessage> message = decoder(packet.Channel(), packet.TakeSender(), payload);
     if (message && !message->IsValid())

@@ -53,6 +53,10 @@ public:
     void SetStopped(bool stopped) { mStopped = stopped; }
 
 protected:
+    // Whether a packet of the type, from the channel, may be decoded: a
+    // manager that refuses one logs why. Every packet by default.
+    virtual bool AdmitsPacket(int8_t channel, uint16_t type);
+
     bool mValid = true;
     int8_t mChannel;
     std::map<uint16_t, MessageDecoder> mDecoders;

@@ -244,7 +244,7 @@ NetworkMessage* NetworkRouter::BuildMessage(bool server, int kind, const Message
 
 void NetworkRouter::LogMessageLine(const char* start, int kind, const MessageArg* target, int symbol,
                                    const MessageArg* a1, const MessageArg* a2, const char* tail,
-                                   const MessageArg* after)
+                                   const MessageArg* after, const std::string& note)
 {
     const MessageArg none;
     gLogStream << start << GetMessageTargetName(kind) << " / ";
@@ -256,29 +256,42 @@ void NetworkRouter::LogMessageLine(const char* start, int kind, const MessageArg
     gLogStream << tail;
     if (after != nullptr) {
         WriteMessageArg(gLogStream, *after);
-        gLogStream << "\n";
+        gLogStream << note.c_str() << "\n";
     }
     gLogStream.Flush();
 }
 
+std::string NetworkRouter::RefusalKind(const int8_t* sender, int number, const char* what)
+{
+    const std::string which = number >= 0 && number < kMessageCount ? std::to_string(number) : "beyond the table";
+    const std::string from = sender != nullptr ? "player " + std::to_string(*sender) + " " : std::string();
+    return from + "message " + which + what;
+}
+
 bool NetworkRouter::ResolveReceivedTarget(int kind, MessageArg& target, int symbol, MessageArg* a1, MessageArg* a2,
-                                          const int8_t* sender) const
+                                          const int8_t* sender)
 {
     if (kind != kRouteObject || target.GetType() != kArgUnsigned)
         return true;
     GameObject* object = FindObjectById(target.GetUnsigned());
-    if (object == nullptr) {
-        if (sender == nullptr) {
-            LogMessageLine("[ERROR] Discarding Network Message with a Missing Target Object: [", kRouteObject,
-                           &target, symbol, a1, a2, ")\n");
-            return false;
-        }
-        MessageArg from;
-        from.SetNetworkID(*sender);
+    if (object != nullptr) {
+        target.SetObject(object);
+        return true;
+    }
+    // A peer may address a missing object on every tick: the first of each
+    // sender and number is told, later ones counted.
+    const uint64_t count = mRefusals.Tally(RefusalKind(sender, symbol, " to a missing object"));
+    if (count == 0)
+        return false;
+    const std::string note = count > 1 ? RepeatedRefusals::CountNote(count) : std::string();
+    if (sender == nullptr) {
         LogMessageLine("[ERROR] Discarding Network Message with a Missing Target Object: [", kRouteObject, &target,
-                       symbol, a1, a2, ") from ", &from);
+                       symbol, a1, a2, (")" + note + "\n").c_str());
         return false;
     }
-    target.SetObject(object);
-    return true;
+    MessageArg from;
+    from.SetNetworkID(*sender);
+    LogMessageLine("[ERROR] Discarding Network Message with a Missing Target Object: [", kRouteObject, &target,
+                   symbol, a1, a2, ") from ", &from, note);
+    return false;
 }

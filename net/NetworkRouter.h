@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 
+#include "core/RepeatedRefusals.h"
 #include "game/Router.h"
 #include "net/RouterFilters.h"
 #include "net/TimedRefreshQueue.h"
@@ -43,11 +45,17 @@ public:
                          const MessageArg* a2) const;
 
     // The "[ERROR] ... [kind / target] symbol( a1 , a2 " line of the
-    // routers, with the given start and tail, then the value after (and a
-    // line end) when there is one. Password texts print hidden.
+    // routers, with the given start and tail, then the value after, the
+    // note and a line end when there is a value after. Password texts print
+    // hidden.
     static void LogMessageLine(const char* start, int kind, const MessageArg* target, int symbol,
                                const MessageArg* a1, const MessageArg* a2, const char* tail,
-                               const MessageArg* after = nullptr);
+                               const MessageArg* after = nullptr, const std::string& note = std::string());
+
+    // The kind of a refusal of message number from the sender (none: the
+    // host): the number itself, or one kind for every number beyond the
+    // table, so that the kinds stay few whatever a peer sends.
+    static std::string RefusalKind(const int8_t* sender, int number, const char* what);
 
 protected:
     // The current session and whether it may send now (active and not
@@ -76,12 +84,15 @@ protected:
     NetworkMessage* BuildMessage(bool server, int kind, const MessageArg* target, int symbol,
                                  const MessageArg* a1, const MessageArg* a2) const;
     // ReceiveFromNetwork's first step: an id target becomes the object's
-    // pointer; false (with the line, naming the sender when given) when the
-    // object is missing.
+    // pointer; false when the object is missing, counted as a refusal (the
+    // line names the sender when given).
     bool ResolveReceivedTarget(int kind, MessageArg& target, int symbol, MessageArg* a1, MessageArg* a2,
-                               const int8_t* sender) const;
+                               const int8_t* sender);
 
     TimedRefreshQueue mRefresh;
     // Game time (Clock seconds) of each object's last full update; only grows.
     std::map<uint32_t, float> mLastFullRefresh;
+    // Messages refused from peers, by sender, number and reason: a peer may
+    // send the same one again and again.
+    RepeatedRefusals mRefusals;
 };

@@ -11,12 +11,14 @@
 #include "game/Router.h"
 #include "game/RulesEngine.h"
 #include "net/ConnectionMessages.h"
+#include "net/DataPortMessage.h"
 #include "net/GameMessageCarrier.h"
 #include "net/LobbyMessages.h"
 #include "net/MultiplayerSession.h"
 #include "world/WorldAccess.h"
 
 #include <new>
+#include <string>
 
 namespace {
 
@@ -30,6 +32,17 @@ String PlayerNameOr(int userId, const char* fallback)
 {
     const Player* player = WorldRules() != nullptr ? WorldRules()->GetPlayer(userId) : nullptr;
     return player != nullptr ? player->mName : String(fallback);
+}
+
+// What a link may send before its user has joined.
+constexpr uint16_t kBeforeJoining[] = {
+    DataPortMessage::kType, ClientInfoMessage::kType, PasswordMessage::kType, PlayerNameMessage::kType,
+};
+
+// A user past the handshake: connected, or leaving after it was.
+bool HasJoined(int state)
+{
+    return state == kUserConnected || state == kUserDisconnecting || state == kUserDropped;
 }
 
 } // namespace
@@ -48,6 +61,33 @@ void ServerPhaseManager::RegisterConnectionSet()
         return;
     for (uint16_t type : kServerConnectionSet)
         RegisterGameMessage(*this, type);
+}
+
+bool ServerPhaseManager::AdmitsPacket(int8_t channel, uint16_t type)
+{
+    // Only the clients' links wait for a handshake.
+    if (channel < 1 || channel > kSlotCount)
+        return true;
+    for (const uint16_t allowed : kBeforeJoining)
+        if (type == allowed)
+            return true;
+    const MultiplayerSession* session = AppSession();
+    const int state = session != nullptr ? session->GetUserState(channel) : kUserIdle;
+    if (HasJoined(state))
+        return true;
+    // A link may send the same again and again: the first of each link and
+    // type is told, later ones counted.
+    const uint64_t count =
+        mRefusals.Tally("connection " + std::to_string(channel) + " type " + std::to_string(type) + " before joining");
+    if (count == 0)
+        return false;
+    gLogStream << "[NETWORKING] Refused message type " << type << " from connection " << static_cast<int>(channel)
+               << ": it has not joined (connection state " << state << ")";
+    if (count > 1)
+        gLogStream << RepeatedRefusals::CountNote(count).c_str();
+    gLogStream << "\n";
+    gLogStream.Flush();
+    return false;
 }
 
 void ServerPhaseManager::Post(int kind, MessageArg* target, int number, MessageArg* a1, MessageArg* a2)

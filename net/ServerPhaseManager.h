@@ -41,6 +41,10 @@ public:
     virtual void OnUserLost(int userId);
 
 protected:
+    // A client link that has not joined (its user short of the connected
+    // state) may send only its data port and the handshake (1, 3001-3003):
+    // any other message is dropped undecoded, counted as a refusal.
+    bool AdmitsPacket(int8_t channel, uint16_t type) override;
     // Registers 3001, 3002, 3003 and 11001 (nothing when the manager
     // is invalid).
     void RegisterConnectionSet();
@@ -50,6 +54,10 @@ protected:
     void AnnounceThenRefuse(int userId, const String* name);
     // A game message through the arbiter's router (no target: none).
     static void Post(int kind, MessageArg* target, int number, MessageArg* a1, MessageArg* a2);
+
+private:
+    // Messages refused from links that have not joined.
+    RepeatedRefusals mRefusals;
 };
 
 // Phase 2: adds the briefing carrier (7001). Nobody joins once the lobby is

@@ -52,9 +52,7 @@ void WriteReceivedArg(int number, const MessageArg* arg)
 void LogRefusal(RepeatedRefusals& refusals, int8_t sender, int kind, const MessageArg& target, int number,
                 const MessageArg* a1, const MessageArg* a2)
 {
-    // The kinds stay few whatever numbers a peer sends.
-    const std::string which = number >= 0 && number < kMessageCount ? std::to_string(number) : "beyond the table";
-    const uint64_t count = refusals.Tally("player " + std::to_string(sender) + " message " + which);
+    const uint64_t count = refusals.Tally(NetworkRouter::RefusalKind(&sender, number, ""));
     if (count == 0)
         return;
     gLogStream << "[NETWORKING] Refused message " << number << " from player " << static_cast<int>(sender)

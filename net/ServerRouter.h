@@ -6,7 +6,6 @@
 
 #include "net/NetworkRouter.h"
 
-#include "core/RepeatedRefusals.h"
 #include "game/PlayerIdSet.h"
 
 class ServerRouter : public NetworkRouter
@@ -45,7 +44,4 @@ private:
     PlayerIdSet Recipients(const RouteQuery& q, bool relaying) const;
     // playerIds less the holder of the force and less the local player.
     static PlayerIdSet OthersThanHolder(int force);
-
-    // Messages refused from clients, by sender and number.
-    RepeatedRefusals mRefusals;
 };

@@ -73,8 +73,8 @@ VehicleOrderController::VehicleOrderController(uint32_t vehicleId)
         return;
     mVehicleId = vehicleId;
     mStationPoint = Vector2(mVehicle->mPosition.x, mVehicle->mPosition.y);
-    // Spreads the vehicles' spotting checks over the first 12 s.
-    mNextCheckTime = RandomUniformFloat(0.0f, 12.0f);
+    // Spreads the vehicles' spotting checks over the first seconds.
+    mNextCheckTime = RandomUniformFloat(0.0f, kFirstCheckSpread);
     mEnabled = true;
 }
 

@@ -39,6 +39,9 @@ public:
     static constexpr float kJammerReach = 1200.0f;
     static constexpr float kSightingHold = 12.0f;
     static constexpr float kCheckInterval = 6.0f;
+    // A new controller's first check falls within this many seconds of
+    // the battle's start: the furthest any check lies ahead of the clock.
+    static constexpr float kFirstCheckSpread = 12.0f;
     static constexpr float kStationArrival = 7.5f;
     static constexpr float kPathPointArrivalSquared = 64.0f;
 

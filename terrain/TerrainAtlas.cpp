@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "core/HuffmanDecoder.h"
 #include "core/LogStream.h"
@@ -56,14 +58,26 @@ bool TerrainAtlas::LocateQuadrantFile(const char* name, std::string& result)
         return true;
     }
     const std::string twin = WithExtension(name, "tgz");
+    // The lines name the twin: the file it is unpacked into is the
+    // program's own.
+    if (DirectoryExistsResolved(twin.c_str())) {
+        LogLine("Terrain: packed map " + twin + " is a folder, not a file");
+        return false;
+    }
     if (!FileExistsResolved(twin.c_str()))
         return false;
+    std::error_code sizeError;
+    if (std::filesystem::file_size(ResolvePath(twin), sizeError) == 0 && !sizeError) {
+        LogLine("Terrain: packed map " + twin + " is empty");
+        return false;
+    }
     // The twin is unpacked into the program's private folder, never a
     // shared one; a failed unpack leaves no file behind.
     char output[4096];
     if (!CreateSoundTempFile(output, sizeof output))
         return false;
     if (!HuffmanUnpackFile(ResolvePath(twin).c_str(), output) || !FileExistsResolved(output)) {
+        LogLine("Terrain: packed map " + twin + " does not unpack");
         DeleteSoundTempFile(output);
         return false;
     }
@@ -95,6 +109,9 @@ int TerrainAtlas::Open(const char* name, std::unique_ptr<uint8_t[]> groundTypes,
         return 1;
     mQuadrantFile = std::make_unique<QuadrantFile>();
     if (!mQuadrantFile->Open(located.c_str())) {
+        // The quadrant file's lines name the private copy of a twin.
+        if (!mUnpackedFile.empty())
+            LogLine("Terrain: the map unpacked from " + WithExtension(name, "tgz") + " does not open");
         CloseFile();
         return 1;
     }

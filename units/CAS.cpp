@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/Distance.h"
 #include "core/LogStream.h"
@@ -47,6 +49,15 @@ bool WorldSize(float& width, float& height)
 {
     const Terrain* terrain = WorldTerrain();
     return terrain != nullptr && terrain->GetWorldSize(width, height);
+}
+
+// Whether the object can fly a strike of the force: an aeroplane or a
+// helicopter of that force. A ground vehicle would never leave the map nor
+// drop a bomb, and the strike would stay busy for ever.
+bool IsStrikeAircraft(const GameObject* object, int32_t force)
+{
+    return object != nullptr && (object->mFlags & kFlagActor) != 0 &&
+           (object->mFlags & (kFlagFixedWing | kFlagRotaryWing)) != 0 && object->mForce == force;
 }
 
 } // namespace
@@ -175,7 +186,7 @@ int CAS::OnRequest(MessageArg* a1)
     GameObject* made = arbiter->CreateSharedObject(aircraftTemplate, mForce, &entry);
     if (made == nullptr)
         return 1;
-    if ((made->mFlags & kFlagActor) == 0) {
+    if (!IsStrikeAircraft(made, mForce)) {
         // Not an aircraft: the strike cannot be flown.
         if (ObjectManager* manager = WorldObjects())
             manager->DeleteObject(made);
@@ -508,7 +519,16 @@ bool CAS::LoadState(std::istream& in)
 void CAS::LinkAfterLoad()
 {
     const ObjectManager* manager = WorldObjects();
-    mAircraft = manager != nullptr && mAircraftId != kNoObjectId ? manager->FindActor(mAircraftId) : nullptr;
+    GameObject* named = manager != nullptr && mAircraftId != kNoObjectId ? manager->FindObject(mAircraftId) : nullptr;
+    mAircraft = IsStrikeAircraft(named, mForce) ? static_cast<Actor*>(named) : nullptr;
+    if (named != nullptr && mAircraft == nullptr) {
+        // The strike ends as for a lost aircraft; the aircraft it flew
+        // leaves the battle as at a strike's end.
+        LogLine("Saved state: air support " + std::to_string(mId) + "'s aircraft " + std::to_string(mAircraftId) +
+                " is not an aircraft of its force");
+        if (mBusy)
+            SendAwayUnflownAircraft();
+    }
     if (mAircraft == nullptr)
         mAircraftId = kNoObjectId;
     if (!mStrikePointFromCourse)
@@ -522,6 +542,34 @@ void CAS::LinkAfterLoad()
     mStrikePoint = Vector3(course.x, course.y, 0.0f);
     if (const Terrain* terrain = WorldTerrain())
         mStrikePoint.z = terrain->GetHeight(mStrikePoint);
+}
+
+void CAS::SendAwayUnflownAircraft()
+{
+    const ObjectManager* manager = WorldObjects();
+    Arbiter* arbiter = WorldArbiter();
+    if (manager == nullptr || arbiter == nullptr)
+        return;
+    std::set<uint32_t> flown;
+    std::vector<GameObject*> aircraft;
+    for (GameObject* object : manager->GetAllObjects()) {
+        if (const auto* support = dynamic_cast<const CAS*>(object); support != nullptr && support->mBusy)
+            flown.insert(support->mAircraftId);
+        const auto* body = dynamic_cast<const PhysicalObject*>(object);
+        if (IsStrikeAircraft(object, mForce) && object->mActive && object->mOwnerUnitId == kNoObjectId &&
+            (object->mTemplateName == String(mAircraftTemplateUS) ||
+             object->mTemplateName == String(mAircraftTemplateChina)) &&
+            body != nullptr && body->mDamageState != PhysicalObject::kDestroyed)
+            aircraft.push_back(object);
+    }
+    for (GameObject* unflown : aircraft) {
+        if (flown.count(unflown->mId) != 0)
+            continue;
+        LogLine("Saved state: aircraft " + std::to_string(unflown->mId) + " of air support " + std::to_string(mId) +
+                "'s force, flown by no strike, leaves the battle");
+        MessageArg inactive(0);
+        arbiter->SendToObject(unflown, kMsgSetActive, &inactive, nullptr);
+    }
 }
 
 bool CAS::DumpState(std::ostream& out)

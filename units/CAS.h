@@ -56,7 +56,11 @@ public:
     bool DumpState(std::ostream& out) override;
     bool LoadState(std::istream& in) override;
     bool SaveState(std::ostream& out) override;
-    // Finds the aircraft of a loaded state; a state of the first form takes
+    // Finds the aircraft of a loaded state: only an aeroplane or helicopter
+    // of the object's own force. Anything else is refused with a line (the
+    // strike then ends as for a lost aircraft at the next update), and the
+    // force's aircraft of this object's templates that no strike flies are
+    // deactivated, as at a strike's end. A state of the first form takes
     // the strike point from the aircraft's course.
     void LinkAfterLoad() override;
     // Messages 70 to 73; every other number answers 0 without reaching the
@@ -121,4 +125,8 @@ private:
     void EndStrike();
     // Ends a strike whose aircraft is lost: message 72 with 0, no voice.
     void EndShotDown();
+    // LinkAfterLoad's refusal: deactivates the force's live aircraft of this
+    // object's templates that belong to no platoon and that no busy strike
+    // names.
+    void SendAwayUnflownAircraft();
 };

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -249,6 +250,92 @@ TEST_F(HostileClientTest, ForgedAndMalformedMessagesAreRefusedInTheLobby)
     EXPECT_TRUE(Pump([&] { return mHostile.Holds("still here"); })) << log.Text();
     EXPECT_EQ(mSession->GetUserState(mGood.mId), kUserConnected);
     EXPECT_EQ(mSession->GetUserState(mHostile.mId), kUserConnected);
+}
+
+// A connection that has not finished its handshake (just connected, or
+// admitted but without its name yet) sends a thousand chats in its own
+// name, which a joined player may send: none is decoded or routed, the
+// joined player hears none of them, and the host's log has a handful of
+// lines with the count. Once the same connection has joined, its chat goes
+// through.
+TEST_F(HostileClientTest, ALinkThatHasNotJoinedHasItsGameMessagesDropped)
+{
+    nettest::FakeClock clock;
+    ASSERT_NE(mSession, nullptr);
+    ASSERT_TRUE(mSession->StartServer());
+    ASSERT_TRUE(Join(mGood, "Good"));
+    const MessageArg none;
+    struct Case
+    {
+        const char* name;
+        bool admitted;
+        int state; // the connection's state while it sends
+    };
+    const Case cases[] = {
+        {"just connected", false, kUserPendingInfo},
+        {"admitted without its name", true, kUserPendingEntry},
+    };
+    // Each case's connection stays: the next takes the next slot.
+    RawPeer intruders[std::size(cases)];
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        RawPeer& intruder = intruders[i];
+        ASSERT_TRUE(intruder.Connect(JoinPort()));
+        ASSERT_TRUE(Pump([&] {
+            intruder.Read();
+            return intruder.Find(VersionPairMessage::kType) != nullptr;
+        }));
+        // The connection takes the first free slot after the players'.
+        const int8_t id = static_cast<int8_t>(mGood.mId + 1 + i);
+        if (c.admitted) {
+            intruder.Send(ClientInfoMessage(kClientKindGame, VersionNumber("1.01")));
+            ASSERT_TRUE(Pump([&] {
+                intruder.Read();
+                return intruder.Find(AdmissionMessage::kType) != nullptr;
+            }));
+            ASSERT_EQ((*intruder.Find(AdmissionMessage::kType))[2], id);
+        }
+        ASSERT_EQ(mSession->GetUserState(id), c.state);
+
+        nettest::LogRecorder log;
+        CommBuffer chat;
+        ASSERT_TRUE(Lobby(kRouteEverybody, none, kMsgChat, NetId(id), Text("unjoined words")).Write(chat));
+        const std::vector<uint8_t> payload(chat.Data(), chat.Data() + chat.Size());
+        std::vector<uint8_t> frames;
+        for (int i = 0; i < 1000; ++i) {
+            frames.insert(frames.end(), {0x42, static_cast<uint8_t>(payload.size()), 0x00});
+            frames.insert(frames.end(), payload.begin(), payload.end());
+        }
+        ASSERT_TRUE(intruder.mTcp.SendAll(frames));
+        ASSERT_TRUE(Pump([&] { return log.Contains("(refused 1000 times)"); })) << log.Text();
+        const std::string line = "[NETWORKING] Refused message type " + std::to_string(kLobbyCarrierToServer) +
+                                 " from connection " + std::to_string(id) + ": it has not joined (connection state " +
+                                 std::to_string(c.state) + ")";
+        EXPECT_EQ(log.Count(line), 4) << log.Text();
+        EXPECT_EQ(log.Count("\n"), 4) << log.Text();
+        EXPECT_EQ(mSession->GetUserState(id), c.state);
+
+        // The good player's own chat comes back to it after anything the
+        // host relayed before: none of the other's came.
+        mGood.Send(Lobby(kRouteEverybody, none, kMsgChat, NetId(mGood.mId), Text("still here")));
+        ASSERT_TRUE(Pump([&] { return mGood.Holds("still here"); })) << log.Text();
+        EXPECT_FALSE(mGood.Holds("unjoined words"));
+
+        // Joined, the same chat reaches the good player.
+        if (!c.admitted) {
+            intruder.Send(ClientInfoMessage(kClientKindGame, VersionNumber("1.01")));
+            ASSERT_TRUE(Pump([&] {
+                intruder.Read();
+                return intruder.Find(AdmissionMessage::kType) != nullptr;
+            }));
+        }
+        intruder.Send(PlayerNameMessage(String("Late")));
+        ASSERT_TRUE(Pump([&] { return mSession->GetUserState(id) == kUserConnected; }));
+        intruder.SendPayload(payload);
+        EXPECT_TRUE(Pump([&] { return mGood.Holds("unjoined words"); })) << log.Text();
+        mGood.mMessages.clear();
+    }
 }
 
 // A password that differs in case is refused with reason 4, and neither it

@@ -522,6 +522,53 @@ TEST_F(NetworkRouterTest, AForgedMessageSentAThousandTimesAddsAHandfulOfLines)
     }
 }
 
+// A peer that addresses a missing object a thousand times (a client's aim
+// or move for an id the host never had, the host's aim for a weapon the
+// client lacks): each sender's message is in the log once as it came, then
+// only its count now and then; another message, or another sender, is told
+// at once. Nothing is delivered or passed on.
+TEST_F(NetworkRouterTest, AMessageToAMissingObjectAThousandTimesAddsAHandfulOfLines)
+{
+    struct Case
+    {
+        const char* name;
+        bool host;
+        int8_t sender;
+        int symbol;
+        const char* from; // how the line names the sender; the host is not named
+    };
+    const Case cases[] = {
+        {"a client's aim", true, 1, kMsgShotAim, ") from NetworkID: 1"},
+        {"the same client's move", true, 1, kMsgOrderMove, ") from NetworkID: 1"},
+        {"another client's aim", true, 2, kMsgShotAim, ") from NetworkID: 2"},
+        {"the host's aim on a client", false, kNetIdServer, kMsgShotAim, ") from "},
+    };
+    UseServer();
+    auto& screens = mWorld.MakeScreens();
+    for (const Case& c : cases) {
+        if (!c.host && mClient == nullptr) {
+            delete mWorld.Arb().mRouter;
+            mServer = nullptr;
+            UseClient();
+        }
+        NetworkRouter& router = c.host ? static_cast<NetworkRouter&>(*mServer) : *mClient;
+        mLog.Clear();
+        for (int i = 0; i < 1000; ++i) {
+            MessageArg a1(Vector3(1.0f, 2.0f, 3.0f));
+            MessageArg a2;
+            router.ReceiveFromNetwork(c.sender, kRouteObject, MessageArg(uint32_t{999}), c.symbol, &a1, &a2);
+        }
+        EXPECT_TRUE(mManager.mSent.empty()) << c.name;
+        EXPECT_TRUE(screens.mSeen.empty()) << c.name;
+        const std::string line = "[ERROR] Discarding Network Message with a Missing Target Object: [";
+        EXPECT_EQ(mLog.Count(line), 4) << c.name << "\n" << mLog.Text();
+        EXPECT_EQ(mLog.Count("\n"), 4) << c.name << "\n" << mLog.Text();
+        EXPECT_EQ(mLog.Count(c.from), c.host ? 4 : 0) << c.name << "\n" << mLog.Text();
+        EXPECT_EQ(mLog.Count(" (refused "), 3) << c.name << "\n" << mLog.Text();
+        EXPECT_EQ(mLog.Count(" (refused 1000 times)\n"), 1) << c.name << "\n" << mLog.Text();
+    }
+}
+
 TEST_F(NetworkRouterTest, MissingTargetIsLoggedAndDropped)
 {
     UseServer();

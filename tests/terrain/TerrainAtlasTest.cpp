@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "fixtures/HuffmanWriter.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/QuadrantWriter.h"
 #include "fixtures/TempFolder.h"
@@ -202,4 +205,57 @@ TEST(TerrainAtlasTest, TwinIsUnpackedPrivatelyAndRemoved)
     EXPECT_TRUE(atlas.GetUnpackedFile().empty());
     for (const auto& entry : std::filesystem::directory_iterator(GetSoundTempFolder()))
         ADD_FAILURE() << "left behind: " << entry.path();
+}
+
+// A packed twin that cannot be a map is refused with a line that names the
+// twin itself: a folder of that name, an empty file (both told in that one
+// line, never by the private copy's name), a twin cut short, or one that
+// unpacks to what is no map. Nothing is left in the private folder.
+TEST(TerrainAtlasTest, ATwinThatIsNoMapIsRefusedByItsName)
+{
+    struct Case
+    {
+        const char* name;
+        void (*make)(const std::filesystem::path& twin);
+        const char* before; // the twin's line: before and after its name
+        const char* after;
+        bool alone; // the only line
+    };
+    const char* packed = "Terrain: packed map ";
+    const Case cases[] = {
+        {"a folder", [](const std::filesystem::path& twin) { std::filesystem::create_directory(twin); }, packed,
+         " is a folder, not a file", true},
+        {"an empty file", [](const std::filesystem::path& twin) { std::ofstream(twin, std::ios::binary).flush(); },
+         packed, " is empty", true},
+        {"cut short", [](const std::filesystem::path& twin) { Map(3).WriteTwin(twin, 40); }, packed,
+         " does not unpack", false},
+        {"no map inside",
+         [](const std::filesystem::path& twin) {
+             const std::vector<uint8_t> packed = HuffmanWriter::Encode(std::vector<uint8_t>(16, 'x'));
+             std::ofstream(twin, std::ios::binary).write(reinterpret_cast<const char*>(packed.data()),
+                                                         static_cast<std::streamsize>(packed.size()));
+         },
+         "Terrain: the map unpacked from ", " does not open", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        c.make(folder.Path() / "map.tgz");
+        CapturedLog log;
+        TerrainAtlas atlas;
+        EXPECT_EQ(atlas.Open(folder.Win("map.tgf").c_str(), nullptr, 0), 1);
+        EXPECT_TRUE(atlas.GetUnpackedFile().empty());
+        // Paths show with '/' in the log.
+        const std::string line = c.before + folder.Posix("map.tgz") + c.after + "\n";
+        if (c.alone) {
+            EXPECT_EQ(log.Joined(), line);
+        } else {
+            EXPECT_NE(log.Joined().find(line), std::string::npos) << log.Joined();
+        }
+        const std::string privateFolder = GetSoundTempFolder();
+        if (privateFolder.empty() || !std::filesystem::exists(privateFolder))
+            continue;
+        for (const auto& entry : std::filesystem::directory_iterator(privateFolder))
+            ADD_FAILURE() << "left behind: " << entry.path();
+    }
 }

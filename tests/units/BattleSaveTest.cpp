@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -432,6 +433,128 @@ TEST_F(BattleSaveTest, SaveRefusesExactlyWhatLoadRefuses)
         BundledBattle loaded(mPath, mFolder.Win(), mFolder.Win("written.jnl"));
         EXPECT_EQ(loaded.mLoaded, saved) << failure << "\n" << log.Joined();
         EXPECT_EQ(saved, !c.damage) << failure;
+    }
+}
+
+} // namespace battlesavetest
+
+namespace battlesavetest {
+
+// Where the times of a journal's sighting section lie: each vehicle's next
+// check, each platoon's last acquisition and each announcer's last sweep.
+struct SightingTimes
+{
+    std::vector<size_t> mChecks;
+    std::vector<size_t> mAcquisitions;
+    std::vector<size_t> mSweeps;
+};
+
+uint32_t UInt32At(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i)
+        value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes.at(at + i))) << (8 * i);
+    return value;
+}
+
+SightingTimes FindSightingTimes(const std::string& journal)
+{
+    SightingTimes times;
+    const std::string name = std::string(JournalManager::kSightingsSection) + '\0';
+    const size_t section = journal.find(name);
+    if (section == std::string::npos)
+        return times;
+    size_t at = section + name.size();
+    for (std::vector<size_t>* list : {&times.mChecks, &times.mAcquisitions}) {
+        const uint32_t count = UInt32At(journal, at);
+        at += 4;
+        for (uint32_t i = 0; i < count; ++i, at += 8)
+            list->push_back(at + 4);
+    }
+    const uint32_t announcers = UInt32At(journal, at);
+    at += 4;
+    for (uint32_t i = 0; i < announcers; ++i) {
+        times.mSweeps.push_back(at + 4);
+        at += 12 + 8 * static_cast<size_t>(UInt32At(journal, at + 8));
+    }
+    return times;
+}
+
+void PutFloatAt(std::string& bytes, size_t at, float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (size_t i = 0; i < 4; ++i)
+        bytes.at(at + i) = static_cast<char>((bits >> (8 * i)) & 0xFF);
+}
+
+// Ridge Line's fight saved at tick 300 plays on to force 1's win once
+// loaded. The same journal with sighting times that no battle holds (its
+// vehicles' next checks, its platoons' last acquisitions or its forces'
+// last sweeps set 1e30 s away, before or after) would leave the loaded
+// battle blind: such a load is refused with the reason, and the file stays
+// as it was.
+TEST_F(BattleSaveTest, SightingTimesNoBattleHoldsAreRefused)
+{
+    constexpr int kSaveAt = 300;
+    constexpr int kPlayOn = 1500;
+    const std::string journal = mFolder.Win("fight.jnl");
+    {
+        BundledBattle battle(mPath, new KitLibrary);
+        ASSERT_TRUE(battle.mLoaded);
+        battle.UseInstallFolder(mFolder.Win());
+        ASSERT_TRUE(battle.mWorld.Rules().SelectMission("ridge1.qve"));
+        ASSERT_TRUE(battle.StartTheFight(mFolder.Path()));
+        battle.Play(kSaveAt - 1);
+        ASSERT_EQ(battle.Result(), 0) << "decided before the save";
+        JournalManager manager;
+        ASSERT_TRUE(manager.Save(journal.c_str()));
+    }
+    const std::string saved = mFolder.Read("fight.jnl");
+    const SightingTimes times = FindSightingTimes(saved);
+    ASSERT_FALSE(times.mChecks.empty());
+    ASSERT_FALSE(times.mAcquisitions.empty());
+    ASSERT_FALSE(times.mSweeps.empty());
+
+    struct Case
+    {
+        const char* name;
+        const std::vector<size_t>* times; // null: the journal as saved
+        float value;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"as saved", nullptr, 0.0f, nullptr},
+        {"every check 1e30 s on", &times.mChecks, 1e30f, "a vehicle's check time lies outside the battle's time"},
+        {"every check 1e30 s before", &times.mChecks, -1e30f,
+         "a vehicle's check time lies outside the battle's time"},
+        {"every acquisition 1e30 s on", &times.mAcquisitions, 1e30f,
+         "a platoon's acquisition time lies outside the battle's time"},
+        {"every sweep 1e30 s on", &times.mSweeps, 1e30f, "an announcer's sweep time lies outside the battle's time"},
+        {"every sweep 1e30 s before", &times.mSweeps, -1e30f,
+         "an announcer's sweep time lies outside the battle's time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = saved;
+        if (c.times != nullptr)
+            for (size_t at : *c.times)
+                PutFloatAt(bytes, at, c.value);
+        mFolder.Write("case.jnl", bytes);
+        CapturedLog log;
+        BundledBattle loaded(mPath, mFolder.Win(), mFolder.Win("case.jnl"), new KitLibrary);
+        EXPECT_EQ(mFolder.Read("case.jnl"), bytes) << "the journal file changed";
+        if (c.logged != nullptr) {
+            EXPECT_FALSE(loaded.mLoaded);
+            EXPECT_EQ(log.Count(std::string("Journal section [Sightings] is damaged: ") + c.logged), 1)
+                << log.Joined();
+            continue;
+        }
+        ASSERT_TRUE(loaded.mLoaded) << log.Joined();
+        ASSERT_TRUE(loaded.UseMap(mFolder.Path(), BundledBattle::FlatMap()));
+        EXPECT_EQ(log.Count("Journal"), 0) << log.Joined();
+        loaded.PlayToTheEnd(kPlayOn);
+        EXPECT_EQ(loaded.Result(), Force::kWon);
     }
 }
 

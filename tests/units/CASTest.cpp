@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/LogCapture.h"
 #include "fixtures/QuadrantWriter.h"
 #include "fixtures/SupportRecords.h"
 #include "fixtures/TempFolder.h"
@@ -148,6 +149,22 @@ TEST(CASTest, RequestsThatMakeNoAircraftCostNothing)
     EXPECT_FALSE(w.cas->mBusy);
     EXPECT_EQ(w.cas->mUsesLeft, 2);
     EXPECT_EQ(w.cas->mStrikePoint.x, 2000.0f);
+
+    // A template that makes a ground vehicle: it could never leave the map
+    // nor drop a bomb, so it is taken away again.
+    auto* truck = new FakeActor(kFlagWheeled);
+    truck->mTemplateName = "Truck";
+    w.Objects().AddTemplate(truck);
+    w.cas->mForce = 1;
+    std::snprintf(w.cas->mAircraftTemplateUS, sizeof w.cas->mAircraftTemplateUS, "Truck");
+    EXPECT_EQ(w.Request(Vector3(2000.0f, 3000.0f, 0.0f)), 1);
+    EXPECT_FALSE(w.cas->mBusy);
+    EXPECT_EQ(w.cas->mUsesLeft, 2);
+    EXPECT_EQ(w.cas->mAircraft, nullptr);
+    for (const GameObject* object : w.Objects().GetAllObjects())
+        if (object->mTemplateName == String("Truck")) {
+            EXPECT_FALSE(object->mActive) << "the truck stays";
+        }
 
     w.cas->mUsesLeft = 0;
     EXPECT_EQ(w.Request(Vector3(2000.0f, 3000.0f, 0.0f)), 0);
@@ -377,6 +394,49 @@ TEST(CASTest, BinaryStateAddsEighteenBytesThenTheStrikeAndRoundTrips)
     EXPECT_EQ(fromText.mAircraft, w.cas->mAircraft);
     EXPECT_TRUE(fromText.mTurnedForExit);
     EXPECT_EQ(fromText.mCostPerLevel, 7);
+}
+
+// A loaded strike takes the aircraft its state names only when that is an
+// aeroplane or a helicopter of its own force; anything else is refused with
+// a line, and the strike then ends at its next update as for a lost
+// aircraft.
+TEST(CASTest, ALoadedStrikeTakesOnlyAnAircraftOfItsForce)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t kind;
+        int32_t force;
+        bool linked;
+    };
+    const Case cases[] = {
+        {"its aeroplane", kFlagFixedWing, 1, true},
+        {"a helicopter of its force", kFlagRotaryWing, 1, true},
+        {"a truck of its force", kFlagWheeled, 1, false},
+        {"an aeroplane of another force", kFlagFixedWing, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StrikeWorld w;
+        ASSERT_EQ(w.Request(Vector3(2000.0f, 3000.0f, 3.0f)), 1);
+        FakeActor* named = w.Aircraft();
+        named->mPosition = Vector3(1000.0f, 3000.0f, 150.0f);
+        std::ostringstream out;
+        ASSERT_TRUE(w.cas->SaveState(out));
+        named->mFlags = (named->mFlags & ~(kFlagFixedWing | kFlagRotaryWing)) | c.kind;
+        named->mForce = c.force;
+
+        CapturedLog log;
+        CAS& restored = w.Add<CAS>(Vector3(0, 0, 0));
+        restored.mForce = 1;
+        std::istringstream in(out.str());
+        ASSERT_TRUE(restored.LoadState(in));
+        restored.LinkAfterLoad();
+        EXPECT_EQ(restored.mAircraft, c.linked ? named : nullptr);
+        EXPECT_EQ(log.Count("is not an aircraft of its force"), c.linked ? 0 : 1);
+        restored.Update(0.1f);
+        EXPECT_EQ(restored.mBusy, c.linked);
+    }
 }
 
 TEST(CASTest, NoAircraftIsStoredAsAllOnes)

@@ -577,3 +577,102 @@ TEST_F(InFlightSaveTest, APatchedJournalIsCutBackToARealFlightOrRefused)
 }
 
 } // namespace inflightsavetest
+
+namespace inflightsavetest {
+
+// An air strike under way on gorge1, saved before its first bomb, with the
+// id of its aircraft in the journal changed to name what cannot fly it: a
+// tank of its own force or of the enemy's, or the air support itself. The
+// load takes the battle but not that link, with its line; the strike ends
+// at the first tick as for a lost aircraft, drops nothing, and the real
+// aircraft leaves the battle as at a strike's end instead of flying on
+// with no strike. A later save of that battle loads without a word.
+TEST_F(InFlightSaveTest, AStrikeWhoseSavedAircraftIsNoAircraftEnds)
+{
+    const std::string path = Install(Gorge1());
+    const Scene strike{"strike", Gorge1(), StartTheGorgeStrike, [](BundledBattle&, int) { return false; }};
+    const std::string journal = mFolder.Win("strike.jnl");
+    uint32_t supportId = kNoObjectId;
+    uint32_t aircraftId = kNoObjectId;
+    uint32_t ownTank = kNoObjectId;
+    uint32_t enemyTank = kNoObjectId;
+    int32_t usesLeft = 0;
+    size_t aircraftAt = 0; // the saved aircraft id in the journal
+    {
+        BundledBattle battle(path, new KitLibrary);
+        SaveAt(battle, strike, false, 20, journal);
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(Bombs(battle), 0u);
+        CAS* support = battle.mWorld.All<CAS>().at(0);
+        ASSERT_TRUE(support->mBusy);
+        ASSERT_NE(support->mAircraft, nullptr);
+        supportId = support->mId;
+        aircraftId = support->mAircraft->mId;
+        usesLeft = support->mUsesLeft;
+        ASSERT_NE(Platoon(battle, 1, 0), nullptr);
+        ASSERT_NE(Platoon(battle, 2, 0), nullptr);
+        ownTank = Platoon(battle, 1, 0)->GetVehicle(0)->mId;
+        enemyTank = Platoon(battle, 2, 0)->GetVehicle(0)->mId;
+        const size_t supportState = StateAt(mFolder.Read("strike.jnl"), *support);
+        ASSERT_NE(supportState, std::string::npos);
+        aircraftAt = supportState + GameObject::kStateSize + 9;
+    }
+    const std::string saved = mFolder.Read("strike.jnl");
+
+    struct Case
+    {
+        const char* name;
+        uint32_t named;
+    };
+    const Case cases[] = {
+        {"a tank of its own force", ownTank},
+        {"an enemy tank", enemyTank},
+        {"the air support itself", supportId},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = saved;
+        PutUInt32(bytes, aircraftAt, c.named);
+        mFolder.Write("case.jnl", bytes);
+        CapturedLog log;
+        BundledBattle resumed(path, mFolder.Win(), mFolder.Win("case.jnl"), new KitLibrary);
+        ASSERT_TRUE(resumed.mLoaded) << log.Joined();
+        ASSERT_TRUE(resumed.UseMap(mFolder.Path(), BundledBattle::FlatMap()));
+        EXPECT_EQ(log.Count("Saved state: air support " + std::to_string(supportId) + "'s aircraft " +
+                            std::to_string(c.named) + " is not an aircraft of its force"),
+                  1)
+            << log.Joined();
+        const CAS* support = resumed.mWorld.All<CAS>().at(0);
+        EXPECT_EQ(support->mAircraft, nullptr);
+        // The real aircraft leaves with the strike.
+        const GameObject* aircraft = resumed.mWorld.Objects().FindObject(aircraftId);
+        ASSERT_NE(aircraft, nullptr);
+        EXPECT_FALSE(aircraft->mActive);
+        EXPECT_EQ(log.Count("Saved state: aircraft " + std::to_string(aircraftId) + " of air support " +
+                            std::to_string(supportId) + "'s force, flown by no strike, leaves the battle"),
+                  1)
+            << log.Joined();
+        // The named object is left as it was.
+        EXPECT_TRUE(resumed.mWorld.Objects().FindObject(c.named)->mActive);
+
+        log.Clear();
+        resumed.Play(1);
+        EXPECT_FALSE(support->mBusy);
+        EXPECT_EQ(log.Count("CAS: force 1's air strike ends, the aircraft shot down"), 1) << log.Joined();
+        resumed.Play(kSceneWithin);
+        EXPECT_EQ(Bombs(resumed), 0u);
+        EXPECT_EQ(support->mUsesLeft, usesLeft);
+        EXPECT_EQ(log.Count("CAS: "), 1) << log.Joined();
+
+        JournalManager manager;
+        ASSERT_TRUE(manager.Save(mFolder.Win("again.jnl").c_str()));
+        log.Clear();
+        BundledBattle again(path, mFolder.Win(), mFolder.Win("again.jnl"), new KitLibrary);
+        EXPECT_TRUE(again.mLoaded) << log.Joined();
+        EXPECT_EQ(log.Count("Saved state"), 0) << log.Joined();
+        EXPECT_FALSE(again.mWorld.All<CAS>().at(0)->mBusy);
+    }
+}
+
+} // namespace inflightsavetest
