@@ -297,7 +297,9 @@ bool GameApp::UpdateBattle(float dt)
         delete mSession;
         mSession = nullptr;
         EndMultiplayerGame();
-        if (mScreenSwitcher != nullptr)
+        // A player who left reads its report, whose button leads on to the
+        // browser; a session lost otherwise goes there at once.
+        if (mScreenSwitcher != nullptr && !mLeftBattle)
             mScreenSwitcher->SwitchTo(ScreenSwitcher::kMultiplayerSetup);
     }
     if (mState == kStateShell)

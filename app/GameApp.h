@@ -283,6 +283,9 @@ public:
     // Whether the current battle has presented a frame yet; cleared as a
     // battle begins.
     bool mBattleFrameShown = false;
+    // The local joining player left the current network battle: its report
+    // stays when the session has ended. Cleared as a battle begins.
+    bool mLeftBattle = false;
     AppState mState;
     String mMissionFile;
     PathName mReplayFile;

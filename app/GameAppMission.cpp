@@ -367,6 +367,7 @@ void GameApp::StartGame()
         mDisplay->mUIManager->EnterBattleInterface();
     UpdateViewport();
     mEndDelay = 0.0f;
+    mLeftBattle = false;
     delete mScreenSwitcher;
     mScreenSwitcher = nullptr;
     SetState(kStateBattle);

@@ -114,9 +114,14 @@ void InputHandler::LeaveBattle()
         return;
     RulesEngine& rules = *WorldRules();
     const bool singlePlayer = rules.mSessionMode == kSessionSinglePlayer;
-    // A networked client leaves by shutting its session down.
+    // A networked client leaves by shutting its session down. Nothing of the
+    // host reaches it after that: it settles its force as the host settles
+    // a leaver's, for its report, which it stays on.
     if (!singlePlayer && !(rules.mSessionMode == kSessionNetworked && rules.mIsServer)) {
         ShutDownSession();
+        WorldArbiter()->SettleOwnDeparture();
+        if (gGameApp != nullptr)
+            gGameApp->mLeftBattle = true;
         return;
     }
     if (singlePlayer)

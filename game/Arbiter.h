@@ -136,6 +136,18 @@ public:
     // the victim's and the killer's forces record the pair.
     void ReportKill(uint32_t victim, uint32_t killer);
 
+    // Damage that destroys any vehicle.
+    static constexpr uint32_t kDestroyingDamage = 65535;
+    // Every live vehicle of the force's platoons takes kDestroyingDamage, as
+    // when its player leaves a network battle: through the router (the
+    // host's damage reaches every copy), or on this copy alone.
+    void DestroyForceVehicles(int force, bool thisCopyOnly);
+    // A joining player leaves the network battle: nothing reaches its copy
+    // afterwards, so the copy settles its own force as the host settles a
+    // leaver's (every live vehicle destroyed, the force lost unless it had
+    // a result), without sending anything.
+    void SettleOwnDeparture();
+
     static constexpr size_t kForceBlockSize = 460;
 
     // Mission load: each force collects its platoons from the world and is

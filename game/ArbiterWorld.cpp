@@ -1,12 +1,15 @@
 // The arbiter's services to the world objects: script invocations that
-// objects raise, and the report of a destroyed object.
+// objects raise, the report of a destroyed object, and a force whose player
+// leaves a network battle.
 #include "game/Arbiter.h"
 
 #include "app/GameApp.h"
+#include "core/LogStream.h"
 #include "game/Force.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
 #include "game/RulesEngine.h"
+#include "units/Unit.h"
 #include "world/GameObject.h"
 #include "world/ObjectManager.h"
 #include "world/WorldAccess.h"
@@ -47,4 +50,43 @@ void Arbiter::ReportKill(uint32_t victim, uint32_t killer)
         victimForce->AddLoss(victim, killer);
     if (killerForce != nullptr)
         killerForce->AddKill(victim, killer);
+}
+
+void Arbiter::DestroyForceVehicles(int force, bool thisCopyOnly)
+{
+    const Force* owner = ForceOf(force);
+    if (owner == nullptr)
+        return;
+    for (int slot = 0; slot < Force::kPlatoonSlots; ++slot) {
+        const Unit* platoon = owner->GetPlatoon(slot);
+        if (platoon == nullptr || platoon->GetVehicleCount() == 0)
+            continue;
+        for (int v = 0; v < Unit::kVehicleSlots; ++v) {
+            GameObject* vehicle = platoon->GetVehicle(v);
+            if (vehicle == nullptr || !vehicle->mActive)
+                continue;
+            MessageArg damage(kDestroyingDamage);
+            MessageArg none;
+            if (thisCopyOnly)
+                HandleLocally(vehicle, kMsgDamage, &damage, &none);
+            else
+                SendToObject(vehicle, kMsgDamage, &damage, &none);
+        }
+    }
+}
+
+void Arbiter::SettleOwnDeparture()
+{
+    RulesEngine* rules = WorldRules();
+    Force* own = rules != nullptr ? rules->GetLocalForce() : nullptr;
+    if (own == nullptr)
+        return;
+    gLogStream << "Arbiter: force " << rules->mLocalForce
+               << " leaves the battle; on this copy its vehicles are destroyed and it has lost\n";
+    gLogStream.Flush();
+    DestroyForceVehicles(rules->mLocalForce, true);
+    // As the host's defeat of a leaver: a result the force had stays.
+    MessageArg lost(Force::kLost);
+    MessageArg none;
+    own->HandleMessage(kMsgForceResult, &lost, &none);
 }

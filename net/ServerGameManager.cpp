@@ -10,9 +10,6 @@
 #include "net/MultiplayerSession.h"
 #include "net/ObjectMessages.h"
 #include "net/ServerSession.h"
-#include "units/Actor.h"
-#include "units/Unit.h"
-#include "world/GameObject.h"
 #include "world/WorldAccess.h"
 
 #include <algorithm>
@@ -69,12 +66,12 @@ void ServerGameManager::OnUserLost(int userId)
             if (WorldRules()->mForcePlayer[i] == userId)
                 force = i;
     ServerPhaseManager::OnUserLost(userId);
-    if (mStage == kStageBattle && force != 0 && WorldRules()->GetForce(force) != nullptr) {
-        DestroyForceVehicles(force);
+    if (mStage == kStageBattle && force != 0 && WorldRules()->GetForce(force) != nullptr &&
+        WorldArbiter() != nullptr) {
+        WorldArbiter()->DestroyForceVehicles(force, false);
         // Leaving is a defeat, also when an ally goes on to win: a force
         // keeps its first result, so the team's later victory passes it by.
-        if (WorldArbiter() != nullptr)
-            WorldArbiter()->DeclareDefeat(force);
+        WorldArbiter()->DeclareDefeat(force);
     }
 }
 
@@ -86,28 +83,6 @@ void ServerGameManager::OnTakingOver()
 void ServerGameManager::OnBeforeHandOver()
 {
     SetGameStage(kStageNone);
-}
-
-void ServerGameManager::DestroyForceVehicles(int force)
-{
-    const Force* owner = WorldRules() != nullptr ? WorldRules()->GetForce(force) : nullptr;
-    if (owner == nullptr || WorldArbiter() == nullptr)
-        return;
-    for (int slot = 0; slot < Force::kPlatoonSlots; ++slot) {
-        const Unit* platoon = owner->GetPlatoon(slot);
-        if (platoon == nullptr || platoon->GetVehicleCount() == 0)
-            continue;
-        for (int v = 0; v < Unit::kVehicleSlots; ++v) {
-            GameObject* vehicle = platoon->GetVehicle(v);
-            if (vehicle == nullptr || !vehicle->mActive)
-                continue;
-            MessageArg damage(kDestroyingDamage);
-            MessageArg none;
-            // Local-only ids are handled at once; shared ones go through
-            // the router, which carries the damage to the clients.
-            WorldArbiter()->SendToObject(vehicle, kMsgDamage, &damage, &none);
-        }
-    }
 }
 
 bool ServerGameManager::BroadcastMissionLoad()
@@ -142,12 +117,12 @@ bool ServerGameManager::BroadcastMissionLoad()
 
 void ServerGameManager::PurgeUnheldForces()
 {
-    if (WorldRules() == nullptr)
+    if (WorldRules() == nullptr || WorldArbiter() == nullptr)
         return;
     const int count = std::min(WorldRules()->mForceCount, RulesEngine::kForceSlots - 1);
     for (int force = 1; force <= count; ++force) {
         const Force* owner = WorldRules()->GetForce(force);
         if (owner != nullptr && WorldRules()->mForcePlayer[force] == kNetIdIllegal && !owner->mComputer)
-            DestroyForceVehicles(force);
+            WorldArbiter()->DestroyForceVehicles(force, false);
     }
 }

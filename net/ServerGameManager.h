@@ -9,9 +9,6 @@
 class ServerGameManager : public ServerPhaseManager
 {
 public:
-    // Damage that destroys any vehicle.
-    static constexpr uint32_t kDestroyingDamage = 65535;
-
     explicit ServerGameManager(const NetworkHostBase& host);
 
     // Stores the stage and applies the server column of the stage table:
@@ -29,9 +26,6 @@ public:
     void OnUserLost(int userId) override;
     void OnTakingOver() override;
     void OnBeforeHandOver() override;
-
-    // Sends damage 65535 to every live vehicle of the force's platoons.
-    static void DestroyForceVehicles(int force);
 
 private:
     // Stage 2: 121, 122, 123 (shutting the session down when the host's own

@@ -70,8 +70,8 @@ int SideOf(const Force& force)
 
 MPAAR::MPAAR()
     : mContinueBtn(nullptr), mDisconnectBtn(nullptr), mChat(nullptr), mPlayerName(nullptr), mPlayerNameText(nullptr),
-      mSelectPlayer(), mObjComplete(), mObjInc(), mObjectiveText(nullptr), mFlagUs(nullptr), mFlagCh(nullptr),
-      mPlayerForce(nullptr), mShownForce(nullptr), mShownIndex(0), mRoster(nullptr), mObjectives(),
+      mSelectPlayer(), mDestroyedMarks(), mObjComplete(), mObjInc(), mObjectiveText(nullptr), mFlagUs(nullptr),
+      mFlagCh(nullptr), mPlayerForce(nullptr), mShownForce(nullptr), mShownIndex(0), mRoster(nullptr), mObjectives(),
       mDisconnectSwapped(false)
 {
 }
@@ -97,6 +97,8 @@ void MPAAR::FinishLoad()
     for (int i = 0; i < kPlayerButtons; ++i)
         mSelectPlayer[i] = FindBelow<VButton>(kSelectPlayerNames[i]);
     mBar.FindChildren(*this);
+    for (int i = 0; i < ForceConfigPlatoonBar::kTankSlots; ++i)
+        mDestroyedMarks[i] = FindBelow(("DestroyedMark" + std::to_string(i + 1)).c_str());
     for (int j = 0; j < kShownObjectives; ++j) {
         mObjComplete[j] = FindBelow<VButton>(kCompleteNames[j]);
         mObjInc[j] = FindBelow<VButton>(kIncompleteNames[j]);
@@ -267,8 +269,10 @@ void MPAAR::ShowPlatoon(int slot)
     mBar.ShowCommanderFace(commanders != nullptr
                                ? &commanders->GetProfile(mRoster->GetCommanderIndex(mShownIndex, slot))
                                : nullptr);
-    for (int i = 0; i < ForceConfigPlatoonBar::kTankSlots; ++i)
+    for (int i = 0; i < ForceConfigPlatoonBar::kTankSlots; ++i) {
         AAR::ShowVehicle(mBar.mTanks[i], SideOf(*mShownForce), mRoster->GetVehicleName(mShownIndex, slot, i));
+        ShowIf(mDestroyedMarks[i], mRoster->IsVehicleLost(mShownIndex, slot, i));
+    }
 }
 
 void MPAAR::Continue()

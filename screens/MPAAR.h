@@ -61,6 +61,10 @@ public:
     VComponent* mPlayerNameText;
     VButton* mSelectPlayer[kPlayerButtons];
     ForceConfigPlatoonBar mBar;
+    // Marks over the bar's pictures of the vehicles the battle destroyed
+    // ("DestroyedMark1"..), as on the single-player report; the report works
+    // without them.
+    VComponent* mDestroyedMarks[ForceConfigPlatoonBar::kTankSlots];
     VButton* mObjComplete[kShownObjectives];
     VButton* mObjInc[kShownObjectives];
     VTextBtnBox* mObjectiveText;

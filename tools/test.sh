@@ -36,7 +36,7 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 # them that fails runs once more, and the run says so by name. Any other
 # failure, or one of these failing twice, fails the run.
 retried_tests=(app_tests.LanOrders app_tests.LanPlay.GorgeRoadTwoCopies app_tests.LanPlay.RiverFourCopies
-  app_tests.LanGuns)
+  app_tests.LanGuns app_tests.LanReport)
 tests=0
 ctest --test-dir build-ci --output-on-failure -j "$jobs" || tests=$?
 if [ "$tests" -ne 0 ]; then

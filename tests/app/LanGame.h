@@ -61,6 +61,26 @@ inline Point PopupButton(const std::string& name, int areaWidth, int areaHeight)
     return {};
 }
 
+// Escape in battle, then OK on the question whether to leave it.
+inline std::vector<std::string> LeaveTheBattle()
+{
+    return {"key ESCAPE", "sleep 500",
+            Click(PopupButton("OkBtn", fixtures::kPlatoonPanelWidth, 480 - fixtures::kPlatoonPanelHeight))};
+}
+
+// What a copy's report logs about every force, from the log's offset on:
+// its result, vehicles lost and enemy vehicles killed ("; results 1:won
+// lost 0 of 9 killed 9 of 9 ..."); empty before the report.
+inline std::string Results(const std::string& log, size_t from = 0)
+{
+    const size_t at = log.find("MPAAR: ", from);
+    if (at == std::string::npos)
+        return "";
+    const size_t results = log.find("; results", at);
+    const size_t end = log.find_first_of("\r\n", at);
+    return results != std::string::npos && results < end ? log.substr(results, end - results) : "";
+}
+
 // The battle's map panel, as the control panel holds it.
 inline Point BattleMapCentre()
 {

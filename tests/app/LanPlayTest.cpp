@@ -54,7 +54,9 @@ namespace lanplaytest {
 using langame::At;
 using langame::Copy;
 using langame::LastLines;
+using langame::LeaveTheBattle;
 using langame::PopupButton;
+using langame::Results;
 using langame::WriteSampleData;
 
 using namespace std::chrono_literals;
@@ -78,13 +80,6 @@ using apptest::FindRow;
 using apptest::Letter;
 using apptest::OnSmallMap;
 using apptest::Point;
-
-// Escape in battle, then OK on the question whether to leave it.
-std::vector<std::string> LeaveTheBattle()
-{
-    return {"key ESCAPE", "sleep 500",
-            Click(PopupButton("OkBtn", fixtures::kPlatoonPanelWidth, 480 - fixtures::kPlatoonPanelHeight))};
-}
 
 // How a player fights on one copy, as the README teaches: the selected
 // platoon fires only at what it is told to, so the player looks round the
@@ -210,18 +205,6 @@ bool LeadVehicleMoved(const std::string& log)
             return true;
     }
     return false;
-}
-
-// What a machine's report logs about every force: its result, vehicles
-// lost and enemy vehicles killed.
-std::string Results(const std::string& log)
-{
-    const size_t at = log.find("MPAAR: ");
-    if (at == std::string::npos)
-        return "";
-    const size_t results = log.find("; results", at);
-    const size_t end = log.find_first_of("\r\n", at);
-    return results != std::string::npos && results < end ? log.substr(results, end - results) : "";
 }
 
 // The sample data, written once and copied for each machine.

@@ -1,5 +1,6 @@
 // The rules engine's texts shipped in data/: the screen quotes read whole,
-// and every objective key the bundled mission scripts push has a text.
+// every objective key the bundled mission scripts push has a text, and each
+// objective's text begins with its number among its force's objectives.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -85,6 +86,35 @@ TEST_F(BundledTextTest, ObjectiveKeysOfTheBundledMissionsHaveTexts)
         }
     }
     EXPECT_GT(keys, 0);
+}
+
+// The planning tabs and the network report name a force's objectives
+// "Objective 1", "Objective 2"... in the order its mission gives them, and
+// the single-player report's buttons show the first three characters of
+// each text: a text begins with its number among its force's objectives.
+TEST_F(BundledTextTest, EachObjectiveTextBeginsWithItsNumberAmongItsForces)
+{
+    ASSERT_TRUE(mWorld.Rules().mStrings.Load(mWorld.mApp.GetLanguageFilePath("\\ObjectivesStrTable.txt")));
+    const std::regex added(R"re(pushtext\s+"([A-Z][A-Z0-9_]+)"\s+pushint\s+(\d+)\s+call\s+AddObjective)re");
+    int objectives = 0;
+    const std::filesystem::path scripts = std::filesystem::path(BRANNOCH_SOURCE_DIR) / "tools" / "missions";
+    for (const auto& entry : std::filesystem::directory_iterator(scripts)) {
+        if (entry.path().extension() != ".qvs")
+            continue;
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::map<int, int> perForce;
+        for (std::sregex_iterator it(text.begin(), text.end(), added), end; it != end; ++it) {
+            const std::string key = (*it)[1];
+            const int number = ++perForce[std::stoi((*it)[2])];
+            const std::string shown = static_cast<const char*>(mWorld.Rules().LookupString(key.c_str()));
+            EXPECT_EQ(shown.rfind(std::to_string(number) + ". ", 0), 0u)
+                << entry.path().filename() << ": force " << (*it)[2] << "'s objective " << number << " reads \""
+                << shown << "\"";
+            ++objectives;
+        }
+    }
+    EXPECT_GT(objectives, 0);
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 // their hooks ask of the session, what a newcomer to the lobby is told and
 // in which order, the host's mission-load broadcast, and the vehicles a
 // departing player loses.
+#include "app/ShellInputHandler.h"
 #include "game/FakeUnits.h"
 #include "game/Force.h"
+#include "game/ForceRoster.h"
 #include "game/Player.h"
 #include "game/GameMessages.h"
 #include "game/RulesEngine.h"
@@ -395,6 +397,112 @@ TEST_F(DepartureTest, ALeaverHasLostEvenWhenItsAllyWins)
     EXPECT_EQ(mWorld.Rules().GetForce(3)->mResult, Force::kLost);
     mWorld.Rules().CheckVictory();
     EXPECT_TRUE(mWorld.Rules().mMissionDecided);
+}
+
+// What a leaving player's force comes to on one copy: each vehicle's
+// damage state, the force's result, and what the report counts and marks.
+struct LeaverOutcome
+{
+    std::vector<int32_t> damage;
+    int32_t result = 0;
+    int32_t live = 0;
+    std::vector<bool> marked;
+    bool operator==(const LeaverOutcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const LeaverOutcome& outcome)
+{
+    out << "damage";
+    for (int32_t state : outcome.damage)
+        out << " " << state;
+    out << ", result " << outcome.result << ", live " << outcome.live << ", marked";
+    for (bool mark : outcome.marked)
+        out << " " << mark;
+    return out;
+}
+
+// Force 2's player leaves the battle with a platoon of two live vehicles,
+// one not yet in the battle (inactive) and one destroyed earlier; the force
+// had the result given. The host settles the departure when the link goes
+// (through the router, which carries it to every copy left); the leaver's
+// own copy hears nothing more and settles it itself, sending nothing.
+LeaverOutcome SettleLeavingForce2(bool onHost, int32_t resultBefore)
+{
+    phasetest::World world;
+    world.Rules().SetSessionMode(kSessionNetworked, onHost);
+    world.MakeForces({4, 4, 4});
+    world.Rules().AddPlayer(2, "Leaver");
+    world.Rules().mForcePlayer[2] = 2;
+    gametest::VehiclePool vehicles;
+    auto* platoon = new gametest::FakeUnit;
+    platoon->mId = 500;
+    platoon->mForce = 2;
+    platoon->mActive = true;
+    vehicles.Fill(*platoon, 3, 1);
+    for (int i = 0; i < 4; ++i) {
+        platoon->mVehicles[i]->mId = 5000 + static_cast<uint32_t>(i);
+        platoon->mVehicles[i]->mActive = i != 2;
+    }
+    world.Objects().RegisterObject(platoon);
+    MessageArg platoonId(500u);
+    world.Rules().GetForce(2)->HandleMessage(kMsgAddPlatoon, &platoonId, nullptr);
+    world.Rules().GetForce(2)->mResult = resultBefore;
+    world.Arb().FillForceRoster();
+
+    if (onHost) {
+        world.mRouter->mDeliver = true;
+        ServerGameManager manager(kLoopbackHost);
+        manager.SetGameStage(4);
+        manager.OnUserLost(2);
+    } else {
+        world.Rules().mLocalForce = 2;
+        world.Rules().mLocalPlayerId = 2;
+        ShellInputHandler input;
+        input.mFrontEndStatus = 3;
+        input.AnswerDialog(true);
+        EXPECT_EQ(world.mSession->mShutdowns, 1);
+        for (const gametest::SeenMessage& seen : world.mRouter->mRouted)
+            EXPECT_TRUE(seen.mNumber != kMsgDamage && seen.mNumber != kMsgForceResult)
+                << "the leaver's copy routed message " << seen.mNumber;
+    }
+    world.Arb().UpdateRosterVehicleCounts();
+    LeaverOutcome outcome;
+    for (int i = 0; i < 4; ++i)
+        outcome.damage.push_back(platoon->mVehicles[i]->mDamageState);
+    outcome.result = world.Rules().GetForce(2)->mResult;
+    outcome.live = world.Rules().mRoster->mRows[2].mVehiclesLive;
+    for (int i = 0; i < Unit::kVehicleSlots; ++i)
+        outcome.marked.push_back(world.Rules().mRoster->IsVehicleLost(2, 0, i));
+    return outcome;
+}
+
+// The leaver's report and the host's say the same of the leaving force:
+// every vehicle in the battle destroyed and marked, the force lost unless
+// it had a result already.
+TEST(LeaverSettlement, TheLeaversCopyCountsTheLeavingForceAsTheHostDoes)
+{
+    using State = PhysicalObject;
+    struct Case
+    {
+        const char* name;
+        int32_t before;
+        int32_t after;
+    };
+    const Case cases[] = {
+        {"undecided", Force::kUndecided, Force::kLost},
+        {"won before leaving", Force::kWon, Force::kWon},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LeaverOutcome host = SettleLeavingForce2(true, c.before);
+        const LeaverOutcome leaver = SettleLeavingForce2(false, c.before);
+        EXPECT_EQ(leaver, host);
+        const LeaverOutcome expected{{State::kDestroyed, State::kDestroyed, State::kIntact, State::kDestroyed},
+                                     c.after,
+                                     1,
+                                     {true, true, false, true, false}};
+        EXPECT_EQ(host, expected);
+    }
 }
 
 TEST_F(DepartureTest, LeavingBeforeTheBattleIsOnlyAnnounced)

@@ -206,6 +206,51 @@ TEST_F(MPAARTest, AForceButtonShowsThatForcesPlayerFlagTalliesAndPlatoons)
     EXPECT_EQ(Label("PlayerNameText"), std::string(14, ' ') + "--");
 }
 
+// The platoon bar marks the pictures of the vehicles the battle destroyed,
+// as the single-player report does, for whichever force and platoon it
+// shows; slots without a vehicle stay unmarked.
+TEST_F(MPAARTest, ThePlatoonBarMarksTheDestroyedVehicles)
+{
+    ASSERT_NE(mScreen, nullptr);
+    MakeGame(false);
+    ForceRoster& roster = *mWorld.Rules().mRoster;
+    // Force 1's platoons A and B, three vehicles each, A's second destroyed;
+    // force 2's platoon J (its first) of three, every one destroyed.
+    for (int platoon : {0, 1})
+        for (int v = 0; v < 3; ++v)
+            roster.mRows[1].mPlatoons[platoon].mCategory[v] = 1;
+    roster.mRows[1].mPlatoons[0].mVehicleLost[1] = true;
+    for (int v = 0; v < 3; ++v) {
+        roster.mRows[2].mPlatoons[9].mCategory[v] = 1;
+        roster.mRows[2].mPlatoons[9].mVehicleLost[v] = true;
+    }
+    const auto marks = [&] {
+        std::string shown;
+        for (int i = 1; i <= 5; ++i)
+            shown += Visible(("DestroyedMark" + std::to_string(i)).c_str()) ? 'x' : '.';
+        return shown;
+    };
+    // The joining player's own force first, then the host's.
+    ASSERT_TRUE(mWorld.Switcher().SwitchTo(ScreenSwitcher::kMPAAR));
+    EXPECT_EQ(marks(), "xxx..");
+    Press("SelectPlayer1Btn");
+    EXPECT_EQ(marks(), ".x...");
+    Press("PlatoonToggleB");
+    EXPECT_EQ(marks(), ".....");
+    Press("SelectPlayer2Btn");
+    EXPECT_EQ(marks(), "xxx..");
+    // Each mark lies across the foot of its vehicle's picture.
+    for (int i = 1; i <= 5; ++i) {
+        const VComponent* mark = Named(("DestroyedMark" + std::to_string(i)).c_str());
+        const VComponent* picture = Named(("Tank" + std::to_string(i)).c_str());
+        ASSERT_TRUE(mark != nullptr && picture != nullptr) << i;
+        EXPECT_EQ(mark->mParent, picture->mParent) << i;
+        EXPECT_EQ(mark->mX, picture->mX) << i;
+        EXPECT_EQ(mark->mWidth, picture->mWidth) << i;
+        EXPECT_EQ(mark->mY + mark->mHeight, picture->mY + picture->mHeight) << i;
+    }
+}
+
 // Chat lines from peers reach the report's chat panel as safe lines.
 TEST_F(MPAARTest, ChatLinesOnTheReportAreCutAndCleaned)
 {
