@@ -74,7 +74,7 @@ ForceConfig::ForceConfig()
     : mCommanderIndex(0), mPlatoonIndex(0), mVehicleIndex(0), mForce(nullptr), mPlatoon(nullptr),
       mCommanderBar(nullptr), mSpecialtyType(nullptr), mMovementStat(nullptr), mCombatStat(nullptr),
       mDetectionStat(nullptr), mNameText(nullptr), mCommanderDescription(nullptr), mVehicleText(nullptr),
-      mVehicleDescription(nullptr), mPreviewModel(nullptr), mPreviewAngle(0.0f),
+      mTabUp(nullptr), mTabDown(nullptr), mVehicleDescription(nullptr), mPreviewModel(nullptr), mPreviewAngle(0.0f),
       mPreviewScale(kDefaultScale)
 {
 }
@@ -105,6 +105,8 @@ void ForceConfig::FinishLoad()
         mVehicleText = vehicleBar->FindBelow("VehicleText");
     }
     mVehicleDescription = FindBelow<VTextBtnBox>("VehicleDescriptionText");
+    mTabUp = FindBelow("TabUp");
+    mTabDown = FindBelow("TabDown");
     mPage.FindChildren(*this);
     mBar.FindChildren(*this);
 }
@@ -155,7 +157,7 @@ void ForceConfig::SelectPlatoon(int index)
         for (VButton* tank : mBar.mTanks)
             if (tank != nullptr)
                 tank->Show(false);
-        mBar.ShowCommanderFace(nullptr);
+        ClearCommander();
         return;
     }
     SelectVehicle(mVehicleIndex);
@@ -232,6 +234,12 @@ void ForceConfig::SetPreviewModel(const GameObject* vehicleTemplate)
 
 void ForceConfig::ShowCommander()
 {
+    if (!ForceConfigPlatoonBar::HasVehicles(mPlatoon)) {
+        ClearCommander();
+        return;
+    }
+    EnableIf(mTabUp, true);
+    EnableIf(mTabDown, true);
     CommanderList* list = WorldRules() != nullptr && mForce != nullptr ? WorldRules()->GetCommanderList(mForce->mIndex)
                                                                       : nullptr;
     if (list == nullptr)
@@ -249,6 +257,16 @@ void ForceConfig::ShowCommander()
         mCommanderBar != nullptr ? mCommanderBar->FindBelow(kSpecialtyNames[branch]) : nullptr;
     if (specialty != nullptr)
         SetLabelText(mSpecialtyType, specialty->mHelpText);
+}
+
+void ForceConfig::ClearCommander()
+{
+    mBar.ShowCommanderFace(nullptr);
+    for (VComponent* field : {mCommanderDescription, mNameText, mMovementStat, mCombatStat, mDetectionStat,
+                              mSpecialtyType})
+        SetLabelText(field, String(""));
+    EnableIf(mTabUp, false);
+    EnableIf(mTabDown, false);
 }
 
 bool ForceConfig::IsCommanderSkipped(int index) const
@@ -295,7 +313,7 @@ Unit* ForceConfig::RefreshPlatoon()
 
 void ForceConfig::CycleCommander(bool up)
 {
-    if (RefreshPlatoon() == nullptr || mForce == nullptr)
+    if (RefreshPlatoon() == nullptr || mForce == nullptr || !ForceConfigPlatoonBar::HasVehicles(mPlatoon))
         return;
     MessageArg commander(static_cast<uint32_t>(NextCommander(up)));
     // The screen shows the new commander when the message comes back.

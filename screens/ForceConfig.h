@@ -68,7 +68,8 @@ public:
     void CycleCommander(bool up);
     // The index the cycle lands on from the current one.
     int NextCommander(bool up) const;
-    // Face, description, name, ratings and specialty of mCommanderIndex.
+    // Face, description, name, ratings and specialty of mCommanderIndex;
+    // all of them empty while the chosen platoon has no vehicles.
     void ShowCommander();
 
     int32_t mCommanderIndex;
@@ -85,6 +86,8 @@ public:
     VComponent* mNameText;
     VComponent* mCommanderDescription;
     VComponent* mVehicleText;
+    VComponent* mTabUp;
+    VComponent* mTabDown;
     VTextBtnBox* mVehicleDescription;
     MissionBriefPage mPage;
     ModelKit* mPreviewModel; // the kit library's
@@ -96,6 +99,10 @@ public:
     float mPreviewScale;
 
 private:
+    // The commander's face and fields emptied, and the buttons that step
+    // through the commanders off: a platoon without vehicles has no
+    // commander to show or to choose.
+    void ClearCommander();
     // A commander the cycle may not land on (index 0 never is).
     bool IsCommanderSkipped(int index) const;
     // The local force and the chosen slot's platoon looked up again: the

@@ -134,6 +134,18 @@ GameObject* ForceConfigPlatoonBar::FindVehicleTemplate(const Unit* platoon, int 
     return world->FindTemplate(platoon->mVehicleNames[static_cast<size_t>(slot)]);
 }
 
+bool ForceConfigPlatoonBar::HasVehicles(const Unit* platoon)
+{
+    if (platoon == nullptr)
+        return false;
+    if (platoon->GetVehicleCount() > 0)
+        return true;
+    for (int slot = 0; slot < kTankSlots; ++slot)
+        if (FindVehicleTemplate(platoon, slot) != nullptr)
+            return true;
+    return false;
+}
+
 void ForceConfigPlatoonBar::SetVehicleIcon(int slot, GameObject* vehicleTemplate)
 {
     VButton* tank = slot >= 0 && slot < kTankSlots ? mTanks[slot] : nullptr;

@@ -54,6 +54,10 @@ public:
     // The template of a vehicle slot: the platoon's vehicle template names
     // in order, found by name in the world; null past the list's end.
     static GameObject* FindVehicleTemplate(const Unit* platoon, int slot);
+    // True when the platoon has a vehicle to show: one built, or one of its
+    // vehicle slots with a template. A platoon without vehicles shows no
+    // commander.
+    static bool HasVehicles(const Unit* platoon);
     // The slot's tank button shows the template's side icon (loaded on
     // first use); no template clears the picture.
     void SetVehicleIcon(int slot, GameObject* vehicleTemplate);

@@ -91,7 +91,10 @@ void ForcePlacement::SelectPlatoon(int index)
     mForce->SelectPlatoon(mPlatoon);
     SelectVehicle(mVehicleIndex);
     mCommanderIndex = mPlatoon->mCommander;
-    CommanderList* list = WorldRules() != nullptr ? WorldRules()->GetCommanderList(mForce->mIndex) : nullptr;
+    // A platoon without vehicles shows no commander.
+    CommanderList* list = WorldRules() != nullptr && ForceConfigPlatoonBar::HasVehicles(mPlatoon)
+                              ? WorldRules()->GetCommanderList(mForce->mIndex)
+                              : nullptr;
     mBar.ShowCommanderFace(list != nullptr ? &list->GetProfile(mCommanderIndex) : nullptr);
     mBar.ShowVehicles(mPlatoon);
 }

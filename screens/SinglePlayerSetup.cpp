@@ -190,8 +190,7 @@ void SinglePlayerSetup::SetPanelMode(bool newRequested)
 {
     // A new campaign asked for always gets its panel, also when none is
     // listed yet (after Cancel on the first visit).
-    const bool listed = mAvailCamps != nullptr && mAvailCamps->LineCount() > 0;
-    const bool info = listed && !newRequested;
+    const bool info = HasCampaigns() && !newRequested;
     EnableInfoControls(info);
     if (info) {
         ShowIf(mNewCampaign, false);
@@ -603,6 +602,9 @@ bool SinglePlayerSetup::OnActivated(const String& name, const UIMessage& msg)
         ConfirmNewCampaign(true);
     } else if (name == "Cancel") {
         CancelNewCampaign();
+    } else if (msg.sender == mCampNameEntry && msg.param2 == 1 && msg.param1 == kKeyEscape) {
+        // Escape typed into the name: the field has given the keys back.
+        OnEscape();
     } else if (msg.sender == mCampNameEntry && msg.param2 == 1) {
         OnNameTyped();
     } else {
@@ -651,13 +653,23 @@ bool SinglePlayerSetup::OnChar(const UIMessage& msg)
         return true;
     }
     if (msg.param1 == kKeyEscape) {
-        if (IsNewCampaignPanelShown())
-            CancelNewCampaign();
-        else if (ScreenSwitcher* switcher = AppScreenSwitcher())
-            switcher->SwitchTo(ScreenSwitcher::kMainMenu);
+        OnEscape();
         return true;
     }
     return false;
+}
+
+void SinglePlayerSetup::OnEscape()
+{
+    if (IsNewCampaignPanelShown()) {
+        CancelNewCampaign();
+        // Without a campaign the name box was all the screen had to show:
+        // closing it leaves for the main menu at once.
+        if (HasCampaigns())
+            return;
+    }
+    if (ScreenSwitcher* switcher = AppScreenSwitcher())
+        switcher->SwitchTo(ScreenSwitcher::kMainMenu);
 }
 
 // ---- helpers -------------------------------------------------------------------------
@@ -691,6 +703,11 @@ void SinglePlayerSetup::ShowFlags()
 void SinglePlayerSetup::SetSideText(bool us)
 {
     SetLabelText(mAllUSChina, us ? TextOf(mUSAll) : TextOf(mChinaAll));
+}
+
+bool SinglePlayerSetup::HasCampaigns() const
+{
+    return mAvailCamps != nullptr && mAvailCamps->LineCount() > 0;
 }
 
 bool SinglePlayerSetup::IsNewCampaignPanelShown() const

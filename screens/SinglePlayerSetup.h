@@ -38,7 +38,8 @@ public:
     void Show(bool on) override;
     bool HandleMessage(const UIMessage& msg) override;
     // Enter confirms the new campaign; Escape cancels it, or on the
-    // information panel goes back to the main menu.
+    // information panel (and when no campaign is left to show) goes back to
+    // the main menu.
     bool OnChar(const UIMessage& msg) override;
 
     // Fills "AvailCamps" with the campaigns of the save folder.
@@ -78,6 +79,8 @@ public:
     // without a campaign or mission.
     String SavedGamePath(int scenario) const;
     bool IsNewCampaignPanelShown() const;
+    // True when "AvailCamps" lists a campaign.
+    bool HasCampaigns() const;
     // The save folder the campaigns live in (ends in '\').
     static String SaveFolder();
 
@@ -109,6 +112,8 @@ private:
     bool OnActivated(const String& name, const UIMessage& msg);
     void OnPressed(const String& name);
     void OnNameTyped();
+    // Escape on the screen or in the name field.
+    void OnEscape();
     void LoadSavedGame();
     void TakeRoles();
     void EnableInfoControls(bool on);

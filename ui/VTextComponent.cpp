@@ -245,7 +245,8 @@ bool VTextComponent::OnChar(const UIMessage& msg)
                     manager->SetRoleComponent(parent, role);
             }
         }
-        return true;
+        // A screen that sees the field's keys answers this Escape itself.
+        break;
     case kKeyTab:
         return true;
     default:

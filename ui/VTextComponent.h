@@ -105,6 +105,10 @@ public:
     int mLineHeight;
     bool mCursorEnabled;
     bool mCursorPhase;
+    // Every typed character, Escape and the arrow keys are reported to the
+    // parent as kUIActivated (the character or key; 1 typed, 2 arrow down,
+    // 3 arrow up). Escape is reported after the field has handed its roles
+    // back, so that the screen's own Escape follows at once.
     bool mNotifyKeys;
     int mCursorX;
     int mCursor;

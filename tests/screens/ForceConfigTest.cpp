@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "BriefingTestWorld.h"
+#include "NamePlateSupport.h"
 #include "app/LanguageManager.h"
 #include "common/renderer/KitLibrary.h"
 #include "common/renderer/ModelKit.h"
 #include "core/PathManager.h"
 #include "fixtures/TempFolder.h"
+#include "game/CommanderList.h"
 #include "game/GameMessages.h"
 #include "platform/win32/FileSystem.h"
 #include "screens/ForceConfig.h"
@@ -95,7 +97,8 @@ TEST_F(ForceConfigTest, CommanderCycleSkipsLostUnrankedAndTakenCommanders)
     // One world for all rows: the main platoon in slot A, six more whose
     // commanders each row sets (-1: none).
     ASSERT_NE(mConfig, nullptr);
-    auto& platoon = AddPlatoon(100, 0);
+    AddTemplate("Tank");
+    auto& platoon = AddPlatoon(100, 0, {"Tank"});
     std::vector<gametest::FakeUnit*> others;
     for (uint32_t id = 101; id <= 106; ++id)
         others.push_back(&AddPlatoon(id, -1));
@@ -130,8 +133,9 @@ TEST_F(ForceConfigTest, CommanderCycleSkipsLostUnrankedAndTakenCommanders)
 TEST_F(ForceConfigTest, CommanderButtonsCycleAndAnotherPlatoonsAnswerIsIgnored)
 {
     ASSERT_NE(mConfig, nullptr);
-    auto& platoon = AddPlatoon(100, 0);
-    auto& other = AddPlatoon(101, 7);
+    AddTemplate("Tank");
+    auto& platoon = AddPlatoon(100, 0, {"Tank"});
+    auto& other = AddPlatoon(101, 7, {"Tank"});
     ASSERT_TRUE(ShowConfig());
     EXPECT_TRUE(briefingtest::Front::Activate(*mConfig, Button("TabUp")));
     EXPECT_EQ(platoon.mCommander, 1);
@@ -228,6 +232,76 @@ TEST_F(ForceConfigTest, PlatoonTogglesAndTankButtons)
     EXPECT_TRUE(mConfig->mBar.mAtoH->IsAttribute(kAttrVisible));
     EXPECT_TRUE(Button("PlatoonToggleA")->IsOn());
     EXPECT_FALSE(Button("PlatoonToggleP")->IsOn());
+}
+
+// A platoon without vehicles (none to build, or only names no template
+// knows) and a slot without a platoon show no commander: no face, no name,
+// description, ratings or specialty, and the commander cannot be stepped.
+// Given vehicles, the platoon shows its commander again.
+TEST_F(ForceConfigTest, APlatoonWithoutVehiclesShowsNoCommander)
+{
+    ASSERT_NE(mConfig, nullptr);
+    nameplatetest::PlateFolder faces;
+    ASSERT_TRUE(faces.mStarted);
+    faces.WritePlate("face.bmp", 8, 8, nameplatetest::kLightFace);
+    CommanderList& commanders = *mFront.mWorld.Rules().GetCommanderList(1);
+    for (int i = 0; i < 6; ++i) {
+        CommanderProfile& profile = commanders.GetProfile(i);
+        profile.mText1 = ("Commander " + std::to_string(i)).c_str();
+        profile.mText2 = "face.bmp";
+        profile.mText3 = ("About " + std::to_string(i)).c_str();
+        profile.mRating1 = profile.mRating2 = profile.mRating3 = 3.0f;
+        profile.mBranch = 1;
+    }
+    AddTemplate("Tank");
+    AddPlatoon(100, 2, {"Tank"});
+    auto& empty = AddPlatoon(101, 3);
+    AddPlatoon(102, 4, {"Unknown"});
+    ASSERT_TRUE(ShowConfig());
+
+    const char* const fields[] = {"NameText", "MovementStat", "CombatStat", "DetectionStat", "SpecialtyType"};
+    struct Case
+    {
+        const char* toggle;
+        const char* name; // "" shows no commander
+        const char* about;
+    };
+    const Case cases[] = {
+        {"PlatoonToggleA", "Commander 2", "About 2"},
+        {"PlatoonToggleB", "", ""}, // no vehicles
+        {"PlatoonToggleC", "", ""}, // only a vehicle no template knows
+        {"PlatoonToggleA", "Commander 2", "About 2"},
+        {"PlatoonToggleP", "", ""}, // no platoon
+    };
+    for (const Case& c : cases) {
+        briefingtest::Front::Press(*mConfig, Button(c.toggle));
+        const bool shown = std::string(c.name).length() > 0;
+        EXPECT_EQ(LabelText(mConfig->mNameText), c.name) << c.toggle;
+        EXPECT_EQ(BoxText(dynamic_cast<VTextBtnBox*>(Find("CommanderDescription"))), c.about) << c.toggle;
+        for (const char* field : fields)
+            EXPECT_EQ(LabelText(Find(field)).empty(), !shown) << c.toggle << " " << field;
+        EXPECT_EQ(Find("CommanderFace")->mSurface != nullptr, shown) << c.toggle;
+        EXPECT_EQ(Button("TabUp")->IsAttribute(kAttrEnabled), shown) << c.toggle;
+        EXPECT_EQ(Button("TabDown")->IsAttribute(kAttrEnabled), shown) << c.toggle;
+    }
+
+    // The empty platoon's commander is not stepped: none is sent.
+    briefingtest::Front::Press(*mConfig, Button("PlatoonToggleB"));
+    mConfig->CycleCommander(true);
+    EXPECT_EQ(empty.mCommander, 3);
+    EXPECT_EQ(LabelText(mConfig->mNameText), "");
+
+    // Vehicles given later: the platoon shows its commander when chosen again
+    // or when the page is shown again.
+    empty.mVehicleNames.emplace_back("Tank");
+    briefingtest::Front::Press(*mConfig, Button("PlatoonToggleA"));
+    briefingtest::Front::Press(*mConfig, Button("PlatoonToggleB"));
+    EXPECT_EQ(LabelText(mConfig->mNameText), "Commander 3");
+    EXPECT_NE(Find("CommanderFace")->mSurface, nullptr);
+    EXPECT_TRUE(Button("TabUp")->IsAttribute(kAttrEnabled));
+    mConfig->CycleCommander(true);
+    EXPECT_EQ(empty.mCommander, 5) << "4 is platoon C's";
+    EXPECT_EQ(LabelText(mConfig->mNameText), "Commander 5");
 }
 
 TEST_F(ForceConfigTest, DescriptionsAndPreviewModelKeepWhatCannotBeRead)

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "NamePlateSupport.h"
 #include "ReportScreensWorld.h"
 #include "fixtures/PlacementLayout.h"
+#include "game/CommanderList.h"
 #include "platform/win32/Messages.h"
 #include "screens/ForcePlacement.h"
 #include "ui/VButton.h"
@@ -124,6 +126,38 @@ TEST_F(ForcePlacementTest, PlatoonTogglesSelectThePlatoonAndItsTanks)
     Press("Tank2");
     EXPECT_EQ(mScreen->mVehicleIndex, 1);
     EXPECT_EQ(EnabledTanks(), "11000");
+}
+
+// The commander's face shows only for a platoon with vehicles, as on the
+// force configuration page.
+TEST_F(ForcePlacementTest, APlatoonWithoutVehiclesShowsNoFace)
+{
+    ASSERT_NE(mScreen, nullptr);
+    nameplatetest::PlateFolder faces;
+    ASSERT_TRUE(faces.mStarted);
+    faces.WritePlate("face.bmp", 8, 8, nameplatetest::kLightFace);
+    mWorld.MakeForces(1);
+    for (int i = 0; i < 3; ++i)
+        mWorld.Rules().GetCommanderList(1)->GetProfile(i).mText2 = "face.bmp";
+    mWorld.mWorld.AddTemplate("T1");
+    mWorld.AddPlatoon(100, {"T1"}).mCommander = 1;
+    gametest::FakeUnit& empty = mWorld.AddPlatoon(101, {});
+    empty.mCommander = 2;
+    mWorld.Switcher().SwitchTo(ScreenSwitcher::kForcePlacement);
+    const VComponent* face = mWorld.Find<VComponent>("CommanderFace");
+    struct Case
+    {
+        const char* toggle;
+        bool face;
+    };
+    const Case cases[] = {{"PlatoonToggleA", true}, {"PlatoonToggleB", false}, {"PlatoonToggleA", true}};
+    for (const Case& c : cases) {
+        Press(c.toggle);
+        EXPECT_EQ(face->mSurface != nullptr, c.face) << c.toggle;
+    }
+    empty.mVehicleNames.emplace_back("T1");
+    Press("PlatoonToggleB");
+    EXPECT_NE(face->mSurface, nullptr) << "with vehicles";
 }
 
 TEST_F(ForcePlacementTest, ClicksPlaceNothingAndKeysAndButtonsLeaveThePage)

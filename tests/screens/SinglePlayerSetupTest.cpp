@@ -19,6 +19,7 @@
 #include "screens/DialogOkPopup.h"
 #include "screens/SinglePlayerSetup.h"
 #include "ui/VButton.h"
+#include "ui/VContainer.h"
 #include "ui/VStaticText.h"
 #include "ui/VTextBtnBox.h"
 #include "ui/VTextComponent.h"
@@ -521,6 +522,80 @@ TEST_F(SinglePlayerSetupTest, EscapeCancelsTheNewPanelOrReturnsToTheMainMenu)
     EXPECT_EQ(mWorld.Switcher().mCurrentIndex, ScreenSwitcher::kMainMenu);
     EXPECT_EQ(mFolder.Read("save/Juliet/campaign.svc"), StatusText(1, 0, 0)) << "nothing is saved";
     EXPECT_FALSE(mScreen->OnChar(UIMessage(kUIChar, 'x', 0, nullptr)));
+}
+
+// Escape as a player presses it (key down, the character, key up), with the
+// keys wherever the screen left them: each press must show its effect, and
+// with no campaign to show (none yet, or the last one just deleted) the
+// first press is back on the main menu.
+TEST_F(SinglePlayerSetupTest, OneEscapeLeavesWhenNoCampaignIsLeftAndEachPressShows)
+{
+    ASSERT_NE(mScreen, nullptr);
+    // The name field types only with a font.
+    mScreen->mCampNameEntry->SetFont(new BitmapFont(nullptr));
+    const auto pressEscape = [this] {
+        mWorld.mUi->HandleWindowMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+        mWorld.mUi->HandleWindowMessage(WM_CHAR, 27, 0);
+        mWorld.mUi->HandleWindowMessage(WM_KEYUP, VK_ESCAPE, 0);
+    };
+    // Deleted as a player does it: the question's first button in the
+    // pop-up, which then closes.
+    auto* popup = dynamic_cast<VContainer*>(mWorld.mUi->mRootDialog);
+    ASSERT_NE(popup, nullptr);
+    VComponent* yes = popup->FindChild("OkBtn");
+    ASSERT_NE(yes, nullptr);
+    const auto deleteFirst = [this, popup, yes] {
+        mScreen->mAvailCamps->SelectRow(0);
+        Activate(mScreen->mDeleteCampaignBtn);
+        ASSERT_TRUE(popup->IsShownInHierarchy());
+        popup->HandleMessage(UIMessage(kUIActivated, 0, 0, yes));
+        ASSERT_FALSE(popup->IsShownInHierarchy());
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> campaigns;
+        int deleted;      // campaigns deleted through the question, first row each time
+        bool newCampaign; // "New campaign" pressed and a name typed
+        // After each press: still on this screen with the name box shown,
+        // on it without the box, or on the main menu.
+        std::vector<const char*> after;
+    };
+    const Case cases[] = {
+        {"no campaign yet", {}, 0, false, {"menu"}},
+        {"the last campaign deleted", {"Alpha"}, 1, false, {"menu"}},
+        {"both campaigns deleted", {"Alpha", "Bravo"}, 2, false, {"menu"}},
+        {"one of two deleted", {"Alpha", "Bravo"}, 1, false, {"menu"}},
+        {"a campaign shown", {"Alpha"}, 0, false, {"menu"}},
+        {"a new name given up", {"Alpha"}, 0, true, {"list", "menu"}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(mFolder.Path() / "save");
+        mFolder.MakeDir("save");
+        for (const std::string& name : c.campaigns)
+            WriteCampaign(name, StatusText(1, 0, 0));
+        mWorld.Switcher().SwitchTo(ScreenSwitcher::kMainMenu);
+        Open();
+        for (int i = 0; i < c.deleted; ++i)
+            deleteFirst();
+        if (c.newCampaign) {
+            Activate(mScreen->mNewCampaignBtn);
+            for (char ch : std::string("Kilo"))
+                mWorld.mUi->HandleWindowMessage(WM_CHAR, static_cast<WPARAM>(ch), 0);
+            ASSERT_EQ(Str(mScreen->mCampNameEntry->mText), "Kilo") << c.name;
+        }
+        for (size_t press = 0; press < c.after.size(); ++press) {
+            pressEscape();
+            const std::string expected = c.after[press];
+            const int screen = mWorld.Switcher().mCurrentIndex;
+            const std::string seen = screen == ScreenSwitcher::kMainMenu ? "menu"
+                                     : screen != ScreenSwitcher::kSinglePlayerSetup ? "other"
+                                     : mScreen->IsNewCampaignPanelShown()           ? "box"
+                                                                                    : "list";
+            EXPECT_EQ(seen, expected) << c.name << ", press " << press + 1;
+        }
+        EXPECT_FALSE(mFolder.Exists("save/Kilo")) << c.name;
+    }
 }
 
 } // namespace

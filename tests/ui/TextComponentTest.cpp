@@ -213,12 +213,16 @@ TEST_F(TextComponentTest, EnterFinishesAndNotificationsFollowEveryKey)
     mManager->Key(WM_KEYUP, VK_DOWN);
     EXPECT_TRUE(mManager->Key(WM_KEYDOWN, VK_HOME));
     EXPECT_FALSE(mManager->Key(WM_KEYDOWN, VK_F1));
+    // Escape gives the keys back and is reported too, so that the screen's
+    // own Escape needs no second press.
+    EXPECT_TRUE(mManager->Send(WM_CHAR, 27, 0));
+    EXPECT_EQ(mManager->GetRoleComponent(4), Root());
     std::vector<std::string> seen;
     for (const ui_test::Seen& s : Journal())
         if (s.what == "msg")
             seen.push_back(std::to_string(s.type) + "/" + std::to_string(s.param1) + "/" + std::to_string(s.param2));
     EXPECT_EQ(seen, (std::vector<std::string>{"31/0/0", "24/13/1", "24/97/1", "31/0/0", "24/13/1", "24/37/2",
-                                              "24/40/3"}));
+                                              "24/40/3", "24/27/1"}));
 }
 
 TEST_F(TextComponentTest, LongTextWrapsAtBlanksAndLongWordsBreak)
