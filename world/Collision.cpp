@@ -174,9 +174,7 @@ bool CollisionTest(const PhysicalObject* a, const PhysicalObject* b)
     if ((a->mMotionFlags & kMotionRespond) == 0 ||
         (b->mMotionFlags & kMotionRespond) == 0)
         return false;
-    const Vector3 d = a->mPosition - b->mPosition;
-    const float reach = a->mBoundingRadius + b->mBoundingRadius;
-    if (!(d.Dot(d) < reach * reach))
+    if (!SpheresReach(*a, a->mBoundingRadius, *b))
         return false;
     return BoxesOverlap(GetOrientedBox(*a), GetOrientedBox(*b));
 }

@@ -163,6 +163,75 @@ TEST_F(NarrowPhaseTest, RotatedBoxesAgreeWithAPlainSeparatingAxisTest)
     EXPECT_GT(separated, 400);
 }
 
+// The band step skips a pair that IsBeyondNearMiss rejects, so neither of
+// the two tests it would make may pass for such a pair: the pair test and
+// the near miss (the mover's radius doubled, its scale times 4). Random
+// pairs, most of them with one radius set within a few float steps of the
+// reach where a test flips. Where the boxes are so large that only the
+// spheres decide, the reject is also exact the other way: it lets through
+// every pair that one of the tests accepts.
+TEST_F(NarrowPhaseTest, AFarPairFailsBothPairTests)
+{
+    std::mt19937 random(75u);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_real_distribution<float> signedUnit(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> steps(-3, 3);
+    auto nudge = [&](float value) {
+        for (int k = steps(random); k != 0; k += k > 0 ? -1 : 1)
+            value = std::nextafter(value, k > 0 ? 1e30f : -1e30f);
+        return value;
+    };
+    int rejected = 0;
+    int accepted = 0;
+    for (int round = 0; round < 20000; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const bool spheresDecide = round % 2 == 0;
+        CollidingObject mover(kFirstTestId, Vector3(4000.0f * unit(random), 4000.0f * unit(random), 50.0f * unit(random)));
+        CollidingObject other(kFirstTestId + 1,
+                              mover.mPosition + 40.0f * Vector3(signedUnit(random), signedUnit(random), signedUnit(random)));
+        for (CollidingObject* o : {&mover, &other}) {
+            const float half = spheresDecide ? 1000.0f : 0.5f + 6.0f * unit(random);
+            o->mBoxMin = Vector3(-half, -0.5f * half, -0.3f * half);
+            o->mBoxMax = Vector3(half, 0.5f * half, 0.3f * half);
+            o->mScale = Vector3(0.5f + unit(random), 0.5f + unit(random), 0.5f + unit(random));
+            o->mOrientation = Quat(Vector3(signedUnit(random), signedUnit(random), 1.0f), 6.2831855f * unit(random));
+            o->mBoundingRadius = 12.0f * unit(random);
+        }
+        // The other's radius put on the edge of the near-miss reach, or of
+        // the plain reach, or left as drawn.
+        const Vector3 d = mover.mPosition - other.mPosition;
+        const float distance = std::sqrt(d.Dot(d));
+        switch (round % 3) {
+        case 0: other.mBoundingRadius = nudge(distance - 2.0f * mover.mBoundingRadius); break;
+        case 1: other.mBoundingRadius = nudge(distance - mover.mBoundingRadius); break;
+        default: break;
+        }
+
+        const bool far = IsBeyondNearMiss(mover, other);
+        const bool plain = CollisionTest(&mover, &other);
+        const float radius = mover.mBoundingRadius;
+        const Vector3 scale = mover.mScale;
+        mover.mBoundingRadius = radius * 2.0f;
+        mover.mScale = scale * 4.0f;
+        const bool near = CollisionTest(&mover, &other);
+        mover.mBoundingRadius = radius;
+        mover.mScale = scale;
+
+        if (far) {
+            ++rejected;
+            EXPECT_FALSE(plain);
+            EXPECT_FALSE(near);
+        } else {
+            ++accepted;
+        }
+        if (spheresDecide) {
+            EXPECT_EQ(far, !plain && !near);
+        }
+    }
+    EXPECT_GT(rejected, 4000);
+    EXPECT_GT(accepted, 4000);
+}
+
 TEST_F(NarrowPhaseTest, ApproachingComparesPointVelocitiesAtTheMidpoint)
 {
     CollidingObject a(kFirstTestId, Vector3(0.0f, 0.0f, 0.0f));
