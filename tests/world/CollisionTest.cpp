@@ -8,6 +8,8 @@
 #include "app/GameApp.h"
 #include "core/Quat.h"
 #include "core/Vector3.h"
+#include "terrain/ContainmentInfo.h"
+#include "terrain/PathFixtures.h"
 #include "world/Collision.h"
 #include "world/CollisionBands.h"
 #include "world/CollidingObject.h"
@@ -315,6 +317,63 @@ TEST_F(NarrowPhaseTest, ADynamicObjectTakesTheWholeResponseFromAStructure)
     EXPECT_EQ(structure.mPosition.x, 2.02f);
     EXPECT_NEAR(vehicle.mVelocity.x, -5.0f + 2.75f, 1e-4f);
     EXPECT_NEAR(vehicle.mPosition.x, 4.04f + 0.12375f, 1e-5f);
+}
+
+// A push never puts a ground vehicle where it cannot drive: a tracked or
+// wheeled vehicle that the push would move into an obstacle of the land
+// record keeps its place and its motion, as a wall would, and the object
+// that ran into it still takes its own share and bounces. Other objects,
+// and pushes that stay on open ground, are as before.
+TEST_F(NarrowPhaseTest, AGroundVehicleIsNotPushedWhereItCannotDrive)
+{
+    FakeTerrain ground;
+    ContainmentInfo land;
+    pathtest::AddArea(land, pathtest::Box(0, 0, 1000, 1000), true);
+    pathtest::AddArea(land, pathtest::Box(400, 400, 600, 600), false);
+    ASSERT_TRUE(land.ComputeLegal());
+    ground.mPathFinder.SetRecords(nullptr, &land);
+    Terrain* const saved = gGameApp->mTerrain;
+    gGameApp->mTerrain = &ground;
+
+    struct Case
+    {
+        const char* mName;
+        uint32_t mFlags;
+        float mX;     // the one run into, pushed east
+        bool mRefused;
+    };
+    const Case cases[] = {
+        {"tracked, at the obstacle's edge", kFlagTracked, 399.99f, true},
+        {"wheeled, at the obstacle's edge", kFlagWheeled, 399.99f, true},
+        {"not a ground vehicle", 0, 399.99f, false},
+        {"tracked, on open ground", kFlagTracked, 300.0f, false},
+    };
+    for (const Case& c : cases) {
+        CollidingObject vehicle(kFirstTestId, Vector3(c.mX, 500.0f, 0.0f));
+        CollidingObject rammer(kFirstTestId + 1, Vector3(c.mX - 2.0f, 500.0f, 0.0f));
+        vehicle.mFlags |= c.mFlags;
+        vehicle.mVelocity = Vector3(0.0f, 1.0f, 0.0f);
+        rammer.mVelocity = Vector3(5.0f, 0.0f, 0.0f);
+        vehicle.mMass = rammer.mMass = 50.0f;
+
+        RespondToCollision(vehicle, rammer);
+
+        // j = 1.1 x 5 / (2 / 50) = 137.5; half the push, (4 - 2) / 32, each.
+        if (c.mRefused) {
+            EXPECT_EQ(vehicle.mPosition.x, c.mX) << c.mName;
+            EXPECT_EQ(vehicle.mVelocity, Vector3(0.0f, 1.0f, 0.0f)) << c.mName;
+            EXPECT_TRUE(vehicle.ArgumentsOf(kMsgSetPosition).empty()) << c.mName;
+        } else {
+            EXPECT_NEAR(vehicle.mPosition.x, c.mX + 0.0625f, 1e-4f) << c.mName;
+            EXPECT_NEAR(vehicle.mVelocity.x, 2.75f, 1e-4f) << c.mName;
+        }
+        EXPECT_NEAR(rammer.mPosition.x, c.mX - 2.0625f, 1e-4f) << c.mName;
+        EXPECT_NEAR(rammer.mVelocity.x, 5.0f - 2.75f, 1e-4f) << c.mName;
+        EXPECT_EQ(vehicle.ArgumentsOf(kMsgHit), std::vector<uint32_t>{rammer.mId}) << c.mName;
+        EXPECT_EQ(rammer.ArgumentsOf(kMsgHit), std::vector<uint32_t>{vehicle.mId}) << c.mName;
+    }
+    ground.mPathFinder.SetRecords(nullptr, nullptr);
+    gGameApp->mTerrain = saved;
 }
 
 TEST_F(NarrowPhaseTest, CoincidentCentresPushAlongZ)
