@@ -180,6 +180,15 @@ Vector2 PathFinder::LegalizeLandPoint(const Vector2& p) const
     return q;
 }
 
+bool PathFinder::IsLandPointLegal(const Vector2& p) const
+{
+    if (mLand == nullptr || mLand->mOuterAreas.mCount == 0 || FindBridgeAt(p) != nullptr)
+        return true;
+    int32_t area = 0;
+    int32_t inner = -1;
+    return mLand->FindAreaContaining(p, area) && !mLand->FindInnerAreaAt(p, area, inner);
+}
+
 bool PathFinder::FindPath(const Vector2& start, const Vector2& goal, Polygon& path, bool air, int32_t force)
 {
     if (!IsFinite(start) || !IsFinite(goal)) {

@@ -44,6 +44,11 @@ public:
     bool FindPath(const Vector2& start, const Vector2& goal, Polygon& path, bool air, int32_t force);
     // The ground point that bridge routing uses for p.
     Vector2 LegalizeLandPoint(const Vector2& p) const;
+    // Whether a ground vehicle may stand at p: on a registered bridge's
+    // deck, or inside an outer area of the land record and outside its
+    // obstacles. Anywhere when there is no land record or it has no outer
+    // area, as the path search then goes straight.
+    bool IsLandPointLegal(const Vector2& p) const;
     // Clears the path, then the search in one record.
     bool FindRecordPath(const Vector2& start, const Vector2& goal, Polygon& path, bool air);
 

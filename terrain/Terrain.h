@@ -165,6 +165,9 @@ public:
     // that the order tests can plan with a double.
     virtual bool FindPath(const Vector2& start, const Vector2& goal, Polygon& path, bool air, int32_t force);
     void LegalizeLandPoint(const Vector2& p, Vector2& q) const;
+    // Whether a ground vehicle may stand at the point (its x and y): where
+    // the path finder would route one (PathFinder::IsLandPointLegal).
+    bool IsGroundDrivable(const Vector3& point) const;
     bool FindRecordPath(const Vector2& start, const Vector2& goal, Polygon& path, bool air);
     void RegisterBridge(Bridge* bridge);
     void RegisterRoad(R_Road* road);

@@ -14,6 +14,11 @@ void Terrain::LegalizeLandPoint(const Vector2& p, Vector2& q) const
     q = mPathFinder.LegalizeLandPoint(p);
 }
 
+bool Terrain::IsGroundDrivable(const Vector3& point) const
+{
+    return mPathFinder.IsLandPointLegal(Vector2(point.x, point.y));
+}
+
 bool Terrain::FindRecordPath(const Vector2& start, const Vector2& goal, Polygon& path, bool air)
 {
     return mPathFinder.FindRecordPath(start, goal, path, air);

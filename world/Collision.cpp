@@ -153,6 +153,16 @@ void SendHit(PhysicalObject& object, uint32_t shooterId)
     SendToObject(object, kMsgHit, &shooter, &none);
 }
 
+// A ground vehicle may be pushed only where it can drive; other objects
+// anywhere.
+bool MayBePushedTo(const PhysicalObject& object, const Vector3& place)
+{
+    if ((object.mFlags & (kFlagTracked | kFlagWheeled)) == 0)
+        return true;
+    const Terrain* terrain = WorldTerrain();
+    return terrain == nullptr || terrain->IsGroundDrivable(place);
+}
+
 // A usable impulse denominator: the response divides by it.
 bool IsUsableDivisor(float value)
 {
@@ -174,9 +184,7 @@ bool CollisionTest(const PhysicalObject* a, const PhysicalObject* b)
     if ((a->mMotionFlags & kMotionRespond) == 0 ||
         (b->mMotionFlags & kMotionRespond) == 0)
         return false;
-    const Vector3 d = a->mPosition - b->mPosition;
-    const float reach = a->mBoundingRadius + b->mBoundingRadius;
-    if (!(d.Dot(d) < reach * reach))
+    if (!SpheresReach(*a, a->mBoundingRadius, *b))
         return false;
     return BoxesOverlap(GetOrientedBox(*a), GetOrientedBox(*b));
 }
@@ -221,18 +229,22 @@ void RespondToCollision(PhysicalObject& mover, PhysicalObject& other)
     const float impulse = kImpulseFactor * relative.Dot(normal) / divisor;
     const float push = (ra + rb - distance) * kPushFraction;
 
-    if (a.mDynamic && b.mDynamic) {
-        SendPosition(a, a.mPosition + (push * 0.5f) * normal);
-        SendPosition(b, b.mPosition - (push * 0.5f) * normal);
+    // Each dynamic object is pushed apart and takes its change of motion,
+    // unless the push would put a ground vehicle where it cannot drive (a
+    // wall, a lake): that one keeps its place and motion, as a wall would.
+    const float share = a.mDynamic && b.mDynamic ? push * 0.5f : push;
+    const Vector3 placeA = a.mPosition + share * normal;
+    const Vector3 placeB = b.mPosition - share * normal;
+    const bool movesA = a.mDynamic && MayBePushedTo(a, placeA);
+    const bool movesB = b.mDynamic && MayBePushedTo(b, placeB);
+    if (movesA)
+        SendPosition(a, placeA);
+    if (movesB)
+        SendPosition(b, placeB);
+    if (movesA)
         ApplyChange(a, (impulse / a.mMass) * normal, impulse * turnA);
+    if (movesB)
         ApplyChange(b, -(impulse / b.mMass) * normal, -impulse * turnB);
-    } else if (a.mDynamic) {
-        SendPosition(a, a.mPosition + push * normal);
-        ApplyChange(a, (impulse / a.mMass) * normal, impulse * turnA);
-    } else if (b.mDynamic) {
-        SendPosition(b, b.mPosition - push * normal);
-        ApplyChange(b, -(impulse / b.mMass) * normal, -impulse * turnB);
-    }
 
     SendHit(a, b.mId);
     SendHit(b, a.mId);

@@ -4,7 +4,27 @@
 // collision bands (CollisionBands.h) for each pair they propose.
 #pragma once
 
-class PhysicalObject;
+#include "core/Vector3.h"
+#include "world/PhysicalObject.h"
+
+// The sphere test CollisionTest starts with, a's radius given: the squared
+// distance between the positions is below the square of the summed radii.
+inline bool SpheresReach(const PhysicalObject& a, float radiusA, const PhysicalObject& b)
+{
+    const Vector3 d = a.mPosition - b.mPosition;
+    const float reach = radiusA + b.mBoundingRadius;
+    return d.Dot(d) < reach * reach;
+}
+
+// Whether both pair tests of the band step must fail for the pair: the
+// plain one and the near miss, which doubles the mover's radius. Each
+// starts with SpheresReach, so this answers before either runs; the
+// bands meet mostly pairs this far apart.
+inline bool IsBeyondNearMiss(const PhysicalObject& mover, const PhysicalObject& other)
+{
+    return !SpheresReach(mover, mover.mBoundingRadius, other) &&
+           !SpheresReach(mover, mover.mBoundingRadius * 2.0f, other);
+}
 
 // Both objects exist and take part in responses (motion bit 0x4), their
 // bounding spheres overlap and their scaled model boxes do not separate on
@@ -19,7 +39,9 @@ bool AreApproaching(const PhysicalObject& a, const PhysicalObject& b);
 
 // An impulse with a restitution of 0.1 along the line of the box centres,
 // shared by whichever of the two is dynamic, a push apart of 1/16 of the
-// overlap (message 0), and message 10 to each naming the other. A mass of 0,
+// overlap (message 0), and message 10 to each naming the other. A ground
+// vehicle that the push would put where it cannot drive
+// (Terrain::IsGroundDrivable) takes neither push nor impulse. A mass of 0,
 // or an impulse whose denominator is 0 or not finite, gives no response at
 // all.
 void RespondToCollision(PhysicalObject& mover, PhysicalObject& other);

@@ -109,7 +109,7 @@ void CollisionBands::TestBand(int32_t band, PhysicalObject* mover)
     // read afresh all the same.
     for (size_t i = 0; i < entries.size() && mover->mActive; ++i) {
         PhysicalObject* other = entries[i];
-        if (other == mover)
+        if (other == mover || IsBeyondNearMiss(*mover, *other))
             continue;
         if (Collides(mover, other) && !IsLaunchedBy(mover, other) && !IsLaunchedBy(other, mover)) {
             RespondToCollision(*mover, *other);

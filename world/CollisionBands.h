@@ -64,7 +64,8 @@ public:
 
 private:
     // Every entry of the band against the mover, while the mover is active:
-    // a collision response, or else the near-miss warning.
+    // a collision response, or else the near-miss warning. An entry beyond
+    // the near-miss reach (IsBeyondNearMiss) is passed over at once.
     void TestBand(int32_t band, PhysicalObject* mover);
     // Whether the pair would collide with the mover's radius doubled and its
     // scale multiplied by 4; both are restored before returning.

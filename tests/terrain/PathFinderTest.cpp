@@ -364,6 +364,44 @@ TEST_F(PathFinderTest, SurfaceKindsAndBridgeEnds)
     EXPECT_EQ(bridge.mUserId, -1);
 }
 
+// Where a ground vehicle may stand: inside a bank, outside its lake and the
+// compound's walls (the courtyard is open ground), or on a bridge's deck;
+// not in the river nor off the map. Without a land record, or with one that
+// has no outer area, anywhere, as the path search then goes straight.
+TEST_F(PathFinderTest, GroundVehiclesStandOnTheBanksOutsideObstaclesOrOnADeck)
+{
+    TestBridge bridge({980, 1000}, {1220, 1000});
+    bridge.mFinder = &mFinder;
+    bridge.ComputeExtent();
+    struct Case
+    {
+        const char* name;
+        Vector2 p;
+        bool legal;
+    };
+    const Case cases[] = {
+        {"west bank", {100, 100}, true},
+        {"east bank", {1500, 300}, true},
+        {"in the lake", {500, 500}, false},
+        {"just outside the lake", {399, 500}, true},
+        {"in the compound's west wall", {210, 1300}, false},
+        {"in the courtyard", {500, 1300}, true},
+        {"in the river", {1100, 500}, false},
+        {"on the bridge over the river", {1100, 1000}, true},
+        {"beside the bridge, in the river", {1100, 1040}, false},
+        {"off the map", {-10, 100}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mFinder.IsLandPointLegal(c.p), c.legal) << c.name;
+
+    PathFinder noRecord;
+    EXPECT_TRUE(noRecord.IsLandPointLegal({500, 500}));
+    ContainmentInfo empty;
+    PathFinder noArea;
+    noArea.SetRecords(&empty, &empty);
+    EXPECT_TRUE(noArea.IsLandPointLegal({-10, 100}));
+}
+
 TEST_F(PathFinderTest, PreparePathfindingRegistersBridgesAndDumpsRoads)
 {
     TestBridge bridge({980, 1000}, {1220, 1000});

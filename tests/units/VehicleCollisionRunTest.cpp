@@ -310,6 +310,56 @@ TEST_F(VehicleCollisionRunTest, EveryPlatoonFilesThroughTheCompoundsGate)
     }
 }
 
+// The compound's south-west corner on the first mission's own ground: a tank
+// that stands right beside the wall, its centre 1 unit off the wall's
+// outline as a column rounding the corner passes it, is rammed from the open
+// side by a tank driven at it. The collision never pushes it onto the wall:
+// its centre stays out of the walls' footprint every tick and it rises no
+// higher than the foot of the rock face it stood on, while the one that ran
+// into it is held there as by the wall itself.
+TEST_F(VehicleCollisionRunTest, ATankRammedAtTheCompoundsCornerIsNotPushedOntoTheWall)
+{
+    // The outline's first corner is the walls' south-west corner.
+    const std::pair<float, float> corner = sampledata::SampleAreaOutlines().compound.front();
+    const Vector2 wall(corner.first, corner.second);
+    struct Case
+    {
+        const char* name;
+        Vector2 standing;
+        float standingHeading;
+        Vector2 ramming; // driven at the standing tank along its heading
+        float heading;
+    };
+    const Case cases[] = {
+        {"against the west wall", {wall.x - 1.0f, wall.y + 20.0f}, 0.5f * kPi, {wall.x - 42.0f, wall.y + 20.0f}, 0.0f},
+        {"against the south wall", {wall.x + 28.0f, wall.y - 1.0f}, 0.0f, {wall.x + 28.0f, wall.y - 40.0f}, 0.5f * kPi},
+        {"into the corner", {wall.x - 1.0f, wall.y - 1.0f}, 0.75f * kPi, {wall.x - 33.0f, wall.y - 33.0f}, 0.25f * kPi},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto battle = OnTheMapsGround(mFolder, missions::kBundledMissions[0]);
+        Actor* standing =
+            Place(*battle, missions::kTankTemplate, Vector3(c.standing.x, c.standing.y, 0.0f), c.standingHeading);
+        Actor* ramming = Place(*battle, missions::kTankTemplate, Vector3(c.ramming.x, c.ramming.y, 0.0f), c.heading);
+        ASSERT_NE(standing, nullptr);
+        ASSERT_NE(ramming, nullptr);
+        battle->Play(1);
+        const float stoodAt = standing->mPosition.z;
+        float nearest = 1.0e9f;
+        for (int tick = 0; tick < 100; ++tick) {
+            bundledtest::DriveVehicle(*ramming, 30.0f * std::cos(c.heading), 30.0f * std::sin(c.heading));
+            battle->Play(1);
+            const Vector3& at = standing->mPosition;
+            ASSERT_FALSE(at.x >= wall.x && at.y >= wall.y)
+                << "pushed onto the wall at tick " << tick << ": " << at.x << ", " << at.y << ", " << at.z;
+            ASSERT_LT(at.z, stoodAt + 4.0f) << "pushed up the rock face at tick " << tick;
+            const Vector2 apart(at.x - ramming->mPosition.x, at.y - ramming->mPosition.y);
+            nearest = std::fmin(nearest, apart.Length());
+        }
+        EXPECT_LT(nearest, HalfLength(*standing) + HalfWidth(*ramming) + 1.0f) << "they never met";
+    }
+}
+
 // An aeroplane of the bundled template shot down in flight falls, and where
 // it strikes the ground it ends: it leaves the battle (the wreck breaks up
 // and burns) instead of lying there.

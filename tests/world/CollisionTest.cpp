@@ -8,6 +8,8 @@
 #include "app/GameApp.h"
 #include "core/Quat.h"
 #include "core/Vector3.h"
+#include "terrain/ContainmentInfo.h"
+#include "terrain/PathFixtures.h"
 #include "world/Collision.h"
 #include "world/CollisionBands.h"
 #include "world/CollidingObject.h"
@@ -163,6 +165,75 @@ TEST_F(NarrowPhaseTest, RotatedBoxesAgreeWithAPlainSeparatingAxisTest)
     EXPECT_GT(separated, 400);
 }
 
+// The band step skips a pair that IsBeyondNearMiss rejects, so neither of
+// the two tests it would make may pass for such a pair: the pair test and
+// the near miss (the mover's radius doubled, its scale times 4). Random
+// pairs, most of them with one radius set within a few float steps of the
+// reach where a test flips. Where the boxes are so large that only the
+// spheres decide, the reject is also exact the other way: it lets through
+// every pair that one of the tests accepts.
+TEST_F(NarrowPhaseTest, AFarPairFailsBothPairTests)
+{
+    std::mt19937 random(75u);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_real_distribution<float> signedUnit(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> steps(-3, 3);
+    auto nudge = [&](float value) {
+        for (int k = steps(random); k != 0; k += k > 0 ? -1 : 1)
+            value = std::nextafter(value, k > 0 ? 1e30f : -1e30f);
+        return value;
+    };
+    int rejected = 0;
+    int accepted = 0;
+    for (int round = 0; round < 20000; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const bool spheresDecide = round % 2 == 0;
+        CollidingObject mover(kFirstTestId, Vector3(4000.0f * unit(random), 4000.0f * unit(random), 50.0f * unit(random)));
+        CollidingObject other(kFirstTestId + 1,
+                              mover.mPosition + 40.0f * Vector3(signedUnit(random), signedUnit(random), signedUnit(random)));
+        for (CollidingObject* o : {&mover, &other}) {
+            const float half = spheresDecide ? 1000.0f : 0.5f + 6.0f * unit(random);
+            o->mBoxMin = Vector3(-half, -0.5f * half, -0.3f * half);
+            o->mBoxMax = Vector3(half, 0.5f * half, 0.3f * half);
+            o->mScale = Vector3(0.5f + unit(random), 0.5f + unit(random), 0.5f + unit(random));
+            o->mOrientation = Quat(Vector3(signedUnit(random), signedUnit(random), 1.0f), 6.2831855f * unit(random));
+            o->mBoundingRadius = 12.0f * unit(random);
+        }
+        // The other's radius put on the edge of the near-miss reach, or of
+        // the plain reach, or left as drawn.
+        const Vector3 d = mover.mPosition - other.mPosition;
+        const float distance = std::sqrt(d.Dot(d));
+        switch (round % 3) {
+        case 0: other.mBoundingRadius = nudge(distance - 2.0f * mover.mBoundingRadius); break;
+        case 1: other.mBoundingRadius = nudge(distance - mover.mBoundingRadius); break;
+        default: break;
+        }
+
+        const bool far = IsBeyondNearMiss(mover, other);
+        const bool plain = CollisionTest(&mover, &other);
+        const float radius = mover.mBoundingRadius;
+        const Vector3 scale = mover.mScale;
+        mover.mBoundingRadius = radius * 2.0f;
+        mover.mScale = scale * 4.0f;
+        const bool near = CollisionTest(&mover, &other);
+        mover.mBoundingRadius = radius;
+        mover.mScale = scale;
+
+        if (far) {
+            ++rejected;
+            EXPECT_FALSE(plain);
+            EXPECT_FALSE(near);
+        } else {
+            ++accepted;
+        }
+        if (spheresDecide) {
+            EXPECT_EQ(far, !plain && !near);
+        }
+    }
+    EXPECT_GT(rejected, 4000);
+    EXPECT_GT(accepted, 4000);
+}
+
 TEST_F(NarrowPhaseTest, ApproachingComparesPointVelocitiesAtTheMidpoint)
 {
     CollidingObject a(kFirstTestId, Vector3(0.0f, 0.0f, 0.0f));
@@ -246,6 +317,63 @@ TEST_F(NarrowPhaseTest, ADynamicObjectTakesTheWholeResponseFromAStructure)
     EXPECT_EQ(structure.mPosition.x, 2.02f);
     EXPECT_NEAR(vehicle.mVelocity.x, -5.0f + 2.75f, 1e-4f);
     EXPECT_NEAR(vehicle.mPosition.x, 4.04f + 0.12375f, 1e-5f);
+}
+
+// A push never puts a ground vehicle where it cannot drive: a tracked or
+// wheeled vehicle that the push would move into an obstacle of the land
+// record keeps its place and its motion, as a wall would, and the object
+// that ran into it still takes its own share and bounces. Other objects,
+// and pushes that stay on open ground, are as before.
+TEST_F(NarrowPhaseTest, AGroundVehicleIsNotPushedWhereItCannotDrive)
+{
+    FakeTerrain ground;
+    ContainmentInfo land;
+    pathtest::AddArea(land, pathtest::Box(0, 0, 1000, 1000), true);
+    pathtest::AddArea(land, pathtest::Box(400, 400, 600, 600), false);
+    ASSERT_TRUE(land.ComputeLegal());
+    ground.mPathFinder.SetRecords(nullptr, &land);
+    Terrain* const saved = gGameApp->mTerrain;
+    gGameApp->mTerrain = &ground;
+
+    struct Case
+    {
+        const char* mName;
+        uint32_t mFlags;
+        float mX;     // the one run into, pushed east
+        bool mRefused;
+    };
+    const Case cases[] = {
+        {"tracked, at the obstacle's edge", kFlagTracked, 399.99f, true},
+        {"wheeled, at the obstacle's edge", kFlagWheeled, 399.99f, true},
+        {"not a ground vehicle", 0, 399.99f, false},
+        {"tracked, on open ground", kFlagTracked, 300.0f, false},
+    };
+    for (const Case& c : cases) {
+        CollidingObject vehicle(kFirstTestId, Vector3(c.mX, 500.0f, 0.0f));
+        CollidingObject rammer(kFirstTestId + 1, Vector3(c.mX - 2.0f, 500.0f, 0.0f));
+        vehicle.mFlags |= c.mFlags;
+        vehicle.mVelocity = Vector3(0.0f, 1.0f, 0.0f);
+        rammer.mVelocity = Vector3(5.0f, 0.0f, 0.0f);
+        vehicle.mMass = rammer.mMass = 50.0f;
+
+        RespondToCollision(vehicle, rammer);
+
+        // j = 1.1 x 5 / (2 / 50) = 137.5; half the push, (4 - 2) / 32, each.
+        if (c.mRefused) {
+            EXPECT_EQ(vehicle.mPosition.x, c.mX) << c.mName;
+            EXPECT_EQ(vehicle.mVelocity, Vector3(0.0f, 1.0f, 0.0f)) << c.mName;
+            EXPECT_TRUE(vehicle.ArgumentsOf(kMsgSetPosition).empty()) << c.mName;
+        } else {
+            EXPECT_NEAR(vehicle.mPosition.x, c.mX + 0.0625f, 1e-4f) << c.mName;
+            EXPECT_NEAR(vehicle.mVelocity.x, 2.75f, 1e-4f) << c.mName;
+        }
+        EXPECT_NEAR(rammer.mPosition.x, c.mX - 2.0625f, 1e-4f) << c.mName;
+        EXPECT_NEAR(rammer.mVelocity.x, 5.0f - 2.75f, 1e-4f) << c.mName;
+        EXPECT_EQ(vehicle.ArgumentsOf(kMsgHit), std::vector<uint32_t>{rammer.mId}) << c.mName;
+        EXPECT_EQ(rammer.ArgumentsOf(kMsgHit), std::vector<uint32_t>{vehicle.mId}) << c.mName;
+    }
+    ground.mPathFinder.SetRecords(nullptr, nullptr);
+    gGameApp->mTerrain = saved;
 }
 
 TEST_F(NarrowPhaseTest, CoincidentCentresPushAlongZ)
