@@ -93,21 +93,24 @@ protected:
 // driven at each other at full speed, never pass through each other: while
 // they are side by side along the line they came on, the one from the west
 // stays west of the other, so either they stop nose to nose or they slide
-// apart sideways. Neither is damaged by the bumps.
+// apart sideways. Neither is damaged by the bumps. The same holds for a
+// tank driven at one that stands at rest, undriven.
 TEST_F(VehicleCollisionRunTest, TwoVehiclesDrivenIntoEachOtherStopOrPart)
 {
     struct Case
     {
         const char* west;
         const char* east;
+        bool eastDriven;
     };
     const Case cases[] = {
-        {missions::kTankTemplate, missions::kTankTemplate},
-        {missions::kTankTemplate, "RadarScout"},
-        {"RadarScout", "CNRadarScout"},
+        {missions::kTankTemplate, missions::kTankTemplate, true},
+        {missions::kTankTemplate, "RadarScout", true},
+        {"RadarScout", "CNRadarScout", true},
+        {missions::kTankTemplate, missions::kTankTemplate, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.west) + " against " + c.east);
+        SCOPED_TRACE(std::string(c.west) + " against " + c.east + (c.eastDriven ? "" : " at rest"));
         auto battle = Ridge1();
         // North of the lake, far from every platoon of the mission.
         const float y = 4000.0f;
@@ -117,7 +120,10 @@ TEST_F(VehicleCollisionRunTest, TwoVehiclesDrivenIntoEachOtherStopOrPart)
         ASSERT_NE(east, nullptr);
         battle->Play(1);
         bundledtest::DriveVehicle(*west, 30.0f, 0.0f);
-        bundledtest::DriveVehicle(*east, -30.0f, 0.0f);
+        if (c.eastDriven)
+            bundledtest::DriveVehicle(*east, -30.0f, 0.0f);
+        else
+            ASSERT_TRUE(east->mAtRest);
         const float sideBySide = HalfWidth(*west) + HalfWidth(*east);
         bool met = false;
         for (int tick = 0; tick < 200; ++tick) {
