@@ -502,6 +502,9 @@ TEST_F(EffectsDrawTest, BurstSphereIsAFaintOrangeTintOverTheGround)
 
 // The bundled fireball looks round from the side: it fills about as much of
 // its outline's bounding square as a disc does (a box would fill it all).
+// A burst turns its sphere by a random angle when it is made; the 80-faced
+// ball's outline is a few pixels wider or taller at some angles, so the test
+// sets the turn itself.
 TEST_F(EffectsDrawTest, BurstSphereLooksRound)
 {
     ASSERT_TRUE(sampledata::WriteEffects(mFolder.Path()));
@@ -510,6 +513,7 @@ TEST_F(EffectsDrawTest, BurstSphereLooksRound)
     Gibs burst;
     burst.mSphere = kits.GetModelKit(Gibs::kSphereKit);
     ASSERT_NE(burst.mSphere, nullptr);
+    burst.mSphereOrientation = Quat();
     burst.mAge = 0.24f; // nearly its full size
     Frame([&] { burst.Draw(VisibleObject::kPassEffects); });
     const std::vector<uint16_t> image = Image();
