@@ -28,7 +28,7 @@
 #include "units/Unit.h"
 #include "world/WorldAccess.h"
 
-namespace {
+namespace followsearchruntest {
 
 using bundledtest::BundledBattle;
 
@@ -178,4 +178,4 @@ TEST_F(FollowSearchRunTest, AFollowSavedWhileItWaitsPlaysOnAsTheUnsavedOne)
                           << savedAt << ")";
 }
 
-} // namespace
+} // namespace followsearchruntest
