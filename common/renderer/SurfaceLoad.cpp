@@ -176,8 +176,8 @@ bool Surface::Load(const PathName& requested, DWORD caps, const DDSURFACEDESC* d
     if (mSurface == nullptr || !GetSurfaceDesc())
         return false;
     if (keyed && !SetTransparentColor(static_cast<uint8_t>(seeThroughKey >> 16),
-                                      static_cast<uint8_t>(seeThroughKey >> 8), static_cast<uint8_t>(seeThroughKey),
-                                      255))
+                                      static_cast<uint8_t>(seeThroughKey >> 8),
+                                      static_cast<uint8_t>(seeThroughKey), 255))
         mTransparent = false;
 
     // Further mip levels: each gets the image shrunk by half again.

@@ -690,7 +690,6 @@ TEST_F(BundledOrdersRunTest, ALaidBridgeIsDrawnAndCarriesFromBankToBank)
     }
 }
 
-
 // A bridgelayer of each side lays its bridge over ridge1's river by its
 // platoon's order and takes it up again, played at 60 frames a second.
 // Every frame draws a bridge: the one the vehicle carries or the one laid
@@ -705,8 +704,9 @@ TEST_F(BundledOrdersRunTest, EveryFrameOfLayingAndTakingUpDrawsABridge)
         const char* layer;
         const char* bridge;
     };
-    const Case cases[] = {{&missions::kBundledMissions[0], "BridgeTank", "WolverineBridge"},
-                          {&missions::kChinaCampaignMissions[0], missions::kChinaBridgelayerTemplate, "MTU72Bridge"}};
+    const Case cases[] = {
+        {&missions::kBundledMissions[0], "BridgeTank", "WolverineBridge"},
+        {&missions::kChinaCampaignMissions[0], missions::kChinaBridgelayerTemplate, "MTU72Bridge"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mission->mName);
         MappedBattle battle(WriteBundled(mFolder, *c.mission), mFolder, sampledata::SampleQuadrantWriter());
@@ -744,8 +744,9 @@ TEST_F(BundledOrdersRunTest, EveryFrameOfLayingAndTakingUpDrawsABridge)
                 battle.mWorld.AdvanceClock(kFrame);
                 battle.mWorld.Objects().Update(kFrame);
                 battle.mWorld.Arb().Update(kFrame);
-                ASSERT_GT(bridgeDraws(), 0u) << "order " << number << ", frame " << frame << ": no bridge drawn, the arm's clock at "
-                                             << layer->mBridgeClock << ", laid " << layer->mBridgeLaid;
+                ASSERT_GT(bridgeDraws(), 0u)
+                    << "order " << number << ", frame " << frame << ": no bridge drawn, the arm's clock at "
+                    << layer->mBridgeClock << ", laid " << layer->mBridgeLaid;
             }
             ASSERT_EQ(platoon->mOrderController->GetOrderCount(), 0) << number;
         };
