@@ -629,6 +629,57 @@ float Observer::GroundOrWater(const Vector3& point)
     return std::fmax(ground, terrain->GetWaterLevel());
 }
 
+namespace {
+
+// A 32-unit square of the ground as the terrain draws it: its south-west
+// corner, the heights of its four corners and the two triangles split by
+// the north-west to south-east diagonal.
+struct DrawnSquare
+{
+    static constexpr float kSize = TerrainSurface::kCellSize;
+
+    DrawnSquare(const Terrain& terrain, float x, float y) : mX(x), mY(y)
+    {
+        const auto corner = [&](float dx, float dy) { return terrain.GetHeight(Vector3(x + dx, y + dy, 0.0f)); };
+        mSouthWest = corner(0.0f, 0.0f);
+        mSouthEast = corner(kSize, 0.0f);
+        mNorthWest = corner(0.0f, kSize);
+        mNorthEast = corner(kSize, kSize);
+    }
+
+    // The square holding the point.
+    static DrawnSquare Around(const Terrain& terrain, float x, float y)
+    {
+        return DrawnSquare(terrain, std::floor(x / kSize) * kSize, std::floor(y / kSize) * kSize);
+    }
+
+    // The drawn height at (x, y), a point of the square (its sides
+    // included).
+    float HeightAt(float x, float y) const
+    {
+        const float fx = std::clamp((x - mX) / kSize, 0.0f, 1.0f);
+        const float fy = std::clamp((y - mY) / kSize, 0.0f, 1.0f);
+        if (fx + fy <= 1.0f)
+            return mSouthWest + fx * (mSouthEast - mSouthWest) + fy * (mNorthWest - mSouthWest);
+        return mNorthEast + (1.0f - fx) * (mNorthWest - mNorthEast) + (1.0f - fy) * (mSouthEast - mNorthEast);
+    }
+
+    bool Holds(float x, float y) const
+    {
+        constexpr float slack = 1e-3f;
+        return x >= mX - slack && x <= mX + kSize + slack && y >= mY - slack && y <= mY + kSize + slack;
+    }
+
+    float mX;
+    float mY;
+    float mSouthWest;
+    float mSouthEast;
+    float mNorthWest;
+    float mNorthEast;
+};
+
+} // namespace
+
 // The heights split each 32-unit square by its south-west to north-east
 // diagonal, the drawn cells by the other one: where the square is not flat
 // (a wall, a rock face) the drawn ground lies up to half the rise above the
@@ -636,21 +687,107 @@ float Observer::GroundOrWater(const Vector3& point)
 // rock. The corners are shared by both.
 float Observer::DrawnGroundHeight(const Terrain& terrain, const Vector3& point)
 {
-    constexpr float cell = TerrainSurface::kCellSize;
-    const float x0 = std::floor(point.x / cell) * cell;
-    const float y0 = std::floor(point.y / cell) * cell;
-    const float fx = (point.x - x0) / cell;
-    const float fy = (point.y - y0) / cell;
-    const auto corner = [&](float dx, float dy) {
-        return terrain.GetHeight(Vector3(x0 + dx * cell, y0 + dy * cell, 0.0f));
-    };
-    const float southWest = corner(0.0f, 0.0f);
-    const float southEast = corner(1.0f, 0.0f);
-    const float northWest = corner(0.0f, 1.0f);
-    const float northEast = corner(1.0f, 1.0f);
-    if (fx + fy <= 1.0f)
-        return southWest + fx * (southEast - southWest) + fy * (northWest - southWest);
-    return northEast + (1.0f - fx) * (northWest - northEast) + (1.0f - fy) * (southEast - northEast);
+    return DrawnSquare::Around(terrain, point.x, point.y).HeightAt(point.x, point.y);
+}
+
+// Each drawn triangle is flat, so the ground within the circle is highest at
+// a corner inside it, where the circle crosses a side or the diagonal of a
+// square, or on the circle straight up a triangle's slope: the greatest of
+// those points that lie in their square is the peak. A radius beyond a
+// quadrant is taken as a quadrant.
+float Observer::DrawnGroundPeak(const Terrain& terrain, const Vector3& centre, float radius)
+{
+    constexpr float size = DrawnSquare::kSize;
+    constexpr float largestRadius = 1024.0f;
+    const float cx = centre.x;
+    const float cy = centre.y;
+    if (!(std::isfinite(cx) && std::isfinite(cy) && !std::isnan(radius)))
+        return -HUGE_VALF;
+    const float r = std::clamp(radius, 0.0f, largestRadius);
+    const double west = std::floor((static_cast<double>(cx) - r) / size);
+    const double south = std::floor((static_cast<double>(cy) - r) / size);
+    const int columns = static_cast<int>(std::floor((static_cast<double>(cx) + r) / size) - west) + 1;
+    const int rows = static_cast<int>(std::floor((static_cast<double>(cy) + r) / size) - south) + 1;
+    float peak = -HUGE_VALF;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const float x0 = static_cast<float>((west + column) * size);
+            const float y0 = static_cast<float>((south + row) * size);
+            const DrawnSquare square(terrain, x0, y0);
+            const auto consider = [&](float x, float y) {
+                if (square.Holds(x, y))
+                    peak = std::fmax(peak, square.HeightAt(x, y));
+            };
+            const auto considerInside = [&](float x, float y) {
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                    consider(x, y);
+            };
+            considerInside(x0, y0);
+            considerInside(x0 + size, y0);
+            considerInside(x0, y0 + size);
+            considerInside(x0 + size, y0 + size);
+            consider(cx, cy);
+            for (float x : {x0, x0 + size}) {
+                const float across = r * r - (x - cx) * (x - cx);
+                if (across >= 0.0f) {
+                    consider(x, cy + std::sqrt(across));
+                    consider(x, cy - std::sqrt(across));
+                }
+            }
+            for (float y : {y0, y0 + size}) {
+                const float across = r * r - (y - cy) * (y - cy);
+                if (across >= 0.0f) {
+                    consider(cx + std::sqrt(across), y);
+                    consider(cx - std::sqrt(across), y);
+                }
+            }
+            // The diagonal x + y = x0 + y0 + size.
+            const float off = 0.5f * (x0 + y0 + size - cx - cy);
+            const float along = r * r - 2.0f * off * off;
+            if (along >= 0.0f) {
+                const float h = std::sqrt(0.5f * along);
+                consider(cx + off + h, cy + off - h);
+                consider(cx + off - h, cy + off + h);
+            }
+            const Vector2 slopes[2] = {
+                Vector2(square.mSouthEast - square.mSouthWest, square.mNorthWest - square.mSouthWest),
+                Vector2(square.mNorthEast - square.mNorthWest, square.mNorthEast - square.mSouthEast)};
+            for (const Vector2& slope : slopes) {
+                const float length = std::sqrt(slope.x * slope.x + slope.y * slope.y);
+                if (length > 0.0f)
+                    consider(cx + r * slope.x / length, cy + r * slope.y / length);
+            }
+        }
+    }
+    return peak;
+}
+
+// The distance from the eye to a corner of the near clipping plane: the
+// near distance along the view, half the view's width and half its height
+// across it.
+float Observer::NearPlaneReach()
+{
+    float fov = gRenderer.mFieldOfView;
+    if (!(fov > 0.0f && fov < kPi))
+        fov = kFieldOfView * kPi / 180.0f;
+    const float aspect = gRenderer.mAspectRatio > 0.0f ? gRenderer.mAspectRatio : 1.0f;
+    const float nearClip = gRenderer.mNearClip > 0.0f ? gRenderer.mNearClip : kNearClip;
+    const float halfWidth = std::tan(0.5f * fov);
+    const float halfHeight = halfWidth / aspect;
+    return nearClip * std::sqrt(1.0f + halfWidth * halfWidth + halfHeight * halfHeight);
+}
+
+// The near clipping plane lies within NearPlaneReach of the eye, whichever
+// way the camera looks: with the eye that far above the highest ground and
+// water within that distance, no part of the plane enters a slope beside
+// the camera, and the height does not change as the view turns or tilts.
+float Observer::NearPlaneFloor(const Vector3& point)
+{
+    const Terrain* terrain = WorldTerrain();
+    if (terrain == nullptr)
+        return -HUGE_VALF;
+    const float reach = NearPlaneReach();
+    return std::fmax(DrawnGroundPeak(*terrain, point, reach), terrain->GetWaterLevel()) + reach;
 }
 
 void Observer::ClampToLimits(Vector3& point) const
@@ -668,6 +805,9 @@ void Observer::ClampToLimits(Vector3& point) const
         point.z = ground + mMinHeight;
     if (point.z > ground + mMaxHeight)
         point.z = ground + mMaxHeight;
+    const float nearPlaneFloor = NearPlaneFloor(point);
+    if (point.z < nearPlaneFloor)
+        point.z = nearPlaneFloor;
 }
 
 void Observer::ClampPitch(Quat& orientation) const

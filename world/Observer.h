@@ -137,7 +137,10 @@ public:
     // view direction.
     void BuildViewMatrix(Transform& out) const;
 
-    // Steps shared by the motions.
+    // Steps shared by the motions. ClampToLimits keeps the point inside the
+    // map limits, within the band of heights above the ground or the water,
+    // and high enough that the whole near clipping plane stays above the
+    // drawn ground around it.
     void ClampToLimits(Vector3& point) const;
     void ClampPitch(Quat& orientation) const;
     // The orientation whose body x axis is the direction, without roll; a
@@ -204,4 +207,14 @@ private:
     static float GroundOrWater(const Vector3& point);
     // The ground the terrain draws at the point's (x, y).
     static float DrawnGroundHeight(const Terrain& terrain, const Vector3& point);
+    // The highest ground the terrain draws within the radius of the point's
+    // (x, y).
+    static float DrawnGroundPeak(const Terrain& terrain, const Vector3& centre, float radius);
+    // How far the near clipping plane reaches from the eye: the distance to
+    // its corners, at the renderer's near distance, field of view and
+    // aspect.
+    static float NearPlaneReach();
+    // The lowest eye height at the point's (x, y) that keeps the whole near
+    // clipping plane above the drawn ground and the water.
+    static float NearPlaneFloor(const Vector3& point);
 };

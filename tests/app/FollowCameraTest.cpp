@@ -3,14 +3,17 @@
 // fighting and (but on the networked four-force map) after the saved game
 // is loaded again, the lead vehicle lies inside the 3-D view with nothing
 // of the ground between, and the camera is above the ground and outside
-// every structure.
+// every structure. Driven past the steepest faces of each bundled map, the
+// near clipping plane of the view stays above the ground in every frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "ScreenTestSupport.h"
+#include "app/DebugConsole.h"
 #include "app/GameInputHandler.h"
 #include "common/renderer/KitLibrary.h"
 #include "common/renderer/Viewport.h"
@@ -20,14 +23,18 @@
 #include "fixtures/BattleLayout.h"
 #include "fixtures/LayoutWriter.h"
 #include "fixtures/MissionIndexWriter.h"
+#include "fixtures/NearPlane.h"
 #include "game/Arbiter.h"
 #include "game/Force.h"
+#include "game/GameMessages.h"
 #include "game/JournalManager.h"
+#include "game/MessageArg.h"
 #include "game/RulesEngine.h"
 #include "screens/ScreenSwitcher.h"
 #include "sound/MoviePlayer.h"
 #include "terrain/Polygon.h"
 #include "terrain/Terrain.h"
+#include "terrain/TerrainSurface.h"
 #include "tools/missions/BundledMissions.h"
 #include "tools/sample_data/SampleData.h"
 #include "units/Actor.h"
@@ -294,3 +301,146 @@ TEST_F(FollowCameraTest, TheFollowedPlatoonIsInViewAtTheStartInBattleAndAfterALo
         mApp.EndSinglePlayerGame();
     }
 }
+
+namespace {
+
+// The ground as the terrain draws it: the lit grid of 32-unit squares
+// around the camera, each split by its north-west to south-east diagonal;
+// far below wherever the grid does not reach.
+float DrawnGroundOfTheGrid(const Terrain& terrain, float x, float y)
+{
+    constexpr float cell = TerrainSurface::kCellSize;
+    const float gx = (x - terrain.mCullingOrigin.x) / cell;
+    const float gy = (y - terrain.mCullingOrigin.y) / cell;
+    const int column = static_cast<int>(std::floor(gx));
+    const int row = static_cast<int>(std::floor(gy));
+    if (column < 0 || row < 0 || column >= TerrainSurface::kCullingSize || row >= TerrainSurface::kCullingSize ||
+        terrain.mVertexGrid.empty())
+        return -1.0e6f;
+    const auto corner = [&](int dc, int dr) {
+        return terrain.mVertexGrid[static_cast<size_t>(row + dr) * TerrainSurface::kGridSize +
+                                   static_cast<size_t>(column + dc)]
+            .z;
+    };
+    const float fx = gx - static_cast<float>(column);
+    const float fy = gy - static_cast<float>(row);
+    if (fx + fy <= 1.0f)
+        return corner(0, 0) + fx * (corner(1, 0) - corner(0, 0)) + fy * (corner(0, 1) - corner(0, 0));
+    return corner(1, 1) + (1.0f - fx) * (corner(0, 1) - corner(1, 1)) + (1.0f - fy) * (corner(1, 0) - corner(1, 1));
+}
+
+// The steepest rise (per unit across) of the two drawn triangles of the
+// 32-unit square whose south-west corner is (x, y).
+float SquareSlope(const Terrain& terrain, float x, float y)
+{
+    constexpr float cell = TerrainSurface::kCellSize;
+    const float southWest = terrain.GetHeight(x, y);
+    const float southEast = terrain.GetHeight(x + cell, y);
+    const float northWest = terrain.GetHeight(x, y + cell);
+    const float northEast = terrain.GetHeight(x + cell, y + cell);
+    return std::max(std::hypot(southEast - southWest, northWest - southWest),
+                    std::hypot(northEast - northWest, northEast - southEast)) /
+           cell;
+}
+
+// One drive past the steep faces: the mission (so its map), the camera's
+// least height (the console's MinHeight; 5 is the game's own) and the
+// narrow view.
+struct SteepFaceDrive
+{
+    const missions::BundledMission* mission;
+    const char* name;
+    const char* minHeight;
+    bool zoomed;
+};
+
+const SteepFaceDrive kSteepFaceDrives[] = {
+    {&missions::kBundledMissions[0], "SummerMapAsTheGameSetsTheCamera", "5", false},
+    {&missions::kBundledMissions[2], "WinterMapWithTheCameraDownToTheGround", "0", false},
+    {&missions::kBundledMissions[3], "GorgeRoadMapZoomedWithTheCameraDownToTheGround", "0", true},
+};
+
+class SteepFaceDriveTest : public FollowCameraTest, public ::testing::WithParamInterface<SteepFaceDrive>
+{
+};
+
+// The walled compound's yard: the way there skirts the compound's walls,
+// the steepest faces of the bundled ground.
+const Vector3 kCompoundYard(2106.0f, 1163.0f, 0.0f);
+
+} // namespace
+
+// A player's drive on each bundled map: the first platoon sent into the
+// walled compound's yard, its camera following, as
+// the game sets it up or lowered to the ground by the console, wide or
+// zoomed. In every frame the near clipping plane of the view lies above the
+// ground as the terrain draws it (and the water), and somewhere on the way
+// the camera stands over one of the map's steepest faces.
+TEST_P(SteepFaceDriveTest, TheNearPlaneStaysAboveTheGround)
+{
+    const SteepFaceDrive& drive = GetParam();
+    ASSERT_TRUE(mDisplayStarted);
+    apptest::EnvGuard seed("BRANNOCH_BATTLE_SEED", "11");
+    ASSERT_NO_FATAL_FAILURE(StartMission(*drive.mission, false));
+    Run(0.5f);
+    Terrain& terrain = *mApp.mTerrain;
+    Observer& camera = *mApp.mObserver;
+
+    // The steepest square within the camera's limits.
+    constexpr float cell = TerrainSurface::kCellSize;
+    float steepest = 0.0f;
+    for (float y = camera.mMapMin.y; y < camera.mMapMax.y; y += cell)
+        for (float x = camera.mMapMin.x; x < camera.mMapMax.x; x += cell)
+            steepest = std::max(steepest, SquareSlope(terrain, x, y));
+    ASSERT_GT(steepest, 1.0f) << "no steep face on the map";
+
+    std::string command = std::string("MinHeight ") + drive.minHeight;
+    ASSERT_TRUE(ExecuteConsoleCommand(command.data()));
+    auto* input = dynamic_cast<GameInputHandler*>(mApp.mInputHandler);
+    ASSERT_NE(input, nullptr);
+    if (drive.zoomed)
+        input->HandleCommand(57);
+    ASSERT_EQ(camera.mZoomed, drive.zoomed);
+    const std::vector<Unit*> platoons = LivePlatoons();
+    ASSERT_FALSE(platoons.empty());
+    Unit* platoon = platoons.front();
+    ASSERT_NO_FATAL_FAILURE(Select(platoon));
+    MessageArg none;
+    MessageArg noHeading;
+    GameInputHandler::SendToSelected(kMsgOrderCancel, &none, &noHeading);
+    MessageArg goal(kCompoundYard);
+    GameInputHandler::SendToSelected(kMsgOrderMove, &goal, &none);
+
+    fixtures::NearPlaneClearance worst;
+    float worstTime = 0.0f;
+    float steepestPassed = 0.0f;
+    const auto ground = [&terrain](float x, float y) {
+        return std::max(DrawnGroundOfTheGrid(terrain, x, y), terrain.GetWaterLevel());
+    };
+    // Frames of a quarter second until the platoon is in the yard.
+    for (float time = 0.0f; time < 240.0f && mApp.mState == kStateBattle && camera.mFollowing; time += 0.25f) {
+        Run(0.25f, 250);
+        const fixtures::NearPlaneClearance clearance = fixtures::MeasureNearPlane(camera, ground);
+        if (clearance.height < worst.height) {
+            worst = clearance;
+            worstTime = mApp.mClock->mGameTime;
+        }
+        const Vector3 eye = camera.mPosition;
+        steepestPassed =
+            std::max(steepestPassed, SquareSlope(terrain, std::floor(eye.x / cell) * cell, std::floor(eye.y / cell) * cell));
+        Vector3 at;
+        platoon->GetReferencePosition(at);
+        if (std::hypot(at.x - kCompoundYard.x, at.y - kCompoundYard.y) < 40.0f)
+            break;
+    }
+    EXPECT_GT(worst.height, 0.0f) << "after " << worstTime << " s the near plane is in the ground at "
+                                  << worst.lowest.x << ", " << worst.lowest.y << ", " << worst.lowest.z;
+    EXPECT_GE(steepestPassed, 2.0f / 3.0f * steepest) << "the camera never stood over a steep face";
+    // The renderer's view outlives the battle.
+    if (camera.mZoomed)
+        input->HandleCommand(57);
+    mApp.EndSinglePlayerGame();
+}
+
+INSTANTIATE_TEST_SUITE_P(BundledMaps, SteepFaceDriveTest, ::testing::ValuesIn(kSteepFaceDrives),
+                         [](const ::testing::TestParamInfo<SteepFaceDrive>& info) { return info.param.name; });

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "common/renderer/Camera.h"
 #include "common/renderer/Renderer.h"
 #include "core/MathConstants.h"
+#include "fixtures/NearPlane.h"
 #include "fixtures/QuadrantWriter.h"
 #include "fixtures/TempFolder.h"
 #include "game/FakeUnits.h"
@@ -171,6 +173,120 @@ TEST_F(ObserverTest, TheFollowCameraStaysAboveTheGroundUnderIt)
                 EXPECT_GE(at.z, SpikedGround(at.x, at.y, drawn) + 5.0f - 1e-3f)
                     << (drawn ? "drawn" : "heights") << " ground at " << at.x << ", " << at.y;
         }
+    }
+}
+
+namespace {
+
+// Grounds far steeper than the bundled maps': a cliff rising 400 across one
+// 32-unit square (its foot along x = 1984; the heights and the drawn cells
+// agree), and a rock 400 high on one corner (1920, 3008), where they do
+// not. The camera walks from `from` to `to`, past the face.
+struct SteepGround
+{
+    const char* name;
+    std::function<float(float, float)> heights;
+    std::function<float(float, float)> drawn;
+    Vector2 from;
+    Vector2 to;
+    // The steepest rise of either ground, per unit across.
+    float slope;
+};
+
+std::vector<SteepGround> SteepGrounds()
+{
+    const auto cliff = [](float x, float) { return 400.0f * std::clamp((x - 1984.0f) / 32.0f, 0.0f, 1.0f); };
+    return {
+        {"cliff", cliff, cliff, Vector2(1950.0f, 3000.0f), Vector2(2030.0f, 3000.0f), 12.5f},
+        {"rock",
+         [](float x, float y) { return 4.0f * SpikedGround(x, y, false); },
+         [](float x, float y) { return 4.0f * SpikedGround(x, y, true); },
+         Vector2(1880.0f, 2980.0f), Vector2(1960.0f, 3040.0f), 12.5f * std::sqrt(2.0f)},
+    };
+}
+
+std::string PlaceText(const Vector3& p)
+{
+    return std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z);
+}
+
+} // namespace
+
+// The camera put at its least height while it walks past each face, looking
+// every way, wide and narrow: no point of its near clipping plane enters the
+// ground as the terrain draws it, it keeps its least height above the
+// ground under it, and from one step to the next it rises or sinks no more
+// than the ground does (no jump).
+TEST_F(ObserverTest, TheWholeNearPlaneStaysAboveASteepFaceBesideTheCamera)
+{
+    constexpr int kSteps = 400;
+    for (const SteepGround& ground : SteepGrounds()) {
+        mWorld.mTerrain.mHeight = ground.heights;
+        for (float degrees : {Observer::kFieldOfView, Observer::kZoomedFieldOfView}) {
+            fixtures::RendererViewScope view(degrees, Observer::kNearClip, 1.2f);
+            for (int turn = 0; turn < 8; ++turn) {
+                for (float elevation : {-Observer::kPitchLimit, 0.0f, Observer::kPitchLimit}) {
+                    SCOPED_TRACE(std::string(ground.name) + ", " + std::to_string(degrees) + " degrees, heading " +
+                                 std::to_string(turn * 45) + ", elevation " + std::to_string(elevation));
+                    const Quat looking = Looking(static_cast<float>(turn) * kPi / 4.0f, elevation);
+                    fixtures::NearPlaneClearance worst;
+                    float lowestOverGround = std::numeric_limits<float>::infinity();
+                    float steepestStep = 0.0f;
+                    Vector3 last(0.0f, 0.0f, 0.0f);
+                    for (int step = 0; step <= kSteps; ++step) {
+                        const float t = static_cast<float>(step) / kSteps;
+                        const Vector2 at = ground.from + t * (ground.to - ground.from);
+                        mCamera.PlaceAt(Vector3(at.x, at.y, -100.0f), looking);
+                        const Vector3 eye = mCamera.mPosition;
+                        const fixtures::NearPlaneClearance clearance = fixtures::MeasureNearPlane(mCamera, ground.drawn);
+                        if (clearance.height < worst.height)
+                            worst = clearance;
+                        lowestOverGround = std::min(
+                            lowestOverGround, eye.z - std::max(ground.heights(eye.x, eye.y), ground.drawn(eye.x, eye.y)));
+                        if (step > 0) {
+                            const float across = std::hypot(eye.x - last.x, eye.y - last.y);
+                            steepestStep = std::max(steepestStep, std::fabs(eye.z - last.z) / across);
+                        }
+                        last = eye;
+                    }
+                    EXPECT_GT(worst.height, 0.0f) << "the near plane in the ground at " << PlaceText(worst.lowest);
+                    EXPECT_GE(lowestOverGround, 5.0f - 1e-3f);
+                    EXPECT_LE(steepestStep, ground.slope * 1.01f);
+                }
+            }
+        }
+    }
+}
+
+// A platoon at the cliff's foot, its camera orbiting it once, zoomed (at
+// eye height on the lead vehicle) and wide with the console's MinHeight 0
+// (75 away, 30 up, down to the ground on the cliff's top and face): at
+// every tick no point of the near plane lies in the ground.
+TEST_F(ObserverTest, TheNearPlaneOfACameraOrbitingAPlatoonByACliffStaysOutOfIt)
+{
+    const SteepGround cliff = SteepGrounds().front();
+    mWorld.mTerrain.mHeight = cliff.heights;
+    for (bool zoomed : {true, false}) {
+        SCOPED_TRACE(zoomed ? "zoomed" : "wide, MinHeight 0");
+        fixtures::RendererViewScope view(zoomed ? Observer::kZoomedFieldOfView : Observer::kFieldOfView,
+                                         Observer::kNearClip, 1.2f);
+        gametest::FakeUnit& platoon = AddPlatoon(Vector3(zoomed ? 1983.6f : 1983.0f, zoomed ? 3000.0f : 3200.0f, 0.0f),
+                                                 {kFlagTracked});
+        mCamera.mZoomed = zoomed;
+        mCamera.SetMinHeight(zoomed ? 5.0f : 0.0f);
+        mCamera.mFollowOffset = Vector3(-75.0f, 0.0f, 30.0f);
+        Follow(platoon);
+        mCamera.TurnLeft();
+        fixtures::NearPlaneClearance worst;
+        const int ticks = static_cast<int>(std::lround(2.0f * kPi / std::fabs(mCamera.mOrbitRate) / kTick));
+        for (int tick = 0; tick <= ticks; ++tick) {
+            mCamera.Update(kTick);
+            const fixtures::NearPlaneClearance clearance = fixtures::MeasureNearPlane(mCamera, cliff.drawn);
+            if (clearance.height < worst.height)
+                worst = clearance;
+        }
+        EXPECT_GT(worst.height, 0.0f) << "the near plane in the ground at " << PlaceText(worst.lowest);
+        mCamera.StopTurning();
     }
 }
 
