@@ -426,8 +426,9 @@ TEST_P(SteepFaceDriveTest, TheNearPlaneStaysAboveTheGround)
             worstTime = mApp.mClock->mGameTime;
         }
         const Vector3 eye = camera.mPosition;
-        steepestPassed =
-            std::max(steepestPassed, SquareSlope(terrain, std::floor(eye.x / cell) * cell, std::floor(eye.y / cell) * cell));
+        const float squareX = std::floor(eye.x / cell) * cell;
+        const float squareY = std::floor(eye.y / cell) * cell;
+        steepestPassed = std::max(steepestPassed, SquareSlope(terrain, squareX, squareY));
         Vector3 at;
         platoon->GetReferencePosition(at);
         if (std::hypot(at.x - kCompoundYard.x, at.y - kCompoundYard.y) < 40.0f)

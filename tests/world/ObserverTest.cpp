@@ -238,11 +238,12 @@ TEST_F(ObserverTest, TheWholeNearPlaneStaysAboveASteepFaceBesideTheCamera)
                         const Vector2 at = ground.from + t * (ground.to - ground.from);
                         mCamera.PlaceAt(Vector3(at.x, at.y, -100.0f), looking);
                         const Vector3 eye = mCamera.mPosition;
-                        const fixtures::NearPlaneClearance clearance = fixtures::MeasureNearPlane(mCamera, ground.drawn);
+                        const fixtures::NearPlaneClearance clearance =
+                            fixtures::MeasureNearPlane(mCamera, ground.drawn);
                         if (clearance.height < worst.height)
                             worst = clearance;
-                        lowestOverGround = std::min(
-                            lowestOverGround, eye.z - std::max(ground.heights(eye.x, eye.y), ground.drawn(eye.x, eye.y)));
+                        const float under = std::max(ground.heights(eye.x, eye.y), ground.drawn(eye.x, eye.y));
+                        lowestOverGround = std::min(lowestOverGround, eye.z - under);
                         if (step > 0) {
                             const float across = std::hypot(eye.x - last.x, eye.y - last.y);
                             steepestStep = std::max(steepestStep, std::fabs(eye.z - last.z) / across);
@@ -259,9 +260,10 @@ TEST_F(ObserverTest, TheWholeNearPlaneStaysAboveASteepFaceBesideTheCamera)
 }
 
 // A platoon at the cliff's foot, its camera orbiting it once, zoomed (at
-// eye height on the lead vehicle) and wide with the console's MinHeight 0
-// (75 away, 30 up, down to the ground on the cliff's top and face): at
-// every tick no point of the near plane lies in the ground.
+// eye height on the lead vehicle, a step from the face) and wide with the
+// console's MinHeight 0 (75 away and 30 up, down to the ground on the
+// cliff's face and top): at every tick no point of the near plane lies in
+// the ground.
 TEST_F(ObserverTest, TheNearPlaneOfACameraOrbitingAPlatoonByACliffStaysOutOfIt)
 {
     const SteepGround cliff = SteepGrounds().front();
@@ -270,8 +272,7 @@ TEST_F(ObserverTest, TheNearPlaneOfACameraOrbitingAPlatoonByACliffStaysOutOfIt)
         SCOPED_TRACE(zoomed ? "zoomed" : "wide, MinHeight 0");
         fixtures::RendererViewScope view(zoomed ? Observer::kZoomedFieldOfView : Observer::kFieldOfView,
                                          Observer::kNearClip, 1.2f);
-        gametest::FakeUnit& platoon = AddPlatoon(Vector3(zoomed ? 1983.6f : 1983.0f, zoomed ? 3000.0f : 3200.0f, 0.0f),
-                                                 {kFlagTracked});
+        gametest::FakeUnit& platoon = AddPlatoon(Vector3(zoomed ? 1983.6f : 1983.0f, 3000.0f, 0.0f), {kFlagTracked});
         mCamera.mZoomed = zoomed;
         mCamera.SetMinHeight(zoomed ? 5.0f : 0.0f);
         mCamera.mFollowOffset = Vector3(-75.0f, 0.0f, 30.0f);
