@@ -52,6 +52,21 @@ constexpr float kEyeMargin = 4.0f;
 constexpr float kInViewShare = 0.85f;
 // Ground hit this close to the target's end of the line does not block it.
 constexpr float kLineSlack = 0.02f;
+// The follow camera's line to the platoon keeps this far above the drawn
+// ground, but for its last stretch across (the platoon's own ground).
+constexpr float kSightClearance = 1.0f;
+constexpr float kSightSlack = 8.0f;
+constexpr float kLongestSight = 64.0f * 1024.0f;
+// How fast the follow camera rises to see over the ground, and sinks back,
+// units per second.
+constexpr float kLiftRise = 150.0f;
+constexpr float kLiftSink = 50.0f;
+// Off its place by this much (held back by the limits, lifted), the follow
+// camera turns its view all the way needed to keep the platoon in it; less
+// by less.
+constexpr float kAimBlend = 20.0f;
+// The follow camera looks no steeper than this, up or down.
+constexpr float kSteepestView = 1.3f;
 
 const Vector3 kXAxis(1.0f, 0.0f, 0.0f);
 const Vector3 kUp(0.0f, 0.0f, 1.0f);
@@ -91,7 +106,7 @@ const Camera* MainCamera()
 
 Observer::Observer()
     : mFollowOffset(-75.0f, 0.0f, 30.0f), mOrbitRate(0.0f), mReservedVector(0.0f, 0.0f, 0.0f),
-      mReservedFloat(0.0f), mMapMin(0.0f, 0.0f), mMapMax(0.0f, 0.0f), mMinHeight(5.0f), mMaxHeight(200.0f),
+      mFollowLift(0.0f), mMapMin(0.0f, 0.0f), mMapMax(0.0f, 0.0f), mMinHeight(5.0f), mMaxHeight(200.0f),
       mMaxPitch(kPitchLimit), mMinPitch(-kPitchLimit), mFollowPitch(std::atan(30.0f / -75.0f)),
       mThrust(0.0f, 0.0f, 0.0f), mRates(0.0f, 0.0f, 0.0f), mGlideDone(1), mGlideTimeLeft(0.0f), mFollowing(false),
       mFollowUnitId(0), mFollowDelay(2.0f), mFollowTimer(0.0f), mSelectionSprite(nullptr), mTargetSprite(nullptr),
@@ -361,6 +376,8 @@ void Observer::UpdateFollowing(float dt)
         reference.z = ground;
 
     Vector3 position = reference;
+    const Vector3 target = SightPoint(*unit, reference);
+    float heldBack = 0.0f;
     if (mZoomed) {
         if (air) {
             position.z += mFollowOffset.z;
@@ -374,13 +391,24 @@ void Observer::UpdateFollowing(float dt)
         }
     } else {
         const float k = air ? 2.0f : live > 0 ? 1.0f : 3.0f;
-        position = FollowPosition(*unit, reference, k);
+        position = FollowPosition(reference, target, k, heldBack);
     }
     ClampToLimits(position);
+    // Riding on the vehicle, the camera has nothing to look over.
+    if (mZoomed)
+        mFollowLift = 0.0f;
+    else
+        LiftIntoSight(position, target, dt);
     mPosition = position;
 
+    // Off its place (held back by the limits, lifted) the camera may lose
+    // the platoon out of its view: it turns as far as keeps it in.
+    float heading = std::atan2(mFollowOffset.y, mFollowOffset.x) + kPi;
+    float elevation = mFollowPitch;
+    if (!mZoomed)
+        AimAt(position, target, std::fmin(1.0f, (heldBack + mFollowLift) / kAimBlend), heading, elevation);
     Quat orientation;
-    orientation.FromEulerAngles(Vector3(std::atan2(mFollowOffset.y, mFollowOffset.x) + kPi, -mFollowPitch, 0.0f));
+    orientation.FromEulerAngles(Vector3(heading, -elevation, 0.0f));
     MessageArg turn;
     turn.SetQuat(orientation);
     MessageArg none;
@@ -390,13 +418,7 @@ void Observer::UpdateFollowing(float dt)
         HandleMessage(kMsgSetOrientation, &turn, &none);
 }
 
-// The offset's place, unless from there the platoon cannot be seen: the
-// eye in a structure, a wall, a hill or a house between it and the lead
-// vehicle, or the lead vehicle out of the view's height. Then the first of
-// the offset turned round the platoon, nearer or not, from which it can be
-// seen; the turn is kept, so the camera stays there. With none the place
-// that fails the fewest tests.
-Vector3 Observer::FollowPosition(const Unit& unit, const Vector3& reference, float k)
+Vector3 Observer::SightPoint(const Unit& unit, const Vector3& reference)
 {
     Vector3 target = reference;
     for (const Actor* vehicle : unit.mVehicles) {
@@ -405,22 +427,36 @@ Vector3 Observer::FollowPosition(const Unit& unit, const Vector3& reference, flo
             break;
         }
     }
+    return target;
+}
+
+// The offset's place, unless from there the platoon cannot be seen: the
+// eye in a structure, a wall, a hill or a house between it and the lead
+// vehicle, or the lead vehicle out of the view's height. Then the first of
+// the offset turned round the platoon, nearer or not, from which it can be
+// seen; the turn is kept, so the camera stays there. With none the place
+// that fails the fewest tests.
+Vector3 Observer::FollowPosition(const Vector3& reference, const Vector3& target, float k, float& heldBack)
+{
     const Vector3 offset = k * mFollowOffset;
     Vector3 best = reference + offset;
     int bestScore = -1;
     float bestTurn = 0.0f;
+    heldBack = 0.0f;
     for (float scale : kFollowScales) {
         for (float turn : kFollowTurns) {
             Quat q;
             q.SetAxisAngle(kUp, turn);
             const Vector3 turned = q.Rotate(offset);
-            Vector3 eye = reference + scale * turned;
+            const Vector3 place = reference + scale * turned;
+            Vector3 eye = place;
             ClampToLimits(eye);
             const int score = RateFollowView(eye, target, std::atan2(-turned.y, -turned.x));
             if (score > bestScore) {
                 best = eye;
                 bestScore = score;
                 bestTurn = turn;
+                heldBack = std::hypot(eye.x - place.x, eye.y - place.y);
             }
             if (score == kClearView)
                 break;
@@ -464,9 +500,8 @@ int Observer::RateFollowView(const Vector3& eye, const Vector3& target, float he
     const float across = std::sqrt(d.x * d.x + d.y * d.y);
     const float elevation = std::atan2(d.z, across);
     const float aside = WrapTurn(std::atan2(d.y, d.x) - heading);
-    const float halfWidth = 0.5f * (gRenderer.mFieldOfView > 0.0f ? gRenderer.mFieldOfView : kPi / 3.0f);
     if (std::fabs(elevation - mFollowPitch) <= kInViewShare * HalfViewHeight() &&
-        std::fabs(aside) <= kInViewShare * halfWidth)
+        std::fabs(aside) <= kInViewShare * HalfViewWidth())
         score += 2;
 
     if (lineClear) {
@@ -491,6 +526,53 @@ float Observer::HalfViewHeight()
     if (!(fov > 0.0f && fov < kPi))
         fov = kFieldOfView * kPi / 180.0f;
     return std::atan(std::tan(0.5f * fov) / aspect);
+}
+
+// Half the view's horizontal angle.
+float Observer::HalfViewWidth()
+{
+    const float fov = gRenderer.mFieldOfView;
+    return 0.5f * (fov > 0.0f && fov < kPi ? fov : kFieldOfView * kPi / 180.0f);
+}
+
+// The lift follows the one the line needs at a bounded speed, so the view
+// never jumps: quickly up, so the ground hides the platoon for as short a
+// time as may be, and slowly down. It stays within the greatest height above
+// the ground, where a view that is still blocked is the best there is.
+void Observer::LiftIntoSight(Vector3& position, const Vector3& target, float dt)
+{
+    const Terrain* terrain = WorldTerrain();
+    // A loaded state's lift is only trusted within the band of heights.
+    if (!(mFollowLift >= 0.0f && mFollowLift <= mMaxHeight))
+        mFollowLift = 0.0f;
+    const float room = std::fmax(0.0f, GroundOrWater(position) + mMaxHeight - position.z);
+    const float wanted = terrain != nullptr ? std::fmin(SightLift(*terrain, position, target), room) : 0.0f;
+    const float step = std::fmax(dt, 0.0f);
+    if (wanted > mFollowLift)
+        mFollowLift = std::fmin(wanted, mFollowLift + kLiftRise * step);
+    else
+        mFollowLift = std::fmax(wanted, mFollowLift - kLiftSink * step);
+    mFollowLift = std::fmin(mFollowLift, room);
+    position.z += mFollowLift;
+}
+
+// Aside and up or down the view's angles stand in for its sides: the
+// target is kept within kInViewShare of each.
+void Observer::AimAt(const Vector3& eye, const Vector3& target, float share, float& heading, float& elevation)
+{
+    const Vector3 d = target - eye;
+    const float across = std::sqrt(d.x * d.x + d.y * d.y);
+    if (!(share > 0.0f) || !(across > kSmallDirection))
+        return;
+    const float halfWidth = kInViewShare * HalfViewWidth();
+    const float aside = WrapTurn(std::atan2(d.y, d.x) - heading);
+    if (std::fabs(aside) > halfWidth)
+        heading += share * (aside - std::copysign(halfWidth, aside));
+    const float halfHeight = kInViewShare * HalfViewHeight();
+    const float below = std::atan2(d.z, across) - elevation;
+    if (std::fabs(below) > halfHeight)
+        elevation += share * (below - std::copysign(halfHeight, below));
+    elevation = std::clamp(elevation, -kSteepestView, kSteepestView);
 }
 
 bool Observer::StructureHolds(const Structure& structure, const Vector3& point, float margin)
@@ -760,6 +842,51 @@ float Observer::DrawnGroundPeak(const Terrain& terrain, const Vector3& centre, f
         }
     }
     return peak;
+}
+
+// Raising the eye by l raises the line's point a share s of the way along
+// by (1 - s) l, so the least lift is the greatest of (ground + clearance -
+// line) / (1 - s) over the line. Each drawn triangle is flat and the line
+// straight, so between two crossings of the squares' sides and diagonals
+// that value is linear in s: the crossings and the ends are all that need
+// to be looked at.
+float Observer::SightLift(const Terrain& terrain, const Vector3& eye, const Vector3& target)
+{
+    constexpr float size = DrawnSquare::kSize;
+    const Vector3 d = target - eye;
+    const float across = std::sqrt(d.x * d.x + d.y * d.y);
+    // Nothing is looked over along a line longer than the largest map (the
+    // limits of a damaged saved state could put the eye anywhere).
+    if (!(across > kSightSlack && across <= kLongestSight) || !std::isfinite(d.z))
+        return 0.0f;
+    const float last = 1.0f - kSightSlack / across;
+    float lift = 0.0f;
+    const auto consider = [&](float s) {
+        if (!(s >= 0.0f && s <= last))
+            return;
+        const float x = eye.x + s * d.x;
+        const float y = eye.y + s * d.y;
+        const float ground = DrawnSquare::Around(terrain, x, y).HeightAt(x, y);
+        lift = std::fmax(lift, (ground + kSightClearance - (eye.z + s * d.z)) / (1.0f - s));
+    };
+    consider(0.0f);
+    consider(last);
+    // The squares' sides x = 32 i and y = 32 j, and their diagonals x + y =
+    // 32 k.
+    const float starts[3] = {eye.x, eye.y, eye.x + eye.y};
+    const float steps[3] = {d.x, d.y, d.x + d.y};
+    for (int family = 0; family < 3; ++family) {
+        const float start = starts[family];
+        const float step = steps[family];
+        if (std::fabs(step) < 1e-6f)
+            continue;
+        const float end = start + last * step;
+        const double first = std::ceil(std::fmin(start, end) / size);
+        const double final = std::floor(std::fmax(start, end) / size);
+        for (double line = first; line <= final; line += 1.0)
+            consider(static_cast<float>((line * size - start) / step));
+    }
+    return lift;
 }
 
 // The distance from the eye to a corner of the near clipping plane: the
@@ -1038,7 +1165,7 @@ bool Observer::SaveState(std::ostream& out)
         return false;
     WriteVector3(out, mFollowOffset);
     WriteVector3(out, mReservedVector);
-    WriteFloatBinary(out, mReservedFloat);
+    WriteFloatBinary(out, mFollowLift);
     WriteVector2(out, mMapMin);
     WriteVector2(out, mMapMax);
     WriteFloatBinary(out, mMinHeight);
@@ -1063,7 +1190,7 @@ bool Observer::LoadState(std::istream& in)
         return false;
     ReadVector3(in, mFollowOffset);
     ReadVector3(in, mReservedVector);
-    ReadFloatBinary(in, mReservedFloat);
+    ReadFloatBinary(in, mFollowLift);
     ReadVector2(in, mMapMin);
     ReadVector2(in, mMapMax);
     ReadFloatBinary(in, mMinHeight);
@@ -1089,7 +1216,7 @@ bool Observer::DumpState(std::ostream& out)
     StateLocale classic(out);
     WriteStateLine(out, mFollowOffset);
     WriteStateLine(out, mReservedVector);
-    WriteStateFloatLine(out, mReservedFloat);
+    WriteStateFloatLine(out, mFollowLift);
     WriteStateLine(out, mMapMin);
     WriteStateLine(out, mMapMax);
     WriteStateFloatLine(out, mMinHeight);
@@ -1114,7 +1241,7 @@ bool Observer::ReadState(std::istream& in)
         return false;
     StateLocale classic(in);
     in >> mFollowOffset >> mReservedVector;
-    ReadFloatLenient(in, mReservedFloat);
+    ReadFloatLenient(in, mFollowLift);
     in >> mMapMin >> mMapMax;
     ReadFloatLenient(in, mMinHeight);
     ReadFloatLenient(in, mMaxHeight);
