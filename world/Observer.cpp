@@ -545,8 +545,11 @@ void Observer::LiftIntoSight(Vector3& position, const Vector3& target, float dt)
     // A loaded state's lift is only trusted within the band of heights.
     if (!(mFollowLift >= 0.0f && mFollowLift <= mMaxHeight))
         mFollowLift = 0.0f;
+    float wanted = terrain != nullptr ? SightLift(*terrain, position, target) : 0.0f;
+    if (wanted <= 0.0f && mFollowLift == 0.0f)
+        return;
     const float room = std::fmax(0.0f, GroundOrWater(position) + mMaxHeight - position.z);
-    const float wanted = terrain != nullptr ? std::fmin(SightLift(*terrain, position, target), room) : 0.0f;
+    wanted = std::fmin(wanted, room);
     const float step = std::fmax(dt, 0.0f);
     if (wanted > mFollowLift)
         mFollowLift = std::fmin(wanted, mFollowLift + kLiftRise * step);
@@ -849,7 +852,8 @@ float Observer::DrawnGroundPeak(const Terrain& terrain, const Vector3& centre, f
 // line) / (1 - s) over the line. Each drawn triangle is flat and the line
 // straight, so between two crossings of the squares' sides and diagonals
 // that value is linear in s: the crossings and the ends are all that need
-// to be looked at.
+// to be looked at. A crossing lies on one side or diagonal, whose two
+// corners give the ground there.
 float Observer::SightLift(const Terrain& terrain, const Vector3& eye, const Vector3& target)
 {
     constexpr float size = DrawnSquare::kSize;
@@ -861,18 +865,22 @@ float Observer::SightLift(const Terrain& terrain, const Vector3& eye, const Vect
         return 0.0f;
     const float last = 1.0f - kSightSlack / across;
     float lift = 0.0f;
-    const auto consider = [&](float s) {
-        if (!(s >= 0.0f && s <= last))
-            return;
-        const float x = eye.x + s * d.x;
-        const float y = eye.y + s * d.y;
-        const float ground = DrawnSquare::Around(terrain, x, y).HeightAt(x, y);
+    const auto weigh = [&](float s, float ground) {
         lift = std::fmax(lift, (ground + kSightClearance - (eye.z + s * d.z)) / (1.0f - s));
     };
-    consider(0.0f);
-    consider(last);
+    const auto height = [&terrain](float x, float y) { return terrain.GetHeight(Vector3(x, y, 0.0f)); };
+    // The ground a share f of the way from corner (ax, ay) to (bx, by).
+    const auto along = [&height](float ax, float ay, float bx, float by, float f) {
+        const float a = height(ax, ay);
+        return a + std::clamp(f, 0.0f, 1.0f) * (height(bx, by) - a);
+    };
+    for (float s : {0.0f, last}) {
+        const float x = eye.x + s * d.x;
+        const float y = eye.y + s * d.y;
+        weigh(s, DrawnSquare::Around(terrain, x, y).HeightAt(x, y));
+    }
     // The squares' sides x = 32 i and y = 32 j, and their diagonals x + y =
-    // 32 k.
+    // 32 k (from a square's south-east corner to its north-west one).
     const float starts[3] = {eye.x, eye.y, eye.x + eye.y};
     const float steps[3] = {d.x, d.y, d.x + d.y};
     for (int family = 0; family < 3; ++family) {
@@ -883,8 +891,25 @@ float Observer::SightLift(const Terrain& terrain, const Vector3& eye, const Vect
         const float end = start + last * step;
         const double first = std::ceil(std::fmin(start, end) / size);
         const double final = std::floor(std::fmax(start, end) / size);
-        for (double line = first; line <= final; line += 1.0)
-            consider(static_cast<float>((line * size - start) / step));
+        for (double line = first; line <= final; line += 1.0) {
+            const float at = static_cast<float>(line * size);
+            const float s = (at - start) / step;
+            if (!(s >= 0.0f && s <= last))
+                continue;
+            const float x = eye.x + s * d.x;
+            const float y = eye.y + s * d.y;
+            if (family == 0) {
+                const float y0 = std::floor(y / size) * size;
+                weigh(s, along(at, y0, at, y0 + size, (y - y0) / size));
+            } else if (family == 1) {
+                const float x0 = std::floor(x / size) * size;
+                weigh(s, along(x0, at, x0 + size, at, (x - x0) / size));
+            } else {
+                const float x0 = std::floor(x / size) * size;
+                const float y0 = at - size - x0;
+                weigh(s, along(x0 + size, y0, x0, y0 + size, (y - y0) / size));
+            }
+        }
     }
     return lift;
 }
