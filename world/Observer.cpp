@@ -62,9 +62,10 @@ constexpr float kLongestSight = 64.0f * 1024.0f;
 constexpr float kLiftRise = 150.0f;
 constexpr float kLiftSink = 50.0f;
 // Off its place by this much (held back by the limits, lifted), the follow
-// camera turns its view all the way needed to keep the platoon in it; less
-// by less.
+// camera turns its view all the way needed to keep the platoon within this
+// share of the view's middle; less by less.
 constexpr float kAimBlend = 20.0f;
+constexpr float kAimShare = 0.5f;
 // The follow camera looks no steeper than this, up or down.
 constexpr float kSteepestView = 1.3f;
 
@@ -306,6 +307,7 @@ void Observer::StopFollowing()
     mAngularVelocity = Vector3(0.0f, 0.0f, 0.0f);
     mAngularMomentum = Vector3(0.0f, 0.0f, 0.0f);
     mOrbitRate = 0.0f;
+    mFollowLift = 0.0f;
     sTurnSpeed = 0.0f;
     // Free flight keeps the clearance it finds: the height the follow put
     // the camera at, not the one of an earlier flight.
@@ -560,18 +562,18 @@ void Observer::LiftIntoSight(Vector3& position, const Vector3& target, float dt)
 }
 
 // Aside and up or down the view's angles stand in for its sides: the
-// target is kept within kInViewShare of each.
+// target is kept within kAimShare of each, well inside the picture.
 void Observer::AimAt(const Vector3& eye, const Vector3& target, float share, float& heading, float& elevation)
 {
     const Vector3 d = target - eye;
     const float across = std::sqrt(d.x * d.x + d.y * d.y);
     if (!(share > 0.0f) || !(across > kSmallDirection))
         return;
-    const float halfWidth = kInViewShare * HalfViewWidth();
+    const float halfWidth = kAimShare * HalfViewWidth();
     const float aside = WrapTurn(std::atan2(d.y, d.x) - heading);
     if (std::fabs(aside) > halfWidth)
         heading += share * (aside - std::copysign(halfWidth, aside));
-    const float halfHeight = kInViewShare * HalfViewHeight();
+    const float halfHeight = kAimShare * HalfViewHeight();
     const float below = std::atan2(d.z, across) - elevation;
     if (std::fabs(below) > halfHeight)
         elevation += share * (below - std::copysign(halfHeight, below));
