@@ -206,7 +206,8 @@ private:
     // Turns the heading and the elevation (radians) as little as keeps the
     // target inside the view from the eye; `share` (0 to 1) of that turn is
     // made.
-    static void AimAt(const Vector3& eye, const Vector3& target, float share, float& heading, float& elevation);
+    static void AimAt(const Vector3& eye, const Vector3& target, float share, float& heading,
+                      float& elevation);
     // 7 when the eye is outside every structure, the target within the
     // view looking along the heading and the line to it clear; less
     // otherwise.

@@ -480,8 +480,9 @@ TEST_P(SteepFaceDriveTest, TheViewShowsThePlatoonAndNeverTheInsideOfTheGround)
                 lead->mPosition + Vector3(0.0f, 0.0f, 0.5f * (lead->mBoxMax.z - lead->mBoxMin.z));
             const std::string frame = "after " + std::to_string(mApp.mClock->mGameTime) + " s, camera at " +
                                       std::to_string(eye.x) + ", " + std::to_string(eye.y) + ", " +
-                                      std::to_string(eye.z) + ", lead vehicle at " + std::to_string(middle.x) +
-                                      ", " + std::to_string(middle.y) + ", " + std::to_string(middle.z);
+                                      std::to_string(eye.z) + ", lead vehicle at " +
+                                      std::to_string(middle.x) + ", " + std::to_string(middle.y) + ", " +
+                                      std::to_string(middle.z);
             if (SightClearance(terrain, eye, middle) < 0.0f && hidden++ == 0)
                 firstHidden = frame;
             float screen[2] = {-1.0f, -1.0f};

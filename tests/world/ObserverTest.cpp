@@ -352,7 +352,8 @@ const HiddenDrive kHiddenDrives[] = {
 
 // The least height over the drawn ground of the line from the eye to the
 // target, but for its last 10 units across.
-float LineClearance(const std::function<float(float, float)>& drawn, const Vector3& eye, const Vector3& target)
+float LineClearance(const std::function<float(float, float)>& drawn, const Vector3& eye,
+                    const Vector3& target)
 {
     const Vector3 d = target - eye;
     const float across = std::hypot(d.x, d.y);
