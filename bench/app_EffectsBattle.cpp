@@ -11,18 +11,20 @@
 // another seed. Besides the mean, the whole frame's counters give the worst
 // frame and the 99th percentile of the frames while a burst (the debris of
 // a bomb or shell) is alive, and how many of those frames took more than
-// half a 60 Hz frame.
+// half a 60 Hz frame, each frame timed in this thread's processor time.
 // Counters: the vehicles lost in the 60 s, the live effects (special
 // effects and tread marks) and their particles at the start, at their peak
 // and at the end of the 60 s, and the effects still live after a further
-// 90 s, when every lifetime the fight gave has run out.
+// 90 s, when every lifetime the fight gave has run out. The victory check is
+// off, so that the battle runs on through those 90 s (force 1 wins ridge2
+// within them, and the game would leave the battle); the bench fails when
+// it is no longer in the battle when it counts.
 //
 // Needs an install folder written by make_sample_data in
 // BRANNOCH_BENCH_DATA.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -32,6 +34,7 @@
 #include "app/Display.h"
 #include "app/GameApp.h"
 #include "bench/HeadlessGame.h"
+#include "bench/ThreadClock.h"
 #include "core/Clock.h"
 #include "game/Arbiter.h"
 #include "game/Force.h"
@@ -103,6 +106,9 @@ public:
             !mGame.CheckBattleSeed(mSeed))
             return;
         bench::GameFrame();
+        // The mission's end would take the world away before the lifetimes
+        // have run out.
+        WorldRules()->mVictoryCheckOff = true;
         const Force* own = WorldRules()->GetForce(1);
         const Force* enemy = WorldRules()->GetForce(2);
         const Unit* target = enemy != nullptr ? enemy->GetPlatoon(0) : nullptr;
@@ -182,7 +188,10 @@ public:
         state.counters["marks_after_90s"] = after.marks;
         state.counters["particles_peak"] = mPeak.particles;
         state.counters["particles_after_90s"] = after.particles;
-        state.counters["in_battle"] = gGameApp->mState == kStateBattle ? 1 : 0;
+        const bool inBattle = gGameApp->mState == kStateBattle;
+        state.counters["in_battle"] = inBattle ? 1 : 0;
+        if (!inBattle)
+            state.SkipWithError("the battle had ended before its effects were counted");
     }
 
 private:
@@ -202,11 +211,11 @@ void BM_EffectsBattleFrame(benchmark::State& state)
     if (!battle.Ready(state))
         return;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = bench::ThreadSeconds();
         bench::GameFrame();
-        const auto end = std::chrono::steady_clock::now();
+        const double end = bench::ThreadSeconds();
         state.PauseTiming();
-        battle.Note(std::chrono::duration<double, std::milli>(end - start).count());
+        battle.Note(1000.0 * (end - start));
         state.ResumeTiming();
     }
     // A kept folder shows what the last frame drew.

@@ -11,8 +11,6 @@
 // alternately in one run.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -25,6 +23,7 @@
 #include <vector>
 
 #include "bench/OsMesaHarness.h"
+#include "bench/ThreadClock.h"
 #include "platform/ddraw/D3D.h"
 #include "platform/ddraw/DDrawSettings.h"
 #include "platform/ddraw/PixelFormat.h"
@@ -534,13 +533,6 @@ BENCHMARK(BM_LlvmpipeFrame)->Args({640, 480, 0})->Args({1024, 768, 0})->Args({64
 // the device's (speedup, cpu_speedup).
 constexpr int kBlockFrames = 10;
 
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -562,10 +554,10 @@ void BM_DeviceAgainstLlvmpipe(benchmark::State& state)
     std::vector<double> deviceMs, mesaMs, deviceCpu, mesaCpu;
     auto block = [](auto&& frame, std::vector<double>& wall, std::vector<double>& cpu) {
         const auto start = std::chrono::steady_clock::now();
-        const double startCpu = ThreadSeconds();
+        const double startCpu = bench::ThreadSeconds();
         for (int i = 0; i < kBlockFrames; ++i)
             frame();
-        cpu.push_back(1000.0 * (ThreadSeconds() - startCpu) / kBlockFrames);
+        cpu.push_back(1000.0 * (bench::ThreadSeconds() - startCpu) / kBlockFrames);
         wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
                        kBlockFrames);
     };

@@ -1,6 +1,7 @@
 #include "orders/FollowOrder.h"
 
 #include <cmath>
+#include <limits>
 
 #include "core/Angles.h"
 #include "core/MathConstants.h"
@@ -75,6 +76,10 @@ bool FollowOrder::ReadBinary(std::istream& in)
 {
     if (!MoveToLocationOrder::ReadBinary(in) || !ReadStateUInt32(in, mLeaderId))
         return false;
+    mRetryAt = 0.0f;
+    if (ObjectManager::CurrentStateForm() > ObjectManager::kSecondStateForm &&
+        (ReadFloatBinary(in, mRetryAt).fail() || !std::isfinite(mRetryAt)))
+        return false;
     LookUpLeader();
     if (mLeader == nullptr)
         mValid = false;
@@ -86,6 +91,8 @@ bool FollowOrder::WriteBinary(std::ostream& out)
     if (!MoveToLocationOrder::WriteBinary(out))
         return false;
     WriteStateUInt32(out, mLeaderId);
+    if (ObjectManager::CurrentStateForm() > ObjectManager::kSecondStateForm)
+        WriteFloatBinary(out, mRetryAt);
     return true;
 }
 
@@ -98,10 +105,29 @@ void FollowOrder::Replan(const GameObject& leader)
         mRoute.resize(1);
     mRoute[0] = Vector3(point.x, point.y, 0.0f);
     if (!PlanRoute(point)) {
+        mRetryAt = WorldTime() + kRetryPause;
         Fail();
         return;
     }
     mFinalHeading = LastSegmentHeading();
+}
+
+float FollowOrder::PlaceShiftSquared(const GameObject& leader) const
+{
+    // A state without a route entry has no place planned to: it has moved.
+    if (mRoute.empty())
+        return std::numeric_limits<float>::infinity();
+    return DistanceSquared(FollowPoint(leader), Planar(mRoute[0]));
+}
+
+bool FollowOrder::RetryDue(const GameObject& leader) const
+{
+    const float now = WorldTime();
+    // A time well beyond one pause ahead was not set by this battle's
+    // clock (a patched state): it holds nobody back.
+    if (now >= mRetryAt || mRetryAt - now > 2.0f * kRetryPause)
+        return true;
+    return PlaceShiftSquared(leader) > kMovedOnDistance * kMovedOnDistance;
 }
 
 void FollowOrder::MeasureStragglers(const Unit& unit, float& worst, bool& multi) const
@@ -203,14 +229,18 @@ void FollowOrder::Update(float dt)
         mValid = false;
         return;
     }
-    const Vector2 leader = Planar(mLeader->mPosition);
     if (mPath.mPoints.mCount == 0) {
-        // The last re-plan failed: try again, and wait while there is no path.
+        // The last plan found no path: the platoon waits where it is until
+        // it is time to try again.
+        if (!RetryDue(*mLeader))
+            return;
         Replan(*mLeader);
     } else {
+        // A leader that stands still leaves the place as it was planned:
+        // nothing to search for again.
         const Vector2 end = mPath.mPoints.mData[mPath.mPoints.mCount - 1];
-        if (DistanceSquared(end, position) < DistanceSquared(end, leader) &&
-            DistanceSquared(leader, end) > kReplanDistance * kReplanDistance)
+        if (DistanceSquared(end, position) < DistanceSquared(end, Planar(mLeader->mPosition)) &&
+            PlaceShiftSquared(*mLeader) > kReplanDistance * kReplanDistance)
             Replan(*mLeader);
     }
     if (!HasPathPoint())

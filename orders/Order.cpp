@@ -83,8 +83,10 @@ int OrderQueue::HandleMessage(int number, MessageArg*, MessageArg*)
     if (mOrders.empty())
         return 1;
     // Only the running order is cancelled (so a move still reports its
-    // end); the rest are dropped unseen.
-    mOrders.front()->Cancel();
+    // end); the rest are dropped unseen. An order that has ended already
+    // (it leaves the queue on the next tick) does not end a second time.
+    if (!mOrders.front()->IsDone())
+        mOrders.front()->Cancel();
     mOrders.clear();
     return 1;
 }

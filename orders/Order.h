@@ -80,7 +80,8 @@ class OrderQueue
     // One tick; the base does nothing (the controllers override it).
     virtual void Update(float /*dt*/) {}
     // Message 49 (cancel): on a non-empty queue cancels the front order
-    // only, then deletes every queued order; 1 either way. Any other
+    // only (unless it is done already), then deletes every queued order; 1
+    // either way. Any other
     // message: 0. Derived handlers add their own 0 or 1 to this result.
     virtual int HandleMessage(int number, MessageArg* a1, MessageArg* a2);
 

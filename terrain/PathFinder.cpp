@@ -191,6 +191,7 @@ bool PathFinder::IsLandPointLegal(const Vector2& p) const
 
 bool PathFinder::FindPath(const Vector2& start, const Vector2& goal, Polygon& path, bool air, int32_t force)
 {
+    ++mSearchCount;
     if (!IsFinite(start) || !IsFinite(goal)) {
         path.Clear();
         path.mPoints.At(0) = start;

@@ -42,6 +42,9 @@ public:
     // none); true when it ends at the goal. A start or goal that is not a
     // finite point gives [start] and false.
     bool FindPath(const Vector2& start, const Vector2& goal, Polygon& path, bool air, int32_t force);
+    // The calls of FindPath so far: what the battle's searching costs, for
+    // the tests and benchmarks.
+    uint64_t GetSearchCount() const { return mSearchCount; }
     // The ground point that bridge routing uses for p.
     Vector2 LegalizeLandPoint(const Vector2& p) const;
     // Whether a ground vehicle may stand at p: on a registered bridge's
@@ -116,6 +119,7 @@ private:
 
     ContainmentInfo* mAir = nullptr;
     ContainmentInfo* mLand = nullptr;
+    uint64_t mSearchCount = 0;
     BridgeNetwork mBridgeNetwork;
     RoadNetwork mRoadNetwork;
     std::vector<Swamp*> mSwamps;

@@ -269,6 +269,9 @@ void Bridgelayer::OnBridgeExtent(const MessageArg* a1, const MessageArg* a2)
     if (IsPresent(a2))
         mBridgeLaid = a2->GetInt() == 0;
     mBridgeAnimating = true;
+    // Laid or taken up past the hand-over, the other bridge shows in this
+    // very frame.
+    ShowCarriedBridge();
 }
 
 // ---- animation ----
@@ -368,14 +371,14 @@ void Bridgelayer::MoveMTU72Parts(float dt)
         Turn(front, 2.512f * dt * r);
     } else if (c < 3.0f) {
         bridge1->mOffset.x += 85.714f * dt * r;
-    } else if (c < 4.25f) {
+    } else if (c < kMTU72HandOverTime) {
         bridge1->mOffset.z += -20.0f * dt * r;
         Turn(jack, 0.28f * dt * r);
         SetBridgePartsVisible(true);
     } else if (c < 5.25f) {
-        SetBridgePartsVisible(false);
         Turn(jack, -0.28f * dt * r);
     }
+    ShowCarriedBridge();
 }
 
 void Bridgelayer::MoveWolverineParts(float dt)
@@ -402,7 +405,7 @@ void Bridgelayer::MoveWolverineParts(float dt)
         bridge2->mOrientation = Quat();
         bridge1->mOffset.x += 110.5f * dt * r;
         bridge2->mOffset.x += 110.5f * dt * r;
-    } else if (c < 4.5f) {
+    } else if (c < kWolverineHandOverTime) {
         SetBridgePartsVisible(true);
         Turn(jack, 0.3f * dt * r);
         const float lowered = -(c - 3.5f) * 30.0f;
@@ -410,8 +413,18 @@ void Bridgelayer::MoveWolverineParts(float dt)
         bridge2->mOffset = Vector3(110.5f, 0.0f, lowered);
         Turn(scoop, 0.3f * dt * r);
     } else if (c < 5.0f) {
-        SetBridgePartsVisible(false);
         Turn(jack, -0.6f * dt * r);
         Turn(scoop, -0.6f * dt * r);
     }
+    ShowCarriedBridge();
+}
+
+void Bridgelayer::ShowCarriedBridge()
+{
+    // From the hand-over on, the vehicle shows its bridge only while it is
+    // not laid: a deploy order lays it once the arm has stopped, after the
+    // hand-over, and taking it up hides the laid one at once.
+    const float handOver = IsMTU72() ? kMTU72HandOverTime : kWolverineHandOverTime;
+    if (mBridgeClock >= handOver)
+        SetBridgePartsVisible(!mBridgeLaid);
 }

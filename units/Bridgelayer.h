@@ -23,6 +23,10 @@ public:
     // The start sound plays before this clock, the end sound after kEndSoundTime.
     static constexpr float kStartSoundTime = 1.25f;
     static constexpr float kEndSoundTime = 3.0f;
+    // From this clock on the laid bridge stands in for the vehicle's own
+    // bridge parts.
+    static constexpr float kMTU72HandOverTime = 4.25f;
+    static constexpr float kWolverineHandOverTime = 4.5f;
     static constexpr const char* kStartSound = "ve_brs.wav";
     static constexpr const char* kLoopSound = "ve_brl.wav";
     static constexpr const char* kEndSound = "ve_bre.wav";
@@ -97,6 +101,9 @@ private:
     void UpdateBridgeSounds();
     void MoveMTU72Parts(float dt);
     void MoveWolverineParts(float dt);
+    // Past the hand-over clock the bridge parts show while the bridge is
+    // not laid.
+    void ShowCarriedBridge();
     // Forgets the start and end sounds (they play out) and releases the loop.
     void DropBridgeSounds();
     SoundBuffer* StartBridgeSound(const char* name, bool looped);

@@ -28,7 +28,9 @@ EffectBlending::EffectBlending(ColorKey colorKey)
     states.SetSourceBlend(kBlendSourceAlpha);
     states.SetDestBlend(kBlendInverseSourceAlpha);
     states.SetZWriteEnable(kDepthWritesOff);
-    if (colorKey == ColorKey::kOn)
+    // The software rasteriser blends no alpha: there the see-through
+    // pixels of a picture are its colour key, and keying stays on.
+    if (colorKey == ColorKey::kOn || gRenderer.mSoftwareRasterizer)
         states.SetColorKeyEnable(kOn);
     else if (gRenderer.CurrentDeviceCanDisableColorKey())
         states.SetColorKeyEnable(kOff);

@@ -1,7 +1,9 @@
 // Render-state savers of the effects. EffectBlending sets what every sprite
 // effect draws with: alpha blending on, source alpha over inverse source
 // alpha, Z writes off, and colour keying on or (where the device can turn it
-// off) off; the five states are saved first and restored on destruction.
+// off) off, always on on the software rasteriser, where a picture's
+// see-through pixels are its key; the five states are saved first and
+// restored on destruction.
 // SavedWorldMatrix keeps the renderer's world matrix and puts it back.
 #pragma once
 

@@ -116,6 +116,14 @@ bool Minefield::IsSpottedBy(int force) const
 void Minefield::Update(float dt)
 {
     VisibleObject::Update(dt);
+    if (!mLogged) {
+        // A field the mission placed or a platoon laid, on every machine of
+        // a network game, once the battle runs.
+        mLogged = true;
+        gLogStream << "Minefield: force " << mForce << "'s field " << mId << " at (" << static_cast<int>(mPosition.x)
+                   << ", " << static_cast<int>(mPosition.y) << ") after " << WorldTime() << " s\n";
+        gLogStream.Flush();
+    }
     // The check runs only where the battle runs: a client's own draws could
     // only show blasts that disagree with the server's hits.
     const Arbiter* arbiter = WorldArbiter();
@@ -220,11 +228,6 @@ void Minefield::Register()
     if (manager != nullptr)
         manager->mMinefields.Insert(mId, this);
     VisibleObject::Register();
-    // A field the mission placed or a platoon laid, on every machine of a
-    // network game.
-    gLogStream << "Minefield: force " << mForce << "'s field " << mId << " at (" << static_cast<int>(mPosition.x)
-               << ", " << static_cast<int>(mPosition.y) << ") after " << WorldTime() << " s\n";
-    gLogStream.Flush();
 }
 
 void Minefield::Draw(int32_t pass)

@@ -56,7 +56,9 @@ public:
     // Chooses the mine model by team and builds the shared mine layout once.
     void BindResources(FILE* file) override;
     // The visible object's update, then the trigger check where the battle
-    // runs (single player or the server).
+    // runs (single player or the server). The field's first tick writes its
+    // log line: a field the mission places, read while the briefing or the
+    // loading screen is up, shows in the log when the battle begins.
     void Update(float dt) override;
     bool ReadState(std::istream& in) override;
     bool DumpState(std::ostream& out) override;
@@ -109,6 +111,9 @@ public:
 private:
     // The trigger check of one tick.
     void CheckTriggers();
+
+    // Not stored, not copied: whether this field's line is in the log.
+    bool mLogged = false;
 
     static Vector3 sMineLayout[kMineCount];
     static bool sMineLayoutBuilt;

@@ -186,9 +186,11 @@ public:
 
     // Forms of the objects' binary states. Form 2 adds what munitions in
     // flight, an air strike under way, burning wrecks, impact effects and
-    // bridges in use keep beyond form 1.
+    // bridges in use keep beyond form 1; form 3 adds when a follow order
+    // that found no path plans again.
     static constexpr uint32_t kFirstStateForm = 1;
-    static constexpr uint32_t kStateForm = 2;
+    static constexpr uint32_t kSecondStateForm = 2;
+    static constexpr uint32_t kStateForm = 3;
     // The form the states being read or written have: kStateForm, except
     // while a journal of an older form is read (or, for a test, written).
     uint32_t mStateForm = kStateForm;

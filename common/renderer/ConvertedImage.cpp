@@ -310,6 +310,41 @@ void ConvertedImage::Requantize()
     }
 }
 
+bool ConvertedImage::KeySeeThrough(uint32_t& keyColor)
+{
+    if (Is565())
+        return false;
+    constexpr unsigned kHalfOpaque = 8;
+    // The 4-bit colours of the pixels that stay.
+    std::vector<bool> used(4096, false);
+    bool seeThrough = false;
+    for (uint16_t v : mPixels) {
+        if ((v >> 12) < kHalfOpaque)
+            seeThrough = true;
+        else
+            used[v & 0xFFF] = true;
+    }
+    if (!seeThrough)
+        return false;
+    const auto spare = std::find(used.begin(), used.end(), false);
+    if (spare == used.end())
+        return false;
+    const auto colour = static_cast<uint16_t>(spare - used.begin());
+    const auto key = static_cast<uint16_t>(0xF000 | colour);
+    for (uint16_t& v : mPixels)
+        if ((v >> 12) < kHalfOpaque)
+            v = key;
+    // A palette made before no longer matches; a palettised target makes
+    // its own again.
+    mHasPalette = 0;
+    mIndices.clear();
+    int red, green, blue, alpha;
+    UnpackColor(key, red, green, blue, alpha);
+    keyColor = 0xFF000000u | (static_cast<uint32_t>(red) << 16) | (static_cast<uint32_t>(green) << 8) |
+               static_cast<uint32_t>(blue);
+    return true;
+}
+
 uint16_t ConvertedImage::PackColor(int red, int green, int blue, int alpha) const
 {
     if (Is565())

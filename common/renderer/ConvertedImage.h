@@ -49,6 +49,13 @@ public:
     // dimension: what a device minimum larger than the image asks for.
     bool Grow(int newWidth, int newHeight);
 
+    // For a target without alpha: the 4-4-4-4 pixels less than half opaque
+    // all take one opaque colour that no other pixel has, which becomes
+    // keyColor (A8R8G8B8); a palette goes with the old colours. False,
+    // leaving the image as it was, when it has no such pixel, is not
+    // 4-4-4-4 or has no colour to spare.
+    bool KeySeeThrough(uint32_t& keyColor);
+
     bool Is565() const;
     uint16_t PackColor(int red, int green, int blue, int alpha) const;
     void UnpackColor(uint16_t value, int& red, int& green, int& blue, int& alpha) const;

@@ -198,7 +198,7 @@ void RenderStateCache::SetColorKeyEnable(int32_t value)
         return;
     SendRender(D3DRENDERSTATE_COLORKEYENABLE, OnWhenZero(value));
     if (mOwner.mSoftwareRasterizer && mOwner.mRasterizer != nullptr)
-        mOwner.mRasterizer->SetColorKeyEnable(value == 0);
+        mOwner.mRasterizer->SetColorKeyEnable(value == 0 && !mOwner.mTextureUnkeyed);
 }
 
 void RenderStateCache::SetStippleEnable(int32_t value)

@@ -265,6 +265,9 @@ public:
     bool mReady = false;
     bool mSystemMemorySurfaces = false;
     bool mSoftwareRasterizer = false;
+    // The software rasteriser's bound texture has no colour key: it keys
+    // nothing out, as a device keys nothing of such a texture.
+    bool mTextureUnkeyed = false;
     bool mInScene = false;
     bool mFrameInProgress = false;
     bool mTexturesOn = true;

@@ -325,8 +325,15 @@ bool Renderer::SetTexture(Texture* texture)
         if (mSoftwareRasterizer && mRasterizer != nullptr) {
             mRasterizer->SetTexture(texture->mSurface3);
             DDCOLORKEY key{};
-            if (texture->mSurface3 != nullptr && SUCCEEDED(texture->mSurface3->GetColorKey(DDCKEY_SRCBLT, &key)))
+            IDirectDrawSurface3* surface = texture->mSurface3;
+            const bool keyed = surface != nullptr && SUCCEEDED(surface->GetColorKey(DDCKEY_SRCBLT, &key));
+            if (keyed)
                 mRasterizer->SetColorKey(static_cast<uint16_t>(key.dwColorSpaceLowValue));
+            // Keying on, a texture without a key would lose the texels that
+            // match the key of the one before.
+            mTextureUnkeyed = !keyed;
+            const bool keying = mRenderStateCache.GetValue(RenderStateCache::kColorKeyEnable) == 0;
+            mRasterizer->SetColorKeyEnable(keyed && keying);
         }
     } else {
         hr = mDevice != nullptr ? mDevice->SetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, 0) : DDERR_INVALIDOBJECT;

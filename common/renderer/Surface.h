@@ -103,6 +103,9 @@ public:
     // For the next Load only: the format an image with see-through pixels
     // goes into instead of the one asked for (null: none).
     const DDSURFACEDESC* mAlphaFormat = nullptr;
+    // For the next Load only: see-through pixels of an image with alpha
+    // become the surface's colour key (a target that shows no alpha).
+    bool mKeySeeThrough = false;
 
 private:
     // The Blt of BlitNoScale, BlitToRect and BlitFromRectToRect.

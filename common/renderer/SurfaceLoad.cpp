@@ -162,11 +162,23 @@ bool Surface::Load(const PathName& requested, DWORD caps, const DDSURFACEDESC* d
         std::any_of(image.mPixels.begin(), image.mPixels.end(), [](uint16_t v) { return (v >> 12) != 0xF; }))
         desc = mAlphaFormat;
     mAlphaFormat = nullptr;
+    // The key is known before sizing, so shrinking keeps it apart.
+    uint32_t seeThroughKey = 0;
+    const bool keyed = mKeySeeThrough && image.KeySeeThrough(seeThroughKey);
+    mKeySeeThrough = false;
+    if (keyed) {
+        mTransparent = true;
+        mColorKey.mValue = seeThroughKey;
+    }
     if (!LoadFromImage(image, desc, caps, reduction, minWidth, maxWidth, minHeight, maxHeight, powerOfTwo, square,
                        mipLevels, create))
         return false;
     if (mSurface == nullptr || !GetSurfaceDesc())
         return false;
+    if (keyed && !SetTransparentColor(static_cast<uint8_t>(seeThroughKey >> 16),
+                                      static_cast<uint8_t>(seeThroughKey >> 8),
+                                      static_cast<uint8_t>(seeThroughKey), 255))
+        mTransparent = false;
 
     // Further mip levels: each gets the image shrunk by half again.
     const int levels = (mDesc.dwFlags & DDSD_MIPMAPCOUNT) ? static_cast<int>(mDesc.dwMipMapCount) : 0;

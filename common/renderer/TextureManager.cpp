@@ -299,6 +299,15 @@ int TextureManager::AlphaFormatFor(const String& name) const
     return format >= 0 ? format : FindTextureFormat(false, 5, 5, 5, 1);
 }
 
+bool TextureManager::KeysSeeThrough(const String& name) const
+{
+    if (!mRenderer.mSoftwareRasterizer)
+        return false;
+    String extension = PathName(name).GetExtension();
+    extension.ToLower();
+    return extension == "tga";
+}
+
 void TextureManager::ReportUnreadable(const PathName& name)
 {
     // The converted-image cache files are looked for on the chance that
@@ -335,6 +344,7 @@ bool TextureManager::LoadSurface(Surface& surface, const PathName& requested, in
         if (alphaFormat >= 0)
             surface.mAlphaFormat = &mFormats[alphaFormat].mDesc;
     }
+    surface.mKeySeeThrough = !described && KeysSeeThrough(name);
     if (described) {
         // The software rasteriser draws texels only in the display's layout.
         if (description.mTextureFormat >= 0 && description.mTextureFormat < mFormatCount &&
@@ -366,6 +376,7 @@ bool TextureManager::LoadSurface(Surface& surface, const PathName& requested, in
                      (textureCaps & D3DPTEXTURECAPS_POW2) != 0, (textureCaps & D3DPTEXTURECAPS_SQUAREONLY) != 0,
                      mipLevels, true);
     surface.mAlphaFormat = nullptr;
+    surface.mKeySeeThrough = false;
     if (!loaded) {
         // A texture that cannot be read shows as red.
         ReportUnreadable(name);
@@ -575,7 +586,7 @@ bool TextureManager::ReloadTextureSurface(Texture* texture)
         TextureDescription description;
         const bool described = FindTextureDescription(texture->mFileName, description);
         if ((described && (description.mTextureFormat != -1 || description.mAnimated)) ||
-            AlphaFormatFor(texture->mFileName) >= 0)
+            AlphaFormatFor(texture->mFileName) >= 0 || (!described && KeysSeeThrough(texture->mFileName)))
             return ReloadTexture(texture);
         DWORD minWidth = 0, maxWidth = 0, minHeight = 0, maxHeight = 0, textureCaps = 0;
         if (mRenderer.mCurrentDevice != nullptr) {

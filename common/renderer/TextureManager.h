@@ -105,6 +105,9 @@ private:
     // the software rasteriser, which copies texels as they are into the
     // display's layout.
     int AlphaFormatFor(const String& name) const;
+    // Whether a Targa without a description of its own has its see-through
+    // pixels keyed out: on the software rasteriser, which blends no alpha.
+    bool KeysSeeThrough(const String& name) const;
     // The 1 x 1 image of a colour name into a system-memory surface.
     bool LoadColorSurface(Surface& surface, const String& name);
     // The material each loaded texture gets, owned here and kept across

@@ -314,7 +314,8 @@ float Wrap(float angle)
 // view of 60 degrees over its 456 columns).
 constexpr float kColumnsPerRadian = 435.0f;
 
-bool FaceTowards(Player& p, char letter, At point, float* remaining = nullptr)
+// closeEnough: how far off the bearing the view may stay.
+bool FaceTowards(Player& p, char letter, At point, float* remaining = nullptr, float closeEnough = 0.45f)
 {
     if (!Select(p, letter))
         return false;
@@ -329,7 +330,6 @@ bool FaceTowards(Player& p, char letter, At point, float* remaining = nullptr)
     // of them, within a wider angle. A busy copy holds the battle clocks of
     // the others back, so that a frame may also step almost no time: a turn
     // that shows nothing is held twice as long the next time.
-    constexpr float kCloseEnough = 0.45f;
     constexpr float kLeastPerFrame = 0.002f;
     constexpr float kMostFrames = 240.0f;
     for (int attempt = 0; attempt < 40; ++attempt) {
@@ -352,7 +352,7 @@ bool FaceTowards(Player& p, char letter, At point, float* remaining = nullptr)
             }
         }
         const float error = Wrap(Bearing(*near, point) - facing);
-        if (std::fabs(error) < kCloseEnough) {
+        if (std::fabs(error) < closeEnough) {
             // Left of the middle when the bearing is to the left.
             if (remaining != nullptr)
                 *remaining = error;
@@ -451,11 +451,16 @@ bool Patrol(Player& p)
 {
     // Looking north over open ground (or, where a slope hides it, to
     // either side of north), a point 200 to 500 units away in the view,
-    // found by ground probes; then P and a click there.
+    // found by ground probes; then P and a click there. On a loaded
+    // machine a frame turns the camera by up to a radian, now and then by
+    // nothing (a loaded run took 25 of its 40 tries to come within the
+    // usual 0.45), so the view is only brought roughly north: the probes
+    // over the view find the place.
+    constexpr float kRoughlyNorth = 1.0f;
     std::vector<Point> aims;
     std::optional<At> start;
     for (float across : {0.0f, -400.0f, 400.0f}) {
-        if (!FaceTowards(p, 'D', {p.side.sapper.x + across, p.side.sapper.y + 500.0f}))
+        if (!FaceTowards(p, 'D', {p.side.sapper.x + across, p.side.sapper.y + 500.0f}, nullptr, kRoughlyNorth))
             return false;
         start = LatestPlace(*p.copy, Platoon(p, 'D'));
         const std::vector<Point> candidates = Grid(40, 416, 47, 120, 56, 4);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "app/GameApp.h"
@@ -64,13 +67,30 @@ TEST_F(WindowProcTest, CdNotificationsAreAnsweredWithZero)
     EXPECT_TRUE(IsWindow(mWindow));
 }
 
+// The messages' numbers, or "none".
+std::string Listed(const std::vector<UINT>& messages)
+{
+    std::string text;
+    for (UINT message : messages)
+        text += (text.empty() ? "" : " ") + std::to_string(message);
+    return text.empty() ? "none" : text;
+}
+
+// "Once" is once a process: the flag is never cleared, so a fresh copy of
+// the test program makes the two calls.
 TEST(ProgramEntry, RendererFailureQuitsOnce)
 {
-    ResetWindowing();
-    QuitOnRendererFailure();
-    EXPECT_EQ(Drain(), std::vector<UINT>{WM_QUIT});
-    QuitOnRendererFailure();
-    EXPECT_TRUE(Drain().empty());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto failTwice = [] {
+        ResetWindowing();
+        QuitOnRendererFailure();
+        const std::vector<UINT> first = Drain();
+        QuitOnRendererFailure();
+        const std::vector<UINT> second = Drain();
+        std::fprintf(stderr, "drained: %s / %s\n", Listed(first).c_str(), Listed(second).c_str());
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(failTwice(), testing::ExitedWithCode(0), "drained: " + std::to_string(WM_QUIT) + " / none\n");
 }
 
 TEST(ProgramEntry, SingleInstanceMarkerIsHeldUntilClosed)

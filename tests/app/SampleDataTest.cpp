@@ -588,7 +588,10 @@ TEST_F(SampleDataTest, FrontEndLayoutHoldsTheNetworkGamesScreensAndTheirData)
         EXPECT_STREQ(categories.Lookup(String(MPSetupForces::kCategoryKeys[i])), shown[i]) << i;
     for (const char* name : {"US-PlanningUnavailable.bmp", "China-PlanningUnavailable.bmp"})
         EXPECT_NE(gRenderer.LoadBitmapSurface(name, 0), nullptr) << name;
-    Options options(String(DataWin().c_str()));
+    // Options write every key back when they go: read a copy, so that the
+    // shared data keeps the file the tool wrote.
+    ASSERT_TRUE(fs::copy_file(Data() / "Brannoch.ini", mDir.Path() / "Brannoch.ini"));
+    Options options(String(mDir.Win().c_str()));
     EXPECT_STREQ(options.mIpAddress[0], "localhost");
     // The networked map's forces are players' forces: the host's set-up
     // can give each to a player.

@@ -272,6 +272,7 @@ TEST_F(OrderKindsGoldenTest, OutOfRangeStatesAndNonFinitePointsAreRefused)
         {"clear wander point", kOrderClearMines, [nan](Order& o) { static_cast<MineWorkOrder&>(o).mWanderPoint.y = nan; },
          false},
         {"roam radius", kOrderRoam, [nan](Order& o) { static_cast<RoamOrder&>(o).mRadius = nan; }, false},
+        {"follow retry time", kOrderFollow, [nan](Order& o) { static_cast<FollowOrder&>(o).mRetryAt = nan; }, false},
     };
     for (const Spoil& s : spoils) {
         for (bool text : {false, true}) {

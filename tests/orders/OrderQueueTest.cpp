@@ -303,6 +303,15 @@ TEST_F(OrderQueueTest, CancelMessageCancelsOnlyTheFrontThenDeletesAll)
     EXPECT_EQ(cancels[0], 1);
     EXPECT_EQ(cancels[1], 0);
     EXPECT_EQ(cancels[2], 0);
+
+    // A front order that has ended and waits for the next tick to leave
+    // the queue is not ended again.
+    int ended = 0;
+    queue.PushBack(std::make_unique<CountingOrder>(ended));
+    queue.Front()->mDone = true;
+    EXPECT_EQ(queue.HandleMessage(kMsgOrderCancel, nullptr, nullptr), 1);
+    EXPECT_TRUE(queue.IsEmpty());
+    EXPECT_EQ(ended, 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "fixtures/LogCapture.h"
 #include "fixtures/RecordingEvents.h"
 #include "game/Force.h"
 #include "game/GameMessages.h"
@@ -93,6 +94,28 @@ TEST_F(PlatoonOrderControllerTest, DroppingADoneOrderTellsTheListener)
     mController->Update(0.1f);
     EXPECT_TRUE(mController->IsEmpty());
     EXPECT_EQ(events->Count("ActionButtonsChanged"), 1);
+}
+
+// A move to where the platoon stands ends on its first ticks; the next
+// order, given in the same tick as a player gives it (a cancel, then the
+// move), does not end it again: the log and every peer hear of one end.
+TEST_F(PlatoonOrderControllerTest, AnOrderThatEndedIsNotEndedAgainByTheNextOrder)
+{
+    Crew({0});
+    CapturedLog log;
+    Send(kMsgOrderMove, MessageArg(kHere));
+    for (int tick = 0; tick < 50 && !mController->Front()->IsDone(); ++tick)
+        mController->Front()->Update(0.1f);
+    ASSERT_TRUE(mController->Front()->IsDone());
+    EXPECT_EQ(log.Count("ends its order"), 1);
+    Send(kMsgOrderCancel);
+    Send(kMsgOrderMove, MessageArg(Vector3(kHere.x + 300.0f, kHere.y, 0.0f)));
+    EXPECT_EQ(log.Count("ends its order"), 1);
+    ASSERT_EQ(mController->GetOrderCount(), 1);
+    // The new order, cancelled while it runs, ends once.
+    mController->Update(0.1f);
+    Send(kMsgOrderCancel);
+    EXPECT_EQ(log.Count("ends its order"), 2);
 }
 
 TEST_F(PlatoonOrderControllerTest, OrderMessagesWithOtherArgumentKindsAreIgnored)

@@ -6,6 +6,7 @@
 #include "core/RandomGenerator.h"
 #include "orders/FollowOrder.h"
 #include "orders/RoamOrder.h"
+#include "world/ObjectManager.h"
 #include "ScriptOrdersTestWorld.h"
 
 namespace {
@@ -178,6 +179,7 @@ TEST_F(FollowOrderTest, AVanishedLeaderCancelsAndAFailedReplanWaits)
     EXPECT_FALSE(order.HasPathPoint());
     EXPECT_EQ(Distance(before, Flat(mFollower->mPosition)), 0.0f);
     mWorld.mPlan.mRefuse = false;
+    mWorld.SetTime(FollowOrder::kRetryPause);
     order.Update(1.0f);
     ASSERT_TRUE(order.HasPathPoint());
     // 100 behind the leader, which faces +x.
@@ -193,6 +195,128 @@ TEST_F(FollowOrderTest, AVanishedLeaderCancelsAndAFailedReplanWaits)
     order.Update(1.0f);
     EXPECT_TRUE(order.IsDone());
     EXPECT_FALSE(order.IsValid());
+}
+
+// After a plan that found no path, the platoon searches again only once
+// the pause is over or the place off its leader has moved on; each try that
+// fails waits a pause again.
+TEST_F(FollowOrderTest, AFailedPlanIsTriedAgainAfterAPauseOrOnceTheLeaderMovesOn)
+{
+    struct Case
+    {
+        const char* name;
+        float after;          // battle seconds after the failure
+        Vector3 leaderMoves;  // added to the leader's place
+        float leaderTurns;    // added to its heading
+        bool searches;
+    };
+    const Case cases[] = {
+        {"the leader stands, a second later", 1.0f, {0, 0, 0}, 0.0f, false},
+        {"the leader stands, just before the pause ends", FollowOrder::kRetryPause - 0.1f, {0, 0, 0}, 0.0f, false},
+        {"the leader stands, the pause over", FollowOrder::kRetryPause, {0, 0, 0}, 0.0f, true},
+        {"the leader drove 30 units", 0.5f, {30, 0, 0}, 0.0f, false},
+        {"the leader drove 60 units", 0.5f, {0, 60, 0}, 0.0f, true},
+        {"the leader turned a quarter in place", 0.5f, {0, 0, 0}, 1.5707964f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mWorld.SetTime(10.0f);
+        mWorld.mPlan.mRefuse = false;
+        mLeader->mPosition = Vector3(600, 500, 0);
+        mLeader->mHeading = 0.0f;
+        mFollower->mPosition = Vector3(100, 500, 0);
+        FollowOrder order(mFollower->mId, mLeader->mId);
+        ASSERT_TRUE(order.IsValid());
+        // The leader drives off where no path leads.
+        mLeader->mPosition = Vector3(100, 900, 0);
+        mWorld.mPlan.mRefuse = true;
+        order.Update(0.1f);
+        ASSERT_FALSE(order.HasPathPoint());
+        const Vector2 waiting = Flat(mFollower->mPosition);
+
+        mWorld.SetTime(10.0f + c.after);
+        mLeader->mPosition += c.leaderMoves;
+        mLeader->mHeading += c.leaderTurns;
+        int searches = mWorld.mPlan.mSearches;
+        order.Update(0.1f);
+        EXPECT_EQ(mWorld.mPlan.mSearches > searches, c.searches);
+        EXPECT_TRUE(order.IsValid());
+        EXPECT_EQ(Distance(waiting, Flat(mFollower->mPosition)), 0.0f);
+        // Nothing changed since: no search at all.
+        searches = mWorld.mPlan.mSearches;
+        for (int tick = 0; tick < 20; ++tick)
+            order.Update(0.1f);
+        EXPECT_EQ(mWorld.mPlan.mSearches, searches);
+        // Once the pause is over a path is found again.
+        mWorld.mPlan.mRefuse = false;
+        mWorld.SetTime(10.0f + c.after + FollowOrder::kRetryPause);
+        order.Update(0.1f);
+        EXPECT_TRUE(order.HasPathPoint());
+    }
+}
+
+// A leader that stands still is not planned to again, however long the
+// platoon stands behind it; a leader that moves is, once its place is 5
+// units off the one planned to.
+TEST_F(FollowOrderTest, ThePlaceIsPlannedAgainOnlyOnceTheLeaderMovesIt)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3 leaderMoves;
+        float leaderTurns;
+        bool searches;
+    };
+    const Case cases[] = {
+        {"the leader stands", {0, 0, 0}, 0.0f, false},
+        {"the leader edges 3 units", {3, 0, 0}, 0.0f, false},
+        {"the leader drives 8 units", {0, 8, 0}, 0.0f, true},
+        {"the leader turns a tenth of a radian", {0, 0, 0}, 0.1f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mLeader->mPosition = Vector3(600, 500, 0);
+        mLeader->mHeading = 0.0f;
+        mFollower->mPosition = Vector3(440, 500, 0);
+        FollowOrder order(mFollower->mId, mLeader->mId);
+        ASSERT_TRUE(order.IsValid());
+        // Onto its place 100 units behind the leader, and a while there.
+        int searches = mWorld.mPlan.mSearches;
+        for (int tick = 0; tick < 30; ++tick) {
+            order.Update(1.0f);
+            mLead->GoToStation();
+        }
+        EXPECT_LT(Distance(Flat(mFollower->mPosition), Vector2(500, 500)), 1.0f);
+        EXPECT_EQ(mWorld.mPlan.mSearches, searches);
+
+        mLeader->mPosition += c.leaderMoves;
+        mLeader->mHeading += c.leaderTurns;
+        searches = mWorld.mPlan.mSearches;
+        order.Update(1.0f);
+        EXPECT_EQ(mWorld.mPlan.mSearches > searches, c.searches);
+        const Vector2 end = order.mPath.mPoints.mData[order.mPath.mPoints.mCount - 1];
+        EXPECT_LT(Distance(end, FollowOrder::FollowPoint(*mLeader)), FollowOrder::kReplanDistance + 0.5f);
+    }
+}
+
+// The time a failed plan waits for is kept in the binary state; a state of
+// the second form has none, and its platoon tries again at once.
+TEST_F(FollowOrderTest, ThePauseIsStoredAndAnOlderStateTriesAtOnce)
+{
+    FollowOrder order(mFollower->mId, mLeader->mId);
+    order.mRetryAt = 42.5f;
+    for (const uint32_t form : {ObjectManager::kStateForm, ObjectManager::kSecondStateForm}) {
+        SCOPED_TRACE(form);
+        mWorld.Objects().mStateForm = form;
+        std::stringstream stored;
+        ASSERT_TRUE(order.WriteBinary(stored));
+        FollowOrder read(mFollower->mId, mLeader->mId);
+        read.mRetryAt = -1.0f;
+        EXPECT_TRUE(read.ReadBinary(stored));
+        EXPECT_EQ(stored.peek(), std::char_traits<char>::eof());
+        EXPECT_EQ(read.mRetryAt, form == ObjectManager::kStateForm ? 42.5f : 0.0f);
+    }
+    mWorld.Objects().mStateForm = ObjectManager::kStateForm;
 }
 
 } // namespace

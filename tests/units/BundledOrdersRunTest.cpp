@@ -65,32 +65,66 @@ public:
     std::vector<D3DMATRIX> mDrawn;
 };
 
+// Stands in for the models of the named parts of a kit, and of every part
+// below them, with traced parts until it goes.
+class TracedParts
+{
+public:
+    TracedParts(ModelKit& kit, std::initializer_list<const char*> names)
+    {
+        for (const char* name : names)
+            if (KitModel* model = kit.FindPart(String(name)))
+                Trace(*model);
+    }
+    ~TracedParts()
+    {
+        for (auto& [slot, original] : mSwapped)
+            *slot = original;
+    }
+    TracedParts(const TracedParts&) = delete;
+    TracedParts& operator=(const TracedParts&) = delete;
+
+    const std::vector<std::unique_ptr<TracedPart>>& Parts() const { return mTraced; }
+    size_t Draws() const
+    {
+        size_t draws = 0;
+        for (const auto& part : mTraced)
+            draws += part->mDrawn.size();
+        return draws;
+    }
+
+private:
+    void Trace(KitModel& model)
+    {
+        if (!mModels.insert(&model).second)
+            return;
+        for (ModelPart*& part : model.mParts) {
+            if (part == nullptr)
+                continue;
+            mTraced.push_back(std::make_unique<TracedPart>(part->mBounds));
+            mSwapped.push_back({&part, part});
+            part = mTraced.back().get();
+        }
+        for (KitModel* child : model.mChildren)
+            if (child != nullptr)
+                Trace(*child);
+    }
+
+    std::set<KitModel*> mModels;
+    std::vector<std::unique_ptr<TracedPart>> mTraced;
+    std::vector<std::pair<ModelPart**, ModelPart*>> mSwapped;
+};
+
 // The stretches of the bridge's axis (from its position, along its own x)
 // that its drawn parts cover, merged where they touch or overlap.
 std::vector<std::pair<float, float>> DrawnStretches(Bridge& bridge)
 {
-    const char* names[] = {"Body", "Bridge Leaf", "Bridge End"};
-    std::vector<std::unique_ptr<TracedPart>> traced;
-    std::vector<std::pair<ModelPart**, ModelPart*>> swapped;
-    for (const char* name : names) {
-        KitModel* model = bridge.mModelKit->FindPart(String(name));
-        if (model == nullptr)
-            continue;
-        for (ModelPart*& part : model->mParts) {
-            if (part == nullptr)
-                continue;
-            traced.push_back(std::make_unique<TracedPart>(part->mBounds));
-            swapped.push_back({&part, part});
-            part = traced.back().get();
-        }
-    }
+    TracedParts traced(*bridge.mModelKit, {"Body", "Bridge Leaf", "Bridge End"});
     bridge.Draw(VisibleObject::kPassModels);
-    for (auto& [slot, original] : swapped)
-        *slot = original;
 
     const Vector3 axis = bridge.mOrientation.Rotate(Vector3(1.0f, 0.0f, 0.0f));
     std::vector<std::pair<float, float>> pieces;
-    for (const auto& part : traced) {
+    for (const auto& part : traced.Parts()) {
         const BoundingBox& box = part->mBounds;
         for (const D3DMATRIX& m : part->mDrawn) {
             float lo = 1e30f;
@@ -653,6 +687,82 @@ TEST_F(BundledOrdersRunTest, ALaidBridgeIsDrawnAndCarriesFromBankToBank)
     for (float t = 0.0f; t <= flatSpan; t += 5.0f) {
         const Vector2 p = Flat(bridge.mPosition) + along * t;
         EXPECT_EQ(terrain.FindBridgeAt(Vector3(p.x, p.y, 0.0f)), &bridge) << "at " << t << " of " << flatSpan;
+    }
+}
+
+// A bridgelayer of each side lays its bridge over ridge1's river by its
+// platoon's order and takes it up again, played at 60 frames a second.
+// Every frame draws a bridge: the one the vehicle carries or the one laid
+// over the river. (The vehicle's arm has its last phase behind it before
+// the order lays the bridge, and the laid one goes at once when it is
+// taken up.)
+TEST_F(BundledOrdersRunTest, EveryFrameOfLayingAndTakingUpDrawsABridge)
+{
+    struct Case
+    {
+        const missions::BundledMission* mission;
+        const char* layer;
+        const char* bridge;
+    };
+    const Case cases[] = {
+        {&missions::kBundledMissions[0], "BridgeTank", "WolverineBridge"},
+        {&missions::kChinaCampaignMissions[0], missions::kChinaBridgelayerTemplate, "MTU72Bridge"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mission->mName);
+        MappedBattle battle(WriteBundled(mFolder, *c.mission), mFolder, sampledata::SampleQuadrantWriter());
+        ASSERT_TRUE(battle.Ready());
+        FakeTerrain& terrain = battle.mWorld.mTerrain;
+        terrain.mMapGround = true;
+        terrain.PreparePathfinding();
+        Unit* platoon = battle.Platoon(1, missions::kBridgelayerSlot);
+        auto* layer = dynamic_cast<Bridgelayer*>(platoon->GetVehicle(0));
+        ASSERT_NE(layer, nullptr);
+        ASSERT_EQ(layer->mTemplateName, String(c.layer));
+        ASSERT_NE(layer->mModelKit, nullptr);
+        battle.Play(1);
+
+        // What one frame draws of the bridges, carried and laid.
+        const auto bridgeDraws = [&] {
+            size_t draws = 0;
+            {
+                bundledordersruntest::TracedParts carried(*layer->mModelKit, {"Bridge1", "Bridge2"});
+                layer->Draw(VisibleObject::kPassModels);
+                draws += carried.Draws();
+            }
+            for (Bridge* bridge : battle.MadeFrom<Bridge>(c.bridge)) {
+                bundledordersruntest::TracedParts laid(*bridge->mModelKit, {"Body"});
+                bridge->Draw(VisibleObject::kPassModels);
+                draws += laid.Draws();
+            }
+            return draws;
+        };
+        const auto playOrder = [&](int number, MessageArg& a1, MessageArg& a2) {
+            battle.mWorld.Arb().SendToObject(platoon, number, &a1, &a2);
+            ASSERT_EQ(platoon->mOrderController->GetOrderCount(), 1) << number;
+            constexpr float kFrame = 1.0f / 60.0f;
+            for (int frame = 0; frame < 60 * 300 && platoon->mOrderController->GetOrderCount() > 0; ++frame) {
+                battle.mWorld.AdvanceClock(kFrame);
+                battle.mWorld.Objects().Update(kFrame);
+                battle.mWorld.Arb().Update(kFrame);
+                ASSERT_GT(bridgeDraws(), 0u)
+                    << "order " << number << ", frame " << frame << ": no bridge drawn, the arm's clock at "
+                    << layer->mBridgeClock << ", laid " << layer->mBridgeLaid;
+            }
+            ASSERT_EQ(platoon->mOrderController->GetOrderCount(), 0) << number;
+        };
+
+        MessageArg click;
+        click.SetVector2(Vector2(missions::kBridgeSiteAt[0], missions::kBridgeSiteAt[1]));
+        MessageArg none;
+        playOrder(kMsgOrderDeployBridge, click, none);
+        ASSERT_TRUE(layer->mBridgeLaid);
+        const std::vector<Bridge*> laid = battle.MadeFrom<Bridge>(c.bridge);
+        ASSERT_EQ(laid.size(), 1u);
+        MessageArg nothing;
+        MessageArg bridgeId(laid[0]->mId);
+        playOrder(kMsgOrderRetrieveBridge, nothing, bridgeId);
+        EXPECT_FALSE(layer->mBridgeLaid);
+        EXPECT_FALSE(laid[0]->mActive);
     }
 }
 

@@ -502,6 +502,9 @@ TEST_F(EffectsDrawTest, BurstSphereIsAFaintOrangeTintOverTheGround)
 
 // The bundled fireball looks round from the side: it fills about as much of
 // its outline's bounding square as a disc does (a box would fill it all).
+// A burst turns its sphere by a random angle when it is made; the 80-faced
+// ball's outline is a few pixels wider or taller at some angles, so the test
+// sets the turn itself.
 TEST_F(EffectsDrawTest, BurstSphereLooksRound)
 {
     ASSERT_TRUE(sampledata::WriteEffects(mFolder.Path()));
@@ -510,6 +513,7 @@ TEST_F(EffectsDrawTest, BurstSphereLooksRound)
     Gibs burst;
     burst.mSphere = kits.GetModelKit(Gibs::kSphereKit);
     ASSERT_NE(burst.mSphere, nullptr);
+    burst.mSphereOrientation = Quat();
     burst.mAge = 0.24f; // nearly its full size
     Frame([&] { burst.Draw(VisibleObject::kPassEffects); });
     const std::vector<uint16_t> image = Image();
@@ -529,4 +533,105 @@ TEST_F(EffectsDrawTest, BurstSphereLooksRound)
     const double filled = static_cast<double>(covered) / (width * height);
     EXPECT_GT(filled, 0.65) << filled;
     EXPECT_LT(filled, 0.85);
+}
+
+// A burst seen from straight above on each device the game draws with (the
+// default device in the texture formats it picks, and the software
+// rasteriser, which blends no alpha): its flat ring, flash and scorch are
+// round as their pictures, not the squares the pictures lie in. After 0.1 s
+// the ring's square is 40 units wide (the ring itself 32 across), the
+// scorch's 50 (the scorch at most 48): in the corners of their squares,
+// clear of the round pictures, the ground shows.
+TEST_F(EffectsDrawTest, BurstSeenFromAboveIsRoundOnEveryDevice)
+{
+    // The bundled pictures, where the renderer looks for them.
+    ASSERT_TRUE(sampledata::WriteEffects(mFolder.Path()));
+    for (const auto& entry : std::filesystem::directory_iterator(mFolder.Path() / "Bitmaps" / "SpecialFX"))
+        std::filesystem::copy_file(entry.path(), mFolder.Path() / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    struct Device
+    {
+        const char* name;
+        int flags;
+        unsigned textureKind;
+    };
+    const Device devices[] = {{"default device, 8-bit palette", 0, TextureManager::kKindPalette8},
+                              {"default device, 5-6-5", 0, TextureManager::kKind565},
+                              {"software rasteriser", 7, TextureManager::kKind565}};
+    struct Burst
+    {
+        const char* name;
+        int style;
+        int flags;
+        float halfSquare; // half the widest picture's square, in units
+    };
+    const Burst bursts[] = {{"a wreck's flash and ring", 0, 0, 20.0f},
+                            {"a wreck's burst with its scorch", 0, Gibs::kDrawScorchAndDebris, 25.0f},
+                            {"a shell's burst with its scorch", 2, Gibs::kDrawScorchAndDebris, 25.0f}};
+    const Vector3 eye(0, 0.01f, 70);
+    for (const Device& device : devices) {
+        SCOPED_TRACE(device.name);
+        // Pixels a unit on the ground: an opaque 40-unit square laid there.
+        StartView(device.flags, eye, Vector3(0, 0, 0), device.textureKind);
+        WorldSprite square;
+        ASSERT_TRUE(square.Initialize("atlas.tga", Vector3(40, 40, 40), false, 0, 1));
+        Frame([&] { square.Draw(Vector3::kZAxis, Vector3(0, 0, 0)); });
+        int across = 0;
+        for (int x = 0; x < kSize; ++x)
+            across += Image()[static_cast<size_t>(kSize / 2 * kSize + x)] != Image().front() ? 1 : 0;
+        ASSERT_GT(across, 20);
+        const float perUnit = static_cast<float>(across) / 40.0f;
+
+        for (const Burst& burst : bursts) {
+            SCOPED_TRACE(burst.name);
+            StartView(device.flags, eye, Vector3(0, 0, 0), device.textureKind);
+            Gibs gibs;
+            gibs.Launch(0, Vector3(0, 0, 0), 1.0f, burst.flags, burst.style);
+            gibs.Update(0.1f);
+            Frame([&] { gibs.Draw(VisibleObject::kPassEffects); });
+            const std::vector<uint16_t> image = Image();
+            const uint16_t ground = image.front();
+            int covered = 0;
+            int cornersTinted = 0;
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x) {
+                    const bool tinted = image[static_cast<size_t>(y * kSize + x)] != ground;
+                    covered += tinted ? 1 : 0;
+                    // Units from the middle: beyond the round pictures,
+                    // inside their squares' corners.
+                    const float r = std::hypot(static_cast<float>(x) + 0.5f - kSize / 2.0f,
+                                               static_cast<float>(y) + 0.5f - kSize / 2.0f) / perUnit;
+                    if (tinted && r > 1.12f * burst.halfSquare && r < 1.38f * burst.halfSquare)
+                        ++cornersTinted;
+                }
+            EXPECT_GT(covered, 100) << "the burst was not drawn";
+            EXPECT_EQ(cornersTinted, 0) << "of " << covered << " pixels drawn";
+        }
+    }
+}
+
+// On the software rasteriser a picture without a colour key keeps all its
+// texels with keying on, whatever key the picture drawn before it had: a
+// black-and-white board drawn after a keyed glow (whose see-through pixels
+// took black, the first colour it does not use) shows its black squares.
+TEST_F(EffectsDrawTest, SoftwareRasteriserKeysOnlyPicturesWithAKey)
+{
+    WriteTarga(mFolder.Path() / "board.tga", 16, [](int x, int y) {
+        const uint8_t v = ((x / 4 + y / 4) % 2) != 0 ? 255 : 0;
+        return Rgba{v, v, v, 255};
+    });
+    StartView(7, Vector3(0, -30, 0), Vector3(0, 0, 0));
+    WorldSprite glow;
+    ASSERT_TRUE(glow.Initialize("glow.tga", Vector3(20, 20, 20), false, 0, 0));
+    WorldSprite board;
+    ASSERT_TRUE(board.Initialize("board.tga", Vector3(20, 20, 20), false, 0, 0));
+    Frame([&] { board.Draw(Vector3(0, -1, 0), Vector3(0, 0, 0)); });
+    const int alone = Covered();
+    ASSERT_GT(alone, 200);
+    Frame([&] {
+        EffectBlending blending(EffectBlending::ColorKey::kOn);
+        glow.Draw(Vector3(0, -1, 0), Vector3(100, 0, 0)); // out of view
+        board.Draw(Vector3(0, -1, 0), Vector3(0, 0, 0));
+    });
+    EXPECT_EQ(Covered(), alone);
 }

@@ -12,6 +12,7 @@
 #include "core/MathConstants.h"
 #include "core/Quat.h"
 #include "core/SimpleRandom.h"
+#include "fixtures/LogCapture.h"
 #include "fixtures/SupportRecords.h"
 #include "units/SupportTestWorld.h"
 #include "world/ObjectClassRegistry.h"
@@ -189,6 +190,28 @@ TEST(MinefieldTest, NoChecksOnClientsOrWhenCleared)
         EXPECT_TRUE(Log().empty());
         // Still in the minefield table.
         EXPECT_EQ(w.Objects().mMinefields.Find(w.field->mId), w.field);
+    }
+}
+
+// A field is written to the log at its first tick of the battle, once,
+// where the battle runs and on a client alike; placing it (a mission's
+// field is placed while the briefing is up) writes nothing.
+TEST(MinefieldTest, TheLogHasTheFieldOnceFromItsFirstBattleTick)
+{
+    for (const bool client : {false, true}) {
+        SCOPED_TRACE(client ? "client" : "single player");
+        CapturedLog log;
+        MinefieldWorld w;
+        if (client)
+            w.Rules().SetSessionMode(kSessionNetworked, false);
+        EXPECT_EQ(log.Count("Minefield: "), 0);
+        w.AdvanceClock(12.5f);
+        for (int tick = 0; tick < 5; ++tick)
+            w.field->Update(0.1f);
+        EXPECT_EQ(log.Count("Minefield: "), 1) << log.Joined();
+        EXPECT_EQ(log.Count("Minefield: force 2's field " + std::to_string(w.field->mId) + " at (1000, 1000) after 12.5 s"),
+                  1)
+            << log.Joined();
     }
 }
 

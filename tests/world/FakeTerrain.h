@@ -2,7 +2,9 @@
 // a height function), one surface normal everywhere, a water level, at most
 // one bridge over a settable area, and a culling image that holds every
 // point unless told otherwise. It records the points the culling test was
-// asked about. With mMapGround set, the ground, its normal, the water and
+// asked about, and finds no path where mNoPath says so (a goal, and the
+// force of the one searching). With
+// mMapGround set, the ground, its normal, the water and
 // the bridges are the terrain's own: the opened map's and the registered
 // decks.
 #pragma once
@@ -38,6 +40,14 @@ public:
         return mBridge != nullptr && (!mBridgeCovers || mBridgeCovers(point)) ? mBridge : nullptr;
     }
     float GetWaterLevel() const override { return mMapGround ? Terrain::GetWaterLevel() : mWaterLevel; }
+    bool FindPath(const Vector2& start, const Vector2& goal, Polygon& path, bool air, int32_t force) override
+    {
+        if (mNoPath && mNoPath(goal, force)) {
+            path = Polygon();
+            return false;
+        }
+        return Terrain::FindPath(start, goal, path, air, force);
+    }
     bool IsPointInCullingImage(const Vector3& point) const override
     {
         mCullingQueries.push_back(point);
@@ -52,6 +62,7 @@ public:
     Bridge* mBridge = nullptr;
     std::function<bool(const Vector3&)> mBridgeCovers;
     std::function<bool(const Vector3&)> mVisible;
+    std::function<bool(const Vector2& goal, int32_t force)> mNoPath;
     mutable std::vector<Vector3> mCullingQueries;
     mutable int mHeightQueries = 0;
 };

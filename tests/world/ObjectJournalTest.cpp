@@ -112,7 +112,7 @@ TEST_F(ObjectJournalTest, AJournalWrittenAfterADeletionReadsBackAndWritesTheSame
     // The stored form: the section names with their NULs, the states' form
     // before the objects, then the newest object first.
     const std::string head = std::string("[Number Of Objects]\0", 20) + std::string("\x02\0\0\0", 4) +
-                             std::string("[Object Form]\0", 14) + std::string("\x02\0\0\0", 4) +
+                             std::string("[Object Form]\0", 14) + std::string("\x03\0\0\0", 4) +
                              std::string("[Objects]\0", 10) + std::string("Marker\0", 7) +
                              std::string("\x02\0\0\0\x03\0\0\0\xF1\xF1\xF1\xF1", 12);
     EXPECT_EQ(written.substr(0, head.size()), head);
