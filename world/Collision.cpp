@@ -127,11 +127,14 @@ Vector3 ApplyInverseInertia(const PhysicalObject& object, const Vector3& v)
 }
 
 // Adds world-axis changes of velocity and spin, storing both back in body
-// axes.
+// axes, and wakes the object: the integrator skips one at rest, which would
+// keep the new velocity without moving (and a vehicle driven at a standing
+// one would then no longer seem to approach it, and pass through it).
 void ApplyChange(PhysicalObject& object, const Vector3& velocityChange, const Vector3& spinChange)
 {
     object.mVelocity = object.mWorldToBody.Rotate(WorldVelocity(object) + velocityChange);
     object.mAngularVelocity = object.mWorldToBody.Rotate(WorldSpin(object) + spinChange);
+    object.mAtRest = false;
 }
 
 void SendToObject(PhysicalObject& object, int number, MessageArg* a1, MessageArg* a2)
@@ -153,14 +156,18 @@ void SendHit(PhysicalObject& object, uint32_t shooterId)
     SendToObject(object, kMsgHit, &shooter, &none);
 }
 
-// A ground vehicle may be pushed only where it can drive; other objects
+// A ground vehicle may be pushed only where it can drive, and only when
+// its front, its bounding radius further along the push, stands where it
+// can drive too: one pushed against a wall or a shore is held by it rather
+// than sliding on into it with the impulse it would take. Other objects
 // anywhere.
-bool MayBePushedTo(const PhysicalObject& object, const Vector3& place)
+bool MayBePushedTo(const PhysicalObject& object, const Vector3& place, const Vector3& direction)
 {
     if ((object.mFlags & (kFlagTracked | kFlagWheeled)) == 0)
         return true;
     const Terrain* terrain = WorldTerrain();
-    return terrain == nullptr || terrain->IsGroundDrivable(place);
+    return terrain == nullptr || (terrain->IsGroundDrivable(place) &&
+                                  terrain->IsGroundDrivable(place + object.mBoundingRadius * direction));
 }
 
 // A usable impulse denominator: the response divides by it.
@@ -230,13 +237,14 @@ void RespondToCollision(PhysicalObject& mover, PhysicalObject& other)
     const float push = (ra + rb - distance) * kPushFraction;
 
     // Each dynamic object is pushed apart and takes its change of motion,
-    // unless the push would put a ground vehicle where it cannot drive (a
-    // wall, a lake): that one keeps its place and motion, as a wall would.
+    // unless the push would put a ground vehicle, or its front, where it
+    // cannot drive (a wall, a lake): that one keeps its place and motion,
+    // as a wall would.
     const float share = a.mDynamic && b.mDynamic ? push * 0.5f : push;
     const Vector3 placeA = a.mPosition + share * normal;
     const Vector3 placeB = b.mPosition - share * normal;
-    const bool movesA = a.mDynamic && MayBePushedTo(a, placeA);
-    const bool movesB = b.mDynamic && MayBePushedTo(b, placeB);
+    const bool movesA = a.mDynamic && MayBePushedTo(a, placeA, normal);
+    const bool movesB = b.mDynamic && MayBePushedTo(b, placeB, -normal);
     if (movesA)
         SendPosition(a, placeA);
     if (movesB)
@@ -274,6 +282,5 @@ void TestGroundContact(PhysicalObject& object)
         return;
     const float impulse = kImpulseFactor * velocity.Dot(normal) / divisor;
     ApplyChange(object, (impulse / object.mMass) * normal, impulse * turn);
-    object.mAtRest = false;
     SendHit(object, kNoObjectId);
 }

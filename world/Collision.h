@@ -39,9 +39,11 @@ bool AreApproaching(const PhysicalObject& a, const PhysicalObject& b);
 
 // An impulse with a restitution of 0.1 along the line of the box centres,
 // shared by whichever of the two is dynamic, a push apart of 1/16 of the
-// overlap (message 0), and message 10 to each naming the other. A ground
-// vehicle that the push would put where it cannot drive
-// (Terrain::IsGroundDrivable) takes neither push nor impulse. A mass of 0,
+// overlap (message 0), and message 10 to each naming the other; an object
+// that takes an impulse is woken (mAtRest cleared). A ground vehicle that
+// the push would put where it cannot drive (Terrain::IsGroundDrivable), or
+// whose front (its bounding radius further along the push) would stand
+// there, takes neither push nor impulse and stays as it was. A mass of 0,
 // or an impulse whose denominator is 0 or not finite, gives no response at
 // all.
 void RespondToCollision(PhysicalObject& mover, PhysicalObject& other);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include "common/renderer/BitmapImage.h"
 #include "common/renderer/MaterialFileReader.h"
+#include "core/Geometry.h"
 #include "fixtures/LogCapture.h"
 #include "fixtures/QuadrantWriter.h"
 #include "fixtures/TempFolder.h"
@@ -351,6 +353,96 @@ TEST_F(SampleTerrainTest, OverlappingAreasAreMergedAndPathsGoRoundThem)
         }
     }
     paths.SetRecords(nullptr, nullptr);
+}
+
+namespace {
+
+// How far the point lies from the closed outline's nearest edge.
+float DistanceToOutline(const Polygon& outline, const Vector2& p)
+{
+    float nearest = 1.0e30f;
+    for (int32_t i = 0; i + 1 < outline.mPoints.mCount; ++i)
+        nearest = std::min(nearest,
+                           PointSegmentDistanceSquared(p, outline.mPoints.mData[i], outline.mPoints.mData[i + 1]));
+    return std::sqrt(nearest);
+}
+
+} // namespace
+
+// The obstacles that raise the ground, the compound's walls and the rocky
+// knob, raise it only inside their outlines in the land record, and not in
+// the first sample inside either: where a path may lead a vehicle (outside
+// the outline, grazing it or cutting a corner across it by less than 16),
+// the ground is that of the land around, no higher than the level land (80),
+// and where the compound stands, level: heights of 80 and an upright normal,
+// as the vehicles stand and lean by them. Inside, the wall and the knob still
+// stand high.
+TEST_F(SampleTerrainTest, RaisedObstaclesRiseOnlyInsideTheirOutlines)
+{
+    const SampleOutlines outlines = SampleAreaOutlines();
+    struct Case
+    {
+        const char* name;
+        const std::vector<std::pair<float, float>>* outline;
+        bool level; // stands on level ground
+    };
+    const Case cases[] = {
+        {"the compound's walls", &outlines.compound, true},
+        {"the rocky knob", &outlines.knob, false},
+    };
+    constexpr float kLand = 80.0f;  // the level land's height
+    constexpr float kLevelInside = 16.0f;
+    constexpr float kBand = 64.0f;  // how far out the ground is looked at
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Polygon outline = Outline(*c.outline);
+        // Samples, 16 apart: none round the outline stands above the level
+        // land, and the feature itself stands high.
+        float highest = 0.0f;
+        for (float y = outline.mMinY - kBand; y <= outline.mMaxY + kBand; y += 16.0f) {
+            for (float x = outline.mMinX - kBand; x <= outline.mMaxX + kBand; x += 16.0f) {
+                const Vector2 p(x, y);
+                const float sample = 2.0f * SampleHeightByte(static_cast<int32_t>(x / 16.0f), static_cast<int32_t>(y / 16.0f));
+                const float distance = DistanceToOutline(outline, p);
+                const bool inside = outline.Contains(p) && distance > 0.0f;
+                if (inside && distance >= 48.0f)
+                    highest = std::max(highest, sample);
+                if (inside && distance > kLevelInside)
+                    continue;
+                if (c.level) {
+                    ASSERT_EQ(sample, kLand) << "sample at " << x << ", " << y;
+                } else {
+                    ASSERT_LE(sample, kLand) << "sample at " << x << ", " << y;
+                }
+            }
+        }
+        EXPECT_GE(highest, kLand + 40.0f);
+        // The ground as a vehicle stands on it (its centre outside the
+        // outline) and leans by it (its corners up to 16 inside), every 4.
+        for (float y = outline.mMinY - kBand; y <= outline.mMaxY + kBand; y += 4.0f) {
+            for (float x = outline.mMinX - kBand; x <= outline.mMaxX + kBand; x += 4.0f) {
+                const Vector2 p(x, y);
+                const float distance = DistanceToOutline(outline, p);
+                const bool inside = outline.Contains(p) && distance > 0.0f;
+                if (inside && distance >= kLevelInside)
+                    continue;
+                const Vector3 point(x, y, 0.0f);
+                const float height = mFile.GetHeight(point);
+                if (!inside) {
+                    if (c.level) {
+                        ASSERT_EQ(height, kLand) << "at " << x << ", " << y;
+                    } else {
+                        ASSERT_LE(height, kLand) << "at " << x << ", " << y;
+                    }
+                }
+                if (c.level) {
+                    Vector3 normal;
+                    mFile.GetNormal(point, normal);
+                    ASSERT_EQ(normal, Vector3(0.0f, 0.0f, 1.0f)) << "at " << x << ", " << y;
+                }
+            }
+        }
+    }
 }
 
 // The snowing missions' map ships only packed: the game's own decoder

@@ -5,9 +5,11 @@
 // A shot-down aeroplane of the bundled template ends where it comes down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/renderer/KitLibrary.h"
@@ -93,21 +95,24 @@ protected:
 // driven at each other at full speed, never pass through each other: while
 // they are side by side along the line they came on, the one from the west
 // stays west of the other, so either they stop nose to nose or they slide
-// apart sideways. Neither is damaged by the bumps.
+// apart sideways. Neither is damaged by the bumps. The same holds for a
+// tank driven at one that stands at rest, undriven.
 TEST_F(VehicleCollisionRunTest, TwoVehiclesDrivenIntoEachOtherStopOrPart)
 {
     struct Case
     {
         const char* west;
         const char* east;
+        bool eastDriven;
     };
     const Case cases[] = {
-        {missions::kTankTemplate, missions::kTankTemplate},
-        {missions::kTankTemplate, "RadarScout"},
-        {"RadarScout", "CNRadarScout"},
+        {missions::kTankTemplate, missions::kTankTemplate, true},
+        {missions::kTankTemplate, "RadarScout", true},
+        {"RadarScout", "CNRadarScout", true},
+        {missions::kTankTemplate, missions::kTankTemplate, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.west) + " against " + c.east);
+        SCOPED_TRACE(std::string(c.west) + " against " + c.east + (c.eastDriven ? "" : " at rest"));
         auto battle = Ridge1();
         // North of the lake, far from every platoon of the mission.
         const float y = 4000.0f;
@@ -117,7 +122,10 @@ TEST_F(VehicleCollisionRunTest, TwoVehiclesDrivenIntoEachOtherStopOrPart)
         ASSERT_NE(east, nullptr);
         battle->Play(1);
         bundledtest::DriveVehicle(*west, 30.0f, 0.0f);
-        bundledtest::DriveVehicle(*east, -30.0f, 0.0f);
+        if (c.eastDriven)
+            bundledtest::DriveVehicle(*east, -30.0f, 0.0f);
+        else
+            ASSERT_TRUE(east->mAtRest);
         const float sideBySide = HalfWidth(*west) + HalfWidth(*east);
         bool met = false;
         for (int tick = 0; tick < 200; ++tick) {
@@ -298,10 +306,15 @@ TEST_F(VehicleCollisionRunTest, EveryPlatoonFilesThroughTheCompoundsGate)
     auto battle = OnTheMapsGround(mFolder, missions::kBundledMissions[3]);
     const std::vector<Unit*> own = battle->PlacedPlatoons(1);
     ASSERT_EQ(own.size(), 5u);
-    // Points spread over the courtyard's middle, west to east.
+    // Points spread over the courtyard's middle, west to east, 64 in from
+    // its side walls (the outline's fourth and sixth corners are the
+    // courtyard's south-west and north-east ones).
+    const std::vector<std::pair<float, float>>& outline = sampledata::SampleAreaOutlines().compound;
+    const float west = outline[3].first + 64.0f;
+    const float step = (outline[5].first - 64.0f - west) / static_cast<float>(own.size() - 1);
     std::vector<Send> sends;
     for (size_t i = 0; i < own.size(); ++i)
-        sends.push_back({own[i], Vector3(1990.0f + 70.0f * static_cast<float>(i), 1080.0f, 0.0f)});
+        sends.push_back({own[i], Vector3(west + step * static_cast<float>(i), 1080.0f, 0.0f)});
     const int seconds = PlayTheMoves(*battle, sends, 480);
     for (const Send& send : sends) {
         SCOPED_TRACE("platoon " + std::to_string(send.platoon->mId));
@@ -358,6 +371,156 @@ TEST_F(VehicleCollisionRunTest, ATankRammedAtTheCompoundsCornerIsNotPushedOntoTh
         }
         EXPECT_LT(nearest, HalfLength(*standing) + HalfWidth(*ramming) + 1.0f) << "they never met";
     }
+}
+
+// The compound's walls seen by the vehicles that drive round them: the
+// places a tank passes (its outer corners and its gate) and what it may
+// stand on there.
+class CompoundWatch
+{
+public:
+    explicit CompoundWatch(BundledBattle& battle) : mBattle(battle)
+    {
+        const std::vector<std::pair<float, float>>& outline = sampledata::SampleAreaOutlines().compound;
+        mWest = mEast = outline.front().first;
+        mSouth = mNorth = outline.front().second;
+        for (const auto& [x, y] : outline) {
+            mWest = std::fmin(mWest, x);
+            mEast = std::fmax(mEast, x);
+            mSouth = std::fmin(mSouth, y);
+            mNorth = std::fmax(mNorth, y);
+        }
+        // The outline's second and third corners are the gate's west side.
+        mGate = Vector2(outline[1].first, 0.5f * (outline[1].second + outline[2].second));
+        mPlaces = {{"south-west corner", {mWest, mSouth}}, {"south-east corner", {mEast, mSouth}},
+                   {"north-east corner", {mEast, mNorth}}, {"north-west corner", {mWest, mNorth}},
+                   {"gate", mGate}};
+        mNearest.assign(mPlaces.size(), 1.0e9f);
+        // The level ground the compound stands on, well off its walls.
+        mLevel = battle.mWorld.mTerrain.GetHeight(Vector3(mWest - 64.0f, mSouth - 64.0f, 0.0f));
+    }
+
+    // Every live ground vehicle near the walls: its centre no more than 1
+    // above the level ground and its hull leaning no more than its slope
+    // limit (the slope beyond which it slows down). The foot of the rock
+    // face lifted tanks 34 above it there and leaned them 70 degrees.
+    void Check(int tick)
+    {
+        for (Actor* vehicle : mBattle.mWorld.All<Actor>()) {
+            if (!vehicle->mActive || (vehicle->mFlags & (kFlagTracked | kFlagWheeled)) == 0)
+                continue;
+            const Vector3& at = vehicle->mPosition;
+            if (at.x < mWest - kNear || at.x > mEast + kNear || at.y < mSouth - kNear || at.y > mNorth + kNear)
+                continue;
+            for (size_t i = 0; i < mPlaces.size(); ++i)
+                mNearest[i] = std::fmin(mNearest[i], (Vector2(at.x, at.y) - mPlaces[i].second).Length());
+            const Vector3 up = vehicle->mOrientation.Rotate(Vector3::kZAxis);
+            const float lean = std::acos(std::clamp(up.z, -1.0f, 1.0f));
+            ASSERT_LE(at.z, mLevel + 1.0f) << "vehicle " << vehicle->mId << " rose onto the wall's foot at tick "
+                                           << tick << ": " << at.x << ", " << at.y << ", " << at.z;
+            ASSERT_LE(lean, vehicle->mSlopeLimit) << "vehicle " << vehicle->mId << " leans " << lean << " at tick "
+                                                  << tick << ": " << at.x << ", " << at.y << ", " << at.z;
+        }
+    }
+
+    // Some vehicle passed within 60 of every place.
+    void ExpectEveryPlacePassed() const
+    {
+        for (size_t i = 0; i < mPlaces.size(); ++i)
+            EXPECT_LT(mNearest[i], 60.0f) << "no vehicle came by the " << mPlaces[i].first;
+    }
+
+    Vector2 Middle() const { return Vector2(0.5f * (mWest + mEast), 0.5f * (mSouth + mNorth)); }
+    float mWest, mEast, mSouth, mNorth;
+    Vector2 mGate;
+
+private:
+    static constexpr float kNear = 200.0f;
+    BundledBattle& mBattle;
+    std::vector<std::pair<const char*, Vector2>> mPlaces;
+    std::vector<float> mNearest;
+    float mLevel;
+};
+
+// Sends the platoon along the points: the first clears whatever order it
+// has and is sent again to start the move, the others follow it as
+// waypoints.
+void SendAlong(BundledBattle& battle, Unit& platoon, const std::vector<Vector2>& points)
+{
+    for (size_t i = 0; i < points.size(); ++i) {
+        for (int times = i == 0 ? 2 : 1; times > 0; --times) {
+            MessageArg goal(Vector3(points[i].x, points[i].y, 0.0f));
+            MessageArg none;
+            battle.mWorld.Arb().SendToObject(&platoon, kMsgOrderMove, &goal, &none);
+        }
+    }
+    EXPECT_EQ(platoon.mOrderController->GetFrontOrderType(), kOrderMove);
+}
+
+// Plays tick by tick, checking every one, until no platoon has an order
+// left or the limit of game seconds runs out, then 30 s more; false when a
+// platoon still had its order.
+bool PlayWatching(BundledBattle& battle, CompoundWatch& watch, const std::vector<Unit*>& platoons, int limit)
+{
+    const auto moving = [&platoons] {
+        for (const Unit* platoon : platoons)
+            if (platoon->mOrderController->GetOrderCount() > 0)
+                return true;
+        return false;
+    };
+    int tick = 0;
+    for (; tick < 10 * limit && moving() && !::testing::Test::HasFatalFailure(); ++tick) {
+        battle.Play(1);
+        watch.Check(tick);
+    }
+    const bool done = !moving();
+    for (int more = 0; more < 300 && !::testing::Test::HasFatalFailure(); ++more, ++tick) {
+        battle.Play(1);
+        watch.Check(tick);
+    }
+    return done;
+}
+
+// Tanks driving round the compound on the first mission's own ground never
+// climb its walls' rock face. Platoon B drives into the compound round its
+// south-west corner and through the gate, as the mission sends it at the
+// start; then A, from the road, is sent in while B is sent out to the road,
+// so that the two columns meet at the corner and in the gate; then A drives
+// out and round the whole compound, past each of its outer corners, and back
+// in. Every tick no tank stands higher than the level ground round the
+// compound or leans further than its slope limit (CompoundWatch::Check).
+TEST_F(VehicleCollisionRunTest, TanksRoundingTheCompoundNeverClimbItsWalls)
+{
+    auto battle = OnTheMapsGround(mFolder, missions::kBundledMissions[0]);
+    Force& own = *battle->mWorld.Rules().GetForce(1);
+    Unit* a = own.GetPlatoon(0);
+    Unit* b = own.GetPlatoon(1);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    CompoundWatch watch(*battle);
+    const Vector2 yard(missions::kMoveTarget[0], missions::kMoveTarget[1]);
+    const Vector2 road(a->mPosition.x, a->mPosition.y);
+
+    // The mission's own order planned B's way before this map was under it.
+    SendAlong(*battle, *b, {yard});
+    ASSERT_TRUE(PlayWatching(*battle, watch, {b}, 360)) << "B never got into the compound";
+    ASSERT_FALSE(HasFatalFailure());
+
+    SendAlong(*battle, *a, {yard});
+    SendAlong(*battle, *b, {road});
+    ASSERT_TRUE(PlayWatching(*battle, watch, {a, b}, 480)) << "the columns did not get past each other";
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Out of the gate and round the compound anticlockwise: beside its east,
+    // north and west walls, each leg round a corner, then in again.
+    const Vector2 middle = watch.Middle();
+    const float clear = 90.0f;
+    SendAlong(*battle, *a,
+              {{watch.mEast + clear, middle.y}, {middle.x, watch.mNorth + clear}, {watch.mWest - clear, middle.y},
+               yard});
+    ASSERT_TRUE(PlayWatching(*battle, watch, {a}, 600)) << "A did not get round the compound";
+    ASSERT_FALSE(HasFatalFailure());
+    watch.ExpectEveryPlacePassed();
 }
 
 // An aeroplane of the bundled template shot down in flight falls, and where

@@ -305,6 +305,10 @@ TEST_F(NarrowPhaseTest, ADynamicObjectTakesTheWholeResponseFromAStructure)
     EXPECT_NEAR(mover.mPosition.x, -0.12375f, 1e-5f); // the whole (4 - 2.02) / 16
     EXPECT_EQ(structure.mPosition.x, 2.02f);
     EXPECT_EQ(structure.mVelocity.x, 0.0f);
+    // Both stood at rest, as objects are made: the mover wakes, the
+    // structure, which takes nothing, stays at rest.
+    EXPECT_FALSE(mover.mAtRest);
+    EXPECT_TRUE(structure.mAtRest);
     EXPECT_TRUE(structure.ArgumentsOf(kMsgSetPosition).empty());
     EXPECT_EQ(mover.ArgumentsOf(kMsgHit), std::vector<uint32_t>{structure.mId});
     EXPECT_EQ(structure.ArgumentsOf(kMsgHit), std::vector<uint32_t>{mover.mId});
@@ -323,7 +327,9 @@ TEST_F(NarrowPhaseTest, ADynamicObjectTakesTheWholeResponseFromAStructure)
 // wheeled vehicle that the push would move into an obstacle of the land
 // record keeps its place and its motion, as a wall would, and the object
 // that ran into it still takes its own share and bounces. Other objects,
-// and pushes that stay on open ground, are as before.
+// and pushes that stay on open ground, are as before. The one run into
+// stood at rest: one that takes the impulse wakes, so that the integrator
+// moves it, and one refused stays at rest.
 TEST_F(NarrowPhaseTest, AGroundVehicleIsNotPushedWhereItCannotDrive)
 {
     FakeTerrain ground;
@@ -347,6 +353,9 @@ TEST_F(NarrowPhaseTest, AGroundVehicleIsNotPushedWhereItCannotDrive)
         {"wheeled, at the obstacle's edge", kFlagWheeled, 399.99f, true},
         {"not a ground vehicle", 0, 399.99f, false},
         {"tracked, on open ground", kFlagTracked, 300.0f, false},
+        // The push itself stays outside; the front, 2 further on, would not.
+        {"tracked, its front over the obstacle's edge", kFlagTracked, 398.5f, true},
+        {"tracked, its front short of the obstacle's edge", kFlagTracked, 397.5f, false},
     };
     for (const Case& c : cases) {
         CollidingObject vehicle(kFirstTestId, Vector3(c.mX, 500.0f, 0.0f));
@@ -355,6 +364,8 @@ TEST_F(NarrowPhaseTest, AGroundVehicleIsNotPushedWhereItCannotDrive)
         vehicle.mVelocity = Vector3(0.0f, 1.0f, 0.0f);
         rammer.mVelocity = Vector3(5.0f, 0.0f, 0.0f);
         vehicle.mMass = rammer.mMass = 50.0f;
+        vehicle.mAtRest = true;
+        rammer.mAtRest = false;
 
         RespondToCollision(vehicle, rammer);
 
@@ -367,6 +378,8 @@ TEST_F(NarrowPhaseTest, AGroundVehicleIsNotPushedWhereItCannotDrive)
             EXPECT_NEAR(vehicle.mPosition.x, c.mX + 0.0625f, 1e-4f) << c.mName;
             EXPECT_NEAR(vehicle.mVelocity.x, 2.75f, 1e-4f) << c.mName;
         }
+        EXPECT_EQ(vehicle.mAtRest, c.mRefused) << c.mName;
+        EXPECT_FALSE(rammer.mAtRest) << c.mName;
         EXPECT_NEAR(rammer.mPosition.x, c.mX - 2.0625f, 1e-4f) << c.mName;
         EXPECT_NEAR(rammer.mVelocity.x, 5.0f - 2.75f, 1e-4f) << c.mName;
         EXPECT_EQ(vehicle.ArgumentsOf(kMsgHit), std::vector<uint32_t>{rammer.mId}) << c.mName;

@@ -10,6 +10,16 @@ namespace sampledata {
 namespace {
 
 constexpr double kPiValue = 3.14159265358979323846;
+// The ground is drawn, and its height measured, over squares of this size
+// between every second sample; the samples between them only tilt the
+// normals. A raised feature's obstacle outline (the walls', the knob's)
+// runs along the samples halfway between the squares' corners, and its
+// ground rises only from the squares' line 16 further in (RiseInside): the
+// foot of the rock face lies 16 inside the outline. Where the path finder
+// lets a vehicle drive the ground is level then, and so it stays under a
+// vehicle that grazes the outline or cuts a corner by less than 16.
+constexpr double kHeightSquare = 32.0;
+constexpr double kLevelInside = 16.0;
 // Height bytes (height = 2 x byte).
 constexpr double kLandByte = 40.0;
 constexpr double kRiverBedByte = 16.0;
@@ -64,7 +74,7 @@ constexpr double kKnobX = 3060.0;
 constexpr double kKnobY = 600.0;
 constexpr double kKnobHeight = 45.0;
 constexpr double kKnobRadius = 55.0;
-constexpr double kKnobWest = 2990.0, kKnobEast = 3170.0, kKnobSouth = 530.0, kKnobNorth = 670.0;
+constexpr double kKnobWest = 2992.0, kKnobEast = 3184.0, kKnobSouth = 528.0, kKnobNorth = 688.0;
 
 constexpr double kTrackY = 2200.0;
 constexpr double kTrackHalfWidth = 40.0;
@@ -72,10 +82,14 @@ constexpr double kTrackBlend = 120.0;
 constexpr double kTrackWest = 300.0;
 constexpr double kTrackEast = 3000.0;
 
-// The compound: outer wall rectangle, courtyard, gap in the south wall.
-constexpr double kWallWest = 1872.0, kWallEast = 2336.0, kWallSouth = 880.0, kWallNorth = 1280.0;
-constexpr double kYardWest = 1920.0, kYardEast = 2288.0, kYardSouth = 928.0, kYardNorth = 1232.0;
-constexpr double kGateWest = 2048.0, kGateEast = 2160.0;
+// The compound: the courtyard, the gate through the south wall and the
+// walls round them, each as thick as three height squares (a slope, the
+// top, a slope) and the level ground at both feet.
+constexpr double kYardWest = 1904.0, kYardEast = 2288.0, kYardSouth = 912.0, kYardNorth = 1232.0;
+constexpr double kGateWest = 2032.0, kGateEast = 2160.0;
+constexpr double kWallThickness = 3.0 * kHeightSquare + 2.0 * kLevelInside;
+constexpr double kWallWest = kYardWest - kWallThickness, kWallEast = kYardEast + kWallThickness;
+constexpr double kWallSouth = kYardSouth - kWallThickness, kWallNorth = kYardNorth + kWallThickness;
 
 struct Hill
 {
@@ -113,12 +127,63 @@ double RiverX(double y)
     return kRiver.back().second;
 }
 
+// An axis-aligned rectangle of the map.
+struct Rect
+{
+    double west, east, south, north;
+};
+
+// Every edge halfway between the corners of the height squares.
+constexpr bool BetweenSquareCorners(const Rect& r)
+{
+    for (const double edge : {r.west, r.east, r.south, r.north}) {
+        const double corner = edge - kLevelInside;
+        if (static_cast<double>(static_cast<int64_t>(corner / kHeightSquare)) * kHeightSquare != corner)
+            return false;
+    }
+    return true;
+}
+
+constexpr Rect kWalls{kWallWest, kWallEast, kWallSouth, kWallNorth};
+constexpr Rect kYard{kYardWest, kYardEast, kYardSouth, kYardNorth};
+constexpr Rect kGate{kGateWest, kGateEast, kWallSouth, kYardSouth};
+constexpr Rect kKnob{kKnobWest, kKnobEast, kKnobSouth, kKnobNorth};
+static_assert(BetweenSquareCorners(kWalls) && BetweenSquareCorners(kYard) && BetweenSquareCorners(kGate) &&
+                  BetweenSquareCorners(kKnob),
+              "a raised obstacle's outline runs halfway between the height squares' corners");
+
+// How far inside the rectangle the point lies: the distance to its nearest
+// edge, negative outside.
+double DepthInside(double x, double y, const Rect& r)
+{
+    return std::min({x - r.west, r.east - x, y - r.south, r.north - y});
+}
+
+// How far outside the rectangle the point lies, along x or y, whichever is
+// further; 0 inside.
+double DistanceOutside(double x, double y, const Rect& r)
+{
+    return std::max({r.west - x, x - r.east, r.south - y, y - r.north, 0.0});
+}
+
+// How far inside the walls the point lies (the outer rectangle less the
+// courtyard and the gate): the distance to their outline, 0 or less outside.
+double WallDepth(double x, double y)
+{
+    return std::min({DepthInside(x, y, kWalls), DistanceOutside(x, y, kYard), DistanceOutside(x, y, kGate)});
+}
+
 bool InWalls(double x, double y)
 {
-    const bool outer = x >= kWallWest && x <= kWallEast && y >= kWallSouth && y <= kWallNorth;
-    const bool yard = x > kYardWest && x < kYardEast && y > kYardSouth && y < kYardNorth;
-    const bool gate = x > kGateWest && x < kGateEast && y <= kYardSouth;
-    return outer && !yard && !gate;
+    return WallDepth(x, y) > 0.0;
+}
+
+// A feature's share of its height at a point this deep inside its outline:
+// nothing outside it nor in its first 16 units, then rising over one
+// height square to all of it.
+double RiseInside(double depth)
+{
+    return std::clamp((depth - kLevelInside) / kHeightSquare, 0.0, 1.0);
 }
 
 // Ground height byte (unrounded) at a world point.
@@ -129,8 +194,8 @@ double HeightAt(double x, double y)
         const double d2 = ((x - hill.x) * (x - hill.x) + (y - hill.y) * (y - hill.y)) / (hill.radius * hill.radius);
         h += hill.height * std::exp(-d2);
     }
-    h += kKnobHeight * std::exp(-((x - kKnobX) * (x - kKnobX) + (y - kKnobY) * (y - kKnobY)) /
-                                (kKnobRadius * kKnobRadius));
+    h += kKnobHeight * RiseInside(DepthInside(x, y, kKnob)) *
+         std::exp(-((x - kKnobX) * (x - kKnobX) + (y - kKnobY) * (y - kKnobY)) / (kKnobRadius * kKnobRadius));
     // Ridge: distance to the segment, the crest rising and falling along it.
     const double sx = kRidgeX1 - kRidgeX0, sy = kRidgeY1 - kRidgeY0;
     const double along = std::clamp(((x - kRidgeX0) * sx + (y - kRidgeY0) * sy) / (sx * sx + sy * sy), 0.0, 1.0);
@@ -143,8 +208,7 @@ double HeightAt(double x, double y)
     const double cx = std::max({kWallWest - x, 0.0, x - kWallEast});
     const double cy = std::max({kWallSouth - y, 0.0, y - kWallNorth});
     h += (kLandByte - h) * (1.0 - Smooth((std::hypot(cx, cy) - 32.0) / 160.0));
-    if (InWalls(x, y))
-        h += kWallByte;
+    h += kWallByte * RiseInside(WallDepth(x, y));
 
     // The track is levelled.
     if (x > kTrackWest - kTrackBlend && x < kTrackEast + kTrackBlend) {

@@ -15,6 +15,9 @@
 //    reaches over the river, across the land area's edge (the land area
 //    loses its outline at a battle's start);
 //  - in the east: a rocky ridge running north-east and a few hills.
+// The walls and the knob rise only inside their obstacle areas, whose
+// outlines lie on the 32-unit squares the ground is drawn and measured
+// over: the ground just outside an obstacle is that of the land around it.
 // Heights are drawn by code from a few shapes; the ground types (grass,
 // rock, dirt) follow heights and slopes, with rock never next to dirt, so
 // every cell's corners hold at most two kinds.
