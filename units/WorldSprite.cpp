@@ -12,6 +12,7 @@
 #include "core/PathName.h"
 #include "core/Quat.h"
 #include "units/EffectBlending.h"
+#include "units/GroundDrape.h"
 
 namespace {
 
@@ -201,13 +202,13 @@ void WorldSprite::DrawAt(const Vector3& facing, const Vector3& position, float t
     DrawQuad(facing, position, rotation, false);
 }
 
-void WorldSprite::DrawTinted(const TintedDraw& draw)
+bool WorldSprite::PrepareTinted(const TintedDraw& draw)
 {
     if (draw.mTime >= 0.0f) {
         mTime = draw.mTime;
         const int32_t frame = CellAt(draw.mTime);
         if (frame < 0)
-            return;
+            return false;
         mFrame = frame;
     }
     Color color;
@@ -215,5 +216,30 @@ void WorldSprite::DrawTinted(const TintedDraw& draw)
               gRenderer.mGammaTable[draw.mColor.Blue()], draw.mAlpha & 0xFF);
     for (Vertex& vertex : mVertices)
         vertex.SetColor(color);
-    DrawQuad(draw.mFacing, draw.mPosition, draw.mRotation, false);
+    return true;
+}
+
+void WorldSprite::DrawTinted(const TintedDraw& draw)
+{
+    if (PrepareTinted(draw))
+        DrawQuad(draw.mFacing, draw.mPosition, draw.mRotation, false);
+}
+
+void WorldSprite::DrawTintedOnGround(const TintedDraw& draw, float lowest)
+{
+    if (mMaterial == nullptr || !PrepareTinted(draw))
+        return;
+    ApplyCell(mFrame);
+    // The corners where the billboard puts them, in order round the quad.
+    const Transform place = BillboardMatrix(draw.mFacing, draw.mPosition, draw.mRotation);
+    Vertex corners[4] = {mVertices[0], mVertices[1], mVertices[3], mVertices[2]};
+    for (Vertex& corner : corners) {
+        const Vector3 at = place.TransformPoint(Vector3(corner.x, corner.y, corner.z));
+        corner.SetPosition(at.x, at.y, at.z);
+    }
+    GroundDrape drape;
+    if (drape.Build(corners, lowest))
+        drape.Draw(mMaterial);
+    else
+        DrawQuad(draw.mFacing, draw.mPosition, draw.mRotation, false);
 }

@@ -63,6 +63,10 @@ public:
     void DrawAt(const Vector3& facing, const Vector3& position, float time, float rotation);
     // Tints every vertex (colour through the gamma table) and sets its alpha.
     void DrawTinted(const TintedDraw& draw);
+    // The same for a sprite that faces up, laid over the ground under it
+    // (GroundDrape) with no vertex below `lowest`; drawn as DrawTinted
+    // where there is no ground to lay it on.
+    void DrawTintedOnGround(const TintedDraw& draw, float lowest);
 
     // The cell a time falls in: looping wraps, otherwise -1 outside the
     // animation (nothing drawn).
@@ -89,5 +93,8 @@ public:
     uint8_t mLoop = 0;
 
 private:
+    // Picks the cell of a draw's time and tints the vertices; false when the
+    // time lies past a non-looping animation.
+    bool PrepareTinted(const TintedDraw& draw);
     void DrawQuad(const Vector3& facing, const Vector3& position, float rotation, bool ditherOff);
 };
