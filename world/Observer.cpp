@@ -52,6 +52,22 @@ constexpr float kEyeMargin = 4.0f;
 constexpr float kInViewShare = 0.85f;
 // Ground hit this close to the target's end of the line does not block it.
 constexpr float kLineSlack = 0.02f;
+// The follow camera's line to the platoon keeps this far above the drawn
+// ground, but for its last stretch across (the platoon's own ground).
+constexpr float kSightClearance = 1.0f;
+constexpr float kSightSlack = 8.0f;
+constexpr float kLongestSight = 64.0f * 1024.0f;
+// How fast the follow camera rises to see over the ground, and sinks back,
+// units per second.
+constexpr float kLiftRise = 150.0f;
+constexpr float kLiftSink = 50.0f;
+// Off its place by this much (held back by the limits, lifted), the follow
+// camera turns its view all the way needed to keep the platoon within this
+// share of the view's middle; less by less.
+constexpr float kAimBlend = 20.0f;
+constexpr float kAimShare = 0.5f;
+// The follow camera looks no steeper than this, up or down.
+constexpr float kSteepestView = 1.3f;
 
 const Vector3 kXAxis(1.0f, 0.0f, 0.0f);
 const Vector3 kUp(0.0f, 0.0f, 1.0f);
@@ -91,7 +107,7 @@ const Camera* MainCamera()
 
 Observer::Observer()
     : mFollowOffset(-75.0f, 0.0f, 30.0f), mOrbitRate(0.0f), mReservedVector(0.0f, 0.0f, 0.0f),
-      mReservedFloat(0.0f), mMapMin(0.0f, 0.0f), mMapMax(0.0f, 0.0f), mMinHeight(5.0f), mMaxHeight(200.0f),
+      mFollowLift(0.0f), mMapMin(0.0f, 0.0f), mMapMax(0.0f, 0.0f), mMinHeight(5.0f), mMaxHeight(200.0f),
       mMaxPitch(kPitchLimit), mMinPitch(-kPitchLimit), mFollowPitch(std::atan(30.0f / -75.0f)),
       mThrust(0.0f, 0.0f, 0.0f), mRates(0.0f, 0.0f, 0.0f), mGlideDone(1), mGlideTimeLeft(0.0f), mFollowing(false),
       mFollowUnitId(0), mFollowDelay(2.0f), mFollowTimer(0.0f), mSelectionSprite(nullptr), mTargetSprite(nullptr),
@@ -291,6 +307,7 @@ void Observer::StopFollowing()
     mAngularVelocity = Vector3(0.0f, 0.0f, 0.0f);
     mAngularMomentum = Vector3(0.0f, 0.0f, 0.0f);
     mOrbitRate = 0.0f;
+    mFollowLift = 0.0f;
     sTurnSpeed = 0.0f;
     // Free flight keeps the clearance it finds: the height the follow put
     // the camera at, not the one of an earlier flight.
@@ -361,6 +378,8 @@ void Observer::UpdateFollowing(float dt)
         reference.z = ground;
 
     Vector3 position = reference;
+    const Vector3 target = SightPoint(*unit, reference);
+    float heldBack = 0.0f;
     if (mZoomed) {
         if (air) {
             position.z += mFollowOffset.z;
@@ -374,13 +393,24 @@ void Observer::UpdateFollowing(float dt)
         }
     } else {
         const float k = air ? 2.0f : live > 0 ? 1.0f : 3.0f;
-        position = FollowPosition(*unit, reference, k);
+        position = FollowPosition(reference, target, k, heldBack);
     }
     ClampToLimits(position);
+    // Riding on the vehicle, the camera has nothing to look over.
+    if (mZoomed)
+        mFollowLift = 0.0f;
+    else
+        LiftIntoSight(position, target, dt);
     mPosition = position;
 
+    // Off its place (held back by the limits, lifted) the camera may lose
+    // the platoon out of its view: it turns as far as keeps it in.
+    float heading = std::atan2(mFollowOffset.y, mFollowOffset.x) + kPi;
+    float elevation = mFollowPitch;
+    if (!mZoomed)
+        AimAt(position, target, std::fmin(1.0f, (heldBack + mFollowLift) / kAimBlend), heading, elevation);
     Quat orientation;
-    orientation.FromEulerAngles(Vector3(std::atan2(mFollowOffset.y, mFollowOffset.x) + kPi, -mFollowPitch, 0.0f));
+    orientation.FromEulerAngles(Vector3(heading, -elevation, 0.0f));
     MessageArg turn;
     turn.SetQuat(orientation);
     MessageArg none;
@@ -390,13 +420,7 @@ void Observer::UpdateFollowing(float dt)
         HandleMessage(kMsgSetOrientation, &turn, &none);
 }
 
-// The offset's place, unless from there the platoon cannot be seen: the
-// eye in a structure, a wall, a hill or a house between it and the lead
-// vehicle, or the lead vehicle out of the view's height. Then the first of
-// the offset turned round the platoon, nearer or not, from which it can be
-// seen; the turn is kept, so the camera stays there. With none the place
-// that fails the fewest tests.
-Vector3 Observer::FollowPosition(const Unit& unit, const Vector3& reference, float k)
+Vector3 Observer::SightPoint(const Unit& unit, const Vector3& reference)
 {
     Vector3 target = reference;
     for (const Actor* vehicle : unit.mVehicles) {
@@ -405,22 +429,36 @@ Vector3 Observer::FollowPosition(const Unit& unit, const Vector3& reference, flo
             break;
         }
     }
+    return target;
+}
+
+// The offset's place, unless from there the platoon cannot be seen: the
+// eye in a structure, a wall, a hill or a house between it and the lead
+// vehicle, or the lead vehicle out of the view's height. Then the first of
+// the offset turned round the platoon, nearer or not, from which it can be
+// seen; the turn is kept, so the camera stays there. With none the place
+// that fails the fewest tests.
+Vector3 Observer::FollowPosition(const Vector3& reference, const Vector3& target, float k, float& heldBack)
+{
     const Vector3 offset = k * mFollowOffset;
     Vector3 best = reference + offset;
     int bestScore = -1;
     float bestTurn = 0.0f;
+    heldBack = 0.0f;
     for (float scale : kFollowScales) {
         for (float turn : kFollowTurns) {
             Quat q;
             q.SetAxisAngle(kUp, turn);
             const Vector3 turned = q.Rotate(offset);
-            Vector3 eye = reference + scale * turned;
+            const Vector3 place = reference + scale * turned;
+            Vector3 eye = place;
             ClampToLimits(eye);
             const int score = RateFollowView(eye, target, std::atan2(-turned.y, -turned.x));
             if (score > bestScore) {
                 best = eye;
                 bestScore = score;
                 bestTurn = turn;
+                heldBack = std::hypot(eye.x - place.x, eye.y - place.y);
             }
             if (score == kClearView)
                 break;
@@ -464,9 +502,8 @@ int Observer::RateFollowView(const Vector3& eye, const Vector3& target, float he
     const float across = std::sqrt(d.x * d.x + d.y * d.y);
     const float elevation = std::atan2(d.z, across);
     const float aside = WrapTurn(std::atan2(d.y, d.x) - heading);
-    const float halfWidth = 0.5f * (gRenderer.mFieldOfView > 0.0f ? gRenderer.mFieldOfView : kPi / 3.0f);
     if (std::fabs(elevation - mFollowPitch) <= kInViewShare * HalfViewHeight() &&
-        std::fabs(aside) <= kInViewShare * halfWidth)
+        std::fabs(aside) <= kInViewShare * HalfViewWidth())
         score += 2;
 
     if (lineClear) {
@@ -491,6 +528,56 @@ float Observer::HalfViewHeight()
     if (!(fov > 0.0f && fov < kPi))
         fov = kFieldOfView * kPi / 180.0f;
     return std::atan(std::tan(0.5f * fov) / aspect);
+}
+
+// Half the view's horizontal angle.
+float Observer::HalfViewWidth()
+{
+    const float fov = gRenderer.mFieldOfView;
+    return 0.5f * (fov > 0.0f && fov < kPi ? fov : kFieldOfView * kPi / 180.0f);
+}
+
+// The lift follows the one the line needs at a bounded speed, so the view
+// never jumps: quickly up, so the ground hides the platoon for as short a
+// time as may be, and slowly down. It stays within the greatest height above
+// the ground, where a view that is still blocked is the best there is.
+void Observer::LiftIntoSight(Vector3& position, const Vector3& target, float dt)
+{
+    const Terrain* terrain = WorldTerrain();
+    // A loaded state's lift is only trusted within the band of heights.
+    if (!(mFollowLift >= 0.0f && mFollowLift <= mMaxHeight))
+        mFollowLift = 0.0f;
+    float wanted = terrain != nullptr ? SightLift(*terrain, position, target) : 0.0f;
+    if (wanted <= 0.0f && mFollowLift == 0.0f)
+        return;
+    const float room = std::fmax(0.0f, GroundOrWater(position) + mMaxHeight - position.z);
+    wanted = std::fmin(wanted, room);
+    const float step = std::fmax(dt, 0.0f);
+    if (wanted > mFollowLift)
+        mFollowLift = std::fmin(wanted, mFollowLift + kLiftRise * step);
+    else
+        mFollowLift = std::fmax(wanted, mFollowLift - kLiftSink * step);
+    mFollowLift = std::fmin(mFollowLift, room);
+    position.z += mFollowLift;
+}
+
+// Aside and up or down the view's angles stand in for its sides: the
+// target is kept within kAimShare of each, well inside the picture.
+void Observer::AimAt(const Vector3& eye, const Vector3& target, float share, float& heading, float& elevation)
+{
+    const Vector3 d = target - eye;
+    const float across = std::sqrt(d.x * d.x + d.y * d.y);
+    if (!(share > 0.0f) || !(across > kSmallDirection))
+        return;
+    const float halfWidth = kAimShare * HalfViewWidth();
+    const float aside = WrapTurn(std::atan2(d.y, d.x) - heading);
+    if (std::fabs(aside) > halfWidth)
+        heading += share * (aside - std::copysign(halfWidth, aside));
+    const float halfHeight = kAimShare * HalfViewHeight();
+    const float below = std::atan2(d.z, across) - elevation;
+    if (std::fabs(below) > halfHeight)
+        elevation += share * (below - std::copysign(halfHeight, below));
+    elevation = std::clamp(elevation, -kSteepestView, kSteepestView);
 }
 
 bool Observer::StructureHolds(const Structure& structure, const Vector3& point, float margin)
@@ -629,6 +716,57 @@ float Observer::GroundOrWater(const Vector3& point)
     return std::fmax(ground, terrain->GetWaterLevel());
 }
 
+namespace {
+
+// A 32-unit square of the ground as the terrain draws it: its south-west
+// corner, the heights of its four corners and the two triangles split by
+// the north-west to south-east diagonal.
+struct DrawnSquare
+{
+    static constexpr float kSize = TerrainSurface::kCellSize;
+
+    DrawnSquare(const Terrain& terrain, float x, float y) : mX(x), mY(y)
+    {
+        const auto corner = [&](float dx, float dy) { return terrain.GetHeight(Vector3(x + dx, y + dy, 0.0f)); };
+        mSouthWest = corner(0.0f, 0.0f);
+        mSouthEast = corner(kSize, 0.0f);
+        mNorthWest = corner(0.0f, kSize);
+        mNorthEast = corner(kSize, kSize);
+    }
+
+    // The square holding the point.
+    static DrawnSquare Around(const Terrain& terrain, float x, float y)
+    {
+        return DrawnSquare(terrain, std::floor(x / kSize) * kSize, std::floor(y / kSize) * kSize);
+    }
+
+    // The drawn height at (x, y), a point of the square (its sides
+    // included).
+    float HeightAt(float x, float y) const
+    {
+        const float fx = std::clamp((x - mX) / kSize, 0.0f, 1.0f);
+        const float fy = std::clamp((y - mY) / kSize, 0.0f, 1.0f);
+        if (fx + fy <= 1.0f)
+            return mSouthWest + fx * (mSouthEast - mSouthWest) + fy * (mNorthWest - mSouthWest);
+        return mNorthEast + (1.0f - fx) * (mNorthWest - mNorthEast) + (1.0f - fy) * (mSouthEast - mNorthEast);
+    }
+
+    bool Holds(float x, float y) const
+    {
+        constexpr float slack = 1e-3f;
+        return x >= mX - slack && x <= mX + kSize + slack && y >= mY - slack && y <= mY + kSize + slack;
+    }
+
+    float mX;
+    float mY;
+    float mSouthWest;
+    float mSouthEast;
+    float mNorthWest;
+    float mNorthEast;
+};
+
+} // namespace
+
 // The heights split each 32-unit square by its south-west to north-east
 // diagonal, the drawn cells by the other one: where the square is not flat
 // (a wall, a rock face) the drawn ground lies up to half the rise above the
@@ -636,21 +774,174 @@ float Observer::GroundOrWater(const Vector3& point)
 // rock. The corners are shared by both.
 float Observer::DrawnGroundHeight(const Terrain& terrain, const Vector3& point)
 {
-    constexpr float cell = TerrainSurface::kCellSize;
-    const float x0 = std::floor(point.x / cell) * cell;
-    const float y0 = std::floor(point.y / cell) * cell;
-    const float fx = (point.x - x0) / cell;
-    const float fy = (point.y - y0) / cell;
-    const auto corner = [&](float dx, float dy) {
-        return terrain.GetHeight(Vector3(x0 + dx * cell, y0 + dy * cell, 0.0f));
+    return DrawnSquare::Around(terrain, point.x, point.y).HeightAt(point.x, point.y);
+}
+
+// Each drawn triangle is flat, so the ground within the circle is highest at
+// a corner inside it, where the circle crosses a side or the diagonal of a
+// square, or on the circle straight up a triangle's slope: the greatest of
+// those points that lie in their square is the peak. A radius beyond a
+// quadrant is taken as a quadrant.
+float Observer::DrawnGroundPeak(const Terrain& terrain, const Vector3& centre, float radius)
+{
+    constexpr float size = DrawnSquare::kSize;
+    constexpr float largestRadius = 1024.0f;
+    const float cx = centre.x;
+    const float cy = centre.y;
+    if (!(std::isfinite(cx) && std::isfinite(cy) && !std::isnan(radius)))
+        return -HUGE_VALF;
+    const float r = std::clamp(radius, 0.0f, largestRadius);
+    const double west = std::floor((static_cast<double>(cx) - r) / size);
+    const double south = std::floor((static_cast<double>(cy) - r) / size);
+    const int columns = static_cast<int>(std::floor((static_cast<double>(cx) + r) / size) - west) + 1;
+    const int rows = static_cast<int>(std::floor((static_cast<double>(cy) + r) / size) - south) + 1;
+    float peak = -HUGE_VALF;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const float x0 = static_cast<float>((west + column) * size);
+            const float y0 = static_cast<float>((south + row) * size);
+            const DrawnSquare square(terrain, x0, y0);
+            const auto consider = [&](float x, float y) {
+                if (square.Holds(x, y))
+                    peak = std::fmax(peak, square.HeightAt(x, y));
+            };
+            const auto considerInside = [&](float x, float y) {
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                    consider(x, y);
+            };
+            considerInside(x0, y0);
+            considerInside(x0 + size, y0);
+            considerInside(x0, y0 + size);
+            considerInside(x0 + size, y0 + size);
+            consider(cx, cy);
+            for (float x : {x0, x0 + size}) {
+                const float across = r * r - (x - cx) * (x - cx);
+                if (across >= 0.0f) {
+                    consider(x, cy + std::sqrt(across));
+                    consider(x, cy - std::sqrt(across));
+                }
+            }
+            for (float y : {y0, y0 + size}) {
+                const float across = r * r - (y - cy) * (y - cy);
+                if (across >= 0.0f) {
+                    consider(cx + std::sqrt(across), y);
+                    consider(cx - std::sqrt(across), y);
+                }
+            }
+            // The diagonal x + y = x0 + y0 + size.
+            const float off = 0.5f * (x0 + y0 + size - cx - cy);
+            const float along = r * r - 2.0f * off * off;
+            if (along >= 0.0f) {
+                const float h = std::sqrt(0.5f * along);
+                consider(cx + off + h, cy + off - h);
+                consider(cx + off - h, cy + off + h);
+            }
+            const Vector2 slopes[2] = {
+                Vector2(square.mSouthEast - square.mSouthWest, square.mNorthWest - square.mSouthWest),
+                Vector2(square.mNorthEast - square.mNorthWest, square.mNorthEast - square.mSouthEast)};
+            for (const Vector2& slope : slopes) {
+                const float length = std::sqrt(slope.x * slope.x + slope.y * slope.y);
+                if (length > 0.0f)
+                    consider(cx + r * slope.x / length, cy + r * slope.y / length);
+            }
+        }
+    }
+    return peak;
+}
+
+// Raising the eye by l raises the line's point a share s of the way along
+// by (1 - s) l, so the least lift is the greatest of (ground + clearance -
+// line) / (1 - s) over the line. Each drawn triangle is flat and the line
+// straight, so between two crossings of the squares' sides and diagonals
+// that value is linear in s: the crossings and the ends are all that need
+// to be looked at. A crossing lies on one side or diagonal, whose two
+// corners give the ground there.
+float Observer::SightLift(const Terrain& terrain, const Vector3& eye, const Vector3& target)
+{
+    constexpr float size = DrawnSquare::kSize;
+    const Vector3 d = target - eye;
+    const float across = std::sqrt(d.x * d.x + d.y * d.y);
+    // Nothing is looked over along a line longer than the largest map (the
+    // limits of a damaged saved state could put the eye anywhere).
+    if (!(across > kSightSlack && across <= kLongestSight) || !std::isfinite(d.z))
+        return 0.0f;
+    const float last = 1.0f - kSightSlack / across;
+    float lift = 0.0f;
+    const auto weigh = [&](float s, float ground) {
+        lift = std::fmax(lift, (ground + kSightClearance - (eye.z + s * d.z)) / (1.0f - s));
     };
-    const float southWest = corner(0.0f, 0.0f);
-    const float southEast = corner(1.0f, 0.0f);
-    const float northWest = corner(0.0f, 1.0f);
-    const float northEast = corner(1.0f, 1.0f);
-    if (fx + fy <= 1.0f)
-        return southWest + fx * (southEast - southWest) + fy * (northWest - southWest);
-    return northEast + (1.0f - fx) * (northWest - northEast) + (1.0f - fy) * (southEast - northEast);
+    const auto height = [&terrain](float x, float y) { return terrain.GetHeight(Vector3(x, y, 0.0f)); };
+    // The ground a share f of the way from corner (ax, ay) to (bx, by).
+    const auto along = [&height](float ax, float ay, float bx, float by, float f) {
+        const float a = height(ax, ay);
+        return a + std::clamp(f, 0.0f, 1.0f) * (height(bx, by) - a);
+    };
+    for (float s : {0.0f, last}) {
+        const float x = eye.x + s * d.x;
+        const float y = eye.y + s * d.y;
+        weigh(s, DrawnSquare::Around(terrain, x, y).HeightAt(x, y));
+    }
+    // The squares' sides x = 32 i and y = 32 j, and their diagonals x + y =
+    // 32 k (from a square's south-east corner to its north-west one).
+    const float starts[3] = {eye.x, eye.y, eye.x + eye.y};
+    const float steps[3] = {d.x, d.y, d.x + d.y};
+    for (int family = 0; family < 3; ++family) {
+        const float start = starts[family];
+        const float step = steps[family];
+        if (std::fabs(step) < 1e-6f)
+            continue;
+        const float end = start + last * step;
+        const double first = std::ceil(std::fmin(start, end) / size);
+        const double final = std::floor(std::fmax(start, end) / size);
+        for (double line = first; line <= final; line += 1.0) {
+            const float at = static_cast<float>(line * size);
+            const float s = (at - start) / step;
+            if (!(s >= 0.0f && s <= last))
+                continue;
+            const float x = eye.x + s * d.x;
+            const float y = eye.y + s * d.y;
+            if (family == 0) {
+                const float y0 = std::floor(y / size) * size;
+                weigh(s, along(at, y0, at, y0 + size, (y - y0) / size));
+            } else if (family == 1) {
+                const float x0 = std::floor(x / size) * size;
+                weigh(s, along(x0, at, x0 + size, at, (x - x0) / size));
+            } else {
+                const float x0 = std::floor(x / size) * size;
+                const float y0 = at - size - x0;
+                weigh(s, along(x0 + size, y0, x0, y0 + size, (y - y0) / size));
+            }
+        }
+    }
+    return lift;
+}
+
+// The distance from the eye to a corner of the near clipping plane: the
+// near distance along the view, half the view's width and half its height
+// across it.
+float Observer::NearPlaneReach()
+{
+    float fov = gRenderer.mFieldOfView;
+    if (!(fov > 0.0f && fov < kPi))
+        fov = kFieldOfView * kPi / 180.0f;
+    const float aspect = gRenderer.mAspectRatio > 0.0f ? gRenderer.mAspectRatio : 1.0f;
+    const float nearClip = gRenderer.mNearClip > 0.0f ? gRenderer.mNearClip : kNearClip;
+    const float halfWidth = std::tan(0.5f * fov);
+    const float halfHeight = halfWidth / aspect;
+    return nearClip * std::sqrt(1.0f + halfWidth * halfWidth + halfHeight * halfHeight);
+}
+
+// The near clipping plane lies within NearPlaneReach of the eye, whichever
+// way the camera looks: with the eye that far above the highest ground and
+// water within that distance, no part of the plane enters a slope beside
+// the camera, and the height does not change as the view turns or tilts.
+float Observer::NearPlaneFloor(const Vector3& point)
+{
+    const Terrain* terrain = WorldTerrain();
+    if (terrain == nullptr)
+        return -HUGE_VALF;
+    const float reach = NearPlaneReach();
+    return std::fmax(DrawnGroundPeak(*terrain, point, reach), terrain->GetWaterLevel()) + reach;
 }
 
 void Observer::ClampToLimits(Vector3& point) const
@@ -668,6 +959,9 @@ void Observer::ClampToLimits(Vector3& point) const
         point.z = ground + mMinHeight;
     if (point.z > ground + mMaxHeight)
         point.z = ground + mMaxHeight;
+    const float nearPlaneFloor = NearPlaneFloor(point);
+    if (point.z < nearPlaneFloor)
+        point.z = nearPlaneFloor;
 }
 
 void Observer::ClampPitch(Quat& orientation) const
@@ -898,7 +1192,7 @@ bool Observer::SaveState(std::ostream& out)
         return false;
     WriteVector3(out, mFollowOffset);
     WriteVector3(out, mReservedVector);
-    WriteFloatBinary(out, mReservedFloat);
+    WriteFloatBinary(out, mFollowLift);
     WriteVector2(out, mMapMin);
     WriteVector2(out, mMapMax);
     WriteFloatBinary(out, mMinHeight);
@@ -923,7 +1217,7 @@ bool Observer::LoadState(std::istream& in)
         return false;
     ReadVector3(in, mFollowOffset);
     ReadVector3(in, mReservedVector);
-    ReadFloatBinary(in, mReservedFloat);
+    ReadFloatBinary(in, mFollowLift);
     ReadVector2(in, mMapMin);
     ReadVector2(in, mMapMax);
     ReadFloatBinary(in, mMinHeight);
@@ -949,7 +1243,7 @@ bool Observer::DumpState(std::ostream& out)
     StateLocale classic(out);
     WriteStateLine(out, mFollowOffset);
     WriteStateLine(out, mReservedVector);
-    WriteStateFloatLine(out, mReservedFloat);
+    WriteStateFloatLine(out, mFollowLift);
     WriteStateLine(out, mMapMin);
     WriteStateLine(out, mMapMax);
     WriteStateFloatLine(out, mMinHeight);
@@ -974,7 +1268,7 @@ bool Observer::ReadState(std::istream& in)
         return false;
     StateLocale classic(in);
     in >> mFollowOffset >> mReservedVector;
-    ReadFloatLenient(in, mReservedFloat);
+    ReadFloatLenient(in, mFollowLift);
     in >> mMapMin >> mMapMax;
     ReadFloatLenient(in, mMinHeight);
     ReadFloatLenient(in, mMaxHeight);

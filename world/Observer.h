@@ -3,7 +3,8 @@
 // GameApp::mObserver. In free flight the keys set thrusts and turn rates and
 // the rigid-body step moves it inside the map, a band of heights above the
 // ground and a band of pitch angles; while following it sits at an offset
-// from the platoon every tick and looks back at it. Its position and
+// from the platoon every tick and looks back at it, rising over ground that
+// would hide the platoon. Its position and
 // orientation are the eye of the 3-D view (BuildViewMatrix).
 #pragma once
 
@@ -137,7 +138,10 @@ public:
     // view direction.
     void BuildViewMatrix(Transform& out) const;
 
-    // Steps shared by the motions.
+    // Steps shared by the motions. ClampToLimits keeps the point inside the
+    // map limits, within the band of heights above the ground or the water,
+    // and high enough that the whole near clipping plane stays above the
+    // drawn ground around it.
     void ClampToLimits(Vector3& point) const;
     void ClampPitch(Quat& orientation) const;
     // The orientation whose body x axis is the direction, without roll; a
@@ -155,7 +159,11 @@ public:
     Vector3 mFollowOffset; // x, y: horizontal offset from the platoon; z: height
     float mOrbitRate;       // radians per second while following
     Vector3 mReservedVector;
-    float mReservedFloat;
+    // While following: how far the camera stands above its place so that
+    // the ground does not hide the platoon (eased, never negative). It
+    // takes the place of a reserved float in the state, so a saved battle
+    // resumes with the camera where it was.
+    float mFollowLift;
     Vector2 mMapMin;
     Vector2 mMapMax;
     float mMinHeight; // above the ground or the water, whichever is higher
@@ -181,14 +189,31 @@ public:
 
 private:
     void UpdateFollowing(float dt);
+    // The point of the platoon the follow camera looks at: the reference
+    // position raised by half the lead vehicle's height.
+    static Vector3 SightPoint(const Unit& unit, const Vector3& reference);
     // Where the follow camera sits: the offset's place or, when the platoon
-    // cannot be seen from there, the nearest turn round it that shows it.
-    Vector3 FollowPosition(const Unit& unit, const Vector3& reference, float k);
+    // cannot be seen from there, the nearest turn round it that shows it;
+    // heldBack is how far across the map limits moved that place.
+    Vector3 FollowPosition(const Vector3& reference, const Vector3& target, float k, float& heldBack);
+    // Raises the position by mFollowLift, eased over dt towards the lift
+    // that clears the line to the target, within the greatest height.
+    void LiftIntoSight(Vector3& position, const Vector3& target, float dt);
+    // The least lift of the eye that brings the line from it to the target
+    // clear of the drawn ground (the last stretch before the target left
+    // out); 0 when it is clear.
+    static float SightLift(const Terrain& terrain, const Vector3& eye, const Vector3& target);
+    // Turns the heading and the elevation (radians) as little as keeps the
+    // target inside the view from the eye; `share` (0 to 1) of that turn is
+    // made.
+    static void AimAt(const Vector3& eye, const Vector3& target, float share, float& heading,
+                      float& elevation);
     // 7 when the eye is outside every structure, the target within the
     // view looking along the heading and the line to it clear; less
     // otherwise.
     int RateFollowView(const Vector3& eye, const Vector3& target, float heading) const;
     static float HalfViewHeight();
+    static float HalfViewWidth();
     static bool StructureHolds(const Structure& structure, const Vector3& point, float margin);
     static bool StructureCrosses(const Structure& structure, const Vector3& from, const Vector3& to);
     // Whether the point lies ahead of the view, not behind it.
@@ -204,4 +229,14 @@ private:
     static float GroundOrWater(const Vector3& point);
     // The ground the terrain draws at the point's (x, y).
     static float DrawnGroundHeight(const Terrain& terrain, const Vector3& point);
+    // The highest ground the terrain draws within the radius of the point's
+    // (x, y).
+    static float DrawnGroundPeak(const Terrain& terrain, const Vector3& centre, float radius);
+    // How far the near clipping plane reaches from the eye: the distance to
+    // its corners, at the renderer's near distance, field of view and
+    // aspect.
+    static float NearPlaneReach();
+    // The lowest eye height at the point's (x, y) that keeps the whole near
+    // clipping plane above the drawn ground and the water.
+    static float NearPlaneFloor(const Vector3& point);
 };

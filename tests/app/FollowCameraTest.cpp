@@ -3,14 +3,19 @@
 // fighting and (but on the networked four-force map) after the saved game
 // is loaded again, the lead vehicle lies inside the 3-D view with nothing
 // of the ground between, and the camera is above the ground and outside
-// every structure.
+// every structure. Driven past the steepest faces of each bundled map, the
+// near clipping plane of the view stays above the ground in every frame and,
+// but zoomed, the lead vehicle is in the view with the ground not between.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "ScreenTestSupport.h"
+#include "app/DebugConsole.h"
 #include "app/GameInputHandler.h"
 #include "common/renderer/KitLibrary.h"
 #include "common/renderer/Viewport.h"
@@ -20,14 +25,18 @@
 #include "fixtures/BattleLayout.h"
 #include "fixtures/LayoutWriter.h"
 #include "fixtures/MissionIndexWriter.h"
+#include "fixtures/NearPlane.h"
 #include "game/Arbiter.h"
 #include "game/Force.h"
+#include "game/GameMessages.h"
 #include "game/JournalManager.h"
+#include "game/MessageArg.h"
 #include "game/RulesEngine.h"
 #include "screens/ScreenSwitcher.h"
 #include "sound/MoviePlayer.h"
 #include "terrain/Polygon.h"
 #include "terrain/Terrain.h"
+#include "terrain/TerrainSurface.h"
 #include "tools/missions/BundledMissions.h"
 #include "tools/sample_data/SampleData.h"
 #include "units/Actor.h"
@@ -186,20 +195,9 @@ protected:
                 << object->mPosition.y;
         }
 
-        // The view the scene draws: the camera's matrix with z turned round.
-        Transform view;
-        camera->BuildViewMatrix(view);
-        for (int row = 0; row < 4; ++row)
-            view.Row(row).z = -view.Row(row).z;
-        gRenderer.SetViewMatrix(view);
-        Viewport viewport(gRenderer);
-        viewport.mData.dwWidth = kViewWidth;
-        viewport.mData.dwHeight = kViewHeight;
         const Vector3 middle = lead->mPosition + Vector3(0.0f, 0.0f, 0.5f * (lead->mBoxMax.z - lead->mBoxMin.z));
-        const Vector3 forward = camera->mOrientation.Rotate(Vector3(1.0f, 0.0f, 0.0f));
-        ASSERT_GT((middle - eye).Dot(forward), 0.0f) << "the lead vehicle is behind the camera";
         float screen[2] = {0.0f, 0.0f};
-        gRenderer.ProjectToScreen(viewport, middle, screen);
+        ASSERT_TRUE(ProjectIntoView(*camera, middle, screen)) << "the lead vehicle is behind the camera";
         EXPECT_GE(screen[0], 0.0f) << "camera at " << eye.x << ", " << eye.y << ", lead vehicle at " << middle.x
                                    << ", " << middle.y;
         EXPECT_LT(screen[0], static_cast<float>(kViewWidth));
@@ -213,6 +211,26 @@ protected:
             EXPECT_GE(toHit.Dot(toHit), 0.95f * 0.95f * toLead.Dot(toLead))
                 << "the ground at " << hit.x << ", " << hit.y << ", " << hit.z << " hides the lead vehicle";
         }
+    }
+
+    // Where the point shows in the 3-D view, as the scene draws it (the
+    // camera's matrix with z turned round); false when it lies behind the
+    // camera.
+    static bool ProjectIntoView(const Observer& camera, const Vector3& point, float screen[2])
+    {
+        Transform view;
+        camera.BuildViewMatrix(view);
+        for (int row = 0; row < 4; ++row)
+            view.Row(row).z = -view.Row(row).z;
+        gRenderer.SetViewMatrix(view);
+        Viewport viewport(gRenderer);
+        viewport.mData.dwWidth = kViewWidth;
+        viewport.mData.dwHeight = kViewHeight;
+        const Vector3 forward = camera.mOrientation.Rotate(Vector3(1.0f, 0.0f, 0.0f));
+        if ((point - camera.mPosition).Dot(forward) <= 0.0f)
+            return false;
+        gRenderer.ProjectToScreen(viewport, point, screen);
+        return true;
     }
 
     // Each live platoon of A, B and C selected and looked at.
@@ -294,3 +312,203 @@ TEST_F(FollowCameraTest, TheFollowedPlatoonIsInViewAtTheStartInBattleAndAfterALo
         mApp.EndSinglePlayerGame();
     }
 }
+
+namespace {
+
+// The ground as the terrain draws it: the lit grid of 32-unit squares
+// around the camera, each split by its north-west to south-east diagonal;
+// far below wherever the grid does not reach.
+float DrawnGroundOfTheGrid(const Terrain& terrain, float x, float y)
+{
+    constexpr float cell = TerrainSurface::kCellSize;
+    const float gx = (x - terrain.mCullingOrigin.x) / cell;
+    const float gy = (y - terrain.mCullingOrigin.y) / cell;
+    const int column = static_cast<int>(std::floor(gx));
+    const int row = static_cast<int>(std::floor(gy));
+    if (column < 0 || row < 0 || column >= TerrainSurface::kCullingSize || row >= TerrainSurface::kCullingSize ||
+        terrain.mVertexGrid.empty())
+        return -1.0e6f;
+    const auto corner = [&](int dc, int dr) {
+        return terrain.mVertexGrid[static_cast<size_t>(row + dr) * TerrainSurface::kGridSize +
+                                   static_cast<size_t>(column + dc)]
+            .z;
+    };
+    const float fx = gx - static_cast<float>(column);
+    const float fy = gy - static_cast<float>(row);
+    if (fx + fy <= 1.0f)
+        return corner(0, 0) + fx * (corner(1, 0) - corner(0, 0)) + fy * (corner(0, 1) - corner(0, 0));
+    return corner(1, 1) + (1.0f - fx) * (corner(0, 1) - corner(1, 1)) + (1.0f - fy) * (corner(1, 0) - corner(1, 1));
+}
+
+// The steepest rise (per unit across) of the two drawn triangles of the
+// 32-unit square whose south-west corner is (x, y).
+float SquareSlope(const Terrain& terrain, float x, float y)
+{
+    constexpr float cell = TerrainSurface::kCellSize;
+    const float southWest = terrain.GetHeight(x, y);
+    const float southEast = terrain.GetHeight(x + cell, y);
+    const float northWest = terrain.GetHeight(x, y + cell);
+    const float northEast = terrain.GetHeight(x + cell, y + cell);
+    return std::max(std::hypot(southEast - southWest, northWest - southWest),
+                    std::hypot(northEast - northWest, northEast - southEast)) /
+           cell;
+}
+
+// One drive past the steep faces: the mission (so its map), the camera's
+// least height (the console's MinHeight; 5 is the game's own), the narrow
+// view, and whether the way leads through the strip beyond the camera's
+// limits (where the limits hold the camera back on the far side of the
+// compound's wall).
+struct SteepFaceDrive
+{
+    const missions::BundledMission* mission;
+    const char* name;
+    const char* minHeight;
+    bool zoomed;
+    bool beyondTheLimits;
+};
+
+const SteepFaceDrive kSteepFaceDrives[] = {
+    {&missions::kBundledMissions[0], "SummerMapAsTheGameSetsTheCamera", "5", false, true},
+    {&missions::kBundledMissions[2], "WinterMapWithTheCameraDownToTheGround", "0", false, false},
+    {&missions::kBundledMissions[3], "GorgeRoadMapZoomedWithTheCameraDownToTheGround", "0", true, false},
+};
+
+// The least height over the drawn ground of the line from the eye to the
+// point, but for its last 10 units across (the platoon's own ground).
+float SightClearance(const Terrain& terrain, const Vector3& eye, const Vector3& point)
+{
+    const Vector3 d = point - eye;
+    const float across = std::hypot(d.x, d.y);
+    float least = std::numeric_limits<float>::infinity();
+    for (float along = 0.0f; along < across - 10.0f; along += 0.5f) {
+        const Vector3 p = eye + (along / across) * d;
+        least = std::min(least, p.z - DrawnGroundOfTheGrid(terrain, p.x, p.y));
+    }
+    return least;
+}
+
+class SteepFaceDriveTest : public FollowCameraTest, public ::testing::WithParamInterface<SteepFaceDrive>
+{
+};
+
+// The walled compound's yard: the way there skirts the compound's walls,
+// the steepest faces of the bundled ground.
+const Vector3 kCompoundYard(2106.0f, 1163.0f, 0.0f);
+
+} // namespace
+
+// A player's drive on each bundled map: the first platoon sent into the
+// walled compound's yard, its camera following, as the game sets it up or
+// lowered to the ground by the console, wide or zoomed. On the summer map
+// (Ridge Line, seed 11) it is the player's own: A selected and sent to the
+// compound, whose gate it reaches through the strip south of the camera's
+// limits, the compound's wall between it and the camera held back on the
+// limit. In every frame the near clipping plane of the view lies above the
+// ground as the terrain draws it (and the water); with the wide view the
+// lead vehicle lies in the view and the line to it clears the drawn
+// ground, so no frame shows a screen of rock. Somewhere on the way the
+// camera stands over one of the map's steepest faces.
+TEST_P(SteepFaceDriveTest, TheViewShowsThePlatoonAndNeverTheInsideOfTheGround)
+{
+    const SteepFaceDrive& drive = GetParam();
+    ASSERT_TRUE(mDisplayStarted);
+    apptest::EnvGuard seed("BRANNOCH_BATTLE_SEED", "11");
+    ASSERT_NO_FATAL_FAILURE(StartMission(*drive.mission, false));
+    Run(0.5f);
+    Terrain& terrain = *mApp.mTerrain;
+    Observer& camera = *mApp.mObserver;
+
+    // The steepest square within the camera's limits.
+    constexpr float cell = TerrainSurface::kCellSize;
+    float steepest = 0.0f;
+    for (float y = camera.mMapMin.y; y < camera.mMapMax.y; y += cell)
+        for (float x = camera.mMapMin.x; x < camera.mMapMax.x; x += cell)
+            steepest = std::max(steepest, SquareSlope(terrain, x, y));
+    ASSERT_GT(steepest, 1.0f) << "no steep face on the map";
+
+    std::string command = std::string("MinHeight ") + drive.minHeight;
+    ASSERT_TRUE(ExecuteConsoleCommand(command.data()));
+    auto* input = dynamic_cast<GameInputHandler*>(mApp.mInputHandler);
+    ASSERT_NE(input, nullptr);
+    if (drive.zoomed)
+        input->HandleCommand(57);
+    ASSERT_EQ(camera.mZoomed, drive.zoomed);
+    const std::vector<Unit*> platoons = LivePlatoons();
+    ASSERT_FALSE(platoons.empty());
+    Unit* platoon = platoons.front();
+    ASSERT_NO_FATAL_FAILURE(Select(platoon));
+    MessageArg none;
+    MessageArg noHeading;
+    GameInputHandler::SendToSelected(kMsgOrderCancel, &none, &noHeading);
+    MessageArg goal(kCompoundYard);
+    GameInputHandler::SendToSelected(kMsgOrderMove, &goal, &none);
+
+    fixtures::NearPlaneClearance worst;
+    float worstTime = 0.0f;
+    float steepestPassed = 0.0f;
+    float beyondTheLimits = 0.0f;
+    int hidden = 0;
+    int outOfView = 0;
+    std::string firstHidden;
+    std::string firstOutOfView;
+    const auto ground = [&terrain](float x, float y) {
+        return std::max(DrawnGroundOfTheGrid(terrain, x, y), terrain.GetWaterLevel());
+    };
+    // Frames of a quarter second until the platoon is in the yard.
+    for (float time = 0.0f; time < 240.0f && mApp.mState == kStateBattle && camera.mFollowing; time += 0.25f) {
+        Run(0.25f, 250);
+        const fixtures::NearPlaneClearance clearance = fixtures::MeasureNearPlane(camera, ground);
+        if (clearance.height < worst.height) {
+            worst = clearance;
+            worstTime = mApp.mClock->mGameTime;
+        }
+        const Vector3 eye = camera.mPosition;
+        const float squareX = std::floor(eye.x / cell) * cell;
+        const float squareY = std::floor(eye.y / cell) * cell;
+        steepestPassed = std::max(steepestPassed, SquareSlope(terrain, squareX, squareY));
+        Vector3 at;
+        platoon->GetReferencePosition(at);
+        if (at.y < camera.mMapMin.y)
+            beyondTheLimits += 0.25f;
+        const Actor* lead = nullptr;
+        for (const Actor* vehicle : platoon->mVehicles)
+            if (lead == nullptr && vehicle != nullptr && vehicle->mDamageState != PhysicalObject::kDestroyed)
+                lead = vehicle;
+        if (!drive.zoomed && lead != nullptr) {
+            const Vector3 middle =
+                lead->mPosition + Vector3(0.0f, 0.0f, 0.5f * (lead->mBoxMax.z - lead->mBoxMin.z));
+            const std::string frame = "after " + std::to_string(mApp.mClock->mGameTime) + " s, camera at " +
+                                      std::to_string(eye.x) + ", " + std::to_string(eye.y) + ", " +
+                                      std::to_string(eye.z) + ", lead vehicle at " +
+                                      std::to_string(middle.x) + ", " + std::to_string(middle.y) + ", " +
+                                      std::to_string(middle.z);
+            if (SightClearance(terrain, eye, middle) < 0.0f && hidden++ == 0)
+                firstHidden = frame;
+            float screen[2] = {-1.0f, -1.0f};
+            const bool shown = ProjectIntoView(camera, middle, screen) && screen[0] >= 0.0f &&
+                               screen[0] < static_cast<float>(kViewWidth) && screen[1] >= 0.0f &&
+                               screen[1] < static_cast<float>(kViewHeight);
+            if (!shown && outOfView++ == 0)
+                firstOutOfView = frame;
+        }
+        if (std::hypot(at.x - kCompoundYard.x, at.y - kCompoundYard.y) < 40.0f)
+            break;
+    }
+    if (drive.beyondTheLimits) {
+        EXPECT_GT(beyondTheLimits, 20.0f) << "the way to the compound no longer leads beyond the limits";
+    }
+    EXPECT_EQ(hidden, 0) << "frames with the ground between the camera and the lead vehicle, the first "
+                         << firstHidden;
+    EXPECT_EQ(outOfView, 0) << "frames without the lead vehicle in the view, the first " << firstOutOfView;
+    EXPECT_GT(worst.height, 0.0f) << "after " << worstTime << " s the near plane is in the ground at "
+                                  << worst.lowest.x << ", " << worst.lowest.y << ", " << worst.lowest.z;
+    EXPECT_GE(steepestPassed, 2.0f / 3.0f * steepest) << "the camera never stood over a steep face";
+    // The renderer's view outlives the battle.
+    if (camera.mZoomed)
+        input->HandleCommand(57);
+    mApp.EndSinglePlayerGame();
+}
+
+INSTANTIATE_TEST_SUITE_P(BundledMaps, SteepFaceDriveTest, ::testing::ValuesIn(kSteepFaceDrives),
+                         [](const ::testing::TestParamInfo<SteepFaceDrive>& info) { return info.param.name; });

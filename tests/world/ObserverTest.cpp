@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "common/renderer/Camera.h"
 #include "common/renderer/Renderer.h"
 #include "core/MathConstants.h"
+#include "fixtures/NearPlane.h"
 #include "fixtures/QuadrantWriter.h"
 #include "fixtures/TempFolder.h"
 #include "game/FakeUnits.h"
@@ -171,6 +173,322 @@ TEST_F(ObserverTest, TheFollowCameraStaysAboveTheGroundUnderIt)
                 EXPECT_GE(at.z, SpikedGround(at.x, at.y, drawn) + 5.0f - 1e-3f)
                     << (drawn ? "drawn" : "heights") << " ground at " << at.x << ", " << at.y;
         }
+    }
+}
+
+namespace {
+
+// Grounds far steeper than the bundled maps': a cliff rising 400 across one
+// 32-unit square (its foot along x = 1984; the heights and the drawn cells
+// agree), and a rock 400 high on one corner (1920, 3008), where they do
+// not. The camera walks from `from` to `to`, past the face.
+struct SteepGround
+{
+    const char* name;
+    std::function<float(float, float)> heights;
+    std::function<float(float, float)> drawn;
+    Vector2 from;
+    Vector2 to;
+    // The steepest rise of either ground, per unit across.
+    float slope;
+};
+
+std::vector<SteepGround> SteepGrounds()
+{
+    const auto cliff = [](float x, float) { return 400.0f * std::clamp((x - 1984.0f) / 32.0f, 0.0f, 1.0f); };
+    return {
+        {"cliff", cliff, cliff, Vector2(1950.0f, 3000.0f), Vector2(2030.0f, 3000.0f), 12.5f},
+        {"rock",
+         [](float x, float y) { return 4.0f * SpikedGround(x, y, false); },
+         [](float x, float y) { return 4.0f * SpikedGround(x, y, true); },
+         Vector2(1880.0f, 2980.0f), Vector2(1960.0f, 3040.0f), 12.5f * std::sqrt(2.0f)},
+    };
+}
+
+std::string PlaceText(const Vector3& p)
+{
+    return std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z);
+}
+
+} // namespace
+
+// The camera put at its least height while it walks past each face, looking
+// every way, wide and narrow: no point of its near clipping plane enters the
+// ground as the terrain draws it, it keeps its least height above the
+// ground under it, and from one step to the next it rises or sinks no more
+// than the ground does (no jump).
+TEST_F(ObserverTest, TheWholeNearPlaneStaysAboveASteepFaceBesideTheCamera)
+{
+    constexpr int kSteps = 400;
+    for (const SteepGround& ground : SteepGrounds()) {
+        mWorld.mTerrain.mHeight = ground.heights;
+        for (float degrees : {Observer::kFieldOfView, Observer::kZoomedFieldOfView}) {
+            fixtures::RendererViewScope view(degrees, Observer::kNearClip, 1.2f);
+            for (int turn = 0; turn < 8; ++turn) {
+                for (float elevation : {-Observer::kPitchLimit, 0.0f, Observer::kPitchLimit}) {
+                    SCOPED_TRACE(std::string(ground.name) + ", " + std::to_string(degrees) + " degrees, heading " +
+                                 std::to_string(turn * 45) + ", elevation " + std::to_string(elevation));
+                    const Quat looking = Looking(static_cast<float>(turn) * kPi / 4.0f, elevation);
+                    fixtures::NearPlaneClearance worst;
+                    float lowestOverGround = std::numeric_limits<float>::infinity();
+                    float steepestStep = 0.0f;
+                    Vector3 last(0.0f, 0.0f, 0.0f);
+                    for (int step = 0; step <= kSteps; ++step) {
+                        const float t = static_cast<float>(step) / kSteps;
+                        const Vector2 at = ground.from + t * (ground.to - ground.from);
+                        mCamera.PlaceAt(Vector3(at.x, at.y, -100.0f), looking);
+                        const Vector3 eye = mCamera.mPosition;
+                        const fixtures::NearPlaneClearance clearance =
+                            fixtures::MeasureNearPlane(mCamera, ground.drawn);
+                        if (clearance.height < worst.height)
+                            worst = clearance;
+                        const float under = std::max(ground.heights(eye.x, eye.y), ground.drawn(eye.x, eye.y));
+                        lowestOverGround = std::min(lowestOverGround, eye.z - under);
+                        if (step > 0) {
+                            const float across = std::hypot(eye.x - last.x, eye.y - last.y);
+                            steepestStep = std::max(steepestStep, std::fabs(eye.z - last.z) / across);
+                        }
+                        last = eye;
+                    }
+                    EXPECT_GT(worst.height, 0.0f) << "the near plane in the ground at " << PlaceText(worst.lowest);
+                    EXPECT_GE(lowestOverGround, 5.0f - 1e-3f);
+                    EXPECT_LE(steepestStep, ground.slope * 1.01f);
+                }
+            }
+        }
+    }
+}
+
+// A platoon at the cliff's foot, its camera orbiting it once, zoomed (at
+// eye height on the lead vehicle, a step from the face) and wide with the
+// console's MinHeight 0 (75 away and 30 up, down to the ground on the
+// cliff's face and top): at every tick no point of the near plane lies in
+// the ground.
+TEST_F(ObserverTest, TheNearPlaneOfACameraOrbitingAPlatoonByACliffStaysOutOfIt)
+{
+    const SteepGround cliff = SteepGrounds().front();
+    mWorld.mTerrain.mHeight = cliff.heights;
+    for (bool zoomed : {true, false}) {
+        SCOPED_TRACE(zoomed ? "zoomed" : "wide, MinHeight 0");
+        fixtures::RendererViewScope view(zoomed ? Observer::kZoomedFieldOfView : Observer::kFieldOfView,
+                                         Observer::kNearClip, 1.2f);
+        gametest::FakeUnit& platoon = AddPlatoon(Vector3(zoomed ? 1983.6f : 1983.0f, 3000.0f, 0.0f), {kFlagTracked});
+        mCamera.mZoomed = zoomed;
+        mCamera.SetMinHeight(zoomed ? 5.0f : 0.0f);
+        mCamera.mFollowOffset = Vector3(-75.0f, 0.0f, 30.0f);
+        Follow(platoon);
+        mCamera.TurnLeft();
+        fixtures::NearPlaneClearance worst;
+        const int ticks = static_cast<int>(std::lround(2.0f * kPi / std::fabs(mCamera.mOrbitRate) / kTick));
+        for (int tick = 0; tick <= ticks; ++tick) {
+            mCamera.Update(kTick);
+            const fixtures::NearPlaneClearance clearance = fixtures::MeasureNearPlane(mCamera, cliff.drawn);
+            if (clearance.height < worst.height)
+                worst = clearance;
+        }
+        EXPECT_GT(worst.height, 0.0f) << "the near plane in the ground at " << PlaceText(worst.lowest);
+        mCamera.StopTurning();
+    }
+}
+
+namespace {
+
+// Ground given by the heights of the 32-unit corners, as the terrain draws
+// it: each square split by its north-west to south-east diagonal.
+float DrawnFromCorners(const std::function<float(float, float)>& corner, float x, float y)
+{
+    constexpr float kCell = 32.0f;
+    const float x0 = std::floor(x / kCell) * kCell;
+    const float y0 = std::floor(y / kCell) * kCell;
+    const float fx = (x - x0) / kCell;
+    const float fy = (y - y0) / kCell;
+    const float sw = corner(x0, y0);
+    const float se = corner(x0 + kCell, y0);
+    const float nw = corner(x0, y0 + kCell);
+    const float ne = corner(x0 + kCell, y0 + kCell);
+    if (fx + fy <= 1.0f)
+        return sw + fx * (se - sw) + fy * (nw - sw);
+    return ne + (1.0f - fx) * (nw - ne) + (1.0f - fy) * (se - ne);
+}
+
+// Level ground at 0 and a wall whose corners stand 60 high: from x = 1920
+// to 2240 along y = 960 and 992, its north foot on the map's south limit
+// y = 1024 (a compound's wall by the edge of the map); or a ridge 40 high
+// along x = 1952, the whole way north to south.
+float WallCorner(float x, float y)
+{
+    return x >= 1920.0f && x <= 2240.0f && (y == 960.0f || y == 992.0f) ? 60.0f : 0.0f;
+}
+
+float RidgeCorner(float x, float)
+{
+    return x == 1952.0f ? 40.0f : 0.0f;
+}
+
+// One drive of a platoon past ground that stands between it and its camera.
+struct HiddenDrive
+{
+    const char* name;
+    float (*corner)(float, float);
+    Vector3 from;
+    Vector3 to;
+    float seconds;
+    // The camera's limits.
+    Vector2 min;
+    Vector2 max;
+    // The camera held on its south limit throughout.
+    bool heldBack;
+};
+
+const HiddenDrive kHiddenDrives[] = {
+    {"south of a wall, beyond the map's limits", WallCorner, Vector3(1700.0f, 900.0f, 0.0f),
+     Vector3(2400.0f, 900.0f, 0.0f), 70.0f, Vector2(1024.0f, 1024.0f), Vector2(4096.0f, 4096.0f), true},
+    // Closer, the camera must look down more steeply than its tilt allows.
+    {"close south of a wall, beyond the map's limits", WallCorner, Vector3(1700.0f, 915.0f, 0.0f),
+     Vector3(2400.0f, 915.0f, 0.0f), 70.0f, Vector2(1024.0f, 1024.0f), Vector2(4096.0f, 4096.0f), true},
+    {"behind a ridge on the camera's orbit", RidgeCorner, Vector3(2000.0f, 3000.0f, 0.0f),
+     Vector3(2000.0f, 3300.0f, 0.0f), 30.0f, Vector2(0.0f, 0.0f), Vector2(10000.0f, 10000.0f), false},
+};
+
+// The least height over the drawn ground of the line from the eye to the
+// target, but for its last 10 units across.
+float LineClearance(const std::function<float(float, float)>& drawn, const Vector3& eye,
+                    const Vector3& target)
+{
+    const Vector3 d = target - eye;
+    const float across = std::hypot(d.x, d.y);
+    float least = std::numeric_limits<float>::infinity();
+    for (float along = 0.0f; along < across - 10.0f; along += 0.5f) {
+        const Vector3 p = eye + (along / across) * d;
+        least = std::min(least, p.z - drawn(p.x, p.y));
+    }
+    return least;
+}
+
+// Whether the point lies inside the view of the camera, as the renderer's
+// field of view and aspect frame it.
+bool LiesInTheView(const Observer& camera, const Vector3& point)
+{
+    Transform view;
+    camera.BuildViewMatrix(view);
+    const Vector3 right(view.mX.x, view.mY.x, view.mZ.x);
+    const Vector3 up(view.mX.y, view.mY.y, view.mZ.y);
+    const Vector3 back(view.mX.z, view.mY.z, view.mZ.z);
+    const Vector3 d = point - camera.mPosition;
+    const float ahead = -d.Dot(back);
+    const float halfWidth = std::tan(0.5f * gRenderer.mFieldOfView);
+    return ahead > 0.0f && std::fabs(d.Dot(right)) <= halfWidth * ahead &&
+           std::fabs(d.Dot(up)) <= halfWidth / gRenderer.mAspectRatio * ahead;
+}
+
+} // namespace
+
+// A platoon driving where the ground stands between it and its follow
+// camera: south of a wall, where the map's limits hold the camera at the
+// wall's north foot, and behind a ridge on the camera's orbit. Once the
+// camera has risen (within a second) the line from it to the lead vehicle
+// clears the ground and the vehicle lies in the view at every tick; at
+// every tick the near plane stays out of the ground and the camera rises or
+// sinks by no more than 2 units a tick of 0.01 s (no jump). Without the
+// rise the ground would hide the platoon.
+TEST_F(ObserverTest, TheFollowCameraLooksOverGroundBetweenItAndThePlatoon)
+{
+    fixtures::RendererViewScope view(Observer::kFieldOfView, Observer::kNearClip, 1.2f);
+    for (const HiddenDrive& drive : kHiddenDrives) {
+        SCOPED_TRACE(drive.name);
+        const auto drawn = [&drive](float x, float y) { return DrawnFromCorners(drive.corner, x, y); };
+        mWorld.mTerrain.mHeight = drawn;
+        mCamera.SetMapLimits(drive.min, drive.max);
+        gametest::FakeUnit& platoon = AddPlatoon(drive.from, {kFlagTracked});
+        Actor& lead = *mVehicles.back();
+        mCamera.mFollowOffset = Vector3(-75.0f, 0.0f, 30.0f);
+        mCamera.mFollowLift = 0.0f;
+        Follow(platoon);
+
+        const int ticks = static_cast<int>(std::lround(drive.seconds / kTick));
+        int hiddenBelow = 0;
+        for (int tick = 0; tick <= ticks; ++tick) {
+            const Vector3 at = drive.from + (static_cast<float>(tick) / ticks) * (drive.to - drive.from);
+            platoon.mPosition = at;
+            lead.mPosition = at;
+            const float before = mCamera.mPosition.z;
+            mCamera.Update(kTick);
+            const Vector3 eye = mCamera.mPosition;
+            const Vector3 middle = at + Vector3(0.0f, 0.0f, 2.5f);
+            SCOPED_TRACE("tick " + std::to_string(tick) + ", camera at " + PlaceText(eye));
+            if (drive.heldBack) {
+                ASSERT_FLOAT_EQ(eye.y, drive.min.y);
+            }
+            if (LineClearance(drawn, Vector3(eye.x, eye.y, 30.0f), middle) < 0.0f)
+                ++hiddenBelow;
+            if (tick > 0) {
+                ASSERT_LE(std::fabs(eye.z - before), 2.0f);
+            }
+            ASSERT_GT(fixtures::MeasureNearPlane(mCamera, drawn).height, 0.0f);
+            ASSERT_LE(eye.z, drawn(eye.x, eye.y) + 200.0f + 1e-3f);
+            if (static_cast<float>(tick) * kTick < 1.0f)
+                continue;
+            ASSERT_GE(LineClearance(drawn, eye, middle), 0.0f);
+            ASSERT_TRUE(LiesInTheView(mCamera, middle));
+        }
+        EXPECT_GT(hiddenBelow, ticks / 4) << "the ground never stood between the platoon and the camera";
+    }
+}
+
+// Saved half-way past the wall as a journal keeps it, the camera (its lift
+// among its state) is loaded into a new one, which goes on from there tick
+// for tick as the first does.
+TEST_F(ObserverTest, ALoadedCameraLiftedOverAWallGoesOnAsTheSavedOne)
+{
+    const HiddenDrive& drive = kHiddenDrives[0];
+    mWorld.mTerrain.mHeight = [&drive](float x, float y) { return DrawnFromCorners(drive.corner, x, y); };
+    mCamera.SetMapLimits(drive.min, drive.max);
+    gametest::FakeUnit& platoon = AddPlatoon(Vector3(2050.0f, 900.0f, 0.0f), {kFlagTracked});
+    Actor& lead = *mVehicles.back();
+    Follow(platoon);
+    const auto driveOn = [&](Observer& camera, int ticks) {
+        for (int tick = 0; tick < ticks; ++tick) {
+            const Vector3 at = platoon.mPosition + Vector3(0.1f, 0.0f, 0.0f);
+            platoon.mPosition = at;
+            lead.mPosition = at;
+            camera.Update(kTick);
+        }
+    };
+    driveOn(mCamera, 300);
+    ASSERT_GT(mCamera.mFollowLift, 30.0f);
+
+    std::stringstream saved;
+    ASSERT_TRUE(mCamera.SaveState(saved));
+    Observer loaded;
+    ASSERT_TRUE(loaded.LoadState(saved));
+    const Vector3 platoonAt = platoon.mPosition;
+    driveOn(mCamera, 50);
+    platoon.mPosition = platoonAt;
+    lead.mPosition = platoonAt;
+    driveOn(loaded, 50);
+    EXPECT_EQ(loaded.mPosition, mCamera.mPosition);
+    EXPECT_EQ(loaded.mOrientation.x, mCamera.mOrientation.x);
+    EXPECT_EQ(loaded.mOrientation.y, mCamera.mOrientation.y);
+    EXPECT_EQ(loaded.mOrientation.z, mCamera.mOrientation.z);
+    EXPECT_EQ(loaded.mOrientation.w, mCamera.mOrientation.w);
+}
+
+// A lift read from a damaged state (not a number, below 0, beyond the
+// greatest height) is not trusted: the camera takes its place behind the
+// platoon on open ground at once.
+TEST_F(ObserverTest, ALiftFromADamagedStateIsNotTrusted)
+{
+    gametest::FakeUnit& platoon = AddPlatoon(Vector3(2000.0f, 3000.0f, 0.0f), {kFlagTracked});
+    Follow(platoon);
+    for (float lift : {std::numeric_limits<float>::quiet_NaN(), -50.0f, 1.0e30f,
+                       std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(lift);
+        mCamera.mFollowOffset = Vector3(-75.0f, 0.0f, 30.0f);
+        mCamera.mFollowLift = lift;
+        mCamera.Update(kTick);
+        EXPECT_NEAR(mCamera.mPosition.x, 1925.0f, 1e-3f);
+        EXPECT_NEAR(mCamera.mPosition.z, 30.0f, 1e-3f);
+        EXPECT_EQ(mCamera.mFollowLift, 0.0f);
     }
 }
 
@@ -566,7 +884,7 @@ TEST_F(ObserverTest, StateRoundTripsInBothForms)
 {
     mCamera.mFollowOffset = Vector3(1.5f, -2.25f, 40.0f);
     mCamera.mReservedVector = Vector3(7.0f, 8.0f, 9.0f);
-    mCamera.mReservedFloat = 0.125f;
+    mCamera.mFollowLift = 0.125f;
     mCamera.SetMapLimits(Vector2(16.0f, 32.0f), Vector2(4000.0f, 5000.0f));
     mCamera.mMinHeight = 6.0f;
     mCamera.mMaxHeight = 150.0f;
@@ -595,7 +913,7 @@ TEST_F(ObserverTest, StateRoundTripsInBothForms)
     auto same = [this](const Observer& copy) {
         EXPECT_EQ(copy.mFollowOffset, mCamera.mFollowOffset);
         EXPECT_EQ(copy.mReservedVector, mCamera.mReservedVector);
-        EXPECT_EQ(copy.mReservedFloat, mCamera.mReservedFloat);
+        EXPECT_EQ(copy.mFollowLift, mCamera.mFollowLift);
         EXPECT_EQ(copy.mMapMin, mCamera.mMapMin);
         EXPECT_EQ(copy.mMapMax, mCamera.mMapMax);
         EXPECT_EQ(copy.mMinHeight, mCamera.mMinHeight);
