@@ -170,6 +170,22 @@ public:
         return false;
     }
 
+    // Starts the front end's mission as a single-player battle, as the
+    // briefing's "Enter Mission" starts it, and plays its first two frames;
+    // a problem when no battle loads.
+    bool StartSinglePlayerBattle()
+    {
+        WorldArbiter()->SetSessionMode(kSessionSinglePlayer, false);
+        gGameApp->mStartMissionRequested = true;
+        GameFrame();
+        if (gGameApp->mState != kStateBattle) {
+            mProblem = "the battle did not load (see Debug.txt in " + mFolder.string() + ")";
+            return false;
+        }
+        GameFrame();
+        return true;
+    }
+
     // Whether the game's log names seed as its last battle's seed; a
     // problem saying so when it does not.
     bool CheckBattleSeed(const std::string& seed)

@@ -177,15 +177,9 @@ public:
         // One battle on every run, so that two builds are timed on the same
         // fight; BRANNOCH_BATTLE_SEED set by the caller chooses another.
         const std::string seed = bench::FixBattleSeed(kBattleSeed);
-        WorldArbiter()->SetSessionMode(kSessionSinglePlayer, false);
         const auto start = std::chrono::steady_clock::now();
-        gGameApp->mStartMissionRequested = true;
-        bench::GameFrame();
-        if (gGameApp->mState != kStateBattle) {
-            mGame.mProblem = "the battle did not load (see Debug.txt in " + mGame.mFolder.string() + ")";
+        if (!mGame.StartSinglePlayerBattle())
             return;
-        }
-        bench::GameFrame();
         mLoadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!mGame.CheckBattleSeed(seed))
             return;

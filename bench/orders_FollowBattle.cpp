@@ -75,15 +75,7 @@ public:
         if (!mGame.mProblem.empty() || !mGame.PlayUntil(kStateShell, kFrontEndFrameLimit, "no front end"))
             return;
         const std::string seed = bench::FixBattleSeed(kBattleSeed);
-        WorldArbiter()->SetSessionMode(kSessionSinglePlayer, false);
-        gGameApp->mStartMissionRequested = true;
-        bench::GameFrame();
-        if (gGameApp->mState != kStateBattle) {
-            mGame.mProblem = "the battle did not load (see Debug.txt in " + mGame.mFolder.string() + ")";
-            return;
-        }
-        bench::GameFrame();
-        if (!mGame.CheckBattleSeed(seed))
+        if (!mGame.StartSinglePlayerBattle() || !mGame.CheckBattleSeed(seed))
             return;
         mStart = Searches();
         if (!SendEveryoneToFollow())

@@ -35,6 +35,21 @@ protected:
         mWorld.mApp.mRandom = nullptr;
     }
 
+    // The bundled mission scripts' sources, by file name.
+    static std::map<std::string, std::string> MissionScripts()
+    {
+        std::map<std::string, std::string> scripts;
+        const std::filesystem::path folder = std::filesystem::path(BRANNOCH_SOURCE_DIR) / "tools" / "missions";
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() != ".qvs")
+                continue;
+            std::ifstream in(entry.path());
+            scripts[entry.path().filename().string()] =
+                std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+        return scripts;
+    }
+
     LanguageManager mLanguages;
     RandomGenerator mRandom{1};
     gametest::World mWorld;
@@ -73,15 +88,10 @@ TEST_F(BundledTextTest, ObjectiveKeysOfTheBundledMissionsHaveTexts)
     ASSERT_TRUE(mWorld.Rules().mStrings.Load(mWorld.mApp.GetLanguageFilePath("\\ObjectivesStrTable.txt")));
     const std::regex key(R"re(pushtext\s+"([A-Z][A-Z0-9_]+)")re");
     int keys = 0;
-    const std::filesystem::path scripts = std::filesystem::path(BRANNOCH_SOURCE_DIR) / "tools" / "missions";
-    for (const auto& entry : std::filesystem::directory_iterator(scripts)) {
-        if (entry.path().extension() != ".qvs")
-            continue;
-        std::ifstream in(entry.path());
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const auto& [file, text] : MissionScripts()) {
         for (std::sregex_iterator it(text.begin(), text.end(), key), end; it != end; ++it) {
             const std::string name = (*it)[1];
-            EXPECT_NE(std::string(mWorld.Rules().LookupString(name.c_str())), name) << entry.path().filename();
+            EXPECT_NE(std::string(mWorld.Rules().LookupString(name.c_str())), name) << file;
             ++keys;
         }
     }
@@ -97,19 +107,14 @@ TEST_F(BundledTextTest, EachObjectiveTextBeginsWithItsNumberAmongItsForces)
     ASSERT_TRUE(mWorld.Rules().mStrings.Load(mWorld.mApp.GetLanguageFilePath("\\ObjectivesStrTable.txt")));
     const std::regex added(R"re(pushtext\s+"([A-Z][A-Z0-9_]+)"\s+pushint\s+(\d+)\s+call\s+AddObjective)re");
     int objectives = 0;
-    const std::filesystem::path scripts = std::filesystem::path(BRANNOCH_SOURCE_DIR) / "tools" / "missions";
-    for (const auto& entry : std::filesystem::directory_iterator(scripts)) {
-        if (entry.path().extension() != ".qvs")
-            continue;
-        std::ifstream in(entry.path());
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const auto& [file, text] : MissionScripts()) {
         std::map<int, int> perForce;
         for (std::sregex_iterator it(text.begin(), text.end(), added), end; it != end; ++it) {
             const std::string key = (*it)[1];
             const int number = ++perForce[std::stoi((*it)[2])];
             const std::string shown = static_cast<const char*>(mWorld.Rules().LookupString(key.c_str()));
             EXPECT_EQ(shown.rfind(std::to_string(number) + ". ", 0), 0u)
-                << entry.path().filename() << ": force " << (*it)[2] << "'s objective " << number << " reads \""
+                << file << ": force " << (*it)[2] << "'s objective " << number << " reads \""
                 << shown << "\"";
             ++objectives;
         }

@@ -173,6 +173,15 @@ public:
 
     bool Ready() const { return mLoaded && mOpened; }
     Unit* Platoon(int force, int slot) { return mWorld.Rules().GetForce(force)->GetPlatoon(slot); }
+    // The map's own ground and decks, as the game's terrain gives them, and
+    // its paths prepared as a mission load prepares them (message 13).
+    void UseMapGroundAndPaths()
+    {
+        mWorld.mTerrain.mMapGround = true;
+        mWorld.mTerrain.PreparePathfinding();
+    }
+    // Force 1's bridgelayer.
+    Bridgelayer* Layer() { return dynamic_cast<Bridgelayer*>(Platoon(1, missions::kBridgelayerSlot)->GetVehicle(0)); }
     size_t SoundCount() const { return mWorld.mSounds->mPlayed.size(); }
     // Played names from index from on that contain any of the parts.
     std::vector<std::string> SoundsSince(size_t from, std::initializer_list<const char*> parts) const
@@ -508,12 +517,9 @@ TEST_F(BundledOrdersRunTest, ABridgeTakenUpCarriesAndRoutesNothingUntilItIsLaidA
     MappedBattle battle(mRidge1, mFolder, sampledata::SampleQuadrantWriter());
     ASSERT_TRUE(battle.Ready());
     FakeTerrain& terrain = battle.mWorld.mTerrain;
-    // The map's own ground and decks, as the game's terrain gives them, and
-    // its paths prepared as a mission load prepares them (message 13).
-    terrain.mMapGround = true;
-    terrain.PreparePathfinding();
+    battle.UseMapGroundAndPaths();
     Unit* platoon = battle.Platoon(1, missions::kBridgelayerSlot);
-    auto* layer = dynamic_cast<Bridgelayer*>(platoon->GetVehicle(0));
+    Bridgelayer* layer = battle.Layer();
     ASSERT_NE(layer, nullptr);
     battle.Play(1);
 
@@ -652,8 +658,7 @@ TEST_F(BundledOrdersRunTest, ALaidBridgeIsDrawnAndCarriesFromBankToBank)
     MappedBattle battle(mRidge1, mFolder, sampledata::SampleQuadrantWriter());
     ASSERT_TRUE(battle.Ready());
     FakeTerrain& terrain = battle.mWorld.mTerrain;
-    terrain.mMapGround = true;
-    terrain.PreparePathfinding();
+    battle.UseMapGroundAndPaths();
     Unit* platoon = battle.Platoon(1, missions::kBridgelayerSlot);
     battle.Play(1);
     MessageArg click;
@@ -711,11 +716,9 @@ TEST_F(BundledOrdersRunTest, EveryFrameOfLayingAndTakingUpDrawsABridge)
         SCOPED_TRACE(c.mission->mName);
         MappedBattle battle(WriteBundled(mFolder, *c.mission), mFolder, sampledata::SampleQuadrantWriter());
         ASSERT_TRUE(battle.Ready());
-        FakeTerrain& terrain = battle.mWorld.mTerrain;
-        terrain.mMapGround = true;
-        terrain.PreparePathfinding();
+        battle.UseMapGroundAndPaths();
         Unit* platoon = battle.Platoon(1, missions::kBridgelayerSlot);
-        auto* layer = dynamic_cast<Bridgelayer*>(platoon->GetVehicle(0));
+        Bridgelayer* layer = battle.Layer();
         ASSERT_NE(layer, nullptr);
         ASSERT_EQ(layer->mTemplateName, String(c.layer));
         ASSERT_NE(layer->mModelKit, nullptr);
