@@ -1,5 +1,6 @@
 #include "units/WorldSprite.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/renderer/Material.h"
@@ -13,6 +14,7 @@
 #include "core/Quat.h"
 #include "units/EffectBlending.h"
 #include "units/GroundDrape.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -163,13 +165,36 @@ Transform WorldSprite::BillboardMatrix(const Vector3& facing, const Vector3& pos
     return m;
 }
 
+float WorldSprite::GroundLift(const Vector3& facing, const Vector3& position) const
+{
+    if (WorldTerrain() == nullptr)
+        return 0.0f;
+    // The upright quad's lower edge (a turn about its own axis leaves a
+    // round picture as it is); tilted with the view, it comes towards the eye.
+    const Transform place = BillboardMatrix(facing, position, 0.0f);
+    const float halfWidth = std::fabs(mVertices[0].x);
+    const float halfHeight = std::fabs(mVertices[0].z);
+    const Vector3 left = place.TransformPoint(Vector3(-halfWidth, 0.0f, -halfHeight));
+    const Vector3 right = place.TransformPoint(Vector3(halfWidth, 0.0f, -halfHeight));
+    const Vector3 middle = (left + right) * 0.5f;
+    float lift = GroundDrape::FloorHeight(position.x, position.y) - middle.z;
+    for (const Vector3& p : {left, middle, right})
+        lift = std::max(lift, GroundDrape::FloorHeight(p.x, p.y) - p.z);
+    // Also refuses NaN.
+    return lift > 0.0f ? lift : 0.0f;
+}
+
 void WorldSprite::DrawQuad(const Vector3& facing, const Vector3& position, float rotation, bool ditherOff)
 {
     if (mMaterial == nullptr)
         return;
     ApplyCell(mFrame);
+    // Drawn with the depth test, a quad reaching into the ground would lose
+    // its lower part to it: it is drawn standing on the ground instead.
+    Vector3 standing = position;
+    standing.z += GroundLift(facing, position);
     SavedWorldMatrix saved;
-    gRenderer.SetWorldMatrix(BillboardMatrix(facing, position, rotation));
+    gRenderer.SetWorldMatrix(BillboardMatrix(facing, standing, rotation));
     gRenderer.SetMaterial(mMaterial);
     RenderStateCache& states = gRenderer.mRenderStateCache;
     if (ditherOff)

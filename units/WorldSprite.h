@@ -54,7 +54,8 @@ public:
     // Corners from the width (size.x) and height (size.y).
     void SetSize(const Vector3& size);
 
-    // The current cell, facing f, at p; dithering off around the call.
+    // The current cell, facing f, at p (drawn lifted by GroundLift: the
+    // effect's own position is not changed); dithering off around the call.
     void Draw(const Vector3& facing, const Vector3& position);
     // The same, turned about the quad's own Y axis.
     void Draw(const Vector3& facing, const Vector3& position, float rotation);
@@ -75,6 +76,10 @@ public:
     void ApplyCell(int32_t frame);
     // The billboard's world matrix for facing f, position p, rotation a.
     Transform BillboardMatrix(const Vector3& facing, const Vector3& position, float rotation) const;
+    // How far the quad at p, facing f, rises to draw whole over the ground
+    // under it: its lower edge then stands on the ground under its ends and
+    // its middle. 0 where it stands clear of the ground or there is none.
+    float GroundLift(const Vector3& facing, const Vector3& position) const;
 
     Material* GetMaterial() const { return mMaterial; }
     const Vertex* GetVertices() const { return mVertices; }

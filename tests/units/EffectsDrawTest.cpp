@@ -204,6 +204,9 @@ private:
 
 TEST_F(EffectsDrawTest, AtlasCellMatchesItsReferenceImage)
 {
+    // No ground or water near: the sprites hang in the air.
+    mWorld.mTerrain.mGroundHeight = -1000.0f;
+    mWorld.mTerrain.mWaterLevel = -1.0f;
     StartView(0, Vector3(0, -30, 0), Vector3(0, 0, 0));
     WorldSprite sprite;
     ASSERT_TRUE(sprite.Initialize("atlas.tga", Vector3(20, 20, 20), false, 0, 0));
@@ -216,6 +219,9 @@ TEST_F(EffectsDrawTest, AtlasCellMatchesItsReferenceImage)
 
 TEST_F(EffectsDrawTest, BlendedSpriteMatchesItsReferenceImage)
 {
+    // No ground or water near: the sprites hang in the air.
+    mWorld.mTerrain.mGroundHeight = -1000.0f;
+    mWorld.mTerrain.mWaterLevel = -1.0f;
     // 4-4-4-4 textures keep the glow's alpha.
     StartView(0, Vector3(0, -30, 0), Vector3(0, 0, 0), 4);
     WorldSprite backdrop;
@@ -887,4 +893,178 @@ TEST_F(EffectsDrawTest, BurstRingInTheAirStaysAtItsHeight)
     const int whole = ringRows([](float, float) { return -100.0f; }, middle);
     ASSERT_GT(whole, 200);
     EXPECT_GT(ringRows(hillside, middle), whole * 9 / 10) << "of " << whole;
+}
+
+// A shell lands beside a vehicle: the burst's flash and the explosion stand
+// at the landing point on the ground, seen from a follow camera 250 units
+// off and 20 degrees down. Each glow shows round, as its picture is: its
+// covered rows narrow towards the bottom as towards the top (the ground
+// does not cut it along a straight line), and a sprite standing well before
+// it still hides it.
+TEST_F(EffectsDrawTest, GlowsAtTheGroundDrawRoundAndBehindWhatStandsBefore)
+{
+    ASSERT_TRUE(sampledata::WriteEffects(mFolder.Path()));
+    for (const auto& entry : std::filesystem::directory_iterator(mFolder.Path() / "Bitmaps" / "SpecialFX"))
+        std::filesystem::copy_file(entry.path(), mFolder.Path() / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    WriteTarga(mFolder.Path() / "grass.tga", 8, [](int, int) { return Rgba{40, 120, 50, 255}; });
+    struct Device
+    {
+        const char* name;
+        int flags;
+    };
+    const Device devices[] = {{"default device", 0}, {"software rasteriser", 7}};
+    struct Ground
+    {
+        const char* name;
+        std::function<float(float, float)> height;
+    };
+    const Ground grounds[] = {
+        {"level ground", [](float, float) { return 40.0f; }},
+        {"a slope rising away from the eye", [](float, float y) { return 40.0f + 0.3f * y; }},
+        {"a slope across the view", [](float x, float) { return 40.0f + 0.3f * x; }},
+        {"a slope falling away from the eye", [](float x, float y) { return 40.0f - 0.15f * y + 0.1f * x; }},
+    };
+    struct Effect
+    {
+        const char* name;
+        std::function<std::unique_ptr<VisibleObject>(const Vector3&)> make;
+        // The software rasteriser leaves out faint pixels: too few are left
+        // of a fading glow to judge its shape.
+        bool onSoftware = true;
+    };
+    const Effect effects[] = {
+        {"the burst's flash",
+         [](const Vector3& at) -> std::unique_ptr<VisibleObject> {
+             auto gibs = std::make_unique<Gibs>();
+             gibs->mPosition = at;
+             gibs->Launch(0, Vector3(0, 0, 0), 1.0f, 0, 0);
+             gibs->Update(0.25f);
+             gibs->mRing.mMaterial = nullptr;
+             return gibs;
+         }},
+        {"the explosion",
+         [](const Vector3& at) -> std::unique_ptr<VisibleObject> {
+             auto explosion = std::make_unique<Explosion>();
+             explosion->mPosition = at;
+             explosion->Move(0.05f);
+             return explosion;
+         }},
+        {"the explosion fading, its picture's faint rim wide",
+         [](const Vector3& at) -> std::unique_ptr<VisibleObject> {
+             auto explosion = std::make_unique<Explosion>();
+             explosion->mPosition = at;
+             explosion->Move(0.5f);
+             return explosion;
+         },
+         false},
+    };
+    mWorld.mTerrain.mWaterLevel = -1.0f;
+    constexpr float kPitch = 20.0f * kPi / 180.0f;
+    constexpr float kDistance = 250.0f;
+    for (const Device& device : devices) {
+        SCOPED_TRACE(device.name);
+        for (const Ground& ground : grounds) {
+            SCOPED_TRACE(ground.name);
+            mWorld.mTerrain.mHeight = ground.height;
+            const Vector3 landing(0, 0, ground.height(0, 0));
+            const Vector3 eye = landing + Vector3(0, -kDistance * std::cos(kPitch), kDistance * std::sin(kPitch));
+            for (const Effect& effect : effects) {
+                SCOPED_TRACE(effect.name);
+                if (device.flags != 0 && !effect.onSoftware)
+                    continue;
+                StartView(device.flags, eye, landing + Vector3(0, 0, 25), TextureManager::kKind565);
+                ASSERT_TRUE(gRenderer.SetFieldOfView(0.25f));
+                Material* grass = gRenderer.GetMaterial("grass.tga", true);
+                ASSERT_NE(grass, nullptr);
+                WorldSprite post;
+                ASSERT_TRUE(post.Initialize("atlas.tga", Vector3(24, 56, 24), false, 0, 0));
+                const Vector3 postAt(0, -40, ground.height(0, -40) + 28);
+                const auto groundOnly = [&] { DrawCellGround(grass, ground.height, 160); };
+                const auto groundAndPost = [&] {
+                    groundOnly();
+                    post.Draw(Vector3(0, -1, 0), postAt);
+                };
+                Frame(groundOnly);
+                const std::vector<uint16_t> plain = Image();
+                Frame(groundAndPost);
+                const std::vector<uint16_t> withPost = Image();
+                // Over the ground alone: the rows it covers.
+                std::unique_ptr<VisibleObject> alone = effect.make(landing);
+                Frame([&] {
+                    groundOnly();
+                    alone->Draw(VisibleObject::kPassEffects);
+                });
+                const std::vector<uint16_t> seen = Image();
+                std::vector<int> widths;
+                int top = -1, bottom = -1, widest = 0;
+                for (int y = 0; y < kSize; ++y) {
+                    int first = -1, last = -1;
+                    for (int x = 0; x < kSize; ++x) {
+                        const size_t i = static_cast<size_t>(y * kSize + x);
+                        if (seen[i] == plain[i])
+                            continue;
+                        first = first < 0 ? x : first;
+                        last = x;
+                    }
+                    widths.push_back(first < 0 ? 0 : last - first + 1);
+                    widest = std::max(widest, widths.back());
+                    if (first >= 0) {
+                        top = top < 0 ? y : top;
+                        bottom = y;
+                    }
+                }
+                ASSERT_GE(top, 0) << "nothing was drawn";
+                ASSERT_TRUE(top > 0 && bottom < kSize - 1) << "the glow reaches past the view";
+                const int rows = bottom - top + 1;
+                ASSERT_GE(rows, 8) << "the glow is too small to judge";
+                // Mean widths over the quarter of its rows nearest the ground
+                // and the quarter farthest: a round glow narrows alike at
+                // both; one the ground cuts is widest at its straight edge
+                // along the ground.
+                float atLanding[2], above[2];
+                gRenderer.ProjectToScreen(*gRenderer.mDefaultViewport, landing, atLanding);
+                gRenderer.ProjectToScreen(*gRenderer.mDefaultViewport, landing + Vector3(0, 0, 20), above);
+                const bool groundFirst = atLanding[1] < above[1];
+                const int quarter = std::max(2, rows / 4);
+                float groundWidth = 0.0f, skyWidth = 0.0f;
+                for (int r = 0; r < quarter; ++r) {
+                    const float first = static_cast<float>(widths[static_cast<size_t>(top + r)]);
+                    const float last = static_cast<float>(widths[static_cast<size_t>(bottom - r)]);
+                    groundWidth += groundFirst ? first : last;
+                    skyWidth += groundFirst ? last : first;
+                }
+                groundWidth /= static_cast<float>(quarter);
+                skyWidth /= static_cast<float>(quarter);
+                EXPECT_LT(groundWidth, 0.8f * static_cast<float>(widest))
+                    << "cut along the ground: rows " << top << " to " << bottom << ", widest " << widest;
+                EXPECT_NEAR(groundWidth, skyWidth, 0.2f * static_cast<float>(widest) + 1.0f)
+                    << "rows " << top << " to " << bottom;
+                EXPECT_GT(widest, rows * 2 / 3) << "rows " << top << " to " << bottom;
+
+                // Behind the post: hidden where the post stands.
+                std::unique_ptr<VisibleObject> behind = effect.make(landing);
+                Frame([&] {
+                    groundAndPost();
+                    behind->Draw(VisibleObject::kPassEffects);
+                });
+                const std::vector<uint16_t> hidden = Image();
+                std::unique_ptr<VisibleObject> unhidden = effect.make(landing);
+                Frame([&] {
+                    groundAndPost();
+                    ASSERT_TRUE(gRenderer.ClearZBuffer());
+                    unhidden->Draw(VisibleObject::kPassEffects);
+                });
+                const std::vector<uint16_t> whole = Image();
+                int behindPost = 0, overPost = 0;
+                for (size_t i = 0; i < hidden.size(); ++i)
+                    if (withPost[i] != plain[i]) {
+                        behindPost += whole[i] != withPost[i] ? 1 : 0;
+                        overPost += hidden[i] != withPost[i] ? 1 : 0;
+                    }
+                EXPECT_GT(behindPost, 5) << "the post stands before no part of the glow";
+                EXPECT_EQ(overPost, 0) << "the glow shows over the post before it";
+            }
+        }
+    }
 }
