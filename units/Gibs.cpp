@@ -1,6 +1,7 @@
 #include "units/Gibs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "app/GameApp.h"
@@ -11,6 +12,7 @@
 #include "terrain/Terrain.h"
 #include "units/EffectBlending.h"
 #include "units/EffectRandom.h"
+#include "units/GroundDrape.h"
 #include "world/StateFields.h"
 #include "world/WorldAccess.h"
 
@@ -25,6 +27,9 @@ constexpr float kSphereTurnPerSecond = 5.0f;
 constexpr uint8_t kSphereAlpha = 50;
 constexpr float kScorchHalfSize = 25.0f;
 constexpr int32_t kMaxStyle = 3;
+// A burst at most this high above the ground lays its ring on the ground;
+// a higher one (an aircraft's) keeps it level at its own height.
+constexpr float kGroundBurstHeight = 20.0f;
 const Color kBurstTint(0xFFFFF3A6u); // (255, 243, 166)
 
 const char* const kScorchTextures[] = {"scorchmark.tga", "scorchmark2.tga", "scorchmark3.tga", "scorchmark4.tga",
@@ -211,7 +216,9 @@ void Gibs::DrawBlended(int32_t pass)
         glow.mFacing = facing;
         mFlash.DrawTinted(glow);
         glow.mFacing = Vector3::kZAxis;
-        mRing.DrawTinted(glow);
+        const bool onGround =
+            mPosition.z - GroundDrape::FloorHeight(mPosition.x, mPosition.y) <= kGroundBurstHeight;
+        mRing.DrawTintedOnGround(glow, onGround ? -HUGE_VALF : mPosition.z);
     }
     const float b = mBurstScale * mAge * 2.0f;
     if (b < kGrowTime && mSphere != nullptr) {

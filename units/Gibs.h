@@ -1,6 +1,7 @@
 // A debris burst with a scorch mark: up to six model pieces thrown out and
-// bouncing on the ground, a flash and a ring that grow for half a second, a
-// fading sphere and a scorch decal. Projectiles and bombs launch it with
+// bouncing on the ground, a flash and a ring that grow for half a second
+// (the ring of a burst on the ground lies on the ground), a fading sphere
+// and a scorch decal. Projectiles and bombs launch it with
 // their style; one created without Launch launches itself with four pieces
 // on its first update. Its random picks come from gDebrisRandom.
 #pragma once

@@ -1,5 +1,6 @@
 #include "units/WorldSprite.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/renderer/Material.h"
@@ -12,6 +13,8 @@
 #include "core/PathName.h"
 #include "core/Quat.h"
 #include "units/EffectBlending.h"
+#include "units/GroundDrape.h"
+#include "world/WorldAccess.h"
 
 namespace {
 
@@ -162,13 +165,36 @@ Transform WorldSprite::BillboardMatrix(const Vector3& facing, const Vector3& pos
     return m;
 }
 
+float WorldSprite::GroundLift(const Vector3& facing, const Vector3& position) const
+{
+    if (WorldTerrain() == nullptr)
+        return 0.0f;
+    // The upright quad's lower edge (a turn about its own axis leaves a
+    // round picture as it is); tilted with the view, it comes towards the eye.
+    const Transform place = BillboardMatrix(facing, position, 0.0f);
+    const float halfWidth = std::fabs(mVertices[0].x);
+    const float halfHeight = std::fabs(mVertices[0].z);
+    const Vector3 left = place.TransformPoint(Vector3(-halfWidth, 0.0f, -halfHeight));
+    const Vector3 right = place.TransformPoint(Vector3(halfWidth, 0.0f, -halfHeight));
+    const Vector3 middle = (left + right) * 0.5f;
+    float lift = GroundDrape::FloorHeight(position.x, position.y) - middle.z;
+    for (const Vector3& p : {left, middle, right})
+        lift = std::max(lift, GroundDrape::FloorHeight(p.x, p.y) - p.z);
+    // Also refuses NaN.
+    return lift > 0.0f ? lift : 0.0f;
+}
+
 void WorldSprite::DrawQuad(const Vector3& facing, const Vector3& position, float rotation, bool ditherOff)
 {
     if (mMaterial == nullptr)
         return;
     ApplyCell(mFrame);
+    // Drawn with the depth test, a quad reaching into the ground would lose
+    // its lower part to it: it is drawn standing on the ground instead.
+    Vector3 standing = position;
+    standing.z += GroundLift(facing, position);
     SavedWorldMatrix saved;
-    gRenderer.SetWorldMatrix(BillboardMatrix(facing, position, rotation));
+    gRenderer.SetWorldMatrix(BillboardMatrix(facing, standing, rotation));
     gRenderer.SetMaterial(mMaterial);
     RenderStateCache& states = gRenderer.mRenderStateCache;
     if (ditherOff)
@@ -201,13 +227,13 @@ void WorldSprite::DrawAt(const Vector3& facing, const Vector3& position, float t
     DrawQuad(facing, position, rotation, false);
 }
 
-void WorldSprite::DrawTinted(const TintedDraw& draw)
+bool WorldSprite::PrepareTinted(const TintedDraw& draw)
 {
     if (draw.mTime >= 0.0f) {
         mTime = draw.mTime;
         const int32_t frame = CellAt(draw.mTime);
         if (frame < 0)
-            return;
+            return false;
         mFrame = frame;
     }
     Color color;
@@ -215,5 +241,30 @@ void WorldSprite::DrawTinted(const TintedDraw& draw)
               gRenderer.mGammaTable[draw.mColor.Blue()], draw.mAlpha & 0xFF);
     for (Vertex& vertex : mVertices)
         vertex.SetColor(color);
-    DrawQuad(draw.mFacing, draw.mPosition, draw.mRotation, false);
+    return true;
+}
+
+void WorldSprite::DrawTinted(const TintedDraw& draw)
+{
+    if (PrepareTinted(draw))
+        DrawQuad(draw.mFacing, draw.mPosition, draw.mRotation, false);
+}
+
+void WorldSprite::DrawTintedOnGround(const TintedDraw& draw, float lowest)
+{
+    if (mMaterial == nullptr || !PrepareTinted(draw))
+        return;
+    ApplyCell(mFrame);
+    // The corners where the billboard puts them, in order round the quad.
+    const Transform place = BillboardMatrix(draw.mFacing, draw.mPosition, draw.mRotation);
+    Vertex corners[4] = {mVertices[0], mVertices[1], mVertices[3], mVertices[2]};
+    for (Vertex& corner : corners) {
+        const Vector3 at = place.TransformPoint(Vector3(corner.x, corner.y, corner.z));
+        corner.SetPosition(at.x, at.y, at.z);
+    }
+    GroundDrape drape;
+    if (drape.Build(corners, lowest))
+        drape.Draw(mMaterial);
+    else
+        DrawQuad(draw.mFacing, draw.mPosition, draw.mRotation, false);
 }

@@ -54,7 +54,8 @@ public:
     // Corners from the width (size.x) and height (size.y).
     void SetSize(const Vector3& size);
 
-    // The current cell, facing f, at p; dithering off around the call.
+    // The current cell, facing f, at p (drawn lifted by GroundLift: the
+    // effect's own position is not changed); dithering off around the call.
     void Draw(const Vector3& facing, const Vector3& position);
     // The same, turned about the quad's own Y axis.
     void Draw(const Vector3& facing, const Vector3& position, float rotation);
@@ -63,6 +64,10 @@ public:
     void DrawAt(const Vector3& facing, const Vector3& position, float time, float rotation);
     // Tints every vertex (colour through the gamma table) and sets its alpha.
     void DrawTinted(const TintedDraw& draw);
+    // The same for a sprite that faces up, laid over the ground under it
+    // (GroundDrape) with no vertex below `lowest`; drawn as DrawTinted
+    // where there is no ground to lay it on.
+    void DrawTintedOnGround(const TintedDraw& draw, float lowest);
 
     // The cell a time falls in: looping wraps, otherwise -1 outside the
     // animation (nothing drawn).
@@ -71,6 +76,10 @@ public:
     void ApplyCell(int32_t frame);
     // The billboard's world matrix for facing f, position p, rotation a.
     Transform BillboardMatrix(const Vector3& facing, const Vector3& position, float rotation) const;
+    // How far the quad at p, facing f, rises to draw whole over the ground
+    // under it: its lower edge then stands on the ground under its ends and
+    // its middle. 0 where it stands clear of the ground or there is none.
+    float GroundLift(const Vector3& facing, const Vector3& position) const;
 
     Material* GetMaterial() const { return mMaterial; }
     const Vertex* GetVertices() const { return mVertices; }
@@ -89,5 +98,8 @@ public:
     uint8_t mLoop = 0;
 
 private:
+    // Picks the cell of a draw's time and tints the vertices; false when the
+    // time lies past a non-looping animation.
+    bool PrepareTinted(const TintedDraw& draw);
     void DrawQuad(const Vector3& facing, const Vector3& position, float rotation, bool ditherOff);
 };

@@ -19,6 +19,7 @@
 #include "common/renderer/TextureManager.h"
 #include "common/renderer/RenderStateCache.h"
 #include "common/renderer/Viewport.h"
+#include "core/MathConstants.h"
 #include "fixtures/ImageWriter.h"
 #include "fixtures/TempFolder.h"
 #include "renderer/DrawTestSupport.h"
@@ -137,6 +138,39 @@ protected:
 
     std::vector<uint16_t> Image() { return Pixels(gRenderer.mBackBuffer); }
 
+    // The ground of the height function over [-half, half] on x and y as the
+    // terrain draws it: 32-unit cells, each a fan of its north-west,
+    // north-east, south-east and south-west corners (split from north-west
+    // to south-east), in the material given.
+    static void DrawCellGround(Material* material, const std::function<float(float, float)>& height, int half)
+    {
+        std::vector<Vertex> vertices;
+        std::vector<uint16_t> indices;
+        for (int south = -half; south < half; south += 32)
+            for (int west = -half; west < half; west += 32) {
+                const auto first = static_cast<uint16_t>(vertices.size());
+                const int corners[4][2] = {
+                    {west, south + 32}, {west + 32, south + 32}, {west + 32, south}, {west, south}};
+                for (const auto& c : corners) {
+                    Vertex v;
+                    const auto x = static_cast<float>(c[0]);
+                    const auto y = static_cast<float>(c[1]);
+                    v.Set(Vector3(x, y, height(x, y)), Vector2(0.5f, 0.5f), kColorWhite);
+                    vertices.push_back(v);
+                }
+                const uint16_t device[6] = {0, 1, 2, 0, 2, 3};
+                const uint16_t software[6] = {0, 2, 1, 0, 3, 2};
+                for (uint16_t i : gRenderer.mSoftwareRasterizer ? software : device)
+                    indices.push_back(static_cast<uint16_t>(first + i));
+            }
+        gRenderer.SetWorldMatrix(Transform());
+        gRenderer.SetMaterial(material);
+        const HRESULT drawn =
+            gRenderer.DrawIndexedTriangles(vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                                           static_cast<int>(indices.size()), 0);
+        ASSERT_TRUE(SUCCEEDED(drawn));
+    }
+
     // Pixels that differ from the background's.
     int Covered()
     {
@@ -170,6 +204,9 @@ private:
 
 TEST_F(EffectsDrawTest, AtlasCellMatchesItsReferenceImage)
 {
+    // No ground or water near: the sprites hang in the air.
+    mWorld.mTerrain.mGroundHeight = -1000.0f;
+    mWorld.mTerrain.mWaterLevel = -1.0f;
     StartView(0, Vector3(0, -30, 0), Vector3(0, 0, 0));
     WorldSprite sprite;
     ASSERT_TRUE(sprite.Initialize("atlas.tga", Vector3(20, 20, 20), false, 0, 0));
@@ -182,6 +219,9 @@ TEST_F(EffectsDrawTest, AtlasCellMatchesItsReferenceImage)
 
 TEST_F(EffectsDrawTest, BlendedSpriteMatchesItsReferenceImage)
 {
+    // No ground or water near: the sprites hang in the air.
+    mWorld.mTerrain.mGroundHeight = -1000.0f;
+    mWorld.mTerrain.mWaterLevel = -1.0f;
     // 4-4-4-4 textures keep the glow's alpha.
     StartView(0, Vector3(0, -30, 0), Vector3(0, 0, 0), 4);
     WorldSprite backdrop;
@@ -634,4 +674,397 @@ TEST_F(EffectsDrawTest, SoftwareRasteriserKeysOnlyPicturesWithAKey)
         board.Draw(Vector3(0, -1, 0), Vector3(0, 0, 0));
     });
     EXPECT_EQ(Covered(), alone);
+}
+
+// A burst's flat ring lies on the ground round the burst as its picture
+// shows it, on level, sloping and twisted ground alike and on each device:
+// seen from above it is a whole ring with the ground showing in the
+// picture's see-through corners, not a half cut off along a straight line
+// where the ground rises through it; seen from aside the ground hides none
+// of it and shows through it nowhere (no stripes where the two lie at one
+// depth), while a sprite standing in front of it still hides it. After
+// 0.25 s the ring's picture is 100 units wide, the ring itself from 31 to
+// 44 units out. (The flash is left out: as an upright picture at the burst
+// it stands half in the ground.)
+TEST_F(EffectsDrawTest, BurstRingLiesRoundOnAnyGround)
+{
+    ASSERT_TRUE(sampledata::WriteEffects(mFolder.Path()));
+    for (const auto& entry : std::filesystem::directory_iterator(mFolder.Path() / "Bitmaps" / "SpecialFX"))
+        std::filesystem::copy_file(entry.path(), mFolder.Path() / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    WriteTarga(mFolder.Path() / "grass.tga", 8, [](int, int) { return Rgba{40, 120, 50, 255}; });
+    struct Device
+    {
+        const char* name;
+        int flags;
+        unsigned textureKind;
+    };
+    const Device devices[] = {{"default device, 5-6-5", 0, TextureManager::kKind565},
+                              {"default device, 4-4-4-4", 0, TextureManager::kKind4444},
+                              {"software rasteriser", 7, TextureManager::kKind565}};
+    struct Ground
+    {
+        const char* name;
+        std::function<float(float, float)> height;
+    };
+    const Ground grounds[] = {
+        {"level ground", [](float, float) { return 40.0f; }},
+        // Where ring and ground lie nearly at one depth, the ground shows
+        // through in stripes.
+        {"a gentle slope", [](float x, float y) { return 40.0f + 0.025f * x + 0.01f * y; }},
+        {"a slope", [](float x, float y) { return 40.0f + 0.5f * x + 0.25f * y; }},
+        // Every cell twisted: split the other way its middle would lie 3
+        // units higher or lower.
+        {"a twisted slope", [](float x, float y) { return 40.0f + 0.3f * x + x * y / 160.0f; }},
+    };
+    mWorld.mTerrain.mWaterLevel = -1.0f;
+    for (const Device& device : devices) {
+        SCOPED_TRACE(device.name);
+        for (const Ground& ground : grounds) {
+            SCOPED_TRACE(ground.name);
+            mWorld.mTerrain.mHeight = ground.height;
+            const Vector3 centre(0, 0, ground.height(0, 0));
+            const auto burst = [&] {
+                auto gibs = std::make_unique<Gibs>();
+                gibs->mPosition = centre;
+                gibs->Launch(0, Vector3(0, 0, 0), 1.0f, 0, 0);
+                gibs->Update(0.25f);
+                gibs->mFlash.mMaterial = nullptr;
+                return gibs;
+            };
+
+            // From high above, in a narrow view (near and far parts of the
+            // ring alike in size): covered pixels in each eighth round the
+            // middle.
+            StartView(device.flags, centre + Vector3(0, 0.01f, 400), centre, device.textureKind);
+            ASSERT_TRUE(gRenderer.SetFieldOfView(0.3f));
+            Material* grass = gRenderer.GetMaterial("grass.tga", true);
+            ASSERT_NE(grass, nullptr);
+            const auto groundOnly = [&] { DrawCellGround(grass, ground.height, 128); };
+            Frame(groundOnly);
+            const std::vector<uint16_t> bare = Image();
+            std::unique_ptr<Gibs> seenFromAbove = burst();
+            Frame([&] {
+                groundOnly();
+                seenFromAbove->Draw(VisibleObject::kPassEffects);
+            });
+            const std::vector<uint16_t> above = Image();
+            std::array<int, 8> eighths{};
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x) {
+                    const size_t i = static_cast<size_t>(y * kSize + x);
+                    if (above[i] == bare[i])
+                        continue;
+                    const float angle = std::atan2(static_cast<float>(y) + 0.5f - kSize / 2.0f,
+                                                   static_cast<float>(x) + 0.5f - kSize / 2.0f);
+                    const int eighth = static_cast<int>(std::floor((angle + kPi) / (kPi / 4.0f))) % 8;
+                    ++eighths[static_cast<size_t>(eighth)];
+                }
+            const auto [fewest, most] = std::minmax_element(eighths.begin(), eighths.end());
+            EXPECT_GT(*most, 20) << "the ring was not drawn";
+            EXPECT_GT(*fewest, *most * 2 / 3)
+                << "an eighth of the ring is missing: " << *fewest << " of " << *most;
+            // The picture's see-through corners, beyond the ring: the ground.
+            for (const Vector2 corner : {Vector2(1, 1), Vector2(-1, 1), Vector2(-1, -1), Vector2(1, -1)}) {
+                const float x = corner.x * 42.0f;
+                const float y = corner.y * 42.0f;
+                float screen[2];
+                const Vector3 point(x, y, ground.height(x, y));
+                gRenderer.ProjectToScreen(*gRenderer.mDefaultViewport, point, screen);
+                const int px = static_cast<int>(screen[0]);
+                const int py = static_cast<int>(screen[1]);
+                ASSERT_TRUE(px >= 1 && px < kSize - 1 && py >= 1 && py < kSize - 1) << px << " " << py;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const size_t i = static_cast<size_t>((py + dy) * kSize + px + dx);
+                        EXPECT_EQ(above[i], bare[i]) << "corner " << corner.x << ", " << corner.y;
+                    }
+            }
+
+            // From aside and afar, where a step of the depth buffer is some
+            // units deep, with a sprite standing before the ring's near side.
+            StartView(device.flags, centre + Vector3(0, -320, 240), centre, device.textureKind);
+            ASSERT_TRUE(gRenderer.SetFieldOfView(0.4f));
+            grass = gRenderer.GetMaterial("grass.tga", true);
+            WorldSprite post;
+            ASSERT_TRUE(post.Initialize("atlas.tga", Vector3(24, 24, 24), false, 0, 0));
+            const Vector3 postAt(0, -50, ground.height(0, -50) + 12);
+            const auto groundAndPost = [&] {
+                groundOnly();
+                post.Draw(Vector3(0, -1, 0), postAt);
+            };
+            Frame(groundOnly);
+            const std::vector<uint16_t> plain = Image();
+            Frame(groundAndPost);
+            const std::vector<uint16_t> withPost = Image();
+            std::unique_ptr<Gibs> onGround = burst();
+            Frame([&] {
+                groundAndPost();
+                onGround->Draw(VisibleObject::kPassEffects);
+            });
+            const std::vector<uint16_t> seen = Image();
+            std::unique_ptr<Gibs> unhidden = burst();
+            Frame([&] {
+                groundAndPost();
+                ASSERT_TRUE(gRenderer.ClearZBuffer());
+                unhidden->Draw(VisibleObject::kPassEffects);
+            });
+            const std::vector<uint16_t> whole = Image();
+            int ring = 0, hiddenByGround = 0, behindPost = 0, overPost = 0;
+            for (size_t i = 0; i < seen.size(); ++i) {
+                if (withPost[i] != plain[i]) {
+                    behindPost += whole[i] != withPost[i] ? 1 : 0;
+                    overPost += seen[i] != withPost[i] ? 1 : 0;
+                    continue;
+                }
+                ring += whole[i] != withPost[i] ? 1 : 0;
+                hiddenByGround += seen[i] != whole[i] ? 1 : 0;
+            }
+            EXPECT_GT(ring, 50) << "the ring was not drawn";
+            EXPECT_EQ(hiddenByGround, 0) << "of " << ring << " pixels of the ring, the ground hid or striped";
+            EXPECT_GT(behindPost, 5) << "the sprite stands before no part of the ring";
+            EXPECT_EQ(overPost, 0) << "the ring shows over the sprite before it";
+        }
+    }
+}
+
+// An aircraft bursts high above the ground: its ring stays level at the
+// burst's height, as a ring facing up there, and is not laid on the ground
+// below. Where a hillside rises into it the ring lies on the hillside: seen
+// from above it is whole.
+TEST_F(EffectsDrawTest, BurstRingInTheAirStaysAtItsHeight)
+{
+    ASSERT_TRUE(sampledata::WriteEffects(mFolder.Path()));
+    for (const auto& entry : std::filesystem::directory_iterator(mFolder.Path() / "Bitmaps" / "SpecialFX"))
+        std::filesystem::copy_file(entry.path(), mFolder.Path() / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    WriteTarga(mFolder.Path() / "grass.tga", 8, [](int, int) { return Rgba{40, 120, 50, 255}; });
+    mWorld.mTerrain.mWaterLevel = -1.0f;
+    const Vector3 burstAt(0, 0, 60);
+    const auto burst = [&] {
+        auto gibs = std::make_unique<Gibs>();
+        gibs->mPosition = burstAt;
+        gibs->Launch(0, Vector3(0, 0, 0), 1.0f, 0, 0);
+        gibs->Update(0.25f);
+        gibs->mFlash.mMaterial = nullptr;
+        return gibs;
+    };
+    // The rows the ring covers that the ground alone does not, and their
+    // middle.
+    const auto ringRows = [&](const std::function<float(float, float)>& height, float& middle) {
+        Material* grass = gRenderer.GetMaterial("grass.tga", true);
+        Frame([&] { DrawCellGround(grass, height, 128); });
+        const std::vector<uint16_t> bare = Image();
+        std::unique_ptr<Gibs> gibs = burst();
+        Frame([&] {
+            DrawCellGround(grass, height, 128);
+            gibs->Draw(VisibleObject::kPassEffects);
+        });
+        const std::vector<uint16_t> seen = Image();
+        int covered = 0;
+        float rows = 0.0f;
+        for (size_t i = 0; i < seen.size(); ++i)
+            if (seen[i] != bare[i]) {
+                ++covered;
+                rows += static_cast<float>(i / kSize);
+            }
+        middle = covered > 0 ? rows / static_cast<float>(covered) : -1.0f;
+        return covered;
+    };
+
+    mWorld.mTerrain.mHeight = [](float, float) { return 0.0f; };
+    StartView(0, burstAt + Vector3(0, -320, 240), burstAt, TextureManager::kKind565);
+    ASSERT_TRUE(gRenderer.SetFieldOfView(0.6f));
+    float middle = 0.0f;
+    ASSERT_GT(ringRows(mWorld.mTerrain.mHeight, middle), 50);
+    float atBurst[2];
+    float below[2];
+    gRenderer.ProjectToScreen(*gRenderer.mDefaultViewport, burstAt, atBurst);
+    gRenderer.ProjectToScreen(*gRenderer.mDefaultViewport, Vector3(0, 0, 0), below);
+    ASSERT_GT(std::fabs(below[1] - atBurst[1]), 10.0f);
+    EXPECT_NEAR(middle, atBurst[1], 3.0f) << "the ground's row " << below[1];
+
+    // A hillside that rises above the burst 24 units out.
+    const auto hillside = [](float x, float) { return 2.5f * x; };
+    mWorld.mTerrain.mHeight = hillside;
+    StartView(0, burstAt + Vector3(0, 0.01f, 400), burstAt, TextureManager::kKind565);
+    ASSERT_TRUE(gRenderer.SetFieldOfView(0.3f));
+    // The whole ring: the ground drawn far below it hides nothing.
+    const int whole = ringRows([](float, float) { return -100.0f; }, middle);
+    ASSERT_GT(whole, 200);
+    EXPECT_GT(ringRows(hillside, middle), whole * 9 / 10) << "of " << whole;
+}
+
+// A shell lands beside a vehicle: the burst's flash and the explosion stand
+// at the landing point on the ground, seen from a follow camera 250 units
+// off and 20 degrees down. Each glow shows round, as its picture is: its
+// covered rows narrow towards the bottom as towards the top (the ground
+// does not cut it along a straight line), and a sprite standing well before
+// it still hides it.
+TEST_F(EffectsDrawTest, GlowsAtTheGroundDrawRoundAndBehindWhatStandsBefore)
+{
+    ASSERT_TRUE(sampledata::WriteEffects(mFolder.Path()));
+    for (const auto& entry : std::filesystem::directory_iterator(mFolder.Path() / "Bitmaps" / "SpecialFX"))
+        std::filesystem::copy_file(entry.path(), mFolder.Path() / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    WriteTarga(mFolder.Path() / "grass.tga", 8, [](int, int) { return Rgba{40, 120, 50, 255}; });
+    struct Device
+    {
+        const char* name;
+        int flags;
+    };
+    const Device devices[] = {{"default device", 0}, {"software rasteriser", 7}};
+    struct Ground
+    {
+        const char* name;
+        std::function<float(float, float)> height;
+    };
+    const Ground grounds[] = {
+        {"level ground", [](float, float) { return 40.0f; }},
+        {"a slope rising away from the eye", [](float, float y) { return 40.0f + 0.3f * y; }},
+        {"a slope across the view", [](float x, float) { return 40.0f + 0.3f * x; }},
+        {"a slope falling away from the eye", [](float x, float y) { return 40.0f - 0.15f * y + 0.1f * x; }},
+    };
+    struct Effect
+    {
+        const char* name;
+        std::function<std::unique_ptr<VisibleObject>(const Vector3&)> make;
+        // The software rasteriser leaves out faint pixels: too few are left
+        // of a fading glow to judge its shape.
+        bool onSoftware = true;
+    };
+    const Effect effects[] = {
+        {"the burst's flash",
+         [](const Vector3& at) -> std::unique_ptr<VisibleObject> {
+             auto gibs = std::make_unique<Gibs>();
+             gibs->mPosition = at;
+             gibs->Launch(0, Vector3(0, 0, 0), 1.0f, 0, 0);
+             gibs->Update(0.25f);
+             gibs->mRing.mMaterial = nullptr;
+             return gibs;
+         }},
+        {"the explosion",
+         [](const Vector3& at) -> std::unique_ptr<VisibleObject> {
+             auto explosion = std::make_unique<Explosion>();
+             explosion->mPosition = at;
+             explosion->Move(0.05f);
+             return explosion;
+         }},
+        {"the explosion fading, its picture's faint rim wide",
+         [](const Vector3& at) -> std::unique_ptr<VisibleObject> {
+             auto explosion = std::make_unique<Explosion>();
+             explosion->mPosition = at;
+             explosion->Move(0.5f);
+             return explosion;
+         },
+         false},
+    };
+    mWorld.mTerrain.mWaterLevel = -1.0f;
+    constexpr float kPitch = 20.0f * kPi / 180.0f;
+    constexpr float kDistance = 250.0f;
+    for (const Device& device : devices) {
+        SCOPED_TRACE(device.name);
+        for (const Ground& ground : grounds) {
+            SCOPED_TRACE(ground.name);
+            mWorld.mTerrain.mHeight = ground.height;
+            const Vector3 landing(0, 0, ground.height(0, 0));
+            const Vector3 eye = landing + Vector3(0, -kDistance * std::cos(kPitch), kDistance * std::sin(kPitch));
+            for (const Effect& effect : effects) {
+                SCOPED_TRACE(effect.name);
+                if (device.flags != 0 && !effect.onSoftware)
+                    continue;
+                StartView(device.flags, eye, landing + Vector3(0, 0, 25), TextureManager::kKind565);
+                ASSERT_TRUE(gRenderer.SetFieldOfView(0.25f));
+                Material* grass = gRenderer.GetMaterial("grass.tga", true);
+                ASSERT_NE(grass, nullptr);
+                WorldSprite post;
+                ASSERT_TRUE(post.Initialize("atlas.tga", Vector3(24, 56, 24), false, 0, 0));
+                const Vector3 postAt(0, -40, ground.height(0, -40) + 28);
+                const auto groundOnly = [&] { DrawCellGround(grass, ground.height, 160); };
+                const auto groundAndPost = [&] {
+                    groundOnly();
+                    post.Draw(Vector3(0, -1, 0), postAt);
+                };
+                Frame(groundOnly);
+                const std::vector<uint16_t> plain = Image();
+                Frame(groundAndPost);
+                const std::vector<uint16_t> withPost = Image();
+                // Over the ground alone: the rows it covers.
+                std::unique_ptr<VisibleObject> alone = effect.make(landing);
+                Frame([&] {
+                    groundOnly();
+                    alone->Draw(VisibleObject::kPassEffects);
+                });
+                const std::vector<uint16_t> seen = Image();
+                std::vector<int> widths;
+                int top = -1, bottom = -1, widest = 0;
+                for (int y = 0; y < kSize; ++y) {
+                    int first = -1, last = -1;
+                    for (int x = 0; x < kSize; ++x) {
+                        const size_t i = static_cast<size_t>(y * kSize + x);
+                        if (seen[i] == plain[i])
+                            continue;
+                        first = first < 0 ? x : first;
+                        last = x;
+                    }
+                    widths.push_back(first < 0 ? 0 : last - first + 1);
+                    widest = std::max(widest, widths.back());
+                    if (first >= 0) {
+                        top = top < 0 ? y : top;
+                        bottom = y;
+                    }
+                }
+                ASSERT_GE(top, 0) << "nothing was drawn";
+                ASSERT_TRUE(top > 0 && bottom < kSize - 1) << "the glow reaches past the view";
+                const int rows = bottom - top + 1;
+                ASSERT_GE(rows, 8) << "the glow is too small to judge";
+                // Mean widths over the quarter of its rows nearest the ground
+                // and the quarter farthest: a round glow narrows alike at
+                // both; one the ground cuts is widest at its straight edge
+                // along the ground.
+                float atLanding[2], above[2];
+                gRenderer.ProjectToScreen(*gRenderer.mDefaultViewport, landing, atLanding);
+                gRenderer.ProjectToScreen(*gRenderer.mDefaultViewport, landing + Vector3(0, 0, 20), above);
+                const bool groundFirst = atLanding[1] < above[1];
+                const int quarter = std::max(2, rows / 4);
+                float groundWidth = 0.0f, skyWidth = 0.0f;
+                for (int r = 0; r < quarter; ++r) {
+                    const float first = static_cast<float>(widths[static_cast<size_t>(top + r)]);
+                    const float last = static_cast<float>(widths[static_cast<size_t>(bottom - r)]);
+                    groundWidth += groundFirst ? first : last;
+                    skyWidth += groundFirst ? last : first;
+                }
+                groundWidth /= static_cast<float>(quarter);
+                skyWidth /= static_cast<float>(quarter);
+                EXPECT_LT(groundWidth, 0.8f * static_cast<float>(widest))
+                    << "cut along the ground: rows " << top << " to " << bottom << ", widest " << widest;
+                EXPECT_NEAR(groundWidth, skyWidth, 0.2f * static_cast<float>(widest) + 1.0f)
+                    << "rows " << top << " to " << bottom;
+                EXPECT_GT(widest, rows * 2 / 3) << "rows " << top << " to " << bottom;
+
+                // Behind the post: hidden where the post stands.
+                std::unique_ptr<VisibleObject> behind = effect.make(landing);
+                Frame([&] {
+                    groundAndPost();
+                    behind->Draw(VisibleObject::kPassEffects);
+                });
+                const std::vector<uint16_t> hidden = Image();
+                std::unique_ptr<VisibleObject> unhidden = effect.make(landing);
+                Frame([&] {
+                    groundAndPost();
+                    ASSERT_TRUE(gRenderer.ClearZBuffer());
+                    unhidden->Draw(VisibleObject::kPassEffects);
+                });
+                const std::vector<uint16_t> whole = Image();
+                int behindPost = 0, overPost = 0;
+                for (size_t i = 0; i < hidden.size(); ++i)
+                    if (withPost[i] != plain[i]) {
+                        behindPost += whole[i] != withPost[i] ? 1 : 0;
+                        overPost += hidden[i] != withPost[i] ? 1 : 0;
+                    }
+                EXPECT_GT(behindPost, 5) << "the post stands before no part of the glow";
+                EXPECT_EQ(overPost, 0) << "the glow shows over the post before it";
+            }
+        }
+    }
 }
