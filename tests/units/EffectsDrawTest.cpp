@@ -182,6 +182,22 @@ protected:
         return covered;
     }
 
+    // The bundled effects, their pictures also where the renderer looks
+    // for them (the current folder).
+    bool WriteBundledEffectPictures()
+    {
+        if (!sampledata::WriteEffects(mFolder.Path()))
+            return false;
+        for (const auto& entry : std::filesystem::directory_iterator(mFolder.Path() / "Bitmaps" / "SpecialFX")) {
+            std::error_code error;
+            std::filesystem::copy_file(entry.path(), mFolder.Path() / entry.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing, error);
+            if (error)
+                return false;
+        }
+        return true;
+    }
+
     TempFolder mFolder{"brannoch-effects-"};
     CurrentFolderGuard mInFolder{mFolder.Path()};
     physicaltest::PhysicalWorld mWorld;
@@ -584,11 +600,7 @@ TEST_F(EffectsDrawTest, BurstSphereLooksRound)
 // clear of the round pictures, the ground shows.
 TEST_F(EffectsDrawTest, BurstSeenFromAboveIsRoundOnEveryDevice)
 {
-    // The bundled pictures, where the renderer looks for them.
-    ASSERT_TRUE(sampledata::WriteEffects(mFolder.Path()));
-    for (const auto& entry : std::filesystem::directory_iterator(mFolder.Path() / "Bitmaps" / "SpecialFX"))
-        std::filesystem::copy_file(entry.path(), mFolder.Path() / entry.path().filename(),
-                                   std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(WriteBundledEffectPictures());
     struct Device
     {
         const char* name;
@@ -688,10 +700,7 @@ TEST_F(EffectsDrawTest, SoftwareRasteriserKeysOnlyPicturesWithAKey)
 // it stands half in the ground.)
 TEST_F(EffectsDrawTest, BurstRingLiesRoundOnAnyGround)
 {
-    ASSERT_TRUE(sampledata::WriteEffects(mFolder.Path()));
-    for (const auto& entry : std::filesystem::directory_iterator(mFolder.Path() / "Bitmaps" / "SpecialFX"))
-        std::filesystem::copy_file(entry.path(), mFolder.Path() / entry.path().filename(),
-                                   std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(WriteBundledEffectPictures());
     WriteTarga(mFolder.Path() / "grass.tga", 8, [](int, int) { return Rgba{40, 120, 50, 255}; });
     struct Device
     {
@@ -834,10 +843,7 @@ TEST_F(EffectsDrawTest, BurstRingLiesRoundOnAnyGround)
 // from above it is whole.
 TEST_F(EffectsDrawTest, BurstRingInTheAirStaysAtItsHeight)
 {
-    ASSERT_TRUE(sampledata::WriteEffects(mFolder.Path()));
-    for (const auto& entry : std::filesystem::directory_iterator(mFolder.Path() / "Bitmaps" / "SpecialFX"))
-        std::filesystem::copy_file(entry.path(), mFolder.Path() / entry.path().filename(),
-                                   std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(WriteBundledEffectPictures());
     WriteTarga(mFolder.Path() / "grass.tga", 8, [](int, int) { return Rgba{40, 120, 50, 255}; });
     mWorld.mTerrain.mWaterLevel = -1.0f;
     const Vector3 burstAt(0, 0, 60);
@@ -903,10 +909,7 @@ TEST_F(EffectsDrawTest, BurstRingInTheAirStaysAtItsHeight)
 // it still hides it.
 TEST_F(EffectsDrawTest, GlowsAtTheGroundDrawRoundAndBehindWhatStandsBefore)
 {
-    ASSERT_TRUE(sampledata::WriteEffects(mFolder.Path()));
-    for (const auto& entry : std::filesystem::directory_iterator(mFolder.Path() / "Bitmaps" / "SpecialFX"))
-        std::filesystem::copy_file(entry.path(), mFolder.Path() / entry.path().filename(),
-                                   std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(WriteBundledEffectPictures());
     WriteTarga(mFolder.Path() / "grass.tga", 8, [](int, int) { return Rgba{40, 120, 50, 255}; });
     struct Device
     {
