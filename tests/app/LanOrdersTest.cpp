@@ -455,35 +455,60 @@ bool Patrol(Player& p)
     // machine a frame turns the camera by up to a radian, now and then by
     // nothing (a loaded run took 25 of its 40 tries to come within the
     // usual 0.45), so the view is only brought roughly north: the probes
-    // over the view find the place.
+    // over the view find the place. Where the view's horizon lies depends
+    // on the ground round the platoon and on how far the camera is held
+    // back or lifted (at the map's edge, over a rise), and while the
+    // battle clock stands (a busy peer holds it) the camera does not
+    // settle: the probes run from just above the platoon's marker to near
+    // the top of the view, and a direction whose clicks give no patrol far
+    // enough hands on to the next.
     constexpr float kRoughlyNorth = 1.0f;
-    std::vector<Point> aims;
     std::optional<At> start;
+    std::optional<At> point;
+    std::string probed; // what each direction's probes found, for a failure
+    const size_t from = p.other->LogSize();
     for (float across : {0.0f, -400.0f, 400.0f}) {
         if (!FaceTowards(p, 'D', {p.side.sapper.x + across, p.side.sapper.y + 500.0f}, nullptr, kRoughlyNorth))
             return false;
         start = LatestPlace(*p.copy, Platoon(p, 'D'));
-        const std::vector<Point> candidates = Grid(40, 416, 47, 120, 56, 4);
+        if (!start)
+            continue;
+        const std::vector<Point> candidates = Grid(40, 416, 47, 300, 56, 8);
         const auto grounds = GroundUnder(p, candidates);
-        for (size_t i = 0; i < candidates.size() && start; ++i)
-            if (grounds[i] && Distance(*grounds[i], *start) >= 200.0f && Distance(*grounds[i], *start) <= 500.0f)
+        std::vector<Point> aims;
+        int found = 0;
+        float nearest = 1e9f;
+        float farthest = 0.0f;
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            if (!grounds[i])
+                continue;
+            const float away = Distance(*grounds[i], *start);
+            ++found;
+            nearest = std::min(nearest, away);
+            farthest = std::max(farthest, away);
+            if (away >= 200.0f && away <= 500.0f)
                 aims.push_back(candidates[i]);
-        if (!aims.empty())
+        }
+        probed += "; " + std::to_string(found) + " of " + std::to_string(candidates.size()) + " probes found ground";
+        if (found > 0)
+            probed += " " + std::to_string(static_cast<int>(nearest)) + " to " +
+                      std::to_string(static_cast<int>(farthest)) + " units off";
+        // The patrol, then no longer armed: another point would add to it.
+        // The far rows' ground shifts with the least move of the camera: a
+        // patrol that went short is given again at the next place.
+        for (size_t i = 0; i < aims.size() && i < 4 && (!point || Distance(*point, *start) < 150.0f); ++i) {
+            const size_t own = p.copy->LogSize();
+            if (!ArmAndClick(p, "P", aims[i]) || !p.copy->Play({Click(apptest::Letter('D')), "frames 2"}))
+                return false;
+            point = OrderedAt(*p.copy, own, kMsgOrderPatrol);
+        }
+        if (point && Distance(*point, *start) >= 150.0f)
             break;
+        if (!aims.empty())
+            probed += ", " + std::string(point ? "its patrols went short" : "its clicks gave no patrol");
     }
-    // The patrol, then no longer armed: another point would add to it. The
-    // far rows' ground shifts with the least move of the camera: a patrol
-    // that went short is given again at the next place.
-    const size_t from = p.other->LogSize();
-    std::optional<At> point;
-    for (size_t i = 0; i < aims.size() && i < 4 && (!point || Distance(*point, *start) < 150.0f); ++i) {
-        const size_t own = p.copy->LogSize();
-        if (!ArmAndClick(p, "P", aims[i]) || !p.copy->Play({Click(apptest::Letter('D')), "frames 2"}))
-            return false;
-        point = OrderedAt(*p.copy, own, kMsgOrderPatrol);
-    }
-    if (!point || Distance(*point, *start) < 150.0f) {
-        ADD_FAILURE() << Name(p) << " found no place to patrol to";
+    if (!start || !point || Distance(*point, *start) < 150.0f) {
+        ADD_FAILURE() << Name(p) << " found no place to patrol to" << probed;
         return false;
     }
     // The platoon on its way on the other copy: a place well toward the
