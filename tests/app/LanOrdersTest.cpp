@@ -467,7 +467,9 @@ bool Patrol(Player& p)
     std::optional<At> point;
     std::string probed; // what each direction's probes found, for a failure
     const size_t from = p.other->LogSize();
-    for (float across : {0.0f, -400.0f, 400.0f}) {
+    // Each direction twice over: the camera, held at the map's edge or
+    // lifted over a rise, may still be easing while a direction is probed.
+    for (float across : {0.0f, -400.0f, 400.0f, 0.0f, -400.0f, 400.0f}) {
         if (!FaceTowards(p, 'D', {p.side.sapper.x + across, p.side.sapper.y + 500.0f}, nullptr, kRoughlyNorth))
             return false;
         start = LatestPlace(*p.copy, Platoon(p, 'D'));
