@@ -128,6 +128,10 @@ void InputScript::ReadNewLines()
 void InputScript::Pump(HWND window)
 {
     ReadNewLines();
+    // Whoever waits for a line's report reads what the lines before it did:
+    // their events are handled first, however many a frame takes.
+    if (HasQueuedInput())
+        return;
     if (mFramesToWait > 0) {
         --mFramesToWait;
         return;

@@ -9,7 +9,10 @@
 //   sleep MS                           the next lines wait MS milliseconds
 // Coordinates are client coordinates. Each line taken is written to
 // standard error as "Input script: <line>"; a line that cannot be read as
-// "Input script: cannot read <line>" and is skipped.
+// "Input script: cannot read <line>" and is skipped. No line is taken, and
+// no pump counted, while keyboard or mouse messages of earlier lines wait in
+// the queue: once a line is reported, the program has taken every event of
+// the lines before it.
 #pragma once
 
 #include <cstdint>

@@ -1886,6 +1886,17 @@ void NotifyDisplayModeChanged(int width, int height)
     layer.modeHeight = width > 0 && height > 0 ? height : 0;
 }
 
+bool HasQueuedInput()
+{
+    Layer& layer = TheLayer();
+    std::lock_guard<std::mutex> lock(layer.queueMutex);
+    return std::any_of(layer.queue.begin(), layer.queue.end(), [](const QueuedMessage& queued) {
+        const UINT message = queued.msg.message;
+        return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+               (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+    });
+}
+
 void DeliverInputEvent(const PlatformInputEvent& event)
 {
     Backend();

@@ -231,6 +231,9 @@ struct PlatformInputEvent
 // the backend's own events are translated.
 void DeliverInputEvent(const PlatformInputEvent& event);
 
+// Whether keyboard or mouse messages wait in the queue, not yet taken.
+bool HasQueuedInput();
+
 // Test scripting of the input state: the key is down (both the state of
 // GetKeyState and of GetAsyncKeyState), the cursor is at the screen point.
 // Neither posts a message.

@@ -249,6 +249,12 @@ std::vector<std::optional<At>> GroundUnderOnce(Player& p, const std::vector<Poin
         seen.emplace_back(std::stoi((*it)[1]), std::stoi((*it)[2]));
     if (seen.empty())
         return grounds;
+    // Each click gives one line at most: more are another batch's.
+    if (seen.size() > 2 * points.size() + 1) {
+        ADD_FAILURE() << Name(p) << "'s log has " << seen.size() << " orders for " << 2 * points.size() + 1
+                      << " clicks";
+        return grounds;
+    }
     // The marker's ground is the point the lines give most often.
     std::map<std::pair<int, int>, int> counts;
     for (const auto& point : seen)
@@ -266,8 +272,7 @@ std::vector<std::optional<At>> GroundUnderOnce(Player& p, const std::vector<Poin
     return grounds;
 }
 
-// The same for any number of view points, a few at a time: the window
-// takes only so many events in a frame.
+// The same for any number of view points, twenty at a time.
 std::vector<std::optional<At>> GroundUnder(Player& p, const std::vector<Point>& points)
 {
     constexpr size_t kAtATime = 20;
@@ -457,19 +462,16 @@ bool Patrol(Player& p)
     // usual 0.45), so the view is only brought roughly north: the probes
     // over the view find the place. Where the view's horizon lies depends
     // on the ground round the platoon and on how far the camera is held
-    // back or lifted (at the map's edge, over a rise), and while the
-    // battle clock stands (a busy peer holds it) the camera does not
-    // settle: the probes run from just above the platoon's marker to near
-    // the top of the view, and a direction whose clicks give no patrol far
-    // enough hands on to the next.
+    // back or lifted (at the map's edge, over a rise): the probes run from
+    // just above the platoon's marker to near the top of the view, and a
+    // direction whose clicks give no patrol far enough hands on to the
+    // next.
     constexpr float kRoughlyNorth = 1.0f;
     std::optional<At> start;
     std::optional<At> point;
     std::string probed; // what each direction's probes found, for a failure
     const size_t from = p.other->LogSize();
-    // Each direction twice over: the camera, held at the map's edge or
-    // lifted over a rise, may still be easing while a direction is probed.
-    for (float across : {0.0f, -400.0f, 400.0f, 0.0f, -400.0f, 400.0f}) {
+    for (float across : {0.0f, -400.0f, 400.0f}) {
         if (!FaceTowards(p, 'D', {p.side.sapper.x + across, p.side.sapper.y + 500.0f}, nullptr, kRoughlyNorth))
             return false;
         start = LatestPlace(*p.copy, Platoon(p, 'D'));

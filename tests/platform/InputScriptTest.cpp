@@ -1,6 +1,7 @@
 // A headless run's input from a file another program appends to: lines
 // become the messages a player's mouse and keys give, a half-written line
-// waits for its end, waits hold the lines after them, bad lines are skipped.
+// waits for its end, waits hold the lines after them, and so do the events
+// of earlier lines not yet taken; bad lines are skipped.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -133,6 +134,33 @@ TEST_F(InputScriptTest, FramesHoldTheLinesAfterThem)
     script.Pump(mWindow);
     const std::vector<MSG> taken = Take();
     ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0].wParam, static_cast<WPARAM>('B'));
+}
+
+// A loaded program takes a long batch of clicks over several pumps: the
+// line after them, and its report, wait until they all have been taken.
+TEST_F(InputScriptTest, ALineWaitsUntilTheEventsBeforeItAreTaken)
+{
+    InputScript script(mPath.string());
+    Append("rclick 10 20\nrclick 30 40\nframes 1\nkey B\n");
+    script.Pump(mWindow);
+    for (int pump = 0; pump < 5; ++pump)
+        script.Pump(mWindow);
+    // The clicks' messages, in one piece: nothing of B among them.
+    MSG msg;
+    int clicks = 0;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        EXPECT_NE(msg.message, static_cast<UINT>(WM_KEYDOWN));
+        clicks += msg.message == WM_RBUTTONUP ? 1 : 0;
+        // The rest of the queue keeps B's line waiting; the pump after
+        // the last message is the frame.
+        script.Pump(mWindow);
+    }
+    EXPECT_EQ(clicks, 2);
+    script.Pump(mWindow);
+    const std::vector<MSG> taken = Take();
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0].message, static_cast<UINT>(WM_KEYDOWN));
     EXPECT_EQ(taken[0].wParam, static_cast<WPARAM>('B'));
 }
 
