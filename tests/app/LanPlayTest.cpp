@@ -652,9 +652,21 @@ size_t LandedOnBoth(const std::map<ShellKey, ShellLanding>& a, const std::map<Sh
     return both;
 }
 
+// Whether the host's log, after the offset, has the force's platoon at the
+// end of its order or lost.
+bool PlatoonDone(const Copy& host, size_t from, int force, char letter)
+{
+    const std::string platoon = "force " + std::to_string(force) + "'s platoon " + std::string(1, letter);
+    const std::string log = host.Log();
+    const std::string tail = from < log.size() ? log.substr(from) : std::string();
+    return tail.find("Platoon: " + platoon + " ends its order") != std::string::npos ||
+           tail.find("Unit: " + platoon + " is lost") != std::string::npos;
+}
+
 // Gorge Road on two copies: each side sends its first platoon down the road
-// at the other, and the self-propelled guns fire on their own at the
-// vehicles they see. Every shell that lands on one copy lands on the other
+// at the other, and its second one after it when the first fight is over
+// with fewer shells fired (a quick fight may end after two), and the
+// self-propelled guns fire on their own at the vehicles they see. Every shell that lands on one copy lands on the other
 // and misses its vehicle by the same offset on both: the host's (each copy
 // draws its own from its own places of the two vehicles, and takes the
 // host's as it comes). It lands at the same place as near as the copies'
@@ -670,17 +682,27 @@ TEST(LanGuns, ShellsAtVehiclesLandAlikeOnBothCopies)
     const std::array<float, 2> targets[] = {{missions::kForce2PlatoonX[1], missions::kRoadY},
                                             {missions::kForce1PlatoonsAt[1][0], missions::kRoadY}};
     Copy* copies[] = {&game.Host(), &game.Client()};
-    for (int i = 0; i < 2; ++i) {
-        const Point target = apptest::OnSmallMap(targets[i][0], targets[i][1]);
-        ASSERT_TRUE(copies[i]->Play({Click(apptest::Letter('A')), "frames 3", Click(target, "rclick"), "frames 3"}))
-            << game.Logs();
-    }
     // Shells on both copies. A shell lands on the copy whose gun fired it
     // first, and on the other as late as the messages' way.
     constexpr size_t kShells = 3;
+    const auto landed = [&] {
+        return LandedOnBoth(ShellsLanded(game.Host().Log()), ShellsLanded(game.Client().Log()));
+    };
     const auto hang = std::chrono::steady_clock::now() + langame::kHangWait;
-    while (std::chrono::steady_clock::now() < hang &&
-           LandedOnBoth(ShellsLanded(game.Host().Log()), ShellsLanded(game.Client().Log())) < kShells)
+    for (char letter : {'A', 'B'}) {
+        const size_t from = game.Host().LogSize();
+        for (int i = 0; i < 2; ++i) {
+            const Point target = apptest::OnSmallMap(targets[i][0], targets[i][1]);
+            ASSERT_TRUE(copies[i]->Play({Click(apptest::Letter(letter)), "frames 3", Click(target, "rclick"), "frames 3"}))
+                << game.Logs();
+        }
+        while (std::chrono::steady_clock::now() < hang && landed() < kShells &&
+               !(PlatoonDone(game.Host(), from, 1, letter) && PlatoonDone(game.Host(), from, 2, letter)))
+            std::this_thread::sleep_for(200ms);
+        if (landed() >= kShells)
+            break;
+    }
+    while (std::chrono::steady_clock::now() < hang && landed() < kShells)
         std::this_thread::sleep_for(200ms);
     // Every shell either copy has landed by now lands on the other too.
     std::map<ShellKey, ShellLanding> host = ShellsLanded(game.Host().Log());
