@@ -493,7 +493,8 @@ bool Patrol(Player& p)
             if (away >= 200.0f && away <= 500.0f)
                 aims.push_back(candidates[i]);
         }
-        probed += "; " + std::to_string(found) + " of " + std::to_string(candidates.size()) + " probes found ground";
+        probed += "; " + std::to_string(found) + " of " + std::to_string(candidates.size()) +
+                  " probes found ground";
         if (found > 0)
             probed += " " + std::to_string(static_cast<int>(nearest)) + " to " +
                       std::to_string(static_cast<int>(farthest)) + " units off";

@@ -658,22 +658,22 @@ bool PlatoonDone(const Copy& host, size_t from, int force, char letter)
 {
     const std::string platoon = "force " + std::to_string(force) + "'s platoon " + std::string(1, letter);
     const std::string log = host.Log();
-    const std::string tail = from < log.size() ? log.substr(from) : std::string();
-    return tail.find("Platoon: " + platoon + " ends its order") != std::string::npos ||
-           tail.find("Unit: " + platoon + " is lost") != std::string::npos;
+    return log.find("Platoon: " + platoon + " ends its order", from) != std::string::npos ||
+           log.find("Unit: " + platoon + " is lost", from) != std::string::npos;
 }
 
 // Gorge Road on two copies: each side sends its first platoon down the road
 // at the other, and its second one after it when the first fight is over
 // with fewer shells fired (a quick fight may end after two), and the
-// self-propelled guns fire on their own at the vehicles they see. Every shell that lands on one copy lands on the other
-// and misses its vehicle by the same offset on both: the host's (each copy
-// draws its own from its own places of the two vehicles, and takes the
-// host's as it comes). It lands at the same place as near as the copies'
-// vehicles are: each copy's own place of the vehicle at the impact. A
-// state from the host puts a client's vehicle back on the host's place
-// once it strays beyond the network tolerance, and between two states it
-// drives on its own: the places lie within twice the tolerance.
+// self-propelled guns fire on their own at the vehicles they see. Every
+// shell that lands on one copy lands on the other and misses its vehicle
+// by the same offset on both: the host's (each copy draws its own from its
+// own places of the two vehicles, and takes the host's as it comes). It
+// lands at the same place as near as the copies' vehicles are: each copy's
+// own place of the vehicle at the impact. A state from the host puts a
+// client's vehicle back on the host's place once it strays beyond the
+// network tolerance, and between two states it drives on its own: the
+// places lie within twice the tolerance.
 TEST(LanGuns, ShellsAtVehiclesLandAlikeOnBothCopies)
 {
     langame::TwoCopies game;
@@ -693,7 +693,8 @@ TEST(LanGuns, ShellsAtVehiclesLandAlikeOnBothCopies)
         const size_t from = game.Host().LogSize();
         for (int i = 0; i < 2; ++i) {
             const Point target = apptest::OnSmallMap(targets[i][0], targets[i][1]);
-            ASSERT_TRUE(copies[i]->Play({Click(apptest::Letter(letter)), "frames 3", Click(target, "rclick"), "frames 3"}))
+            ASSERT_TRUE(copies[i]->Play(
+                {Click(apptest::Letter(letter)), "frames 3", Click(target, "rclick"), "frames 3"}))
                 << game.Logs();
         }
         while (std::chrono::steady_clock::now() < hang && landed() < kShells &&
