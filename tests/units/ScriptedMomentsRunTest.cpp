@@ -30,6 +30,7 @@
 #include "tools/sample_data/SampleData.h"
 #include "units/Actor.h"
 #include "units/BundledBattle.h"
+#include "units/CAS.h"
 #include "units/Minefield.h"
 #include "units/Unit.h"
 
@@ -67,6 +68,13 @@ public:
         : mBattle(WriteBundled(folder, mission), new KitLibrary)
     {
         mMap = mBattle.mLoaded && mBattle.UseMap(folder.Path(), BundledBattle::FlatMap());
+        delete mBattle.mWorld.Arb().mRouter;
+        mBattle.mWorld.Arb().mRouter = mLines = new ShownLines;
+    }
+    // A mission file already written (River Crossing's), on no map.
+    explicit MomentBattle(const std::string& path) : mBattle(path, new KitLibrary)
+    {
+        mMap = mBattle.mLoaded;
         delete mBattle.mWorld.Arb().mRouter;
         mBattle.mWorld.Arb().mRouter = mLines = new ShownLines;
     }
@@ -505,6 +513,101 @@ TEST_F(ScriptedMomentsRunTest, RiverCrossingTellsTheTimeLimitAndTheHalfwayCount)
     battle.Play(30);
     EXPECT_EQ(lines->Count("Half the battle's time is gone. West bank: 12 vehicles, east bank: 12."), 1)
         << ::testing::PrintToString(lines->mLines);
+}
+
+// Far Slope and Last Crossing call force 1's air strike by script: the
+// player hears, in the tick the panel's count drops, that one of the
+// force's own strikes was called.
+TEST_F(ScriptedMomentsRunTest, AScriptedStrikeTellsThePlayerItSpentOneOfTheirs)
+{
+    for (const missions::BundledMission& mission : {missions::kBundledMissions[1], missions::kChinaCampaignMissions[1],
+                                                    missions::kBundledMissions[2], missions::kChinaCampaignMissions[2]}) {
+        SCOPED_TRACE(mission.mName);
+        MomentBattle battle(mFolder, mission);
+        ASSERT_TRUE(battle.Ready());
+        CAS* support = nullptr;
+        for (CAS* candidate : battle.mBattle.mWorld.All<CAS>())
+            if (candidate->mForce == 1)
+                support = candidate;
+        ASSERT_NE(support, nullptr);
+        const int32_t before = support->mUsesLeft;
+        const std::string line = "We have called in one of our air strikes";
+        ASSERT_TRUE(battle.PlayUntil(60.0f, [&] { return support->mUsesLeft < before; }));
+        EXPECT_EQ(support->mUsesLeft, before - 1);
+        EXPECT_EQ(battle.mLines->Count(line), 1) << ::testing::PrintToString(battle.mLines->mLines);
+    }
+}
+
+// A platoon's loss is told as whose it was, never as "A platoon ...", which
+// reads as platoon A where platoons are lettered: the campaigns' player
+// (force 1) hears of its own and of the enemy's; on the networked maps
+// played alone, force 1 hears of its own, its ally's and the enemy's.
+TEST_F(ScriptedMomentsRunTest, APlatoonsLossSaysWhoseItWas)
+{
+    struct Loss
+    {
+        int force;
+        const char* line;
+    };
+    struct Case
+    {
+        const missions::BundledMission* mission; // null: River Crossing
+        std::vector<Loss> losses;
+    };
+    const std::vector<Case> cases = {
+        {&missions::kBundledMissions[0],
+         {{2, "An enemy platoon is out of the fight."}, {1, "One of our platoons is out of the fight."}}},
+        {&missions::kChinaCampaignMissions[0],
+         {{2, "An enemy platoon is out of the fight."}, {1, "One of our platoons is out of the fight."}}},
+        {&missions::kBundledMissions[1],
+         {{2, "An enemy platoon has been knocked out."}, {1, "One of our platoons has been knocked out."}}},
+        {&missions::kChinaCampaignMissions[1],
+         {{2, "An enemy platoon has been knocked out."}, {1, "One of our platoons has been knocked out."}}},
+        {&missions::kBundledMissions[2],
+         {{2, "An enemy platoon has been destroyed."}, {1, "One of our platoons has been lost."}}},
+        {&missions::kChinaCampaignMissions[2],
+         {{2, "An enemy platoon has been destroyed."}, {1, "One of our platoons has been lost."}}},
+        {&Gorge(), {{2, "An enemy platoon is lost in the gorge."}, {1, "One of our platoons is lost in the gorge."}}},
+        {nullptr,
+         {{2, "An enemy platoon is lost at the river."},
+          {4, "An enemy platoon is lost at the river."},
+          {3, "One of our ally's platoons is lost at the river."},
+          {1, "One of our platoons is lost at the river."}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mission != nullptr ? c.mission->mName : "river4");
+        std::unique_ptr<MomentBattle> battle;
+        if (c.mission != nullptr) {
+            battle = std::make_unique<MomentBattle>(mFolder, *c.mission);
+        } else {
+            ASSERT_TRUE(WriteRiverCrossing());
+            battle = std::make_unique<MomentBattle>(mFolder.Posix("river4.qve"));
+        }
+        ASSERT_TRUE(battle->Ready());
+        battle->Play(10);
+        for (const Loss& loss : c.losses) {
+            SCOPED_TRACE("force " + std::to_string(loss.force) + " loses a platoon");
+            const size_t shown = battle->mLines->mLines.size();
+            battle->Destroy(battle->Platoon(loss.force, 0), Unit::kVehicleSlots);
+            ASSERT_TRUE(battle->PlayUntil(5.0f, [&] { return battle->mLines->Count(loss.line) == 1; }))
+                << ::testing::PrintToString(battle->mLines->mLines);
+            // Force 1 hears of each loss once, and of no other.
+            battle->Play(10);
+            const std::vector<std::string> since(battle->mLines->mLines.begin() + static_cast<std::ptrdiff_t>(shown),
+                                                 battle->mLines->mLines.end());
+            EXPECT_EQ(std::count_if(since.begin(), since.end(),
+                                    [&c](const std::string& line) {
+                                        return std::any_of(c.losses.begin(), c.losses.end(),
+                                                           [&line](const Loss& any) { return line == any.line; });
+                                    }),
+                      1)
+                << ::testing::PrintToString(since);
+        }
+        for (const std::string& line : battle->mLines->mLines)
+            EXPECT_EQ(line.find("A platoon"), std::string::npos) << line;
+        // Later cases write their own river4.qve.
+        battle.reset();
+    }
 }
 
 // Alone, River Crossing has no time limit and says none.
