@@ -4,6 +4,7 @@
 // played headless until the script shows its first line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "tools/missions/BundledMissions.h"
 #include "tools/sample_data/TerrainSample.h"
 #include "units/BundledBattle.h"
+#include "units/Minefield.h"
 #include "units/Unit.h"
 
 namespace battlelinesruntest {
@@ -110,9 +112,8 @@ int CheckPlaces(const std::string& text, const std::vector<Vector2>& enemies)
     return named;
 }
 
-// The briefing's situation page up to its first full stop (empty when the
-// mission has no briefing).
-std::string OpeningSentence(const missions::BundledMission& mission)
+// The briefing's situation page (empty when the mission has no briefing).
+std::string SituationPage(const missions::BundledMission& mission)
 {
     const std::filesystem::path file = std::filesystem::path(BRANNOCH_SOURCE_DIR) / "data" / "text" / "english" /
                                        "MissionBrief" / (std::string(mission.mName) + ".txt");
@@ -124,9 +125,55 @@ std::string OpeningSentence(const missions::BundledMission& mission)
     while (parser.GetToken())
         pages.emplace_back(parser.mToken);
     EXPECT_EQ(pages.size(), 4u) << file;
-    if (pages.size() < 2)
-        return std::string();
-    return pages[1].substr(0, pages[1].find('.'));
+    return pages.size() < 2 ? std::string() : pages[1];
+}
+
+// The situation page up to its first full stop.
+std::string OpeningSentence(const missions::BundledMission& mission)
+{
+    const std::string page = SituationPage(mission);
+    return page.substr(0, page.find('.'));
+}
+
+// Every bundled mission with a briefing that places an enemy minefield
+// across the road keeps the field hidden, as every placed field starts,
+// and its briefing warns of mines on the road: a player who drives down it
+// as the briefing sends them is not lost to a field nobody spoke of.
+TEST(BattleLinesRunTest, ABriefingWarnsOfTheEnemysMinesOnTheRoad)
+{
+    TempFolder folder("brannoch-mines-");
+    std::vector<missions::BundledMission> all(std::begin(missions::kBundledMissions),
+                                              std::end(missions::kBundledMissions));
+    all.insert(all.end(), std::begin(missions::kChinaCampaignMissions), std::end(missions::kChinaCampaignMissions));
+    std::vector<std::string> warned;
+    for (const missions::BundledMission& mission : all) {
+        SCOPED_TRACE(mission.mName);
+        const std::string page = SituationPage(mission);
+        if (page.empty())
+            continue;
+        BundledBattle battle(WriteBundled(folder, mission));
+        ASSERT_TRUE(battle.mLoaded);
+        bool onTheRoad = false;
+        for (const Minefield* field : battle.mWorld.All<Minefield>()) {
+            if (field->mForce == 1)
+                continue;
+            // Any point of its square on the road.
+            const Vector2 nearest(std::clamp(field->mPosition.x, kRoadWest, kRoadEast),
+                                  std::clamp(missions::kRoadY, field->mPosition.y - Minefield::kHalfSize,
+                                             field->mPosition.y + Minefield::kHalfSize));
+            if (!field->Contains(Vector3(nearest.x, nearest.y, field->mPosition.z)) || !OnTheRoad(nearest))
+                continue;
+            onTheRoad = true;
+            EXPECT_FALSE(field->IsSpottedBy(1)) << "the field at " << field->mPosition.x << " is shown at the start";
+        }
+        if (!onTheRoad)
+            continue;
+        warned.emplace_back(mission.mName);
+        EXPECT_NE(page.find("mines on the road"), std::string::npos) << page;
+    }
+    // Far Slope's field lies on the road in both campaigns.
+    EXPECT_EQ(std::count(warned.begin(), warned.end(), std::string(missions::kBundledMissions[1].mName)), 1);
+    EXPECT_EQ(std::count(warned.begin(), warned.end(), std::string(missions::kChinaCampaignMissions[1].mName)), 1);
 }
 
 // Each bundled mission's first battle line, read by every side that plays
