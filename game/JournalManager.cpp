@@ -42,6 +42,7 @@
 #include "terrain/CloudLayer.h"
 #include "terrain/Terrain.h"
 #include "units/Actor.h"
+#include "units/Minefield.h"
 #include "units/Unit.h"
 #include "units/Weapon.h"
 #include "world/ObjectManager.h"
@@ -67,6 +68,9 @@ bool ReadSectionName(std::istream& in, const char* expected)
 {
     return ReadStateSection(in, expected, JournalManager::kMaxSectionName);
 }
+
+// The object manager's section that holds the objects' states.
+constexpr const char* kObjectsSection = "[Objects]";
 
 bool SectionDamaged(std::istream& in, const char* section, const char* reason)
 {
@@ -110,6 +114,8 @@ std::string FindUnloadable(const GameApp& app)
         if (const auto* body = dynamic_cast<const PhysicalObject*>(object);
             fault == nullptr && body != nullptr)
             fault = body->StoredMotionFault(field);
+        if (const auto* camera = dynamic_cast<const Observer*>(object); fault == nullptr && camera != nullptr)
+            fault = camera->StoredLimitsFault(field);
         if (const auto* unit = dynamic_cast<const Unit*>(object);
             fault == nullptr && unit != nullptr && unit->mOrderController != nullptr)
             fault = StoredPlacesFault(*unit->mOrderController, field);
@@ -256,9 +262,10 @@ void JournalManager::WriteBattleState(std::ostream& out) const
     }
 }
 
-bool JournalManager::ReadBattleState(std::istream& in, float& gameTime, bool apply)
+bool JournalManager::ReadBattleState(std::istream& in, float& gameTime, bool& found, bool apply)
 {
     gameTime = 0.0f;
+    found = false;
     // Journals of the first form end with the objects.
     if (in.peek() == std::char_traits<char>::eof()) {
         in.clear(in.rdstate() & ~std::ios::eofbit);
@@ -268,6 +275,7 @@ bool JournalManager::ReadBattleState(std::istream& in, float& gameTime, bool app
         return false;
     if (ReadFloatBinary(in, gameTime).fail() || !std::isfinite(gameTime) || gameTime < 0.0f)
         return SectionDamaged(in, kBattleStateSection, "the game time is missing or not a time");
+    found = true;
     // Both lists are read whole before anything is taken.
     uint32_t count = 0;
     if (!ReadStateCount(in, count, kIdAndValueBytes))
@@ -297,6 +305,22 @@ bool JournalManager::ReadBattleState(std::istream& in, float& gameTime, bool app
         if (body != nullptr && body->mMaxHitPoints > 0)
             body->mHitPoints = std::clamp(points, 0, body->mMaxHitPoints);
     }
+    return true;
+}
+
+void JournalManager::NoteCheckTime(const GameObject& object, CheckTimes& times)
+{
+    if (const auto* field = dynamic_cast<const Minefield*>(&object))
+        times.emplace_back(field->mId, field->mNextCheckTime);
+}
+
+bool JournalManager::CheckMinefieldTimes(std::istream& in, const CheckTimes& times, float gameTime)
+{
+    for (const auto& [id, time] : times)
+        if (const char* fault = Minefield::CheckTimeFault(time, gameTime))
+            return SectionDamaged(
+                in, kObjectsSection,
+                ("minefield " + std::to_string(id) + "'s next check time " + fault).c_str());
     return true;
 }
 
@@ -636,8 +660,16 @@ bool JournalManager::Read(std::istream& in)
     // The object manager logs its own faults.
     if (!app->mObjectManager->ReadJournal(in))
         return false;
+    CheckTimes checkTimes;
+    for (const GameObject* object : app->mObjectManager->GetAllObjects())
+        NoteCheckTime(*object, checkTimes);
     float gameTime = 0.0f;
-    if (!ReadBattleState(in, gameTime, true))
+    bool timeKept = false;
+    if (!ReadBattleState(in, gameTime, timeKept, true))
+        return false;
+    // A journal without the battle's time starts its clock at 0 and its
+    // fields' times stay as they were.
+    if (timeKept && !CheckMinefieldTimes(in, checkTimes, gameTime))
         return false;
     for (int slot = 0; slot < RulesEngine::kForceSlots; ++slot) {
         Force* force = app->mRulesEngine->GetForce(slot);
@@ -745,10 +777,15 @@ bool JournalManager::ReadBack(std::istream& in)
     CloudLayer clouds;
     if (!clouds.ReadEnvironInfo(in))
         return SectionDamaged(in, kEnvironmentSection, "the environment is cut short or bad");
-    if (!app.mObjectManager->CheckJournal(in))
+    CheckTimes checkTimes;
+    const auto note = [&checkTimes](const GameObject& copy) { NoteCheckTime(copy, checkTimes); };
+    if (!app.mObjectManager->CheckJournal(in, note))
         return false;
     float gameTime = 0.0f;
-    if (!ReadBattleState(in, gameTime, false))
+    bool timeKept = false;
+    if (!ReadBattleState(in, gameTime, timeKept, false))
+        return false;
+    if (timeKept && !CheckMinefieldTimes(in, checkTimes, gameTime))
         return false;
     GeneratorStates generators;
     bool generatorsKept = false;

@@ -13,6 +13,8 @@
 
 #include "core/RandomGenerator.h"
 
+class GameObject;
+
 class JournalManager
 {
 public:
@@ -120,8 +122,18 @@ private:
     // whether it was there.
     static bool ReadGenerators(std::istream& in, GeneratorStates& states, bool& found);
     // False (logged) when the section is there but damaged; its values are
-    // taken only when all were read, and only with apply.
-    static bool ReadBattleState(std::istream& in, float& gameTime, bool apply);
+    // taken only when all were read, and only with apply. found tells
+    // whether it was there (without it the battle's time is 0).
+    static bool ReadBattleState(std::istream& in, float& gameTime, bool& found, bool apply);
+    // Each minefield's id and next check time, as the objects' states left
+    // them; they are judged once the battle's time, which follows the
+    // objects, is read.
+    using CheckTimes = std::vector<std::pair<uint32_t, float>>;
+    static void NoteCheckTime(const GameObject& object, CheckTimes& times);
+    // False (logged) when a field's next check lies where no battle saved
+    // at gameTime holds one: before its start, or further ahead of its
+    // clock than a field ever sets its check (it would never blast again).
+    static bool CheckMinefieldTimes(std::istream& in, const CheckTimes& times, float gameTime);
     static void WriteWeaponFire(std::ostream& out);
     // False (logged) when the section is there but damaged; the counts are
     // taken only when all were read, and only with apply.

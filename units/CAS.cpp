@@ -51,13 +51,14 @@ bool WorldSize(float& width, float& height)
     return terrain != nullptr && terrain->GetWorldSize(width, height);
 }
 
-// Whether the object can fly a strike of the force: an aeroplane or a
-// helicopter of that force. A ground vehicle would never leave the map nor
-// drop a bomb, and the strike would stay busy for ever.
+// Whether the object can fly a strike of the force: an aeroplane of that
+// force, as a strike makes. A ground vehicle would never leave the map nor
+// drop a bomb, and the strike would stay busy for ever; a helicopter flies
+// no bombing run and would be taken out of the battle at the strike's end.
 bool IsStrikeAircraft(const GameObject* object, int32_t force)
 {
     return object != nullptr && (object->mFlags & kFlagActor) != 0 &&
-           (object->mFlags & (kFlagFixedWing | kFlagRotaryWing)) != 0 && object->mForce == force;
+           (object->mFlags & kFlagFixedWing) != 0 && object->mForce == force;
 }
 
 } // namespace
@@ -187,7 +188,7 @@ int CAS::OnRequest(MessageArg* a1)
     if (made == nullptr)
         return 1;
     if (!IsStrikeAircraft(made, mForce)) {
-        // Not an aircraft: the strike cannot be flown.
+        // Not an aeroplane of the force: the strike cannot be flown.
         if (ObjectManager* manager = WorldObjects())
             manager->DeleteObject(made);
         return 1;
@@ -312,7 +313,8 @@ uint32_t CAS::AircraftId() const
 void CAS::FindAircraft(uint32_t id)
 {
     const ObjectManager* manager = WorldObjects();
-    mAircraft = manager != nullptr ? manager->FindActor(id) : nullptr;
+    GameObject* named = manager != nullptr && id != kNoObjectId ? manager->FindObject(id) : nullptr;
+    mAircraft = IsStrikeAircraft(named, mForce) ? static_cast<Actor*>(named) : nullptr;
     mAircraftId = mAircraft != nullptr ? id : kNoObjectId;
 }
 
@@ -521,16 +523,17 @@ void CAS::LinkAfterLoad()
     const ObjectManager* manager = WorldObjects();
     GameObject* named = manager != nullptr && mAircraftId != kNoObjectId ? manager->FindObject(mAircraftId) : nullptr;
     mAircraft = IsStrikeAircraft(named, mForce) ? static_cast<Actor*>(named) : nullptr;
-    if (named != nullptr && mAircraft == nullptr) {
-        // The strike ends as for a lost aircraft; the aircraft it flew
-        // leaves the battle as at a strike's end.
-        LogLine("Saved state: air support " + std::to_string(mId) + "'s aircraft " + std::to_string(mAircraftId) +
-                " is not an aircraft of its force");
+    if (named != nullptr && mAircraft == nullptr)
+        LogLine("Saved state: air support " + std::to_string(mId) + "'s aircraft " +
+                std::to_string(mAircraftId) + " is not an aeroplane of its force");
+    if (mAircraft == nullptr) {
+        mAircraftId = kNoObjectId;
+        // The strike ends at the next update as for a lost aircraft; the
+        // aeroplane it flew, if any is left, leaves the battle as at a
+        // strike's end rather than fly on with no strike.
         if (mBusy)
             SendAwayUnflownAircraft();
     }
-    if (mAircraft == nullptr)
-        mAircraftId = kNoObjectId;
     if (!mStrikePointFromCourse)
         return;
     mStrikePointFromCourse = false;

@@ -56,12 +56,13 @@ public:
     bool DumpState(std::ostream& out) override;
     bool LoadState(std::istream& in) override;
     bool SaveState(std::ostream& out) override;
-    // Finds the aircraft of a loaded state: only an aeroplane or helicopter
-    // of the object's own force. Anything else is refused with a line (the
-    // strike then ends as for a lost aircraft at the next update), and the
-    // force's aircraft of this object's templates that no strike flies are
-    // deactivated, as at a strike's end. A state of the first form takes
-    // the strike point from the aircraft's course.
+    // Finds the aircraft of a loaded state: only an aeroplane of the
+    // object's own force, as a strike makes. Anything else is refused with a
+    // line; a busy strike without its aircraft (refused, or named by no
+    // object) ends as for a lost aircraft at the next update, and the
+    // force's aeroplanes of this object's templates that no strike flies
+    // are deactivated, as at a strike's end. A state of the first form
+    // takes the strike point from the aircraft's course.
     void LinkAfterLoad() override;
     // Messages 70 to 73; every other number answers 0 without reaching the
     // base.
@@ -115,7 +116,7 @@ private:
     void LogStrike(const std::string& what) const;
     // The aircraft's id, kNoObjectId without one.
     uint32_t AircraftId() const;
-    // The aircraft of a read state, by id.
+    // The aircraft by id: only one that can fly the strike.
     void FindAircraft(uint32_t id);
     // A strike voice for the local force: start or end.
     void PlayVoice(bool start) const;
@@ -125,8 +126,8 @@ private:
     void EndStrike();
     // Ends a strike whose aircraft is lost: message 72 with 0, no voice.
     void EndShotDown();
-    // LinkAfterLoad's refusal: deactivates the force's live aircraft of this
-    // object's templates that belong to no platoon and that no busy strike
-    // names.
+    // LinkAfterLoad's end of a busy strike without its aircraft: deactivates
+    // the force's live aeroplanes of this object's templates that belong to
+    // no platoon and that no busy strike names.
     void SendAwayUnflownAircraft();
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <string>
 
 #include "common/renderer/KitLibrary.h"
 #include "common/renderer/ModelKit.h"
@@ -135,6 +136,26 @@ void Minefield::Update(float dt)
         return;
     CheckTriggers();
     mNextCheckTime = now + random->UniformFloat(0.0f, 1.0f) + 0.5f;
+}
+
+const char* Minefield::StoredCheckTimeFault(float time)
+{
+    if (!std::isfinite(time))
+        return "is not a finite number";
+    if (time < 0.0f)
+        return "lies before the battle's start";
+    return nullptr;
+}
+
+const char* Minefield::CheckTimeFault(float time, float gameTime)
+{
+    if (const char* fault = StoredCheckTimeFault(time))
+        return fault;
+    // The check was set as a sum of floats: one step of slack for its
+    // rounding.
+    if (time > std::nextafter(gameTime + kLongestCheckPause, HUGE_VALF))
+        return "lies further ahead of the battle's time than a check is ever set";
+    return nullptr;
 }
 
 void Minefield::CheckTriggers()
@@ -280,6 +301,11 @@ bool Minefield::LoadState(std::istream& in)
         gLogStream.Flush();
         return false;
     }
+    if (const char* fault = StoredCheckTimeFault(nextCheck)) {
+        LogLine("Saved state: object " + std::to_string(mId) + "'s next check time " + fault);
+        in.setstate(std::ios::failbit);
+        return false;
+    }
     mArmed = armed;
     mAttached = attached;
     mNextCheckTime = nextCheck;
@@ -315,6 +341,11 @@ bool Minefield::ReadState(std::istream& in)
     in >> damage;
     if (in.fail())
         return true;
+    if (const char* fault = StoredCheckTimeFault(nextCheck)) {
+        LogLine("Saved state: object " + std::to_string(mId) + "'s next check time " + fault);
+        in.setstate(std::ios::failbit);
+        return false;
+    }
     mArmed = armed;
     mAttached = attached;
     mNextCheckTime = nextCheck;

@@ -35,6 +35,9 @@ public:
     static constexpr uint32_t kDefaultDamage = 900;
     // Damage kind of a mine hit.
     static constexpr uint32_t kDamageKind = 1;
+    // A check comes at most this long after the one before (half a second
+    // and a draw of up to one): no check lies further ahead of the clock.
+    static constexpr float kLongestCheckPause = 1.5f;
     // Bytes Minefield adds to the binary state and to the template record.
     static constexpr int kStateSize = 10;
     static constexpr int kTemplateSize = 4;
@@ -84,6 +87,16 @@ public:
     // other forces.
     uint8_t GetSpotted(int force) const;
     void SetSpotted(int force, uint8_t bits);
+    // Why a stored next check time is one no battle holds (not a number, or
+    // before the battle's start), or null. The state readers refuse such a
+    // time.
+    static const char* StoredCheckTimeFault(float time);
+    // The same, and also a time further ahead of a battle whose clock stands
+    // at gameTime than a field ever sets its check: it would keep the field
+    // from blasting for as long as the battle goes on. A journal's load
+    // refuses such a time once it has read the battle's clock, which
+    // follows the objects.
+    static const char* CheckTimeFault(float time, float gameTime);
     // Armed and not cleared: the field triggers and is drawn.
     bool IsLive() const { return mArmed && !mCleared; }
     // Whether the vehicle sets off a mine at this check. The draw of the

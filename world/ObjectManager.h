@@ -182,7 +182,9 @@ public:
     // copy that is thrown away after: what ReadJournal would refuse fails the
     // stream with the same log line, and this world is left as it was. A
     // save reads its own bytes back through it before it calls them saved.
-    std::istream& CheckJournal(std::istream& in);
+    // inspect, when given, sees every copy of a journal read whole before
+    // the copies go: what the journal judges only after the objects.
+    std::istream& CheckJournal(std::istream& in, const std::function<void(const GameObject&)>& inspect = {});
 
     // Forms of the objects' binary states. Form 2 adds what munitions in
     // flight, an air strike under way, burning wrecks, impact effects and
@@ -275,8 +277,9 @@ private:
         std::vector<GameObject*> mInOrder;
         std::map<uint32_t, GameObject*> mById;
     };
-    // ReadJournal, or with check CheckJournal.
-    std::istream& ReadJournalSections(std::istream& in, bool check);
+    // ReadJournal, or with check CheckJournal (and its inspect).
+    std::istream& ReadJournalSections(std::istream& in, bool check,
+                                      const std::function<void(const GameObject&)>& inspect = {});
     // False (with its log line) when the journal object could not be
     // restored; reading stops there. With check, the state goes into a copy
     // of the object (listed in restored, for the caller to delete) and

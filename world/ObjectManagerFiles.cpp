@@ -199,12 +199,14 @@ std::istream& ObjectManager::ReadJournal(std::istream& in)
     return ReadJournalSections(in, false);
 }
 
-std::istream& ObjectManager::CheckJournal(std::istream& in)
+std::istream& ObjectManager::CheckJournal(std::istream& in,
+                                          const std::function<void(const GameObject&)>& inspect)
 {
-    return ReadJournalSections(in, true);
+    return ReadJournalSections(in, true, inspect);
 }
 
-std::istream& ObjectManager::ReadJournalSections(std::istream& in, bool check)
+std::istream& ObjectManager::ReadJournalSections(std::istream& in, bool check,
+                                                 const std::function<void(const GameObject&)>& inspect)
 {
     const auto refuse = [&in](const char* section, const std::string& reason) -> std::istream& {
         LogLine(std::string("Journal section ") + section + " is damaged: " + reason);
@@ -256,6 +258,9 @@ std::istream& ObjectManager::ReadJournalSections(std::istream& in, bool check)
             fault = "the id counters after the objects are cut short";
         else if (complete)
             fault = IdCounterFault(nextShared, nextLocal);
+        if (complete && fault.empty() && inspect)
+            for (const auto& [id, object] : restored.mById)
+                inspect(*object);
         for (GameObject* object : restored.mInOrder)
             delete object;
         if (!fault.empty())

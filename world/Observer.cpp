@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "app/GameApp.h"
@@ -13,6 +14,7 @@
 #include "core/FastSqrt.h"
 #include "core/LogStream.h"
 #include "core/MathConstants.h"
+#include "core/StoredPlace.h"
 #include "game/Arbiter.h"
 #include "game/GameMessages.h"
 #include "game/MessageArg.h"
@@ -1233,7 +1235,40 @@ bool Observer::LoadState(std::istream& in)
     ReadFloatBinary(in, mFollowDelay);
     ReadFloatBinary(in, mFollowTimer);
     ReadVector3(in, mForward);
-    return !in.fail();
+    if (in.fail())
+        return false;
+    const char* field = nullptr;
+    if (const char* fault = StoredLimitsFault(field)) {
+        LogLine("Saved state: object " + std::to_string(mId) + "'s " + field + " " + fault);
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    return true;
+}
+
+const char* Observer::StoredLimitsFault(const char*& field) const
+{
+    // The limits are places the camera is held to: refused as a stored
+    // place is.
+    for (const Vector2* limit : {&mMapMin, &mMapMax}) {
+        field = limit == &mMapMin ? "least map limit" : "greatest map limit";
+        if (const char* fault = StoredPointFault(*limit, WorldMapExtent()))
+            return fault;
+    }
+    field = "map limits";
+    if (mMapMin.x > mMapMax.x || mMapMin.y > mMapMax.y)
+        return "are the wrong way round";
+    field = "least height";
+    if (const char* fault = StoredLimitFault(mMinHeight, kHighestBand))
+        return fault;
+    field = "greatest height";
+    if (const char* fault = StoredLimitFault(mMaxHeight, kHighestBand))
+        return fault;
+    field = "height band";
+    if (mMinHeight > mMaxHeight)
+        return "is the wrong way round";
+    field = nullptr;
+    return nullptr;
 }
 
 bool Observer::DumpState(std::ostream& out)
@@ -1281,5 +1316,11 @@ bool Observer::ReadState(std::istream& in)
     ReadFloatLenient(in, mFollowDelay);
     ReadFloatLenient(in, mFollowTimer);
     in >> mForward;
+    const char* field = nullptr;
+    if (const char* fault = StoredLimitsFault(field)) {
+        LogLine("Saved state: object " + std::to_string(mId) + "'s " + field + " " + fault);
+        in.setstate(std::ios::failbit);
+        return false;
+    }
     return true;
 }

@@ -44,6 +44,9 @@ public:
     static constexpr float kFieldOfView = 60.0f;
     static constexpr float kFarClip = 1000.0f;
     static constexpr float kNearClip = 1.0f;
+    // The greatest height band a state may hold: far above anything the
+    // view reaches.
+    static constexpr float kHighestBand = 10.0f * kFarClip;
 
     Observer();
     // Deletes the marker sprites.
@@ -58,6 +61,12 @@ public:
     bool DumpState(std::ostream& out) override;
     bool LoadState(std::istream& in) override;
     bool SaveState(std::ostream& out) override;
+    // Why the map limits or the height band cannot be used, with the field
+    // in field, or null: a limit that a stored place could not be, a band
+    // not finite, negative or above kHighestBand, or either the wrong way
+    // round. The state readers refuse such a state, as they refuse a place
+    // beyond any map.
+    const char* StoredLimitsFault(const char*& field) const;
     // Damage (9) and set-active (25) are ignored, so the camera can neither
     // be hurt nor switched off; the rest goes to PhysicalObject.
     int HandleMessage(int number, MessageArg* a1, MessageArg* a2) override;

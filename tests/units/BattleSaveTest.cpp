@@ -6,13 +6,16 @@
 // reload times.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/renderer/KitLibrary.h"
@@ -34,8 +37,11 @@
 #include "tools/missions/BundledMissions.h"
 #include "tools/sample_data/SampleData.h"
 #include "units/BundledBattle.h"
+#include "units/Minefield.h"
+#include "units/Projectile.h"
 #include "units/Unit.h"
 #include "units/Weapon.h"
+#include "world/Observer.h"
 
 namespace battlesavetest {
 
@@ -555,6 +561,239 @@ TEST_F(BattleSaveTest, SightingTimesNoBattleHoldsAreRefused)
         EXPECT_EQ(log.Count("Journal"), 0) << log.Joined();
         loaded.PlayToTheEnd(kPlayOn);
         EXPECT_EQ(loaded.Result(), Force::kWon);
+    }
+}
+
+} // namespace battlesavetest
+
+namespace battlesavetest {
+
+// Where a field of an object's state lies in the journal: the object's
+// record holds its id and force, then its state from the state's marker;
+// at counts from the marker.
+size_t StateFieldAt(const std::string& journal, uint32_t id, int32_t force, size_t at)
+{
+    std::string record(12, '\0');
+    for (size_t i = 0; i < 4; ++i) {
+        record[i] = static_cast<char>(id >> (8 * i));
+        record[4 + i] = static_cast<char>(static_cast<uint32_t>(force) >> (8 * i));
+        record[8 + i] = static_cast<char>(GameObject::kStateMarker >> (8 * i));
+    }
+    const size_t found = journal.find(record);
+    return found == std::string::npos ? found : found + 8 + at;
+}
+
+// Ridge Line with force 2's minefield moved onto the road ahead of force
+// 1's first platoon, which is sent east across it; saved as the platoon
+// nears the field. Loaded, the field blasts the platoon's tanks as they
+// cross. The same journal with the field's next check time where no battle
+// holds one (1e30 s on, not a number, an hour past the battle's time,
+// before its start) would leave the field harmless for the rest of the
+// battle: the load is refused with the reason, and the file stays as it
+// was.
+TEST_F(BattleSaveTest, MinefieldCheckTimesNoBattleHoldsAreRefused)
+{
+    constexpr int kPlayOn = 600;
+    const std::string journal = mFolder.Win("mines.jnl");
+    uint32_t fieldId = kNoObjectId;
+    float savedTime = 0.0f;
+    {
+        BundledBattle battle(mPath);
+        ASSERT_TRUE(battle.mLoaded);
+        battle.UseInstallFolder(mFolder.Win());
+        ASSERT_TRUE(battle.mWorld.Rules().SelectMission("ridge1.qve"));
+        ASSERT_TRUE(battle.UseMap(mFolder.Path(), BundledBattle::FlatMap()));
+        battle.Play(1);
+        Unit* platoon = Platoon(battle, 1, 0);
+        const std::vector<Minefield*> fields = battle.mWorld.All<Minefield>();
+        ASSERT_NE(platoon, nullptr);
+        ASSERT_EQ(fields.size(), 1u);
+        Minefield& field = *fields[0];
+        fieldId = field.mId;
+        const Vector3 start = platoon->mPosition;
+        MessageArg at(Vector3(start.x + 500.0f, start.y, 0.0f));
+        field.HandleMessage(kMsgSetPosition, &at, nullptr);
+        // The first move clears the script's order, the second is queued.
+        for (int twice = 0; twice < 2; ++twice) {
+            MessageArg goal(Vector3(start.x + 900.0f, start.y, 0.0f));
+            MessageArg none;
+            battle.mWorld.Arb().SendToObject(platoon, kMsgOrderMove, &goal, &none);
+        }
+        const auto nearest = [platoon] {
+            float x = -1e9f;
+            for (int slot = 0; slot < Unit::kVehicleSlots; ++slot)
+                if (const Actor* vehicle = platoon->GetVehicle(slot))
+                    x = std::max(x, vehicle->mPosition.x);
+            return x;
+        };
+        const float nearing = field.mPosition.x - Minefield::kHalfSize - 100.0f;
+        for (int tick = 0; tick < 1000 && nearest() < nearing; ++tick)
+            battle.Play(1);
+        ASSERT_GE(nearest(), nearing) << "the platoon never neared the field";
+        ASSERT_LT(nearest(), field.mPosition.x - Minefield::kHalfSize);
+        savedTime = battle.mWorld.mApp.mClock->mGameTime;
+        JournalManager manager;
+        ASSERT_TRUE(manager.Save(journal.c_str()));
+    }
+    const std::string saved = mFolder.Read("mines.jnl");
+    // The field's state: the visible object's, then the armed and attached
+    // bytes, then the next check time.
+    const size_t checkAt =
+        StateFieldAt(saved, fieldId, 2, GameObject::kStateSize + VisibleObject::kStateSize + 2);
+    ASSERT_NE(checkAt, std::string::npos);
+
+    const char* const tooFar =
+        "Journal section [Objects] is damaged: minefield %'s next check time lies further "
+        "ahead of the battle's time than a check is ever set";
+    struct Case
+    {
+        const char* name;
+        bool damaged;
+        float value; // the next check time written
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"as saved", false, 0.0f, nullptr},
+        {"1e30 s on", true, 1e30f, tooFar},
+        {"an hour past the battle's time", true, savedTime + 3600.0f, tooFar},
+        {"not a number", true, kSaveNaN, "Saved state: object %'s next check time is not a finite number"},
+        {"before the battle's start", true, -5.0f,
+         "Saved state: object %'s next check time lies before the battle's start"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = saved;
+        if (c.damaged)
+            PutFloatAt(bytes, checkAt, c.value);
+        mFolder.Write("case.jnl", bytes);
+        CapturedLog log;
+        BundledBattle loaded(mPath, mFolder.Win(), mFolder.Win("case.jnl"));
+        EXPECT_EQ(mFolder.Read("case.jnl"), bytes) << "the journal file changed";
+        if (c.logged != nullptr) {
+            EXPECT_FALSE(loaded.mLoaded);
+            std::string line = c.logged;
+            line.replace(line.find('%'), 1, std::to_string(fieldId));
+            EXPECT_EQ(log.Count(line), 1) << log.Joined();
+            continue;
+        }
+        ASSERT_TRUE(loaded.mLoaded) << log.Joined();
+        ASSERT_TRUE(loaded.UseMap(mFolder.Path(), BundledBattle::FlatMap()));
+        EXPECT_EQ(log.Count("Journal"), 0) << log.Joined();
+        const int lossesBefore = loaded.mWorld.Rules().GetForce(1)->mLosses.mCount;
+        std::set<uint32_t> blasts;
+        for (int tick = 0; tick < kPlayOn; ++tick) {
+            loaded.Play(1);
+            for (const Projectile* shell : loaded.mWorld.All<Projectile>())
+                if (shell->mLauncherId == fieldId)
+                    blasts.insert(shell->mId);
+        }
+        EXPECT_GT(blasts.size(), 0u);
+        EXPECT_GT(loaded.mWorld.Rules().GetForce(1)->mLosses.mCount, lossesBefore);
+        RecordProperty("blasts", static_cast<int>(blasts.size()));
+        RecordProperty("losses", loaded.mWorld.Rules().GetForce(1)->mLosses.mCount - lossesBefore);
+    }
+}
+
+} // namespace battlesavetest
+
+namespace battlesavetest {
+
+// Ridge Line saved a little way in, its camera kept within the map's own
+// limits (1024 in from each edge) and the band of 5 to 200 above the
+// ground, as the arbiter gives them. The same journal with limits or a band
+// no battle gives the camera (not a number, 1e30 either way, 1e9, or the
+// wrong way round) would put it far off the map or leave it above it for
+// ever, and every later save would be refused: the load is refused with the
+// reason, and the file stays as it was. Undamaged, or with a band the
+// console may set, the battle loads with the camera's limits and band as
+// saved and saves again.
+TEST_F(BattleSaveTest, CameraLimitsNoBattleGivesAreRefused)
+{
+    const std::string journal = mFolder.Win("camera.jnl");
+    uint32_t cameraId = kNoObjectId;
+    Vector2 low;
+    Vector2 high;
+    {
+        BundledBattle battle(mPath);
+        ASSERT_TRUE(battle.mLoaded);
+        battle.UseInstallFolder(mFolder.Win());
+        ASSERT_TRUE(battle.mWorld.Rules().SelectMission("ridge1.qve"));
+        ASSERT_TRUE(battle.UseMap(mFolder.Path(), BundledBattle::FlatMap()));
+        Observer* camera = battle.mWorld.mApp.mObserver;
+        ASSERT_NE(camera, nullptr);
+        battle.mWorld.mTerrain.mAtlas->GetFocusBounds(low.x, low.y, high.x, high.y);
+        camera->SetMapLimits(low, high);
+        camera->SetMinHeight(5.0f);
+        camera->SetMaxHeight(200.0f);
+        cameraId = camera->mId;
+        battle.Play(kPlayAfter);
+        JournalManager manager;
+        ASSERT_TRUE(manager.Save(journal.c_str()));
+    }
+    const std::string saved = mFolder.Read("camera.jnl");
+    const std::string section = std::string(JournalManager::kObserverSection) + '\0';
+    ASSERT_NE(saved.find(section), std::string::npos);
+    // The camera's part follows the physical object's; in it the follow
+    // lift, then the least and greatest limits, then the band.
+    const size_t part = saved.find(section) + section.size() + GameObject::kStateSize +
+                        VisibleObject::kStateSize + PhysicalObject::kStateSize;
+    constexpr size_t kLift = 24;
+    constexpr size_t kLeastX = 28;
+    constexpr size_t kLeastY = 32;
+    constexpr size_t kGreatestX = 36;
+    constexpr size_t kGreatestY = 40;
+    constexpr size_t kLeastHeight = 44;
+    constexpr size_t kGreatestHeight = 48;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<size_t, float>> written;
+        const char* logged; // the field and its fault; null: loads
+    };
+    const std::vector<Case> cases = {
+        {"as saved", {}, nullptr},
+        {"a console's band", {{kLeastHeight, 0.0f}, {kGreatestHeight, 1000.0f}}, nullptr},
+        {"a least limit not a number", {{kLeastX, kSaveNaN}}, "least map limit is not a finite number"},
+        {"a least limit 1e30 on", {{kLeastY, 1e30f}}, "least map limit lies beyond any map"},
+        {"a greatest limit 1e30 back", {{kGreatestY, -1e30f}}, "greatest map limit lies beyond any map"},
+        {"greatest limits of 1e9",
+         {{kGreatestX, 1e9f}, {kGreatestY, 1e9f}},
+         "greatest map limit lies beyond any map"},
+        {"limits the wrong way round",
+         {{kLeastX, 3072.0f}, {kLeastY, 3072.0f}, {kGreatestX, 1024.0f}, {kGreatestY, 1024.0f}},
+         "map limits are the wrong way round"},
+        {"a least height not a number", {{kLeastHeight, kSaveNaN}}, "least height is not a finite number"},
+        {"a least height 1e30 below", {{kLeastHeight, -1e30f}}, "least height is negative"},
+        {"a lift and greatest height of 1e30",
+         {{kLift, 1e30f}, {kGreatestHeight, 1e30f}},
+         "greatest height is too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = saved;
+        for (const auto& [at, value] : c.written)
+            PutFloatAt(bytes, part + at, value);
+        mFolder.Write("case.jnl", bytes);
+        CapturedLog log;
+        BundledBattle loaded(mPath, mFolder.Win(), mFolder.Win("case.jnl"));
+        EXPECT_EQ(mFolder.Read("case.jnl"), bytes) << "the journal file changed";
+        if (c.logged != nullptr) {
+            EXPECT_FALSE(loaded.mLoaded);
+            EXPECT_EQ(log.Count("Saved state: object " + std::to_string(cameraId) + "'s " + c.logged), 1)
+                << log.Joined();
+            EXPECT_EQ(log.Count("Journal section [Observer] is damaged"), 1) << log.Joined();
+            continue;
+        }
+        ASSERT_TRUE(loaded.mLoaded) << log.Joined();
+        EXPECT_EQ(log.Count("Journal"), 0) << log.Joined();
+        const Observer* camera = loaded.mWorld.mApp.mObserver;
+        EXPECT_EQ(camera->mMapMin, low);
+        EXPECT_EQ(camera->mMapMax, high);
+        loaded.Play(kPlayAfter);
+        JournalManager manager;
+        std::string failure;
+        EXPECT_TRUE(manager.Save(mFolder.Win("again.jnl").c_str(), &failure)) << failure;
     }
 }
 

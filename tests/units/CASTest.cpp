@@ -6,6 +6,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -150,21 +151,26 @@ TEST(CASTest, RequestsThatMakeNoAircraftCostNothing)
     EXPECT_EQ(w.cas->mUsesLeft, 2);
     EXPECT_EQ(w.cas->mStrikePoint.x, 2000.0f);
 
-    // A template that makes a ground vehicle: it could never leave the map
-    // nor drop a bomb, so it is taken away again.
-    auto* truck = new FakeActor(kFlagWheeled);
-    truck->mTemplateName = "Truck";
-    w.Objects().AddTemplate(truck);
+    // A template that makes no aeroplane: a ground vehicle could never
+    // leave the map nor drop a bomb, a helicopter flies no bombing run. What
+    // it made is taken away again.
     w.cas->mForce = 1;
-    std::snprintf(w.cas->mAircraftTemplateUS, sizeof w.cas->mAircraftTemplateUS, "Truck");
-    EXPECT_EQ(w.Request(Vector3(2000.0f, 3000.0f, 0.0f)), 1);
-    EXPECT_FALSE(w.cas->mBusy);
-    EXPECT_EQ(w.cas->mUsesLeft, 2);
-    EXPECT_EQ(w.cas->mAircraft, nullptr);
-    for (const GameObject* object : w.Objects().GetAllObjects())
-        if (object->mTemplateName == String("Truck")) {
-            EXPECT_FALSE(object->mActive) << "the truck stays";
-        }
+    for (const auto& [name, kind] :
+         {std::pair{"Truck", kFlagWheeled}, std::pair{"Gunship", kFlagRotaryWing}}) {
+        SCOPED_TRACE(name);
+        auto* made = new FakeActor(kind);
+        made->mTemplateName = name;
+        w.Objects().AddTemplate(made);
+        std::snprintf(w.cas->mAircraftTemplateUS, sizeof w.cas->mAircraftTemplateUS, "%s", name);
+        EXPECT_EQ(w.Request(Vector3(2000.0f, 3000.0f, 0.0f)), 1);
+        EXPECT_FALSE(w.cas->mBusy);
+        EXPECT_EQ(w.cas->mUsesLeft, 2);
+        EXPECT_EQ(w.cas->mAircraft, nullptr);
+        for (const GameObject* object : w.Objects().GetAllObjects())
+            if (object->mTemplateName == String(name)) {
+                EXPECT_FALSE(object->mActive) << "it stays";
+            }
+    }
 
     w.cas->mUsesLeft = 0;
     EXPECT_EQ(w.Request(Vector3(2000.0f, 3000.0f, 0.0f)), 0);
@@ -397,45 +403,98 @@ TEST(CASTest, BinaryStateAddsEighteenBytesThenTheStrikeAndRoundTrips)
 }
 
 // A loaded strike takes the aircraft its state names only when that is an
-// aeroplane or a helicopter of its own force; anything else is refused with
-// a line, and the strike then ends at its next update as for a lost
-// aircraft.
-TEST(CASTest, ALoadedStrikeTakesOnlyAnAircraftOfItsForce)
+// aeroplane of its own force, as a strike makes; anything else is refused
+// with a line. The strike then ends at its next update as for a lost
+// aircraft, as it does when the id names nothing: the object named is left
+// as it was, and the strike's own aeroplane leaves the battle rather than
+// fly on with no strike.
+TEST(CASTest, ALoadedStrikeTakesOnlyAnAeroplaneOfItsForce)
 {
+    enum class Named
+    {
+        kItsAeroplane,
+        kAnother,
+        kNothing,
+    };
     struct Case
     {
         const char* name;
-        uint32_t kind;
+        Named named;
+        uint32_t kind; // of another object
         int32_t force;
-        bool linked;
     };
     const Case cases[] = {
-        {"its aeroplane", kFlagFixedWing, 1, true},
-        {"a helicopter of its force", kFlagRotaryWing, 1, true},
-        {"a truck of its force", kFlagWheeled, 1, false},
-        {"an aeroplane of another force", kFlagFixedWing, 2, false},
+        {"its aeroplane", Named::kItsAeroplane, 0, 1},
+        {"a helicopter of its force", Named::kAnother, kFlagRotaryWing, 1},
+        {"an aeroplane of another force", Named::kAnother, kFlagFixedWing, 2},
+        {"a tank of its force", Named::kAnother, kFlagTracked, 1},
+        {"an id that names nothing", Named::kNothing, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StrikeWorld w;
         ASSERT_EQ(w.Request(Vector3(2000.0f, 3000.0f, 3.0f)), 1);
-        FakeActor* named = w.Aircraft();
-        named->mPosition = Vector3(1000.0f, 3000.0f, 150.0f);
+        FakeActor* jet = w.Aircraft();
+        ASSERT_NE(jet, nullptr);
+        jet->mPosition = Vector3(1000.0f, 3000.0f, 150.0f);
+        FakeActor* other = nullptr;
+        uint32_t named = jet->mId;
+        if (c.named == Named::kAnother) {
+            other = &w.Add<FakeActor>(Vector3(1500.0f, 3000.0f, 80.0f), c.kind);
+            other->mForce = c.force;
+            // Of the strike's template: only its kind or force keeps it
+            // out of the sweep of aeroplanes that no strike flies.
+            other->mTemplateName = "Jet";
+            named = other->mId;
+        } else if (c.named == Named::kNothing) {
+            named = w.Objects().NextObjectId(false);
+        }
         std::ostringstream out;
         ASSERT_TRUE(w.cas->SaveState(out));
-        named->mFlags = (named->mFlags & ~(kFlagFixedWing | kFlagRotaryWing)) | c.kind;
-        named->mForce = c.force;
+        std::string bytes = out.str();
+        const size_t at = GameObject::kStateSize + 9;
+        for (size_t i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>(named >> (8 * i));
+        const bool linked = c.named == Named::kItsAeroplane;
+        {
+            // The text form, its aircraft on the fourth line after the
+            // object's eleven, takes the same aircraft only.
+            std::ostringstream text;
+            ASSERT_TRUE(w.cas->DumpState(text));
+            std::vector<std::string> lines;
+            std::istringstream split(text.str());
+            for (std::string line; std::getline(split, line);)
+                lines.push_back(line);
+            ASSERT_EQ(lines.size(), 17u);
+            lines[14] = std::to_string(named);
+            std::string patched;
+            for (const std::string& line : lines)
+                patched += line + "\n";
+            CAS& fromText = w.Add<CAS>(Vector3(0.0f, 0.0f, 0.0f));
+            std::istringstream textIn(patched);
+            ASSERT_TRUE(fromText.ReadState(textIn));
+            EXPECT_EQ(fromText.mAircraft, linked ? jet : nullptr);
+        }
+        jet->mNumbers.clear();
 
         CapturedLog log;
-        CAS& restored = w.Add<CAS>(Vector3(0, 0, 0));
-        restored.mForce = 1;
-        std::istringstream in(out.str());
-        ASSERT_TRUE(restored.LoadState(in));
-        restored.LinkAfterLoad();
-        EXPECT_EQ(restored.mAircraft, c.linked ? named : nullptr);
-        EXPECT_EQ(log.Count("is not an aircraft of its force"), c.linked ? 0 : 1);
-        restored.Update(0.1f);
-        EXPECT_EQ(restored.mBusy, c.linked);
+        std::istringstream in(bytes);
+        ASSERT_TRUE(w.cas->LoadState(in));
+        w.cas->LinkAfterLoad();
+        EXPECT_EQ(w.cas->mAircraft, linked ? jet : nullptr);
+        EXPECT_EQ(log.Count("is not an aeroplane of its force"), c.named == Named::kAnother ? 1 : 0)
+            << log.Joined();
+        EXPECT_EQ(jet->mActive, linked);
+        if (other != nullptr) {
+            EXPECT_TRUE(other->mActive);
+            EXPECT_TRUE(other->mNumbers.empty());
+        }
+        w.cas->Update(0.1f);
+        EXPECT_EQ(w.cas->mBusy, linked);
+        if (other != nullptr) {
+            EXPECT_TRUE(other->mActive);
+            EXPECT_TRUE(other->mNumbers.empty());
+        }
     }
 }
 

@@ -580,22 +580,38 @@ TEST_F(InFlightSaveTest, APatchedJournalIsCutBackToARealFlightOrRefused)
 
 namespace inflightsavetest {
 
+// Gorge1's strike, with a helicopter of force 1 standing by behind its
+// first platoon, in no platoon of its own.
+bool StartTheGorgeStrikeBesideAHelicopter(BundledBattle& battle, const TempFolder& folder)
+{
+    if (!StartTheGorgeStrike(battle, folder) || Platoon(battle, 1, 0) == nullptr)
+        return false;
+    const Vector3 own = Platoon(battle, 1, 0)->mPosition;
+    const Vector3 at(own.x - 150.0f, own.y, own.z);
+    const GameObject* helicopter = battle.mWorld.Arb().CreateSharedObject("Helicopter", 1, &at);
+    return helicopter != nullptr && (helicopter->mFlags & kFlagRotaryWing) != 0;
+}
+
 // An air strike under way on gorge1, saved before its first bomb, with the
 // id of its aircraft in the journal changed to name what cannot fly it: a
-// tank of its own force or of the enemy's, or the air support itself. The
-// load takes the battle but not that link, with its line; the strike ends
-// at the first tick as for a lost aircraft, drops nothing, and the real
-// aircraft leaves the battle as at a strike's end instead of flying on
-// with no strike. A later save of that battle loads without a word.
+// helicopter or a tank of its own force, a tank of the enemy's, or the air
+// support itself; or to name nothing. The load takes the battle but not
+// that link, with its line for a named object; the strike ends at the
+// first tick as for a lost aircraft, drops nothing, and the real aeroplane
+// leaves the battle as at a strike's end instead of flying on with no
+// strike. The object named stays in the battle. A later save of that
+// battle loads without a word.
 TEST_F(InFlightSaveTest, AStrikeWhoseSavedAircraftIsNoAircraftEnds)
 {
     const std::string path = Install(Gorge1());
-    const Scene strike{"strike", Gorge1(), StartTheGorgeStrike, [](BundledBattle&, int) { return false; }};
+    const Scene strike{"strike", Gorge1(), StartTheGorgeStrikeBesideAHelicopter,
+                       [](BundledBattle&, int) { return false; }};
     const std::string journal = mFolder.Win("strike.jnl");
     uint32_t supportId = kNoObjectId;
     uint32_t aircraftId = kNoObjectId;
     uint32_t ownTank = kNoObjectId;
     uint32_t enemyTank = kNoObjectId;
+    uint32_t helicopter = kNoObjectId;
     int32_t usesLeft = 0;
     size_t aircraftAt = 0; // the saved aircraft id in the journal
     {
@@ -614,6 +630,10 @@ TEST_F(InFlightSaveTest, AStrikeWhoseSavedAircraftIsNoAircraftEnds)
         ASSERT_NE(Platoon(battle, 2, 0), nullptr);
         ownTank = Platoon(battle, 1, 0)->GetVehicle(0)->mId;
         enemyTank = Platoon(battle, 2, 0)->GetVehicle(0)->mId;
+        for (const Actor* vehicle : battle.mWorld.All<Actor>())
+            if ((vehicle->mFlags & kFlagRotaryWing) != 0 && vehicle->mForce == 1)
+                helicopter = vehicle->mId;
+        ASSERT_NE(helicopter, kNoObjectId);
         const size_t supportState = StateAt(mFolder.Read("strike.jnl"), *support);
         ASSERT_NE(supportState, std::string::npos);
         aircraftAt = supportState + GameObject::kStateSize + 9;
@@ -624,11 +644,14 @@ TEST_F(InFlightSaveTest, AStrikeWhoseSavedAircraftIsNoAircraftEnds)
     {
         const char* name;
         uint32_t named;
+        bool exists; // the id names an object
     };
     const Case cases[] = {
-        {"a tank of its own force", ownTank},
-        {"an enemy tank", enemyTank},
-        {"the air support itself", supportId},
+        {"a helicopter of its own force", helicopter, true},
+        {"a tank of its own force", ownTank, true},
+        {"an enemy tank", enemyTank, true},
+        {"the air support itself", supportId, true},
+        {"an id that names nothing", 0x7FFFFFF0u, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -640,8 +663,8 @@ TEST_F(InFlightSaveTest, AStrikeWhoseSavedAircraftIsNoAircraftEnds)
         ASSERT_TRUE(resumed.mLoaded) << log.Joined();
         ASSERT_TRUE(resumed.UseMap(mFolder.Path(), BundledBattle::FlatMap()));
         EXPECT_EQ(log.Count("Saved state: air support " + std::to_string(supportId) + "'s aircraft " +
-                            std::to_string(c.named) + " is not an aircraft of its force"),
-                  1)
+                            std::to_string(c.named) + " is not an aeroplane of its force"),
+                  c.exists ? 1 : 0)
             << log.Joined();
         const CAS* support = resumed.mWorld.All<CAS>().at(0);
         EXPECT_EQ(support->mAircraft, nullptr);
@@ -654,7 +677,11 @@ TEST_F(InFlightSaveTest, AStrikeWhoseSavedAircraftIsNoAircraftEnds)
                   1)
             << log.Joined();
         // The named object is left as it was.
-        EXPECT_TRUE(resumed.mWorld.Objects().FindObject(c.named)->mActive);
+        const auto namedActive = [&resumed, &c] {
+            const GameObject* named = resumed.mWorld.Objects().FindObject(c.named);
+            return named != nullptr && named->mActive;
+        };
+        EXPECT_EQ(namedActive(), c.exists);
 
         log.Clear();
         resumed.Play(1);
@@ -664,6 +691,11 @@ TEST_F(InFlightSaveTest, AStrikeWhoseSavedAircraftIsNoAircraftEnds)
         EXPECT_EQ(Bombs(resumed), 0u);
         EXPECT_EQ(support->mUsesLeft, usesLeft);
         EXPECT_EQ(log.Count("CAS: "), 1) << log.Joined();
+        // The helicopter, out of the fight, stays in the battle after the
+        // strike's end.
+        if (c.named == helicopter) {
+            EXPECT_TRUE(namedActive());
+        }
 
         JournalManager manager;
         ASSERT_TRUE(manager.Save(mFolder.Win("again.jnl").c_str()));

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -371,6 +372,104 @@ TEST(MinefieldTest, TextStateRoundTrips)
     EXPECT_FALSE(restored.mAttached);
     EXPECT_EQ(restored.mDamage, 77u);
     EXPECT_EQ(restored.mNextCheckTime, 12.25f);
+}
+
+// A next check time no battle holds is refused by both state readers, with
+// a line, and the field keeps its own. One that lies far ahead is a time
+// some battle holds: the readers take it, and only the battle's clock can
+// tell it apart (CheckTimesFarAheadOfTheClockAreRefused).
+TEST(MinefieldTest, StateReadersRefuseCheckTimesNoBattleHolds)
+{
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        float time;
+        const char* fault; // null: taken
+    };
+    const Case cases[] = {
+        {"not a number", kNaN, "is not a finite number"},
+        {"for ever", kInf, "is not a finite number"},
+        {"a second before the start", -1.0f, "lies before the battle's start"},
+        {"1e30 s before the start", -1e30f, "lies before the battle's start"},
+        {"at the start", 0.0f, nullptr},
+        {"1e30 s on", 1e30f, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MinefieldWorld w;
+        w.field->mNextCheckTime = c.time;
+        std::ostringstream text;
+        ASSERT_TRUE(w.field->DumpState(text));
+        const std::string binary = SaveBinary(*w.field);
+        const std::string line = "Saved state: object " + std::to_string(w.field->mId) +
+                                 "'s next check time " + (c.fault != nullptr ? c.fault : "");
+
+        CapturedLog log;
+        Minefield fromBinary(false);
+        fromBinary.mId = w.field->mId;
+        fromBinary.mNextCheckTime = 7.0f;
+        std::istringstream in(binary);
+        EXPECT_EQ(fromBinary.LoadState(in), c.fault == nullptr);
+        // The text form writes no number that is not finite, and its
+        // reader, which reads none, keeps what it has.
+        const bool written = std::isfinite(c.time);
+        Minefield fromText(false);
+        fromText.mNextCheckTime = 7.0f;
+        std::istringstream textIn(text.str());
+        EXPECT_EQ(fromText.ReadState(textIn), c.fault == nullptr || !written);
+        if (c.fault != nullptr) {
+            EXPECT_EQ(log.Count(line), written ? 2 : 1) << log.Joined();
+            EXPECT_EQ(fromBinary.mNextCheckTime, 7.0f);
+            EXPECT_FALSE(fromBinary.mArmed);
+            EXPECT_EQ(fromText.mNextCheckTime, 7.0f);
+            EXPECT_FALSE(fromText.mArmed);
+        } else {
+            EXPECT_EQ(log.Joined(), "");
+            EXPECT_EQ(fromBinary.mNextCheckTime, c.time);
+            EXPECT_EQ(fromText.mNextCheckTime, c.time);
+        }
+    }
+}
+
+// A field sets its next check at most 1.5 s past the clock, and every check
+// time it sets passes the check against the clock it was set at, however
+// late in the battle; a time further ahead would keep the field from
+// blasting for as long as the battle goes on.
+TEST(MinefieldTest, CheckTimesFarAheadOfTheClockAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        float time;
+        float clock;
+        bool held;
+    };
+    const Case cases[] = {
+        {"at the start", 0.0f, 0.0f, true},
+        {"past", 12.0f, 300.0f, true},
+        {"the longest pause ahead", 301.5f, 300.0f, true},
+        {"a tenth more", 301.6f, 300.0f, false},
+        {"an hour ahead", 3900.0f, 300.0f, false},
+        {"1e30 s on", 1e30f, 300.0f, false},
+        {"before the start", -0.5f, 300.0f, false},
+        {"not a number", std::numeric_limits<float>::quiet_NaN(), 300.0f, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Minefield::CheckTimeFault(c.time, c.clock) == nullptr, c.held) << c.name;
+
+    for (float start : {0.0f, 300.0f, 7200.0f, 100000.0f}) {
+        MinefieldWorld w;
+        w.mApp.mClock->mGameTime = start;
+        for (int i = 0; i < 500; ++i) {
+            w.AdvanceClock(1.6f);
+            w.field->Update(0.01f);
+            const float now = w.mApp.mClock->mGameTime;
+            ASSERT_EQ(Minefield::CheckTimeFault(w.field->mNextCheckTime, now), nullptr)
+                << w.field->mNextCheckTime << " set at " << now;
+        }
+    }
 }
 
 TEST(MinefieldTest, ShortBinaryStateFailsAndChangesNothing)

@@ -16,6 +16,8 @@
 #include "common/renderer/Camera.h"
 #include "common/renderer/Renderer.h"
 #include "core/MathConstants.h"
+#include "fixtures/LogCapture.h"
+#include "fixtures/MapExtentScope.h"
 #include "fixtures/NearPlane.h"
 #include "fixtures/QuadrantWriter.h"
 #include "fixtures/TempFolder.h"
@@ -951,6 +953,85 @@ TEST_F(ObserverTest, StateRoundTripsInBothForms)
         Observer copy;
         std::istringstream in(binary.str().substr(0, keep));
         EXPECT_FALSE(copy.LoadState(in));
+    }
+}
+
+// Map limits and a height band no battle gives the camera are refused by
+// both state readers with a line naming the field: the camera would sit far
+// off the map, or above it for ever, and no later save would be taken. A
+// band the console may set stays. The map's own limits keep 1024 in from
+// each edge of a 4096 map; a limit is refused where a stored place is.
+TEST_F(ObserverTest, StateReadersRefuseLimitsAndBandsNoBattleGives)
+{
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        Vector2 min;
+        Vector2 max;
+        float minHeight;
+        float maxHeight;
+        const char* logged; // the field and fault; null: taken
+    };
+    const Vector2 low(1024.0f, 1024.0f);
+    const Vector2 high(3072.0f, 3072.0f);
+    const Case cases[] = {
+        {"the map's own", low, high, 5.0f, 200.0f, nullptr},
+        {"the whole map, a console's band", Vector2(0.0f, 0.0f), Vector2(4096.0f, 4096.0f), 0.0f, 1000.0f,
+         nullptr},
+        {"a least limit not a number", Vector2(kNaN, 1024.0f), high, 5.0f, 200.0f,
+         "least map limit is not a finite number"},
+        {"a least limit 1e30 on", Vector2(1e30f, 1024.0f), high, 5.0f, 200.0f,
+         "least map limit lies beyond any map"},
+        {"a least limit 1e30 back", Vector2(1024.0f, -1e30f), high, 5.0f, 200.0f,
+         "least map limit lies beyond any map"},
+        {"a greatest limit 1e9 on", low, Vector2(1e9f, 1e9f), 5.0f, 200.0f,
+         "greatest map limit lies beyond any map"},
+        {"a greatest limit a map's width off it", low, Vector2(9000.0f, 3072.0f), 5.0f, 200.0f,
+         "greatest map limit lies outside the map"},
+        {"limits the wrong way round", high, low, 5.0f, 200.0f, "map limits are the wrong way round"},
+        {"a least height not a number", low, high, kNaN, 200.0f, "least height is not a finite number"},
+        {"a least height 1e30 below", low, high, -1e30f, 200.0f, "least height is negative"},
+        {"a greatest height of 1e30", low, high, 5.0f, 1e30f, "greatest height is too large"},
+        {"a band the wrong way round", low, high, 300.0f, 200.0f, "height band is the wrong way round"},
+    };
+    fixtures::MapExtentScope extent(4096);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mCamera.SetMapLimits(c.min, c.max);
+        mCamera.mMinHeight = c.minHeight;
+        mCamera.mMaxHeight = c.maxHeight;
+        std::ostringstream binary;
+        ASSERT_TRUE(mCamera.SaveState(binary));
+        std::ostringstream text;
+        ASSERT_TRUE(mCamera.DumpState(text));
+
+        CapturedLog log;
+        Observer fromBinary;
+        std::istringstream in(binary.str());
+        EXPECT_EQ(fromBinary.LoadState(in), c.logged == nullptr);
+        Observer fromText;
+        std::istringstream textIn(text.str());
+        const bool textTaken = fromText.ReadState(textIn);
+        if (c.logged == nullptr) {
+            EXPECT_EQ(log.Joined(), "");
+            EXPECT_TRUE(textTaken);
+            EXPECT_EQ(fromBinary.mMapMax, c.max);
+            EXPECT_EQ(fromBinary.mMaxHeight, c.maxHeight);
+            EXPECT_EQ(fromText.mMapMax, c.max);
+            EXPECT_EQ(fromText.mMaxHeight, c.maxHeight);
+            continue;
+        }
+        // One line for each refusal, naming the field. The text form writes
+        // no number that is not finite and its reader reads none (what it
+        // read before is then refused or sound).
+        const bool written = std::isfinite(c.min.x) && std::isfinite(c.minHeight);
+        EXPECT_EQ(log.Count("Saved state: object " + std::to_string(mCamera.mId) + "'s " + c.logged),
+                  written ? 2 : 1)
+            << log.Joined();
+        EXPECT_EQ(log.Count("Saved state: "), textTaken ? 1 : 2) << log.Joined();
+        const char* field = nullptr;
+        EXPECT_TRUE(!textTaken || fromText.StoredLimitsFault(field) == nullptr);
     }
 }
 
