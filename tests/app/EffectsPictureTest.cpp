@@ -182,7 +182,9 @@ public:
         Observer* camera = WorldCamera();
         camera->mFollowing = false;
         Quat turn = camera->mOrientation;
-        Observer::LookAlong(point - eye, turn);
+        // The camera's axes are built from a unit direction.
+        const Vector3 along = point - eye;
+        Observer::LookAlong(along * (1.0f / along.Length()), turn);
         camera->PlaceAt(eye, turn);
     }
 
@@ -257,7 +259,7 @@ TEST(EffectsPictureTest, FrameAfterABombLandsShowsTheBurst)
         const float x = vehicle->mPosition.x;
         const float y = vehicle->mPosition.y + 150.0f;
         const Vector3 spot(x, y, GroundAt(x, y));
-        game.LookAt(spot + Vector3(-90.0f, -90.0f, 60.0f), spot);
+        game.LookAt(spot + Vector3(-60.0f, -60.0f, 40.0f), spot);
         const Vector3 drop = spot + Vector3(0.0f, 0.0f, 40.0f);
         GameObject* bomb = WorldArbiter()->CreateObjectFromTemplate("Bomb", 1, &drop);
         ASSERT_NE(bomb, nullptr);

@@ -355,23 +355,20 @@ float SquareSlope(const Terrain& terrain, float x, float y)
 }
 
 // One drive past the steep faces: the mission (so its map), the camera's
-// least height (the console's MinHeight; 5 is the game's own), the narrow
-// view, and whether the way leads through the strip beyond the camera's
-// limits (where the limits hold the camera back on the far side of the
-// compound's wall).
+// least height (the console's MinHeight; 5 is the game's own) and the
+// narrow view.
 struct SteepFaceDrive
 {
     const missions::BundledMission* mission;
     const char* name;
     const char* minHeight;
     bool zoomed;
-    bool beyondTheLimits;
 };
 
 const SteepFaceDrive kSteepFaceDrives[] = {
-    {&missions::kBundledMissions[0], "SummerMapAsTheGameSetsTheCamera", "5", false, true},
-    {&missions::kBundledMissions[2], "WinterMapWithTheCameraDownToTheGround", "0", false, false},
-    {&missions::kBundledMissions[3], "GorgeRoadMapZoomedWithTheCameraDownToTheGround", "0", true, false},
+    {&missions::kBundledMissions[0], "SummerMapAsTheGameSetsTheCamera", "5", false},
+    {&missions::kBundledMissions[2], "WinterMapWithTheCameraDownToTheGround", "0", false},
+    {&missions::kBundledMissions[3], "GorgeRoadMapZoomedWithTheCameraDownToTheGround", "0", true},
 };
 
 // The least height over the drawn ground of the line from the eye to the
@@ -394,7 +391,7 @@ class SteepFaceDriveTest : public FollowCameraTest, public ::testing::WithParamI
 
 // The walled compound's yard: the way there skirts the compound's walls,
 // the steepest faces of the bundled ground.
-const Vector3 kCompoundYard(2106.0f, 1163.0f, 0.0f);
+const Vector3 kCompoundYard(missions::kMoveTarget[0], missions::kMoveTarget[1], 0.0f);
 
 } // namespace
 
@@ -402,13 +399,12 @@ const Vector3 kCompoundYard(2106.0f, 1163.0f, 0.0f);
 // walled compound's yard, its camera following, as the game sets it up or
 // lowered to the ground by the console, wide or zoomed. On the summer map
 // (Ridge Line, seed 11) it is the player's own: A selected and sent to the
-// compound, whose gate it reaches through the strip south of the camera's
-// limits, the compound's wall between it and the camera held back on the
-// limit. In every frame the near clipping plane of the view lies above the
-// ground as the terrain draws it (and the water); with the wide view the
-// lead vehicle lies in the view and the line to it clears the drawn
-// ground, so no frame shows a screen of rock. Somewhere on the way the
-// camera stands over one of the map's steepest faces.
+// compound, whose gate it reaches round the compound's walls, inside the
+// camera's limits all the way. In every frame the near clipping plane of
+// the view lies above the ground as the terrain draws it (and the water);
+// with the wide view the lead vehicle lies in the view and the line to it
+// clears the drawn ground, so no frame shows a screen of rock. Somewhere on
+// the way the wide view's camera stands over one of the walls' faces.
 TEST_P(SteepFaceDriveTest, TheViewShowsThePlatoonAndNeverTheInsideOfTheGround)
 {
     const SteepFaceDrive& drive = GetParam();
@@ -419,13 +415,14 @@ TEST_P(SteepFaceDriveTest, TheViewShowsThePlatoonAndNeverTheInsideOfTheGround)
     Terrain& terrain = *mApp.mTerrain;
     Observer& camera = *mApp.mObserver;
 
-    // The steepest square within the camera's limits.
+    // The steepest square round the compound (its walls' faces).
     constexpr float cell = TerrainSurface::kCellSize;
+    constexpr float kRound = 400.0f;
     float steepest = 0.0f;
-    for (float y = camera.mMapMin.y; y < camera.mMapMax.y; y += cell)
-        for (float x = camera.mMapMin.x; x < camera.mMapMax.x; x += cell)
+    for (float y = kCompoundYard.y - kRound; y < kCompoundYard.y + kRound; y += cell)
+        for (float x = kCompoundYard.x - kRound; x < kCompoundYard.x + kRound; x += cell)
             steepest = std::max(steepest, SquareSlope(terrain, x, y));
-    ASSERT_GT(steepest, 1.0f) << "no steep face on the map";
+    ASSERT_GT(steepest, 1.0f) << "no steep face round the compound";
 
     std::string command = std::string("MinHeight ") + drive.minHeight;
     ASSERT_TRUE(ExecuteConsoleCommand(command.data()));
@@ -469,7 +466,7 @@ TEST_P(SteepFaceDriveTest, TheViewShowsThePlatoonAndNeverTheInsideOfTheGround)
         steepestPassed = std::max(steepestPassed, SquareSlope(terrain, squareX, squareY));
         Vector3 at;
         platoon->GetReferencePosition(at);
-        if (at.y < camera.mMapMin.y)
+        if (at.x < camera.mMapMin.x || at.y < camera.mMapMin.y || at.x > camera.mMapMax.x || at.y > camera.mMapMax.y)
             beyondTheLimits += 0.25f;
         const Actor* lead = nullptr;
         for (const Actor* vehicle : platoon->mVehicles)
@@ -495,15 +492,17 @@ TEST_P(SteepFaceDriveTest, TheViewShowsThePlatoonAndNeverTheInsideOfTheGround)
         if (std::hypot(at.x - kCompoundYard.x, at.y - kCompoundYard.y) < 40.0f)
             break;
     }
-    if (drive.beyondTheLimits) {
-        EXPECT_GT(beyondTheLimits, 20.0f) << "the way to the compound no longer leads beyond the limits";
-    }
+    EXPECT_EQ(beyondTheLimits, 0.0f) << "the way to the compound leads beyond the camera's limits";
     EXPECT_EQ(hidden, 0) << "frames with the ground between the camera and the lead vehicle, the first "
                          << firstHidden;
     EXPECT_EQ(outOfView, 0) << "frames without the lead vehicle in the view, the first " << firstOutOfView;
     EXPECT_GT(worst.height, 0.0f) << "after " << worstTime << " s the near plane is in the ground at "
                                   << worst.lowest.x << ", " << worst.lowest.y << ", " << worst.lowest.z;
-    EXPECT_GE(steepestPassed, 2.0f / 3.0f * steepest) << "the camera never stood over a steep face";
+    // (The zoomed camera rides the lead vehicle, over the ground it drives
+    // on.)
+    if (!drive.zoomed) {
+        EXPECT_GE(steepestPassed, 2.0f / 3.0f * steepest) << "the camera never stood over a steep face";
+    }
     // The renderer's view outlives the battle.
     if (camera.mZoomed)
         input->HandleCommand(57);

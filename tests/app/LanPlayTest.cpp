@@ -246,11 +246,11 @@ struct Game
     float levelY = 0.0f;
 };
 
-// Where the sides meet on the four-force map: on the west bank, out of gun
-// range of the bridge that the east crosses (a bridge shot down under a
-// platoon takes it with it, and the sides would then stand apart on the two
-// banks).
-constexpr std::array<float, 2> kWestBankMeeting{2000.0f, 1700.0f};
+// Where the sides meet on the four-force map: on the west bank north of the
+// walled compound, out of gun range of the bridge that the east crosses (a
+// bridge shot down under a platoon takes it with it, and the sides would
+// then stand apart on the two banks).
+constexpr std::array<float, 2> kWestBankMeeting{2000.0f, 2050.0f};
 
 const Game kGames[] = {
     // Each side drives down the road at the other's start.
@@ -264,16 +264,16 @@ const Game kGames[] = {
      Ending::kHostLeaves},
     // Forces 1 and 3 (the United States) hold the west bank, 2 and 4 the
     // east; the buyers place inside forces 1's and 3's radii (west of the
-    // river, at world y 1800 and 3000), where the placement map draws them.
+    // river, at world y 1800 and 2750), where the placement map draws them.
     {"RiverFourCopies",
      1,
      "river4.qve",
      {"Hostess", "Guest1", "Guest2", "Guest3"},
-     {{1, {85, 225}}, {3, {85, 125}}},
+     {{1, {110, 228}}, {3, {120, 150}}},
      {kWestBankMeeting, kWestBankMeeting, kWestBankMeeting, kWestBankMeeting},
      true,
      Ending::kClientLeaves,
-     // Force 2 starts on force 4's road, some 900 units further on: alone
+     // Force 2 starts on force 4's road, some 950 units further on: alone
      // it could win the fight before force 4 is in sight of it.
      {2, 4},
      2450.0f},

@@ -104,16 +104,16 @@ TEST_F(SampleTerrainTest, WaterWhereTheGroundIsBelowTheLevel)
         bool wet;
     };
     const Case cases[] = {
-        {"lake centre", 1600.0f, 3600.0f, true},
-        {"lake near its shore", 1600.0f + 250.0f, 3600.0f, true},
+        {"lake centre", 1600.0f, 3440.0f, true},
+        {"lake near its shore", 1600.0f + 250.0f, 3440.0f, true},
         {"river at the south", 3300.0f, 40.0f, true},
         {"river in the middle", 3300.0f, 2560.0f, true},
         {"river at the north", 3250.0f, 5080.0f, true},
-        {"ford", 3229.0f, 4725.0f, true},
+        {"ford", 3193.0f, 3925.0f, true},
         {"west of the river", 3000.0f, 2560.0f, false},
         {"east of the river", 3600.0f, 2560.0f, false},
         {"track", 1500.0f, 2200.0f, false},
-        {"courtyard", 2100.0f, 1100.0f, false},
+        {"courtyard", 2100.0f, 1612.0f, false},
         {"ridge", 4250.0f, 2600.0f, false},
         {"hill", 700.0f, 4400.0f, false},
     };
@@ -125,8 +125,8 @@ TEST_F(SampleTerrainTest, WaterWhereTheGroundIsBelowTheLevel)
     }
     EXPECT_GT(mFile.GetHeight({4250.0f, 2600.0f, 0.0f}), 200.0f);   // the ridge stands high
     // The ford is shallow, the river south of it deep.
-    EXPECT_GT(mFile.GetHeight({3229.0f, 4725.0f, 0.0f}), kSampleWaterLevel - 6.0f);
-    EXPECT_LT(mFile.GetHeight({3220.0f, 4400.0f, 0.0f}), kSampleWaterLevel - 20.0f);
+    EXPECT_GT(mFile.GetHeight({3193.0f, 3925.0f, 0.0f}), kSampleWaterLevel - 6.0f);
+    EXPECT_LT(mFile.GetHeight({3219.0f, 3600.0f, 0.0f}), kSampleWaterLevel - 20.0f);
 }
 
 // Every tile lies inside its own quadrant and has a corner below the level.
@@ -150,8 +150,9 @@ TEST_F(SampleTerrainTest, TilesSitInTheirQuadrantOverWater)
     EXPECT_GT(count, 100);
 }
 
-// Land: one outer area, the river's banks joined only at the ford; the
-// lake and the walled compound are its obstacles. Air: the whole map.
+// Land: one outer area inside the square the camera keeps to, the river's
+// banks joined only at the ford; the lake and the walled compound are its
+// obstacles. Air: the whole map.
 TEST_F(SampleTerrainTest, ContainmentAreas)
 {
     ContainmentInfo& land = mFile.GetLandContainment();
@@ -165,11 +166,14 @@ TEST_F(SampleTerrainTest, ContainmentAreas)
         int32_t inner;   // -1: in no obstacle
     };
     const Case cases[] = {
-        {"west field", 1000.0f, 2000.0f, 0, -1}, {"east field", 4000.0f, 3000.0f, 0, -1},
-        {"river", 3300.0f, 2560.0f, -1, -1},     {"lake", 1600.0f, 3600.0f, 0, 1},
-        {"wall", 1890.0f, 1100.0f, 0, 2},        {"courtyard", 2100.0f, 1100.0f, 0, -1},
-        {"gate", 2100.0f, 900.0f, 0, -1},        {"ford", 3229.0f, 4725.0f, 0, -1},
+        {"west field", 1300.0f, 2000.0f, 0, -1}, {"east field", 3900.0f, 3000.0f, 0, -1},
+        {"river", 3300.0f, 2560.0f, -1, -1},     {"lake", 1600.0f, 3440.0f, 0, 1},
+        {"wall", 1858.0f, 1612.0f, 0, 2},        {"courtyard", 2100.0f, 1612.0f, 0, -1},
+        {"gate", 2100.0f, 1360.0f, 0, -1},       {"ford", 3193.0f, 3925.0f, 0, -1},
         {"river north of the ford", 3250.0f, 4950.0f, -1, -1},
+        {"beyond the west edge", kSampleLandMin - 20.0f, 2200.0f, -1, -1},
+        {"beyond the south edge", 2100.0f, kSampleLandMin - 20.0f, -1, -1},
+        {"beyond the east edge", kSampleLandMax + 20.0f, 3000.0f, -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,9 +212,9 @@ TEST_F(SampleTerrainTest, RiverNarrowsFarNorthOfTheBridge)
         bool spanned;
     };
     const Case cases[] = {
-        {"narrow stretch", 3900.0f, true},
-        {"its south end", 3610.0f, true},
-        {"its north end", 4290.0f, true},
+        {"narrow stretch", 3475.0f, true},
+        {"its south end", 3210.0f, true},
+        {"its north end", 3690.0f, true},
         {"at the placed bridge", 1500.0f, false},
         {"south of the stretch", 3000.0f, false},
     };
@@ -245,7 +249,7 @@ TEST_F(SampleTerrainTest, PathsGoAroundTheCompoundAndCrossTheRiverAtTheFord)
     paths.PreparePathfinding(nullptr);
     ASSERT_EQ(mFile.GetLandContainment().mOuterAreas.mCount, 1);
 
-    const Vector2 courtyard(2100.0f, 1100.0f), north(2100.0f, 1500.0f);
+    const Vector2 courtyard(2100.0f, 1612.0f), north(2100.0f, 2012.0f);
     Polygon path;
     ASSERT_TRUE(paths.FindPath(courtyard, north, path, false, 1));
     EXPECT_GT(path.mLength, 2.0f * 400.0f) << "leaves by the gate in the south";
@@ -311,14 +315,14 @@ TEST_F(SampleTerrainTest, OverlappingAreasAreMergedAndPathsGoRoundThem)
     ASSERT_EQ(land.mOuterAreas.mCount, 1);
     int32_t area = -1;
     int32_t inLake = -1, inBay = -1;
-    ASSERT_TRUE(land.FindAreaContaining({1600.0f, 3600.0f}, area));
-    ASSERT_TRUE(land.FindInnerAreaAt({1600.0f, 3600.0f}, area, inLake));
+    ASSERT_TRUE(land.FindAreaContaining({1600.0f, 3440.0f}, area));
+    ASSERT_TRUE(land.FindInnerAreaAt({1600.0f, 3440.0f}, area, inLake));
     ASSERT_TRUE(land.FindInnerAreaAt({kSampleBayX + 100.0f, kSampleBayY + 60.0f}, area, inBay));
     EXPECT_EQ(inBay, inLake);
     // The knob's middle and its river side are no land; west of it is.
-    EXPECT_FALSE(land.FindAreaContaining({3060.0f, 600.0f}, area));
-    EXPECT_FALSE(land.FindAreaContaining({3110.0f, 640.0f}, area));
-    EXPECT_TRUE(land.FindAreaContaining({2950.0f, 600.0f}, area));
+    EXPECT_FALSE(land.FindAreaContaining({3060.0f, 1304.0f}, area));
+    EXPECT_FALSE(land.FindAreaContaining({3110.0f, 1344.0f}, area));
+    EXPECT_TRUE(land.FindAreaContaining({2950.0f, 1304.0f}, area));
 
     struct Case
     {
@@ -327,8 +331,8 @@ TEST_F(SampleTerrainTest, OverlappingAreasAreMergedAndPathsGoRoundThem)
         const Polygon* obstacles[2];
     };
     const Case cases[] = {
-        {"between the lake and its bay", {2100.0f, 3650.0f}, {1750.0f, 4050.0f}, {&lake, &bay}},
-        {"past the knob", {3000.0f, 450.0f}, {3000.0f, 750.0f}, {&knob, nullptr}},
+        {"between the lake and its bay", {2100.0f, 3490.0f}, {1750.0f, 3890.0f}, {&lake, &bay}},
+        {"past the knob", {3000.0f, 1170.0f}, {3000.0f, 1450.0f}, {&knob, nullptr}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -27,8 +27,8 @@ using bundledtest::BundledBattle;
 using bundledtest::WriteBundled;
 
 // The road's ends, where its junctions stand.
-constexpr float kRoadWest = 400.0f;
-constexpr float kRoadEast = 2900.0f;
+constexpr float kRoadWest = missions::kRoadEndsX[0];
+constexpr float kRoadEast = missions::kRoadEndsX[1];
 // Within this of the road's middle, or of the river's, a platoon stands on
 // the road, or by the river.
 constexpr float kOnTheRoad = 150.0f;

@@ -139,7 +139,12 @@ public:
 
     // kits: the library the vehicles bind their models from, taken over by
     // the application (none: no models, and the weapons cannot aim).
-    explicit BundledBattle(const std::string& path, KitLibrary* kits = nullptr, uint32_t seed = kSeed)
+    // loadTerrain, when given, is the terrain's load step (say, UseMap), as
+    // a mission load takes it after the objects and before the vehicles are
+    // made and the script's game start gives its first orders; false fails
+    // the load.
+    explicit BundledBattle(const std::string& path, KitLibrary* kits = nullptr, uint32_t seed = kSeed,
+                           const std::function<bool(BundledBattle&)>& loadTerrain = {})
     {
         mWorld.mApp.mKitLibrary = kits;
         mWorld.mApp.mState = kStateBattle;
@@ -150,6 +155,10 @@ public:
             return;
         mWorld.Rules().mLocalForce = 1;
         mWorld.Arb().InitializeForces();
+        if (loadTerrain && !loadTerrain(*this)) {
+            mLoaded = false;
+            return;
+        }
         mWorld.Arb().SendPostLoadMessages();
         mWorld.Arb().mScriptVM.BindObjectHandlers();
         mWorld.Arb().mScriptVM.QueueEvent10();

@@ -142,16 +142,24 @@ TEST_F(BundledCampaignRunTest, TheFirstMissionGivesForceOneItsBridgelayer)
     EXPECT_EQ(enemy->CountLiveVehicles(), missions::kFirstMissionEnemyTanks);
 }
 
-// Mission 1 played with the vehicles' kits (on flat ground): force 1's
-// platoon on the road ordered to attack force 2's only platoon wins the
-// mission by the script's check within two minutes of game time.
+// Mission 1 played with the vehicles' kits on the sample map's own ground
+// (platoon B drives into the walled compound as the mission sends it, the
+// walls between it and the enemy): force 1's platoon on the road ordered to
+// attack force 2's only platoon wins the mission by the script's check
+// within two minutes of game time.
 TEST_F(BundledCampaignRunTest, OneAttackWinsTheFirstMissionWithinTwoMinutes)
 {
     ASSERT_TRUE(sampledata::WriteVehicles(mFolder.Path()));
     CurrentFolderGuard inFolder(mFolder.Path());
-    BundledBattle battle(WriteBundled(mFolder, missions::kBundledMissions[0]), new KitLibrary);
+    BundledBattle battle(WriteBundled(mFolder, missions::kBundledMissions[0]), new KitLibrary, BundledBattle::kSeed,
+                         [this](BundledBattle& b) {
+                             if (!b.UseMap(mFolder.Path(), sampledata::SampleQuadrantWriter()))
+                                 return false;
+                             b.mWorld.mTerrain.mMapGround = true;
+                             b.mWorld.mTerrain.PreparePathfinding();
+                             return true;
+                         });
     ASSERT_TRUE(battle.mLoaded);
-    ASSERT_TRUE(battle.UseMap(mFolder.Path(), BundledBattle::FlatMap()));
     battle.PlaceFacing();
     Force& own = *battle.mWorld.Rules().GetForce(1);
     Unit* attacker = own.GetPlatoon(0);
@@ -187,11 +195,13 @@ TEST_F(BundledCampaignRunTest, TheFordIsWhereTheLandCrossesTheRiver)
     const ContainmentInfo* land = battle.mWorld.mTerrain.mPathFinder.GetRecord(false);
     ASSERT_NE(land, nullptr);
     // The river's middle halfway across the ford.
-    const Vector2 river(3229.0f, 0.5f * (sampledata::kSampleFordSouth + sampledata::kSampleFordNorth));
+    const float across = 0.5f * (sampledata::kSampleFordSouth + sampledata::kSampleFordNorth);
+    const Vector2 river(sampledata::SampleRiverX(across), across);
     EXPECT_TRUE(fords[0]->mArea.Contains(river));
     int32_t area = -1;
     EXPECT_TRUE(land->FindAreaContaining(river, area));
-    EXPECT_FALSE(land->FindAreaContaining(Vector2(3220.0f, sampledata::kSampleFordSouth - 200.0f), area));
+    const float south = sampledata::kSampleFordSouth - 200.0f;
+    EXPECT_FALSE(land->FindAreaContaining(Vector2(sampledata::SampleRiverX(south), south), area));
 }
 
 // Mission 3: the reinforcements are hidden from the start and come out on

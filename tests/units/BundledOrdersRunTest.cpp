@@ -249,10 +249,10 @@ protected:
 };
 
 // Force 1's second platoon, which the script sends to the compound, is sent
-// 1,500 units south instead: the first 50 clears the script's order, the
-// second queues the move. It keeps to the found path, completes once with
-// one completion voice, and its vehicles stand on their wedge points facing
-// the last leg's way.
+// 900 units south instead, by the land's south edge: the first 50 clears the
+// script's order, the second queues the move. It keeps to the found path,
+// completes once with one completion voice, and its vehicles stand on their
+// wedge points facing the last leg's way.
 TEST_F(BundledOrdersRunTest, SentPlatoonFollowsTheFoundPathAndEndsInWedge)
 {
     MappedBattle battle(mRidge1, mFolder, sampledata::SampleQuadrantWriter());
@@ -262,7 +262,7 @@ TEST_F(BundledOrdersRunTest, SentPlatoonFollowsTheFoundPathAndEndsInWedge)
     battle.Play(1);
     ASSERT_EQ(platoon->mOrderController->GetFrontOrderType(), kOrderMoveToLocation);
 
-    const Vector3 goal(platoon->mPosition.x, platoon->mPosition.y - 1500.0f, 0.0f);
+    const Vector3 goal(platoon->mPosition.x, platoon->mPosition.y - 900.0f, 0.0f);
     SendMove(battle, *platoon, goal);
     EXPECT_EQ(platoon->mOrderController->GetOrderCount(), 0);
     const size_t before = battle.SoundCount();
@@ -303,7 +303,8 @@ TEST_F(BundledOrdersRunTest, SentPlatoonFollowsTheFoundPathAndEndsInWedge)
         EXPECT_LT((Flat(vehicle->mPosition) - wedge).Length(), 10.0f);
         EXPECT_LT((vehicle->mController->mStationPoint - wedge).Length(), 0.01f);
         const Vector2 offset = wedge - Flat(platoon->mPosition);
-        ranks.insert(std::round(offset.x * c + offset.y * s));
+        // In half units: a wedge's ranks stand 37.5 apart.
+        ranks.insert(std::round(2.0f * (offset.x * c + offset.y * s)));
     }
     // Side by side in ranks, not in one file.
     EXPECT_EQ(ranks.size(), 2u);
@@ -394,7 +395,7 @@ TEST_F(BundledOrdersRunTest, TwoRunsLogTheSame)
         battle.mWorld.Rules().GetForce(1)->SelectPlatoon(battle.Platoon(1, 1));
         battle.Play(1);
         Unit* sent = battle.Platoon(1, 1);
-        const Vector3 goal(sent->mPosition.x, sent->mPosition.y - 1500.0f, 0.0f);
+        const Vector3 goal(sent->mPosition.x, sent->mPosition.y - 900.0f, 0.0f);
         SendMove(battle, *sent, goal);
         SendMove(battle, *sent, goal);
         battle.Play(600);
@@ -494,8 +495,9 @@ TEST_F(BundledOrdersRunTest, DeployBridgeOrderLaysAWolverineBridgeOverTheRiver)
     // (The banks are one land area, joined at the ford far north.)
     EXPECT_TRUE(land->FindAreaContaining(a, west));
     EXPECT_TRUE(land->FindAreaContaining(b, east));
-    EXPECT_LT(a.x, 3195.0f); // the river's middle there
-    EXPECT_GT(b.x, 3195.0f);
+    const float river = sampledata::SampleRiverX(missions::kBridgeSiteAt[1]); // its middle there
+    EXPECT_LT(a.x, river);
+    EXPECT_GT(b.x, river);
     EXPECT_FALSE(land->FindAreaContaining((a + b) * 0.5f, middle));
     EXPECT_LE((b - a).Length(), 250.0f + 25.0f + 15.0f + 10.0f);
     // Back with its platoon, on the near side.
@@ -622,7 +624,7 @@ TEST_F(BundledOrdersRunTest, PlatoonSentPastTheLakeDrivesRoundTheLakeAndItsBay)
     }
     Unit* platoon = battle.Platoon(1, 1);
     battle.Play(1);
-    const Vector3 goal(1750.0f, 4150.0f, 0.0f);
+    const Vector3 goal(1750.0f, 3950.0f, 0.0f);
     ASSERT_TRUE(water[0].CrossesBoundary(Flat(platoon->mPosition), Flat(goal)));
     SendMove(battle, *platoon, goal);
     SendMove(battle, *platoon, goal);

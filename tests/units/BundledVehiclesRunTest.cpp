@@ -89,9 +89,9 @@ TEST_F(BundledVehiclesRunTest, TankReportsMotionStatesAndSpeedLimitsByGround)
         float limit;
     };
     const Case cases[] = {
-        {"road", Vector3(1000.0f, missions::kRoadY, 0.0f), 30.0f},
-        {"open", Vector3(1000.0f, missions::kRoadY + 300.0f, 0.0f), 22.5f},
-        {"swamp", Vector3(2075.0f, 3610.0f, 0.0f), 15.0f},
+        {"road", Vector3(1300.0f, missions::kRoadY, 0.0f), 30.0f},
+        {"open", Vector3(1300.0f, missions::kRoadY + 300.0f, 0.0f), 22.5f},
+        {"swamp", Vector3(2075.0f, 3450.0f, 0.0f), 15.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ground);

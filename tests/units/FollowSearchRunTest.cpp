@@ -106,7 +106,7 @@ TEST_F(FollowSearchRunTest, AFollowSavedWhileItWaitsPlaysOnAsTheUnsavedOne)
 {
     constexpr int kCompareTicks = 300;
     const std::string path = bundledtest::WriteInstalled(mFolder, Gorge1());
-    const Vector2 stand(1600.0f, missions::kRoadY);
+    const Vector2 stand(missions::kForce1PlatoonsAt[1][0] + 550.0f, missions::kRoadY);
     const Vector2 behind(stand.x - FollowOrder::kFollowDistance, stand.y);
     const auto noPath = [behind](const Vector2& goal, int32_t) {
         return DistanceSquared(goal, behind) < 40.0f * 40.0f;

@@ -28,6 +28,7 @@
 #include "orders/PlatoonOrderController.h"
 #include "tools/missions/BundledMissions.h"
 #include "tools/sample_data/SampleData.h"
+#include "tools/sample_data/TerrainSample.h"
 #include "units/Actor.h"
 #include "units/BundledBattle.h"
 #include "units/CAS.h"
@@ -60,14 +61,21 @@ public:
 };
 
 // A bundled mission with the vehicles' kits (the guns aim with their
-// turrets) on a flat map of the sample's size, its lines kept.
+// turrets) on the sample map's own ground (the compound's walls between its
+// yard and the road), its lines kept.
 class MomentBattle
 {
 public:
     MomentBattle(const TempFolder& folder, const missions::BundledMission& mission)
-        : mBattle(WriteBundled(folder, mission), new KitLibrary)
+        : mBattle(WriteBundled(folder, mission), new KitLibrary, BundledBattle::kSeed, [&folder](BundledBattle& b) {
+              if (!b.UseMap(folder.Path(), sampledata::SampleQuadrantWriter()))
+                  return false;
+              b.mWorld.mTerrain.mMapGround = true;
+              b.mWorld.mTerrain.PreparePathfinding();
+              return true;
+          })
     {
-        mMap = mBattle.mLoaded && mBattle.UseMap(folder.Path(), BundledBattle::FlatMap());
+        mMap = mBattle.mLoaded;
         delete mBattle.mWorld.Arb().mRouter;
         mBattle.mWorld.Arb().mRouter = mLines = new ShownLines;
     }
@@ -284,7 +292,7 @@ TEST_F(ScriptedMomentsRunTest, GorgeRoadsMomentsComeAsTheBattleGoes)
          }, 4.0f, "Enemy armour is closing on our guns!", [](MomentBattle&) { return true; }},
         {"the first contact: what, where and how far", [](MomentBattle& b) {
              b.MoveTo(b.Platoon(1, kRoadBlock), missions::kForce2PlatoonX[1] - 500.0f, missions::kRoadY);
-         }, 10.0f, "Contact: Lead tanks at 2350, 2200, ", [](MomentBattle& b) {
+         }, 10.0f, "Contact: Lead tanks at 2500, 2200, ", [](MomentBattle& b) {
              return b.mLines->Count("Contact: ") == 1;
          }},
     };

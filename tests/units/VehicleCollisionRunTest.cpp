@@ -312,9 +312,10 @@ TEST_F(VehicleCollisionRunTest, EveryPlatoonFilesThroughTheCompoundsGate)
     const std::vector<std::pair<float, float>>& outline = sampledata::SampleAreaOutlines().compound;
     const float west = outline[3].first + 64.0f;
     const float step = (outline[5].first - 64.0f - west) / static_cast<float>(own.size() - 1);
+    const float across = 0.5f * (outline[3].second + outline[5].second);
     std::vector<Send> sends;
     for (size_t i = 0; i < own.size(); ++i)
-        sends.push_back({own[i], Vector3(west + step * static_cast<float>(i), 1080.0f, 0.0f)});
+        sends.push_back({own[i], Vector3(west + step * static_cast<float>(i), across, 0.0f)});
     const int seconds = PlayTheMoves(*battle, sends, 480);
     for (const Send& send : sends) {
         SCOPED_TRACE("platoon " + std::to_string(send.platoon->mId));

@@ -3,7 +3,10 @@
 // of the track, a road along the track with a junction at each end, a
 // placed bridge over the river, a swamp on the lake's eastern shore, a text
 // point, a placement radius for each force and the ford far north. Positions are world
-// coordinates; the file measures y from the north edge.
+// coordinates; the file measures y from the north edge. Whatever ground
+// vehicles use (the road, the bridge, the ford, the placement radii) lies
+// inside the sample map's land area (sampledata::kSampleLandMin to
+// kSampleLandMax).
 #pragma once
 
 #include <algorithm>
@@ -30,10 +33,10 @@ inline constexpr float kBridgeLength = 320.0f;
 // 70 either side of the river's middle.
 inline constexpr const char* kFordName = "Ford";
 inline constexpr std::array<std::array<float, 2>, 4> kFordCorners{
-    {{3153.0f, sampledata::kSampleFordSouth + 10.0f},
-     {3293.0f, sampledata::kSampleFordSouth + 10.0f},
-     {3304.0f, sampledata::kSampleFordNorth - 10.0f},
-     {3163.0f, sampledata::kSampleFordNorth - 10.0f}}};
+    {{3128.0f, sampledata::kSampleFordSouth + 10.0f},
+     {3268.0f, sampledata::kSampleFordSouth + 10.0f},
+     {3258.0f, sampledata::kSampleFordNorth - 10.0f},
+     {3118.0f, sampledata::kSampleFordNorth - 10.0f}}};
 // The road's texture, then the junction's end, bend, tee and cross.
 inline constexpr const char* kRoadTextures[5] = {"road.bmp", "roadend.bmp", "roadbend.bmp", "roadtee.bmp",
                                                  "roadcross.bmp"};
@@ -42,9 +45,14 @@ inline constexpr const char* kWinterRoadTextures[5] = {"snowroad.bmp", "snowroad
                                                        "snowroadtee.bmp", "snowroadcross.bmp"};
 
 // The placement radii of forces 1 and 2: force 1 in the south-west, force
-// 2 east of the river; every radius is kPlacementRadius long.
-inline constexpr float kPlacementRadius = 400.0f;
-inline constexpr std::array<std::array<float, 2>, 2> kForce12RadiiAt{{{900.0f, 1800.0f}, {4200.0f, 2600.0f}}};
+// 2 east of the river; every radius is kPlacementRadius long. Each circle
+// lies inside the land area's square, so that a platoon placed anywhere in
+// it, its vehicles round it facing the map's middle, stands inside the
+// square the camera keeps to.
+inline constexpr float kPlacementRadius = 280.0f;
+inline constexpr std::array<std::array<float, 2>, 2> kForce12RadiiAt{{{1430.0f, 1800.0f}, {3700.0f, 2600.0f}}};
+// The road along the track: its west and east junctions (world x).
+inline constexpr std::array<float, 2> kRoadEndsX{1150.0f, 2900.0f};
 
 inline float FileY(float y)
 {
@@ -104,7 +112,7 @@ inline void AppendBundledScenery(fixtures::MissionWriter& body, int32_t& count, 
     }
     // Bushes by the lake's western and southern shore.
     for (const std::array<float, 2>& at :
-         {std::array<float, 2>{1180.0f, 3560.0f}, {1200.0f, 3640.0f}, {1560.0f, 3170.0f}, {1640.0f, 3150.0f}}) {
+         {std::array<float, 2>{1180.0f, 3400.0f}, {1200.0f, 3480.0f}, {1560.0f, 3010.0f}, {1640.0f, 2990.0f}}) {
         fixtures::VisibleObjectRecord v;
         v.resourceName = "bush";
         fixtures::PhysicalObjectRecord p;
@@ -130,7 +138,7 @@ inline void AppendBundledScenery(fixtures::MissionWriter& body, int32_t& count, 
     }
     // The road along the track, with a junction at each end.
     constexpr float kTrackY = 2200.0f;
-    for (float x : {400.0f, 2900.0f}) {
+    for (float x : kRoadEndsX) {
         fixtures::JunctionRecord junction;
         junction.object = PlacedWithId(nextId, x, kTrackY, SampleGround(x, kTrackY));
         junction.textures = {roadTextures[1], roadTextures[2], roadTextures[3], roadTextures[4]};
@@ -140,9 +148,9 @@ inline void AppendBundledScenery(fixtures::MissionWriter& body, int32_t& count, 
     }
     {
         fixtures::RoadRecord road;
-        road.object = PlacedWithId(nextId, 400.0f, kTrackY, SampleGround(400.0f, kTrackY));
+        road.object = PlacedWithId(nextId, kRoadEndsX[0], kTrackY, SampleGround(kRoadEndsX[0], kTrackY));
         road.texture = roadTextures[0];
-        for (float x : {400.0f, 1000.0f, 1650.0f, 2300.0f, 2900.0f})
+        for (float x : {kRoadEndsX[0], 1400.0f, 1650.0f, 2300.0f, kRoadEndsX[1]})
             road.points.push_back({x, FileY(kTrackY)});
         body.InstanceHeader("R_Road");
         fixtures::WriteRoadData(body, road);
@@ -167,9 +175,9 @@ inline void AppendBundledScenery(fixtures::MissionWriter& body, int32_t& count, 
     // A swamp on the lake's eastern shore.
     {
         fixtures::SwampRecord swamp;
-        swamp.object = PlacedWithId(nextId, 1950.0f, 3500.0f, 0.0f);
-        for (const std::array<float, 2>& at : {std::array<float, 2>{1950.0f, 3500.0f}, {2150.0f, 3480.0f},
-                                               {2200.0f, 3700.0f}, {2000.0f, 3760.0f}})
+        swamp.object = PlacedWithId(nextId, 1950.0f, 3340.0f, 0.0f);
+        for (const std::array<float, 2>& at : {std::array<float, 2>{1950.0f, 3340.0f}, {2150.0f, 3320.0f},
+                                               {2200.0f, 3540.0f}, {2000.0f, 3600.0f}})
             swamp.corners.push_back({at[0], FileY(at[1])});
         swamp.value = 4.0f;
         body.InstanceHeader("Swamp");
@@ -179,7 +187,7 @@ inline void AppendBundledScenery(fixtures::MissionWriter& body, int32_t& count, 
     // A text point at the compound's gate.
     {
         fixtures::TextPointRecord text;
-        text.object = PlacedWithId(nextId, 2100.0f, 840.0f, 0.0f);
+        text.object = PlacedWithId(nextId, 2064.0f, 1352.0f, 0.0f);
         text.text = "Compound";
         body.InstanceHeader("TextPoint");
         fixtures::WriteTextPointData(body, text);

@@ -35,26 +35,27 @@ inline constexpr uint32_t kMoveTargetId = 5001;
 // Force 1's close air support, which ridge2's script calls in.
 inline constexpr uint32_t kSupportId = 5002;
 inline constexpr std::array<std::array<float, 2>, 5> kPatrolPath{
-    {{2450.0f, 2400.0f}, {2800.0f, 2700.0f}, {2950.0f, 3100.0f}, {2980.0f, 3500.0f}, {2965.0f, 3900.0f}}};
-inline constexpr std::array<float, 2> kMoveTarget{2100.0f, 1100.0f};
+    {{2450.0f, 2400.0f}, {2800.0f, 2700.0f}, {2950.0f, 3000.0f}, {2980.0f, 3300.0f}, {2965.0f, 3550.0f}}};
+inline constexpr std::array<float, 2> kMoveTarget{2068.0f, 1612.0f};
 
 // The road's y, and where the platoons stand: force 1 at the road's west
 // end facing east, its slot 1 beside slot 0, force 2 on the road by the
 // compound's north-east corner facing west. The two sides start out of
 // each other's sight: further apart than a tank sees along its gun with
 // the keenest commander of either list (880 x sqrt((4.6 + 2) x 0.2 x 1.3),
-// about 1,155), and inside the small map's area (MapPanel::kBorder from
+// about 1,155), and inside the land area, so that the tanks spread behind
+// each platoon stand inside the small map's area (MapPanel::kBorder from
 // every edge). In file order; a force's list takes its platoons newest
 // first, so the last one written, nearest the other side, is its slot 0
 // and holds the road, and the first is slot 1, which the scripts send away.
 inline constexpr float kRoadY = 2200.0f;
-inline constexpr std::array<std::array<float, 2>, 2> kForce1PlatoonsAt{{{1050.0f, 2050.0f}, {1050.0f, kRoadY}}};
-inline constexpr std::array<float, 2> kForce2PlatoonX{2600.0f, 2350.0f};
+inline constexpr std::array<std::array<float, 2>, 2> kForce1PlatoonsAt{{{1200.0f, 2050.0f}, {1200.0f, kRoadY}}};
+inline constexpr std::array<float, 2> kForce2PlatoonX{2750.0f, 2500.0f};
 inline constexpr float kStartGap = 1300.0f;
 static_assert(kForce2PlatoonX[1] - kForce1PlatoonsAt[1][0] >= kStartGap);
 // Force 2's minefield across the road east of its platoons, where force 1
 // goes on toward the east junction.
-inline constexpr std::array<float, 2> kMinefieldAt{2500.0f, kRoadY};
+inline constexpr std::array<float, 2> kMinefieldAt{2650.0f, kRoadY};
 inline constexpr uint32_t kMineDamage = 900;
 // Force 1's close air support, in its own corner of the map.
 inline constexpr std::array<float, 2> kSupportAt{600.0f, 1800.0f};
@@ -174,11 +175,11 @@ enum class MissionForces
 };
 
 // The two players' map gives each side a bridgelayer west of the river's
-// narrow stretch (facing it, the two far enough apart that neither's bridge
-// hides the other's), a mine layer and a self-propelled gun in open ground,
-// and an air support of its own. Written before the road's platoons, they
-// follow them in each force's list: C the bridgelayer, D the mine layer, E
-// the gun.
+// narrow stretch (facing it, the two at its ends, far enough apart that
+// neither's bridge hides the other's and neither sees the other, force 1's
+// out of reach of force 2's gun), a mine layer and a self-propelled gun in
+// open ground, and an air support of its own. Written before the road's platoons, they follow them in each force's
+// list: C the bridgelayer, D the mine layer, E the gun.
 struct SideSupport
 {
     int32_t force;
@@ -188,8 +189,8 @@ struct SideSupport
     float headingDegrees;
 };
 inline constexpr std::array<SideSupport, 2> kSideSupport{{
-    {1, {2900.0f, 3700.0f}, {1000.0f, 2700.0f}, {800.0f, 2500.0f}, 0.0f},
-    {2, {2900.0f, 4100.0f}, {2600.0f, 2900.0f}, {3000.0f, 2500.0f}, 180.0f},
+    {1, {2900.0f, 3650.0f}, {1200.0f, 2700.0f}, {1200.0f, 2500.0f}, 0.0f},
+    {2, {2900.0f, 3250.0f}, {2600.0f, 2900.0f}, {3000.0f, 2500.0f}, 180.0f},
 }};
 inline constexpr const char* kSapperTemplate = "Sapper";
 inline constexpr const char* kGunTemplate = "SPGun";
@@ -200,8 +201,8 @@ inline constexpr std::array<float, 2> kForce2SupportAt{4500.0f, 2600.0f};
 // The platoons of forces 1 (United States tanks, west bank) and 2 (China's
 // tanks, east bank) on the four-force map, each inside its force's placement
 // radius (kForce12RadiiAt).
-inline constexpr std::array<std::array<float, 2>, 2> kForce1BankPlatoonsAt{{{1000.0f, 1900.0f}, {1150.0f, 2050.0f}}};
-inline constexpr std::array<std::array<float, 2>, 2> kForce2BankPlatoonsAt{{{4150.0f, 2650.0f}, {4000.0f, 2500.0f}}};
+inline constexpr std::array<std::array<float, 2>, 2> kForce1BankPlatoonsAt{{{1400.0f, 1750.0f}, {1550.0f, 1950.0f}}};
+inline constexpr std::array<std::array<float, 2>, 2> kForce2BankPlatoonsAt{{{3750.0f, 2650.0f}, {3600.0f, 2500.0f}}};
 
 // The two players' map's markers, which its script asks about: a region
 // round the east junction (the objective force 1 takes and holds), a
@@ -222,7 +223,7 @@ inline constexpr float kGunLineRadius = 450.0f;
 inline constexpr uint32_t kMineSiteId = 5023;
 inline constexpr std::array<float, 2> kMineSite{2000.0f, 2250.0f};
 inline constexpr uint32_t kFordMinesId = 5024;
-inline constexpr std::array<float, 2> kFordMines{3230.0f, 4725.0f};
+inline constexpr std::array<float, 2> kFordMines{3193.0f, 3925.0f};
 // When the script's barrages and the ford's mines come, in seconds.
 inline constexpr float kFirstBarrageSeconds = 30.0f;
 inline constexpr float kBarrageInterval = 45.0f;
@@ -241,10 +242,10 @@ inline constexpr std::array<const char*, 5> kGorgePlatoonNames{"Lead tanks", "Se
 inline constexpr int kFirstMissionEnemyTanks = 2;
 inline constexpr const char* kBridgelayerTemplate = "BridgeTank";
 inline constexpr int kBridgelayersPerPlatoon = 1;
-inline constexpr std::array<float, 2> kBridgelayersAt{2900.0f, 3900.0f};
-// Where the bridgelayers span the river: the west bank of the narrow
-// stretch, east of them.
-inline constexpr std::array<float, 2> kBridgeSiteAt{3060.0f, 3900.0f};
+inline constexpr std::array<float, 2> kBridgelayersAt{2900.0f, 3500.0f};
+// Where the bridgelayers span the river: 25 west of the west bank of the
+// narrow stretch, east of them.
+inline constexpr std::array<float, 2> kBridgeSiteAt{3092.0f, 3500.0f};
 inline constexpr int32_t kBridgelayerSlot = 2;
 
 // The last mission adds, on force 1's side, a third tank platoon (slot 2),
@@ -257,15 +258,15 @@ inline constexpr int32_t kBridgelayerSlot = 2;
 // platoon of radar scouts north of them (slot 4); the script sends its
 // patrol (slot 1) and then these down the road one after the other. Every
 // enemy stands inside the maps' area and out of sight of force 1's start.
-inline constexpr std::array<float, 2> kThirdPlatoonAt{1150.0f, 2450.0f};
-inline constexpr std::array<float, 2> kLastBridgelayersAt{1150.0f, 1900.0f};
+inline constexpr std::array<float, 2> kThirdPlatoonAt{1250.0f, 2450.0f};
+inline constexpr std::array<float, 2> kLastBridgelayersAt{1250.0f, 1900.0f};
 inline constexpr std::array<float, 2> kReinforcementsAt{1400.0f, 1300.0f};
 inline constexpr int32_t kReinforcementSlot = 4;
 // The reinforcements are a helicopter platoon: the one the single-player
 // battles give a player.
 inline constexpr const char* kReinforcementTemplate = "Helicopter";
 inline constexpr int kReinforcementVehicles = 3;
-inline constexpr std::array<std::array<float, 2>, 2> kReservePlatoonsAt{{{2950.0f, 1900.0f}, {2850.0f, 3000.0f}}};
+inline constexpr std::array<std::array<float, 2>, 2> kReservePlatoonsAt{{{2950.0f, 1900.0f}, {2850.0f, 3250.0f}}};
 inline constexpr std::array<float, 2> kScoutsAt{2650.0f, 3600.0f};
 inline constexpr const char* kScoutTemplate = "RadarScout";
 inline constexpr int kScoutsPerPlatoon = 3;
@@ -281,7 +282,7 @@ inline constexpr std::array<float, 2> kCounterAttackTarget{2400.0f, kRoadY};
 // force 1's start, so that no battle stands still with both sides out of
 // each other's sight.
 inline constexpr uint32_t kPushTargetId = 5005;
-inline constexpr std::array<float, 2> kPushTarget{1150.0f, kRoadY};
+inline constexpr std::array<float, 2> kPushTarget{1250.0f, kRoadY};
 inline constexpr float kPushDelaySeconds = 60.0f;
 inline constexpr int32_t kFirstCounterAttackSlot = 1;
 inline constexpr int kCounterAttacks = 4;
@@ -476,9 +477,9 @@ inline constexpr int32_t kFourForces = 4;
 // host's set-up shows (the index's value x the slot's percentage / 100) are
 // the budget the force gets (the mission's value x that percentage / 100).
 inline constexpr int32_t kForcePoints = 1000;
-inline constexpr std::array<std::array<float, 2>, 2> kForce3PlatoonsAt{{{900.0f, 2900.0f}, {1150.0f, 2900.0f}}};
-inline constexpr std::array<std::array<float, 2>, 2> kForce4PlatoonsAt{{{4150.0f, 3300.0f}, {3900.0f, 3300.0f}}};
-inline constexpr std::array<std::array<float, 2>, 2> kForce34RadiiAt{{{900.0f, 3000.0f}, {4200.0f, 3400.0f}}};
+inline constexpr std::array<std::array<float, 2>, 2> kForce3PlatoonsAt{{{1350.0f, 2700.0f}, {1550.0f, 2750.0f}}};
+inline constexpr std::array<std::array<float, 2>, 2> kForce4PlatoonsAt{{{3750.0f, 3350.0f}, {3600.0f, 3450.0f}}};
+inline constexpr std::array<std::array<float, 2>, 2> kForce34RadiiAt{{{1450.0f, 2750.0f}, {3700.0f, 3400.0f}}};
 
 // The force block of the four-force map: sides 1, 2, 1, 2, each force's
 // base points, teams "1,3" and "2,4".

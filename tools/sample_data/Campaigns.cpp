@@ -99,7 +99,7 @@ double Height(double x, double y)
     const double t = std::clamp(((x - 3800) * 900 + (y - 900) * 3400) / (900.0 * 900 + 3400.0 * 3400), 0.0, 1.0);
     const double ridge = 260.0 * bump(x - (3800 + 900 * t), y - (900 + 3400 * t), 520.0);
     const double river = -70.0 * bump(x - 3275, 0.0, 260.0);
-    const double lake = -60.0 * bump(x - 1600, y - 3600, 420.0);
+    const double lake = -60.0 * bump(x - 1600, y - 3440, 420.0);
     const double rolling = 25.0 * std::sin(x / 610.0) * std::cos(y / 530.0) + 15.0 * std::sin((x + y) / 900.0);
     return 120.0 + ridge + river + lake + rolling;
 }
@@ -151,7 +151,7 @@ Canvas DrawMap(const BundledIndex& index, int size)
             const double wx = worldX(px);
             const double wy = worldY(py);
             const bool inRiver = wx > 3200 && wx < 3350;
-            const bool inLake = std::hypot(wx - 1600, wy - 3600) < 330 ||
+            const bool inLake = std::hypot(wx - 1600, wy - 3440) < 330 ||
                                 std::hypot(wx - kSampleBayX, wy - kSampleBayY) < 140;
             if (inRiver || inLake) {
                 const bool ford = inRiver && wy > sampledata::kSampleFordSouth && wy < sampledata::kSampleFordNorth;
@@ -171,12 +171,12 @@ Canvas DrawMap(const BundledIndex& index, int size)
     // The walled compound and the dirt track, as the sample map has them.
     const auto toPixel = [&](double world) { return static_cast<int>((world - kMapBorder) * size / kMappedSize); };
     const Rgb wall = colours.wall;
-    const int cx0 = toPixel(1900), cx1 = toPixel(2300), cy0 = size - toPixel(1250), cy1 = size - toPixel(900);
+    const int cx0 = toPixel(1868), cx1 = toPixel(2268), cy0 = size - toPixel(1762), cy1 = size - toPixel(1412);
     canvas.Line(cx0, cy0, cx1, cy0, wall);
     canvas.Line(cx0, cy0, cx0, cy1, wall);
     canvas.Line(cx1, cy0, cx1, cy1, wall);
     const Rgb track = colours.track;
-    canvas.Line(toPixel(300), size - toPixel(2200), toPixel(3000), size - toPixel(2200), track);
+    canvas.Line(toPixel(1050), size - toPixel(2200), toPixel(3000), size - toPixel(2200), track);
     return canvas;
 }
 

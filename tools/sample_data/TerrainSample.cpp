@@ -39,19 +39,19 @@ constexpr double kRiverAreaOffset = 128.0;
 // between them is 220 wide there: narrow enough for a bridgelayer. The
 // stretch narrows over 100 units at each end.
 constexpr double kNarrowAreaOffset = 110.0;
-constexpr double kNarrowSouth = 3600.0;
-constexpr double kNarrowNorth = 4300.0;
+constexpr double kNarrowSouth = 3200.0;
+constexpr double kNarrowNorth = 3700.0;
 constexpr double kNarrowing = 100.0;
 // Further north a ford: the bed rises to just under the water and the land
 // area crosses the river there (the one place ground vehicles can cross
-// without a bridge).
+// without a bridge), up to its north edge.
 constexpr double kFordSouth = kSampleFordSouth;
 constexpr double kFordNorth = kSampleFordNorth;
 constexpr double kFordBedByte = 29.0;
 constexpr double kFordBlend = 80.0;
 
 constexpr double kLakeX = 1600.0;
-constexpr double kLakeY = 3600.0;
+constexpr double kLakeY = 3440.0;
 constexpr double kLakeFlat = 150.0;    // the bed is flat out to here
 constexpr double kLakeRim = 460.0;     // and rises to the land by here
 constexpr double kLakeAreaRadius = 350.0;
@@ -67,26 +67,28 @@ constexpr double kBayAreaRadius = 150.0;
 // corners: the path graph's corners, pulled out from the merged outline,
 // then stay clear of both basins.
 constexpr double kBayTurn = kPiValue / 8.0;
-// A rocky knob on the river's west bank, far south of the placed bridge:
-// its obstacle area reaches out over the river, across the land area's
-// edge, so the land area loses the knob's outline when a battle starts.
+// A rocky knob on the river's west bank, south of the placed bridge: its
+// obstacle area reaches out over the river, across the land area's edge,
+// so the land area loses the knob's outline when a battle starts.
 constexpr double kKnobX = 3060.0;
-constexpr double kKnobY = 600.0;
+constexpr double kKnobY = 1304.0;
 constexpr double kKnobHeight = 45.0;
 constexpr double kKnobRadius = 55.0;
-constexpr double kKnobWest = 2992.0, kKnobEast = 3184.0, kKnobSouth = 528.0, kKnobNorth = 688.0;
+constexpr double kKnobWest = 2992.0, kKnobEast = 3184.0, kKnobSouth = 1232.0, kKnobNorth = 1392.0;
 
 constexpr double kTrackY = 2200.0;
 constexpr double kTrackHalfWidth = 40.0;
 constexpr double kTrackBlend = 120.0;
-constexpr double kTrackWest = 300.0;
+constexpr double kTrackWest = 1050.0;
 constexpr double kTrackEast = 3000.0;
 
 // The compound: the courtyard, the gate through the south wall and the
 // walls round them, each as thick as three height squares (a slope, the
-// top, a slope) and the level ground at both feet.
-constexpr double kYardWest = 1904.0, kYardEast = 2288.0, kYardSouth = 912.0, kYardNorth = 1232.0;
-constexpr double kGateWest = 2032.0, kGateEast = 2160.0;
+// top, a slope) and the level ground at both feet. Its south wall stands
+// far enough inside the land area's south edge for a platoon to pass
+// along it to the gate.
+constexpr double kYardWest = 1872.0, kYardEast = 2256.0, kYardSouth = 1424.0, kYardNorth = 1744.0;
+constexpr double kGateWest = 2000.0, kGateEast = 2128.0;
 constexpr double kWallThickness = 3.0 * kHeightSquare + 2.0 * kLevelInside;
 constexpr double kWallWest = kYardWest - kWallThickness, kWallEast = kYardEast + kWallThickness;
 constexpr double kWallSouth = kYardSouth - kWallThickness, kWallNorth = kYardNorth + kWallThickness;
@@ -151,6 +153,16 @@ constexpr Rect kKnob{kKnobWest, kKnobEast, kKnobSouth, kKnobNorth};
 static_assert(BetweenSquareCorners(kWalls) && BetweenSquareCorners(kYard) && BetweenSquareCorners(kGate) &&
                   BetweenSquareCorners(kKnob),
               "a raised obstacle's outline runs halfway between the height squares' corners");
+// The land area's square, and what lies inside it: the compound with a
+// platoon's room between its south wall and the edge, the knob whole on
+// the land's side of the river, the narrow stretch and the ford.
+constexpr double kLandMin = kSampleLandMin;
+constexpr double kLandMax = kSampleLandMax;
+static_assert(kWallWest > kLandMin && kWallEast < kLandMax && kWallNorth < kLandMax && kWallSouth - kLandMin >= 160.0,
+              "the compound and the way along its south wall lie inside the land area");
+static_assert(kKnobSouth - kLandMin >= 100.0, "the knob lies inside the land area's south edge");
+static_assert(kNarrowSouth - kNarrowing > kLandMin && kNarrowNorth + kNarrowing < kFordSouth && kFordNorth == kLandMax,
+              "the narrow stretch lies south of the ford, and the ford reaches the land area's north edge");
 
 // How far inside the rectangle the point lies: the distance to its nearest
 // edge, negative outside.
@@ -356,15 +368,17 @@ std::vector<SampleTransition> SampleTransitions(bool winter)
 SampleOutlines SampleAreaOutlines()
 {
     SampleOutlines outlines;
-    constexpr float kEdge = 16.0f;
-    constexpr float kFar = static_cast<float>(kSampleExtent) - kEdge;
+    constexpr float kWest = static_cast<float>(kLandMin);
+    constexpr float kSouth = static_cast<float>(kLandMin);
+    constexpr float kEast = static_cast<float>(kLandMax);
+    constexpr float kNorth = static_cast<float>(kLandMax);
     const auto bank = [](double y, double side) {
         const bool narrow = y >= kNarrowSouth && y <= kNarrowNorth;
         const double offset = narrow ? kNarrowAreaOffset : kRiverAreaOffset;
         return std::pair<float, float>{static_cast<float>(RiverX(y) + side * offset), static_cast<float>(y)};
     };
-    // The bank's corners between the edges, south to north: the river's
-    // bends and the ends of the narrow stretch.
+    // The bank's corners between the south edge and the ford, south to
+    // north: the river's bends and the ends of the narrow stretch.
     std::vector<double> bends;
     for (size_t i = 1; i + 1 < kRiver.size(); ++i)
         bends.push_back(kRiver[i].first);
@@ -373,33 +387,22 @@ SampleOutlines SampleAreaOutlines()
     std::sort(bends.begin(), bends.end());
     // Counter-clockwise: the south edge east to the river, up its west bank
     // to the ford, across, down the east bank, the south edge on to the
-    // south-east corner, up the east edge, the north edge west to the river,
-    // down its east bank to the ford, across, up the west bank, the north
-    // edge on to the north-west corner and down the west edge.
+    // south-east corner, up the east edge and along the north edge, over
+    // the ford, to the north-west corner.
     auto& land = outlines.land;
-    land = {{kEdge, kEdge}, bank(kEdge, -1.0)};
+    land = {{kWest, kSouth}, bank(kSouth, -1.0)};
     for (double y : bends)
-        if (y < kFordSouth)
+        if (y > kSouth && y < kFordSouth)
             land.push_back(bank(y, -1.0));
     land.push_back(bank(kFordSouth, -1.0));
     land.push_back(bank(kFordSouth, 1.0));
     for (auto y = bends.rbegin(); y != bends.rend(); ++y)
-        if (*y < kFordSouth)
+        if (*y > kSouth && *y < kFordSouth)
             land.push_back(bank(*y, 1.0));
-    land.push_back(bank(kEdge, 1.0));
-    land.push_back({kFar, kEdge});
-    land.push_back({kFar, kFar});
-    land.push_back(bank(kFar, 1.0));
-    for (auto y = bends.rbegin(); y != bends.rend(); ++y)
-        if (*y > kFordNorth)
-            land.push_back(bank(*y, 1.0));
-    land.push_back(bank(kFordNorth, 1.0));
-    land.push_back(bank(kFordNorth, -1.0));
-    for (double y : bends)
-        if (y > kFordNorth)
-            land.push_back(bank(y, -1.0));
-    land.push_back(bank(kFar, -1.0));
-    land.push_back({kEdge, kFar});
+    land.push_back(bank(kSouth, 1.0));
+    land.push_back({kEast, kSouth});
+    land.push_back({kEast, kNorth});
+    land.push_back({kWest, kNorth});
     land = Closed(land);
     // The lake: sixteen corners, counter-clockwise.
     for (int i = 0; i < 16; ++i) {

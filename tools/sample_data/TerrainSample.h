@@ -1,19 +1,24 @@
 // The sample map "terrain\Sample.tgf" and the ground materials that go with
 // it, shared by the map writer, the bundled missions' elevation layers and
-// the terrain viewer. The map is 5 x 5 quadrants (5120 units square):
+// the terrain viewer. The map is 5 x 5 quadrants (5120 units square); the
+// camera keeps to the square 1024 in from every edge, and the land area,
+// where ground vehicles go, keeps inside that square with a margin for a
+// platoon's formation (kSampleLandMin to kSampleLandMax on both axes):
 //  - a river from the south edge to the north edge, east of the middle,
 //    its banks (where the land area ends) 256 apart, 220 apart on a stretch
-//    from y 3600 to 4300, far north of the placed bridge, where a
-//    bridgelayer can span it; further north, from y 4650 to 4800, a ford
-//    where the bed rises to just under the water and the land area crosses
-//    from bank to bank;
+//    from y 3200 to 3700, far north of the placed bridge, where a
+//    bridgelayer can span it; further north, from y 3850 to the land
+//    area's north edge, a ford where the bed rises to just under the water
+//    and the land area crosses from bank to bank;
 //  - in the west: hills, a flat dirt track running east to west, a lake
 //    below the water level with a bay whose obstacle area overlaps the
 //    lake's (the two are merged at a battle's start), and a walled
-//    compound open to the south (a concave obstacle);
-//  - on the river's west bank far south, a rocky knob whose obstacle area
-//    reaches over the river, across the land area's edge (the land area
-//    loses its outline at a battle's start);
+//    compound open to the south (a concave obstacle), with room between
+//    its south wall and the land area's edge for a platoon to reach the
+//    gate;
+//  - on the river's west bank south of the placed bridge, a rocky knob
+//    whose obstacle area reaches over the river, across the land area's
+//    edge (the land area loses its outline at a battle's start);
 //  - in the east: a rocky ridge running north-east and a few hills.
 // The walls and the knob rise only inside their obstacle areas, whose
 // outlines lie on the 32-unit squares the ground is drawn and measured
@@ -113,12 +118,18 @@ struct SampleOutlines
     std::vector<std::pair<float, float>> bay;       // the lake's bay, overlapping the lake's outline
     std::vector<std::pair<float, float>> knob;      // the rocky knob, partly outside the land area
 };
+// The square the land area keeps to (world units, both axes): 96 inside
+// the square the camera keeps to, so that the vehicles of a platoon at any
+// point of the land, spread round it in formation, stand inside that one.
+inline constexpr float kSampleLandMin = 1024.0f + 96.0f;
+inline constexpr float kSampleLandMax = kSampleExtent - 1024.0f - 96.0f;
 // The bay's middle (world units).
 inline constexpr float kSampleBayX = 1920.0f;
-inline constexpr float kSampleBayY = 3840.0f;
-// The ford's extent along the river (world y).
-inline constexpr float kSampleFordSouth = 4650.0f;
-inline constexpr float kSampleFordNorth = 4800.0f;
+inline constexpr float kSampleBayY = 3680.0f;
+// The ford's extent along the river (world y): it reaches the land area's
+// north edge.
+inline constexpr float kSampleFordSouth = 3850.0f;
+inline constexpr float kSampleFordNorth = kSampleLandMax;
 SampleOutlines SampleAreaOutlines();
 
 // The whole quadrant file: heights, water level, air record (the map),
