@@ -1235,8 +1235,11 @@ bool Observer::LoadState(std::istream& in)
     ReadFloatBinary(in, mFollowDelay);
     ReadFloatBinary(in, mFollowTimer);
     ReadVector3(in, mForward);
-    if (in.fail())
-        return false;
+    return !in.fail() && AcceptStoredLimits(in);
+}
+
+bool Observer::AcceptStoredLimits(std::istream& in)
+{
     const char* field = nullptr;
     if (const char* fault = StoredLimitsFault(field)) {
         LogLine("Saved state: object " + std::to_string(mId) + "'s " + field + " " + fault);
@@ -1316,11 +1319,5 @@ bool Observer::ReadState(std::istream& in)
     ReadFloatLenient(in, mFollowDelay);
     ReadFloatLenient(in, mFollowTimer);
     in >> mForward;
-    const char* field = nullptr;
-    if (const char* fault = StoredLimitsFault(field)) {
-        LogLine("Saved state: object " + std::to_string(mId) + "'s " + field + " " + fault);
-        in.setstate(std::ios::failbit);
-        return false;
-    }
-    return true;
+    return AcceptStoredLimits(in);
 }

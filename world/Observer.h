@@ -197,6 +197,9 @@ public:
     Vector3 mForward; // the view direction after the last update
 
 private:
+    // True when the limits and band just read can be used; otherwise logs
+    // why, fails the stream and returns false.
+    bool AcceptStoredLimits(std::istream& in);
     void UpdateFollowing(float dt);
     // The point of the platoon the follow camera looks at: the reference
     // position raised by half the lead vehicle's height.
